@@ -28,7 +28,7 @@ LANGUAGE_ENTRIES = {"en": (1, "English"), "ar": (2, "العربية"), "de": (4,
 # them; back in English at the end.
 LANGUAGE_ROUND = ["ja", "en", "de", "ar", "ko", "ja", "ko", "en"]
 # The settings page and the floor are kept on screenshots once a round in these.
-SHOWN_LANGUAGES = ("en", "de", "ar")
+SHOWN_LANGUAGES = ("en", "de", "ar", "ja")
 
 
 class Failure(Exception):

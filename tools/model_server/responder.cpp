@@ -339,30 +339,24 @@ ReplyPlan proposal(const Backtest& backtest) {
 }
 
 // The tools a strategy is drafted, checked and backtested with.
-struct DraftTools {
-    QString list = QStringLiteral("list_contracts");
-    QString check = QStringLiteral("check_strategy");
-    QString backtest = QStringLiteral("backtest");
+const QString kListTool = QStringLiteral("list_contracts");
+const QString kCheckTool = QStringLiteral("check_strategy");
+const QString kBacktestTool = QStringLiteral("backtest");
 
-    bool offeredBy(const Offer& offer) const {
-        return offer.may(list) && offer.may(check) && offer.may(backtest);
-    }
-};
+bool offersDraftTools(const Offer& offer) {
+    return offer.may(kListTool) && offer.may(kCheckTool) && offer.may(kBacktestTool);
+}
 
 // Rule 3: draft, check and backtest a strategy from the starters.
 ReplyPlan draft(const Turn& turn, const Offer& offer,
                 const std::vector<StrategyTemplate>& templates) {
-    const DraftTools tools;
-    if (!tools.offeredBy(offer)) {
+    if (!offersDraftTools(offer)) {
         return answerNow(turn);
     }
-    const QString& list = tools.list;
-    const QString& check = tools.check;
-    const QString& backtest = tools.backtest;
     const auto contractsAt = std::find_if(turn.exchanges.begin(), turn.exchanges.end(),
-                                          [&](const Exchange& e) { return e.name == list; });
+                                          [&](const Exchange& e) { return e.name == kListTool; });
     if (contractsAt == turn.exchanges.end()) {
-        return calling({{list, QJsonObject{}}});
+        return calling({{kListTool, QJsonObject{}}});
     }
     if (const auto failure = failureOf(contractsAt->result)) {
         return quoting(QStringLiteral("Listing the contracts"), *failure);
@@ -382,12 +376,12 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
     };
     for (auto it = contractsAt + 1; it != turn.exchanges.end(); ++it) {
         if (const auto failure = failureOf(it->result)) {
-            return quoting(
-                it->name == check ? QStringLiteral("The check") : QStringLiteral("The backtest"),
-                *failure);
+            return quoting(it->name == kCheckTool ? QStringLiteral("The check")
+                                                  : QStringLiteral("The backtest"),
+                           *failure);
         }
         const QJsonObject result = it->result.toObject();
-        if (it->name == check) {
+        if (it->name == kCheckTool) {
             if (result.value("ok").toBool()) {
                 const QString canonical = result.value("text").toString();
                 checked = canonical.isEmpty() ? it->arguments.value("text").toString() : canonical;
@@ -401,7 +395,7 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
                                    .arg(first.value("line").toInt())
                                    .arg(first.value("message").toString())};
             }
-        } else if (it->name == backtest) {
+        } else if (it->name == kBacktestTool) {
             const Backtest run{.text = it->arguments.value("text").toString(),
                                .result = result,
                                .swept = !it->arguments.value("sweep").toObject().isEmpty()};
@@ -423,7 +417,7 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
     if (checked) {
         return calling(backtestCalls(turn, *checked));
     }
-    return calling({{check, QJsonObject{{"text", templateText()}}}});
+    return calling({{kCheckTool, QJsonObject{{"text", templateText()}}}});
 }
 
 // What a change did, line by line: "pick top 3 to pick top 2", "added stop 5".
@@ -457,16 +451,12 @@ QString changesOf(const QString& before, const QString& after) {
 // the adaptations cannot make there is a strategy request like any other.
 ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
                  const std::vector<StrategyTemplate>& templates) {
-    const DraftTools tools;
-    if (!tools.offeredBy(offer)) {
+    if (!offersDraftTools(offer)) {
         return answerNow(turn);
     }
-    const QString& list = tools.list;
-    const QString& check = tools.check;
-    const QString& backtest = tools.backtest;
-    const Exchange* contracts = findExchange(turn, list);
+    const Exchange* contracts = findExchange(turn, kListTool);
     if (contracts == nullptr) {
-        return calling({{list, QJsonObject{}}});
+        return calling({{kListTool, QJsonObject{}}});
     }
     if (const auto failure = failureOf(contracts->result)) {
         return quoting(QStringLiteral("Listing the contracts"), *failure);
@@ -476,9 +466,9 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
     if (changes.isEmpty()) {
         return draft(turn, offer, templates);
     }
-    const Exchange* checked = findExchange(turn, check);
+    const Exchange* checked = findExchange(turn, kCheckTool);
     if (checked == nullptr) {
-        return calling({{check, QJsonObject{{"text", changed}}}});
+        return calling({{kCheckTool, QJsonObject{{"text", changed}}}});
     }
     if (const auto failure = failureOf(checked->result)) {
         return quoting(QStringLiteral("The check"), *failure);
@@ -497,7 +487,7 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
     const auto plain =
         std::find_if(runs.begin(), runs.end(), [](const Backtest& b) { return !b.swept; });
     if (plain == runs.end()) {
-        if (const Exchange* failed = findExchange(turn, backtest)) {
+        if (const Exchange* failed = findExchange(turn, kBacktestTool)) {
             if (const auto failure = failureOf(failed->result)) {
                 return quoting(QStringLiteral("The backtest"), *failure);
             }
