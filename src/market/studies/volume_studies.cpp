@@ -428,14 +428,44 @@ Series netVolume(const BarColumns& bars, const StudyArgs&) {
     return out;
 }
 
+// Once both averages are seeded, each block of bars steps them without the per-bar tests while
+// it checks its volumes beside the recursion; a block that held an unusable one is stepped again
+// from its start with the tests. The loop is then little more than the two recursions, which
+// counts when the core's issue slots are shared (the tested loop took a third more instructions
+// per bar).
 Series volumeOscillator(const BarColumns& bars, const StudyArgs& args) {
+    constexpr std::size_t kBlock = 512;
     SeededAverage fast = SeededAverage::ema(args.integer("short"));
     SeededAverage slow = SeededAverage::ema(args.integer("long"));
-    Series out = blankColumn(bars.size());  // every value is written below
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double s = fast.step(bars.volume[i]);
-        const double l = slow.step(bars.volume[i]);
+    const std::size_t size = bars.size();
+    Series out = blankColumn(size);  // every value is written below
+    const double* volume = bars.volume.data();
+    std::size_t i = 0;
+    for (; i < size && !(fast.seeded() && slow.seeded()); ++i) {
+        const double s = fast.step(volume[i]);
+        const double l = slow.step(volume[i]);
         out[i] = (s - l) * 100 / l;
+    }
+    for (; i < size; i += kBlock) {
+        const std::size_t end = std::min(size, i + kBlock);
+        const SeededAverage fastBefore = fast;
+        const SeededAverage slowBefore = slow;
+        std::uint64_t carries = 0;
+        for (std::size_t k = i; k < end; ++k) {
+            carries |= unusableCarry(volume[k]);
+            const double s = fast.stepUsable(volume[k]);
+            const double l = slow.stepUsable(volume[k]);
+            out[k] = (s - l) * 100 / l;
+        }
+        if (carriedUnusable(carries)) [[unlikely]] {
+            fast = fastBefore;
+            slow = slowBefore;
+            for (std::size_t k = i; k < end; ++k) {
+                const double s = fast.stepSeeded(volume[k]);
+                const double l = slow.stepSeeded(volume[k]);
+                out[k] = (s - l) * 100 / l;
+            }
+        }
     }
     return out;
 }
