@@ -240,8 +240,10 @@ Series mcGinley(View src, int n) {
 }
 
 // Kaufman's adaptive average. The volatility (the sum of |src[k] - src[k - 1]| over the n moves
-// ending at bar i) is kept as a running sum, recomputed exactly every 500 bars.
-Series kaufman(View src, int n) {
+// ending at bar i) is kept as a running sum, recomputed exactly every 500 bars. Its AVX2 form
+// has no vectors, but its three-operand instructions need none of the baseline's register copies
+// (a fifth of the bare loop's instructions).
+PM_STUDIES_VECTOR_CLONES Series kaufman(View src, int n) {
     const std::ptrdiff_t size = std::ssize(src);
     if (n <= 0) {
         return column(src.size(), kNaN);
@@ -252,53 +254,113 @@ Series kaufman(View src, int n) {
         out[0] = kNaN;
     }
     const auto move = [&](std::ptrdiff_t k) { return std::fabs(src[k] - src[k - 1]); };
-    double volatility = 0;
-    std::ptrdiff_t bad = 0;
-    bool started = false;
-    double average = 0;
-    std::ptrdiff_t nextExact = n;  // the first full window, then every 500th bar
-    for (std::ptrdiff_t i = 1; i < size; ++i) {
+    // Fast and slow ends at lengths 2 and 30: 2/3 - 2/31 and 2/31.
+    const auto smoothing = [](double change, double volatility) {
+        const double ratio = volatility == 0 ? 0.0 : change / volatility;
+        const double root = ratio * 0.6021505376344085 + 0.06451612903225806;
+        return root * root;
+    };
+    struct State {
+        double volatility = 0;
+        std::ptrdiff_t bad = 0;  // unusable moves in the window
+        bool started = false;
+        double average = 0;
+        std::ptrdiff_t nextExact = 0;  // the first full window, then every 500th bar
+    };
+    State state{.nextExact = n};
+    // One bar with every test.
+    const auto step = [&](State& s, std::ptrdiff_t i) {
         const double added = move(i);
         if (usable(added)) {
-            volatility += added;
+            s.volatility += added;
         } else {
-            ++bad;
+            ++s.bad;
         }
         if (i > n) {
             const double removed = move(i - n);
             if (usable(removed)) {
-                volatility -= removed;
+                s.volatility -= removed;
             } else {
-                --bad;
+                --s.bad;
             }
         }
         out[i] = kNaN;  // unless the bar has a value
-        if (i < n || bad != 0) {
-            continue;  // the average stays as it was
+        if (i < n || s.bad != 0) {
+            return;  // the average stays as it was
         }
-        if (i >= nextExact) {
-            nextExact = i + 500;
+        if (i >= s.nextExact) {
+            s.nextExact = i + 500;
+            double exact = 0;
+            for (std::ptrdiff_t k = i - n + 1; k <= i; ++k) {
+                exact += move(k);
+            }
+            s.volatility = exact;
+        }
+        const double change = std::fabs(src[i] - src[i - n]);
+        if (!usable(change)) {
+            return;
+        }
+        if (!s.started) {
+            s.average = src[i];
+            s.started = true;
+        } else {
+            s.average = s.average + smoothing(change, s.volatility) * (src[i] - s.average);
+        }
+        out[i] = s.average;
+    };
+    // Once the average has started with a window of usable moves, each stretch from one exact sum
+    // to the next runs without the tests, the changes summed beside the recursion: a sum of them
+    // or a running volatility that is not finite at the end means one was not usable (or a sum
+    // overflowed), and the stretch is run again from its start with the tests. The bare loop
+    // takes half the instructions per bar of the tested one, which counts when the core's issue
+    // slots are shared, and the average's chain of operations runs on across the exact sums.
+    std::ptrdiff_t i = 1;
+    while (i < size) {
+        if (!(state.started && state.bad == 0 && i > n && i <= state.nextExact)) {
+            step(state, i++);
+            continue;
+        }
+        const State before = state;
+        const std::ptrdiff_t from = i;
+        double volatility = state.volatility;
+        double average = state.average;
+        double checked = 0;
+        // Bar k's change, its check and its average, which it writes (the state is passed in and
+        // out by value, so that it stays in registers).
+        const auto bar = [&](std::ptrdiff_t k, double volatility, double& checked, double average) {
+            const double change = std::fabs(src[k] - src[k - n]);
+            checked += change;
+            average = average + smoothing(change, volatility) * (src[k] - average);
+            out[k] = average;
+            return average;
+        };
+        if (i == state.nextExact) {
             double exact = 0;
             for (std::ptrdiff_t k = i - n + 1; k <= i; ++k) {
                 exact += move(k);
             }
             volatility = exact;
+            average = bar(i, volatility, checked, average);
+            state.nextExact = i + 500;
+            ++i;
         }
-        const double change = std::fabs(src[i] - src[i - n]);
-        if (!usable(change)) {
-            continue;
+        const std::ptrdiff_t end = std::min(size, state.nextExact);
+        for (; i < end; ++i) {
+            volatility += move(i);
+            volatility -= move(i - n);
+            average = bar(i, volatility, checked, average);
         }
-        const double ratio = volatility == 0 ? 0.0 : change / volatility;
-        // Fast and slow ends at lengths 2 and 30: 2/3 - 2/31 and 2/31.
-        const double root = ratio * 0.6021505376344085 + 0.06451612903225806;
-        const double sc = root * root;
-        if (!started) {
-            average = src[i];
-            started = true;
+        // An unusable move leaves the running sum not finite to the end of the stretch (inf - inf
+        // is NaN), so the changes are all the moves need beside it.
+        if (usable(checked) && usable(volatility)) [[likely]] {
+            state.volatility = volatility;
+            state.average = average;
         } else {
-            average = average + sc * (src[i] - average);
+            state = before;
+            for (std::ptrdiff_t k = from; k < end; ++k) {
+                step(state, k);
+            }
         }
-        out[i] = average;
     }
     return out;
 }

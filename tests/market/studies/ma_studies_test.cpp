@@ -238,6 +238,71 @@ TEST(MaStudies, KaufmanAdaptive) {
     EXPECT_TRUE(seriesNear(gap, {NaN, 2, NaN, NaN, bar4, bar4 + fast * (6 - bar4)}));
 }
 
+// Kaufman's average a bar at a time, every test on every bar: the volatility a running sum of the
+// window's moves, summed afresh at the first full window and at every 500th bar after it.
+V kaufmanSteps(const V& src, int n) {
+    const auto move = [&](std::size_t k) { return std::fabs(src[k] - src[k - 1]); };
+    V out(src.size(), NaN);
+    double volatility = 0;
+    int bad = 0;
+    bool started = false;
+    double average = 0;
+    std::size_t nextExact = n;
+    for (std::size_t i = 1; i < src.size(); ++i) {
+        std::isfinite(move(i)) ? volatility += move(i) : ++bad;
+        if (i > static_cast<std::size_t>(n)) {
+            std::isfinite(move(i - n)) ? volatility -= move(i - n) : --bad;
+        }
+        if (i < static_cast<std::size_t>(n) || bad != 0) {
+            continue;
+        }
+        if (i >= nextExact) {
+            nextExact = i + 500;
+            volatility = 0;
+            for (std::size_t k = i - n + 1; k <= i; ++k) {
+                volatility += move(k);
+            }
+        }
+        const double change = std::fabs(src[i] - src[i - n]);
+        if (!std::isfinite(change)) {
+            continue;
+        }
+        const double ratio = volatility == 0 ? 0.0 : change / volatility;
+        const double root = ratio * 0.6021505376344085 + 0.06451612903225806;
+        average = started ? average + root * root * (src[i] - average) : src[i];
+        started = true;
+        out[i] = average;
+    }
+    return out;
+}
+
+// The average runs the stretches between its exact sums without the per-bar tests and runs a
+// stretch again with them when it held a gap: the values are the tested steps' bit for bit, with
+// gaps inside stretches, at their ends and where a window of moves overflows.
+TEST(MaStudies, KaufmanAdaptiveMatchesItsSteps) {
+    for (const windows::Walk& walk : windows::kWalks) {
+        V closes = windows::sparseGapWalk(walk.seed, 6000, walk.level, 0);
+        // Moves of many sizes, so that the running sum drifts from the exact one.
+        for (std::size_t i = 0; i < closes.size(); ++i) {
+            closes[i] *= 1 + 1e-3 * std::sin(i * 0.7) + std::ldexp(1.0, -static_cast<int>(i % 45));
+        }
+        closes[1234] = NaN;
+        closes[2499] = Inf;
+        // Finite moves whose sum (and the change across them) overflows, then a move that does.
+        closes[3700] = -1e308;
+        closes[3701] = 0;
+        closes[3702] = 1e308;
+        closes[4321] = -1e308;
+        closes[4322] = 1e308;
+        const TestBars bars = TestBars::fromCloses(closes);
+        for (const int n : {1, 2, 10, 37, 600}) {
+            EXPECT_TRUE(bitIdentical(run(ma("kama"), bars, {{"length", n}}).values.at("ma"),
+                                     kaufmanSteps(closes, n)))
+                << "level " << walk.level << " length " << n;
+        }
+    }
+}
+
 TEST(MaStudies, HammingWeights) {
     // L = 3: weights 0.08, 1, 0.08 (newest first).
     const V h = run(ma("mah"), TestBars::fromCloses({1, 2, 4}), {{"length", 3}}).values.at("ma");
