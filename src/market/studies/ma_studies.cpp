@@ -140,29 +140,88 @@ StudyOutput crossOutput(Series shortLine, Series longLine) {
     return out;
 }
 
-// The chained averages run in one pass: each bar feeds e1, its result feeds e2, and so on.
-Series demaOf(View src, int n) {
+// The chained averages run in one pass: each bar feeds e1, its result feeds e2, and so on. Once
+// every average is seeded, blocks of bars step them without the per-bar tests, the values fed on
+// to the later averages summed beside the recursions: a sum that is not finite means one of them
+// (or a price before them) was not usable, or the sum overflowed, and the block is stepped again
+// from its start with the tests. A third fewer instructions per bar counts when the core's issue
+// slots are shared; the AVX2 forms (no vectors) need none of the baseline's register copies.
+constexpr std::size_t kChainBlock = 512;
+
+PM_STUDIES_VECTOR_CLONES Series demaOf(View src, int n) {
     SeededAverage e1 = SeededAverage::ema(n);
     SeededAverage e2 = SeededAverage::ema(n);
-    Series out = blankColumn(src.size());  // every value is written below
-    for (std::size_t i = 0; i < src.size(); ++i) {
+    const std::size_t size = src.size();
+    Series out = blankColumn(size);  // every value is written below
+    std::size_t i = 0;
+    for (; i < size && !(e1.seeded() && e2.seeded()); ++i) {
         const double a = e1.step(src[i]);
         const double b = e2.step(a);
         out[i] = 2 * a - b;
     }
+    for (; i < size; i += kChainBlock) {
+        const std::size_t end = std::min(size, i + kChainBlock);
+        const SeededAverage before1 = e1;
+        const SeededAverage before2 = e2;
+        double fed = 0;
+        for (std::size_t k = i; k < end; ++k) {
+            const double a = e1.stepUsable(src[k]);
+            fed += a;
+            const double b = e2.stepUsable(a);
+            out[k] = 2 * a - b;
+        }
+        if (!usable(fed)) [[unlikely]] {
+            e1 = before1;
+            e2 = before2;
+            for (std::size_t k = i; k < end; ++k) {
+                const double a = e1.stepSeeded(src[k]);
+                const double b = e2.stepSeeded(a);
+                out[k] = 2 * a - b;
+            }
+        }
+    }
     return out;
 }
 
-Series temaOf(View src, int n) {
+PM_STUDIES_VECTOR_CLONES Series temaOf(View src, int n) {
     SeededAverage e1 = SeededAverage::ema(n);
     SeededAverage e2 = SeededAverage::ema(n);
     SeededAverage e3 = SeededAverage::ema(n);
-    Series out = blankColumn(src.size());  // every value is written below
-    for (std::size_t i = 0; i < src.size(); ++i) {
+    const std::size_t size = src.size();
+    Series out = blankColumn(size);  // every value is written below
+    std::size_t i = 0;
+    for (; i < size && !(e1.seeded() && e2.seeded() && e3.seeded()); ++i) {
         const double a = e1.step(src[i]);
         const double b = e2.step(a);
         const double c = e3.step(b);
         out[i] = 3 * (a - b) + c;
+    }
+    for (; i < size; i += kChainBlock) {
+        const std::size_t end = std::min(size, i + kChainBlock);
+        const SeededAverage before1 = e1;
+        const SeededAverage before2 = e2;
+        const SeededAverage before3 = e3;
+        double fedSecond = 0;
+        double fedThird = 0;
+        for (std::size_t k = i; k < end; ++k) {
+            const double a = e1.stepUsable(src[k]);
+            const double b = e2.stepUsable(a);
+            const double c = e3.stepUsable(b);
+            fedSecond += a;
+            fedThird += b;
+            out[k] = 3 * (a - b) + c;
+        }
+        if (!(usable(fedSecond) && usable(fedThird))) [[unlikely]] {
+            e1 = before1;
+            e2 = before2;
+            e3 = before3;
+            for (std::size_t k = i; k < end; ++k) {
+                const double a = e1.stepSeeded(src[k]);
+                const double b = e2.stepSeeded(a);
+                const double c = e3.stepSeeded(b);
+                out[k] = 3 * (a - b) + c;
+            }
+        }
     }
     return out;
 }
