@@ -42,10 +42,12 @@ struct SarSettings {
 
 // The stops of the usable bars from `i` on while the trend is up (or down, !Up), into `into`;
 // returns the bar at which it turned (whose stop is written, the state then that of the other
-// direction), or size.
-template <bool Up>
+// direction), or size. Unless `Tested`, every bar is taken as usable and its high, low and close
+// are added to `checked` instead, for the caller to run the bars again with the tests when the
+// sum is not finite.
+template <bool Up, bool Tested>
 Index sarRun(const BarColumns& bars, Index i, Index size, const SarSettings& settings,
-             SarState& state, double* __restrict into) {
+             SarState& state, double* __restrict into, double& checked) {
     const double* high = bars.high.data();
     const double* low = bars.low.data();
     const double* close = bars.close.data();
@@ -56,11 +58,18 @@ Index sarRun(const BarColumns& bars, Index i, Index size, const SarSettings& set
     double low2 = state.low2;
     double high1 = state.high1;
     double high2 = state.high2;
+    double sum = checked;
     for (; i < size; ++i) {
         const double h = high[i];
         const double l = low[i];
-        if (!(usable(h) && usable(l) && usable(close[i]))) [[unlikely]] {
-            continue;  // no value, the state kept
+        if constexpr (Tested) {
+            if (!(usable(h) && usable(l) && usable(close[i]))) [[unlikely]] {
+                continue;  // no value, the state kept
+            }
+        } else {
+            sum += h;
+            sum += l;
+            sum += close[i];
         }
         stop = stop + factor * (extreme - stop);
         if (Up ? stop > l : stop < h) [[unlikely]] {
@@ -72,6 +81,7 @@ Index sarRun(const BarColumns& bars, Index i, Index size, const SarSettings& set
                 Up ? std::max(stop, std::max(high1, high2)) : std::min(stop, std::min(low1, low2));
             into[i] = stop;
             state = {stop, extreme, factor, l, low1, h, high1};
+            checked = sum;
             return i;
         }
         // A new extreme moves the extreme point and speeds the stop up.
@@ -91,7 +101,21 @@ Index sarRun(const BarColumns& bars, Index i, Index size, const SarSettings& set
         high1 = h;
     }
     state = {stop, extreme, factor, low1, low2, high1, high2};
+    checked = sum;
     return size;
+}
+
+// The stops of bars i .. end, whose direction and state are given, into `into`; returns the bar
+// after the last one's turn, with `up` and `state` those after bar end - 1.
+template <bool Tested>
+Index sarStretch(const BarColumns& bars, Index i, Index end, const SarSettings& settings, bool& up,
+                 SarState& state, double* into, double& checked) {
+    for (; i < end; ++i) {
+        i = up ? sarRun<true, Tested>(bars, i, end, settings, state, into, checked)
+               : sarRun<false, Tested>(bars, i, end, settings, state, into, checked);
+        up = i < end ? !up : up;
+    }
+    return i;
 }
 
 }  // namespace
@@ -132,10 +156,24 @@ Series parabolicSar(const BarColumns& bars, double start, double increment, doub
     sar[i] = stop;
     SarState state{stop, extreme, start, l, bars.low[previous], h, bars.high[previous]};
     const SarSettings settings{start, increment, maximum};
-    for (++i; i < size; ++i) {
-        i = up ? sarRun<true>(bars, i, size, settings, state, sar.data())
-               : sarRun<false>(bars, i, size, settings, state, sar.data());
-        up = !up;
+    // Blocks of bars run without the tests of each bar's values, summed beside the recursion
+    // instead: a block whose sum is not finite held a bar without a value (or the sum overflowed)
+    // and runs again from its start with the tests. A bar with every test takes a seventh more
+    // instructions, which counts when the core's issue slots are shared.
+    constexpr Index kBlock = 512;
+    for (++i; i < size;) {
+        const Index end = std::min(size, i + kBlock);
+        const bool upBefore = up;
+        const SarState before = state;
+        double checked = 0;
+        sarStretch<false>(bars, i, end, settings, up, state, sar.data(), checked);
+        if (!usable(checked)) [[unlikely]] {
+            up = upBefore;
+            state = before;
+            std::fill(sar.begin() + i, sar.begin() + end, kNaN);
+            sarStretch<true>(bars, i, end, settings, up, state, sar.data(), checked);
+        }
+        i = end;
     }
     return sar;
 }
