@@ -605,14 +605,40 @@ StudyPtr lrSlopeStudy() {
 
 // The mass index's ratio of the 9-bar EMA of the range to its own 9-bar EMA. The two averages
 // step together bar by bar, so that the second's chain of operations overlaps the first's
-// instead of waiting for a whole column of it.
+// instead of waiting for a whole column of it. Once both are seeded, blocks of bars step them
+// without the per-bar tests, the first average's values summed beside: a block whose sum is not
+// finite (an unusable range, or an overflow) is stepped again from its start with the tests.
 Series rangeRatio(const BarColumns& bars) {
+    constexpr std::size_t kBlock = 512;
     SeededAverage single = SeededAverage::ema(9);
     SeededAverage twice = SeededAverage::ema(9);
-    Series ratio = blankColumn(bars.size());
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double e1 = single.step(bars.high[i] - bars.low[i]);
+    const std::size_t size = bars.size();
+    const double* high = bars.high.data();
+    const double* low = bars.low.data();
+    Series ratio = blankColumn(size);
+    std::size_t i = 0;
+    for (; i < size && !(single.seeded() && twice.seeded()); ++i) {
+        const double e1 = single.step(high[i] - low[i]);
         ratio[i] = guardedDiv(e1, twice.step(e1));
+    }
+    for (; i < size; i += kBlock) {
+        const std::size_t end = std::min(size, i + kBlock);
+        const SeededAverage singleBefore = single;
+        const SeededAverage twiceBefore = twice;
+        double fed = 0;
+        for (std::size_t k = i; k < end; ++k) {
+            const double e1 = single.stepUsable(high[k] - low[k]);
+            fed += e1;
+            ratio[k] = guardedDiv(e1, twice.stepUsable(e1));
+        }
+        if (!usable(fed)) [[unlikely]] {
+            single = singleBefore;
+            twice = twiceBefore;
+            for (std::size_t k = i; k < end; ++k) {
+                const double e1 = single.stepSeeded(high[k] - low[k]);
+                ratio[k] = guardedDiv(e1, twice.stepSeeded(e1));
+            }
+        }
     }
     return ratio;
 }
