@@ -98,14 +98,6 @@ inline std::uint64_t bitsOf(double x) {
 inline std::uint64_t unusableBit(double x) {
     return (bitsOf(x) & kExponentBits) == kExponentBits;
 }
-// Or-ed over values, has bit 63 set when one of them is unusable (an exponent of all ones carries
-// into it): a test a loop can run beside its work, off the chain of its recursion.
-[[gnu::always_inline]] inline std::uint64_t unusableCarry(double x) {
-    return (bitsOf(x) & kExponentBits) + (std::uint64_t{1} << 52);
-}
-[[gnu::always_inline]] inline bool carriedUnusable(std::uint64_t carries) {
-    return (carries >> 63) != 0;
-}
 // All ones where x is usable, else 0.
 inline std::uint64_t usableMask(double x) {
     return unusableBit(x) ? 0 : ~std::uint64_t{0};

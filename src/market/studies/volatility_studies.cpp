@@ -274,10 +274,10 @@ StudyPtr standardErrorStudy() {
 
 // The rate of change over `lookback` bars of the EMA of the bars' ranges, in percent, in one
 // pass: each bar's quotient is taken while the average steps, beside its recursion. Once the
-// average is seeded, each block of bars steps it without the per-bar tests while it checks the
-// ranges beside the recursion; a block that held an unusable range is stepped again from its start
-// with the tests (a third fewer instructions per bar, which counts when the core's issue slots are
-// shared).
+// average is seeded, each block of bars steps it without the per-bar tests while it sums the
+// ranges beside the recursion; a block whose sum is not finite (an unusable range, or an overflow)
+// is stepped again from its start with the tests (a fifth fewer instructions per bar, which counts
+// when the core's issue slots are shared).
 Series chaikinVolatility(const BarColumns& bars, int periods, int lookback) {
     constexpr std::size_t kBlock = 512;
     const std::size_t size = bars.size();
@@ -305,13 +305,13 @@ Series chaikinVolatility(const BarColumns& bars, int periods, int lookback) {
     for (; i < size; i += kBlock) {
         const std::size_t end = std::min(size, i + kBlock);
         const SeededAverage before = average;
-        std::uint64_t carries = 0;
+        double checked = 0;
         for (std::size_t k = i; k < end; ++k) {
             const double range = high[k] - low[k];
-            carries |= unusableCarry(range);
+            checked += range;
             change(k, average.stepUsable(range));
         }
-        if (carriedUnusable(carries)) [[unlikely]] {
+        if (!usable(checked)) [[unlikely]] {
             average = before;
             for (std::size_t k = i; k < end; ++k) {
                 change(k, average.stepSeeded(high[k] - low[k]));

@@ -429,10 +429,10 @@ Series netVolume(const BarColumns& bars, const StudyArgs&) {
 }
 
 // Once both averages are seeded, each block of bars steps them without the per-bar tests while
-// it checks its volumes beside the recursion; a block that held an unusable one is stepped again
-// from its start with the tests. The loop is then little more than the two recursions, which
-// counts when the core's issue slots are shared (the tested loop took a third more instructions
-// per bar).
+// it sums its volumes beside the recursion; a block whose sum is not finite (an unusable volume,
+// or an overflow) is stepped again from its start with the tests. The loop is then little more than
+// the two recursions, which counts when the core's issue slots are shared (the tested loop took a
+// third more instructions per bar).
 Series volumeOscillator(const BarColumns& bars, const StudyArgs& args) {
     constexpr std::size_t kBlock = 512;
     SeededAverage fast = SeededAverage::ema(args.integer("short"));
@@ -450,14 +450,14 @@ Series volumeOscillator(const BarColumns& bars, const StudyArgs& args) {
         const std::size_t end = std::min(size, i + kBlock);
         const SeededAverage fastBefore = fast;
         const SeededAverage slowBefore = slow;
-        std::uint64_t carries = 0;
+        double checked = 0;
         for (std::size_t k = i; k < end; ++k) {
-            carries |= unusableCarry(volume[k]);
+            checked += volume[k];
             const double s = fast.stepUsable(volume[k]);
             const double l = slow.stepUsable(volume[k]);
             out[k] = (s - l) * 100 / l;
         }
-        if (carriedUnusable(carries)) [[unlikely]] {
+        if (!usable(checked)) [[unlikely]] {
             fast = fastBefore;
             slow = slowBefore;
             for (std::size_t k = i; k < end; ++k) {
