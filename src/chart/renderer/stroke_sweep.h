@@ -86,10 +86,6 @@ class StrokeSweep {
         double to;
         int id;
     };
-    struct Span {
-        Line upper;
-        Line lower;
-    };
     // A boundary edge not yet added: it may run on into the next slab.
     struct Pending {
         double x0;
@@ -108,7 +104,9 @@ class StrokeSweep {
 
     void column(int x);
     void slab(double a, double b);
-    void envelope(double a, double b, bool lower);
+    bool spansLinked() const;
+    template <bool lower>
+    void envelope(double a, double b);
     void generalUnion(double a, double b);
     void addBoundary(const Line& line, double a, double b, double t0, double t1, bool lower);
     void flush(bool all);
@@ -124,7 +122,9 @@ class StrokeSweep {
     std::vector<int> order_;
     std::vector<Active> active_;
     std::vector<double> cuts_;
-    std::array<Span, kMostPiecesPerColumn> spans_{};
+    // The slab's spans: the upper and the lower line of each.
+    std::array<Line, kMostPiecesPerColumn> uppers_{};
+    std::array<Line, kMostPiecesPerColumn> lowers_{};
     int spanCount_ = 0;
     std::vector<Pending> pending_;
     // The column's coverage as steps (taken from the row down) and each row's own share.
