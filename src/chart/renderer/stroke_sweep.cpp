@@ -274,7 +274,8 @@ void StrokeSweep::sweep(ColumnSink& sink) {
             }
             if (p.right > x) {
                 active_.push_back({p.left, p.right, p.first, p.last, p.upperBegin, p.upperEnd,
-                                   p.lowerBegin, p.lowerEnd});
+                                   p.lowerBegin, p.lowerEnd, nextX(p.upperBegin, p.upperEnd),
+                                   nextX(p.lowerBegin, p.lowerEnd)});
             }
         }
         std::erase_if(active_, [x](const Active& a) { return a.right <= x; });
@@ -291,6 +292,11 @@ void StrokeSweep::sweep(ColumnSink& sink) {
         ++x;
     }
     midSweep_ = false;
+}
+
+double StrokeSweep::nextX(int edge, int end) const {
+    return edge + 2 < end ? chains_[static_cast<std::size_t>(edge) + 1].x
+                          : std::numeric_limits<double>::infinity();
 }
 
 void StrokeSweep::column(int x) {
@@ -325,13 +331,13 @@ void StrokeSweep::slab(double a, double b) {
         if (!(act.left < mid && act.right > mid)) {
             continue;
         }
-        while (act.upper + 2 < act.upperEnd &&
-               chains_[static_cast<std::size_t>(act.upper) + 1].x <= mid) {
+        while (act.upperNext <= mid) {
             ++act.upper;
+            act.upperNext = nextX(act.upper, act.upperEnd);
         }
-        while (act.lower + 2 < act.lowerEnd &&
-               chains_[static_cast<std::size_t>(act.lower) + 1].x <= mid) {
+        while (act.lowerNext <= mid) {
             ++act.lower;
+            act.lowerNext = nextX(act.lower, act.lowerEnd);
         }
         if (m < kMostPiecesPerColumn) {
             const Vertex& u = chains_[static_cast<std::size_t>(act.upper)];
@@ -386,7 +392,8 @@ bool StrokeSweep::spansLinked() const {
     if (meetsAll) {
         return true;
     }
-    std::array<std::uint64_t, kMostPiecesPerColumn> adjacent{};
+    std::array<std::uint64_t, kMostPiecesPerColumn> adjacent;
+    std::fill_n(adjacent.begin(), m, 0);
     for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
         for (std::size_t j = i + 1; j < static_cast<std::size_t>(m); ++j) {
             if (meet(i, j)) {
@@ -425,20 +432,25 @@ void StrokeSweep::envelope(double a, double b) {
         }
         return;
     }
+    // `beyond(p, q)`: p bounds the union rather than q.
+    const auto beyond = [](double p, double q) { return lower ? p > q : p < q; };
+    // The line that bounds at the slab's start (at the end too, among those tied there), and
+    // the bound at the end.
     int current = 0;
+    double endBound = line(0).to;
     for (int i = 1; i < m; ++i) {
-        const double d = dir * (line(i).from - line(current).from);
-        if (d > 0 || (d == 0 && dir * (line(i).to - line(current).to) > 0)) {
+        const Line& l = line(i);
+        const Line& c = line(current);
+        if (beyond(l.from, c.from) || (l.from == c.from && beyond(l.to, c.to))) {
             current = i;
+        }
+        if (beyond(l.to, endBound)) {
+            endBound = l.to;
         }
     }
     // A line that bounds at both ends bounds throughout (every other is beyond it at both
     // ends, and lines do not bend): the common case, one edge.
-    bool throughout = true;
-    for (int i = 0; i < m && throughout; ++i) {
-        throughout = !(dir * (line(i).to - line(current).to) > 0);
-    }
-    if (throughout) {
+    if (!beyond(endBound, line(current).to)) {
         addBoundary(line(current), a, b, 0, 1, lower);
         return;
     }

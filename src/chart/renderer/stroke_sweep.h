@@ -79,6 +79,9 @@ class StrokeSweep {
         int upperEnd;
         int lower;
         int lowerEnd;
+        // Where the next edge of each chain starts; infinite on a chain's last edge.
+        double upperNext;
+        double lowerNext;
     };
     // One boundary line over a slab: its y at the slab's two ends, and the chain edge it lies on.
     struct Line {
@@ -101,6 +104,8 @@ class StrokeSweep {
     void addSegment(Point from, Point to, Point dir);
     void addTurn(Point at, Point in, Point out);
     double chainY(int begin, int end, double x) const;
+    // The x where the chain edge after `edge` starts, of a chain that ends at `end`.
+    double nextX(int edge, int end) const;
 
     void column(int x);
     void slab(double a, double b);
