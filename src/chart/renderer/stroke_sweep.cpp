@@ -39,23 +39,6 @@ void insertionSort(T* first, T* last, const Less& less) {
     }
 }
 
-// Whether `count` items (at most 64) are all linked through the pairs `adjacent` holds: bit j
-// of adjacent[i] is set when i and j are paired.
-bool linked(int count, const std::uint64_t* adjacent) {
-    const std::uint64_t all = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-    std::uint64_t reached = 1;
-    std::uint64_t frontier = 1;
-    while (frontier != 0 && reached != all) {
-        std::uint64_t next = 0;
-        for (std::uint64_t f = frontier; f != 0; f &= f - 1) {
-            next |= adjacent[std::countr_zero(f)];
-        }
-        frontier = next & ~reached;
-        reached |= frontier;
-    }
-    return reached == all;
-}
-
 }  // namespace
 
 StrokeSweep::StrokeSweep(double width, const QRect& area) {
@@ -385,24 +368,30 @@ bool StrokeSweep::spansLinked() const {
             tallest = i;
         }
     }
-    bool meetsAll = true;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(m) && meetsAll; ++i) {
-        meetsAll = i == tallest || meet(tallest, i);
-    }
-    if (meetsAll) {
-        return true;
-    }
-    std::array<std::uint64_t, kMostPiecesPerColumn> adjacent;
-    std::fill_n(adjacent.begin(), m, 0);
+    // The spans linked to the tallest, grown from those it meets by the spans they meet.
+    const std::uint64_t all = (std::uint64_t{1} << m) - 1;
+    std::uint64_t reached = std::uint64_t{1} << tallest;
     for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
-        for (std::size_t j = i + 1; j < static_cast<std::size_t>(m); ++j) {
-            if (meet(i, j)) {
-                adjacent[i] |= std::uint64_t{1} << j;
-                adjacent[j] |= std::uint64_t{1} << i;
-            }
+        if (i != tallest && meet(tallest, i)) {
+            reached |= std::uint64_t{1} << i;
         }
     }
-    return linked(m, adjacent.data());
+    std::uint64_t frontier = reached & ~(std::uint64_t{1} << tallest);
+    while (frontier != 0 && reached != all) {
+        std::uint64_t next = 0;
+        for (std::uint64_t f = frontier; f != 0; f &= f - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(f));
+            for (std::uint64_t open = all & ~(reached | next); open != 0; open &= open - 1) {
+                const auto j = static_cast<std::size_t>(std::countr_zero(open));
+                if (meet(i, j)) {
+                    next |= std::uint64_t{1} << j;
+                }
+            }
+        }
+        reached |= next;
+        frontier = next;
+    }
+    return reached == all;
 }
 
 // The upper boundary of a union of spans that meet is the least of their upper lines, the lower
