@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pm::chart::coverage {
 
 // The image under a canvas and the device pixels a fill may touch in it.
@@ -74,7 +78,28 @@ class Blend {
             }
             return;
         }
-        for (int k = 0; k < rows; ++k, dst += stride) {
+        int k = 0;
+#if defined(__SSE2__)
+        // Two pixels at a time, each channel in a 16-bit lane: the same products and roundings
+        // as byteMul, which keeps each channel's sum within its byte.
+        if (rows >= 2) {
+            const __m128i inverse = _mm_set1_epi16(static_cast<short>(inverse_));
+            const __m128i round = _mm_set1_epi16(0x80);
+            const __m128i src = _mm_set1_epi32(static_cast<int>(src_));
+            const __m128i zero = _mm_setzero_si128();
+            for (; k + 1 < rows; k += 2, dst += 2 * stride) {
+                std::uint32_t* const next = dst + stride;
+                const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*dst)),
+                                                        _mm_cvtsi32_si128(static_cast<int>(*next)));
+                __m128i t = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), inverse);
+                t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), round), 8);
+                const __m128i out = _mm_add_epi32(_mm_packus_epi16(t, zero), src);
+                *dst = static_cast<std::uint32_t>(_mm_cvtsi128_si32(out));
+                *next = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+            }
+        }
+#endif
+        for (; k < rows; ++k, dst += stride) {
             *dst = src_ + byteMul(*dst, inverse_);
         }
     }

@@ -4,6 +4,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "chart/renderer/coverage_target.h"
 #include "chart/renderer/stroke_sweep.h"
 
@@ -50,18 +54,50 @@ class BlendColumns : public line_coverage::ColumnSink {
     BlendColumns(QImage& image, const QColor& color)
         : bits_(reinterpret_cast<std::uint32_t*>(image.bits())),
           stride_(image.bytesPerLine() / 4),
-          blend_(qPremultiply(color.rgba())) {}
+          color_(qPremultiply(color.rgba())),
+          blend_(color_) {}
 
     void column(int x, int firstRow, const double* coverage, int rows) override {
         std::uint32_t* pixel = bits_ + firstRow * stride_ + x;
-        for (int k = 0; k < rows; ++k, pixel += stride_) {
+        int k = 0;
+#if defined(__SSE2__)
+        // Two rows at a time, each at its own coverage, with the byte multiplies of Blend in
+        // 16-bit lanes. A pixel at coverage 0 gets its own value back (scaling by 255 is exact).
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i color = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color_)), zero);
+        const __m128i full = _mm_set1_epi16(255);
+        for (; k + 1 < rows; k += 2, pixel += 2 * stride_) {
+            std::uint32_t* const next = pixel + stride_;
+            const auto c0 = static_cast<short>(coverage::coverageByte(coverage[k]));
+            const auto c1 = static_cast<short>(coverage::coverageByte(coverage[k + 1]));
+            const __m128i src = scale(color, _mm_set_epi16(c1, c1, c1, c1, c0, c0, c0, c0));
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xff), 0xff);
+            const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*pixel)),
+                                                    _mm_cvtsi32_si128(static_cast<int>(*next)));
+            const __m128i under = scale(_mm_unpacklo_epi8(pair, zero), _mm_sub_epi16(full, alpha));
+            const __m128i out = _mm_packus_epi16(_mm_add_epi16(src, under), zero);
+            *pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(out));
+            *next = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+        }
+#endif
+        for (; k < rows; ++k, pixel += stride_) {
             blend_.blend(pixel, 1, stride_, coverage[k]);
         }
     }
 
   private:
+#if defined(__SSE2__)
+    // Each 16-bit channel times its factor, rounded as coverage::byteMul rounds.
+    static __m128i scale(__m128i channels, __m128i factors) {
+        const __m128i t = _mm_mullo_epi16(channels, factors);
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+    }
+#endif
+
     std::uint32_t* bits_;
     qsizetype stride_;
+    std::uint32_t color_;
     coverage::Blend blend_;
 };
 

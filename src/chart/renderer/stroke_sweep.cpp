@@ -1,6 +1,7 @@
 #include "chart/renderer/stroke_sweep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -36,31 +37,6 @@ void insertionSort(T* first, T* last, const Less& less) {
         }
         *j = value;
     }
-}
-
-// Whether `count` items (at most 64) are all linked through pairs for which `meets` holds.
-template <typename Meets>
-bool linked(int count, const Meets& meets) {
-    const std::uint64_t all = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-    std::uint64_t reached = 1;
-    std::uint64_t frontier = 1;
-    while (frontier != 0 && reached != all) {
-        std::uint64_t next = 0;
-        for (int i = 0; i < count; ++i) {
-            if (!(frontier & (std::uint64_t{1} << i))) {
-                continue;
-            }
-            for (int j = 0; j < count; ++j) {
-                const std::uint64_t bit = std::uint64_t{1} << j;
-                if (!((reached | next) & bit) && meets(i, j)) {
-                    next |= bit;
-                }
-            }
-        }
-        reached |= next;
-        frontier = next;
-    }
-    return reached == all;
 }
 
 }  // namespace
@@ -281,7 +257,8 @@ void StrokeSweep::sweep(ColumnSink& sink) {
             }
             if (p.right > x) {
                 active_.push_back({p.left, p.right, p.first, p.last, p.upperBegin, p.upperEnd,
-                                   p.lowerBegin, p.lowerEnd});
+                                   p.lowerBegin, p.lowerEnd, nextX(p.upperBegin, p.upperEnd),
+                                   nextX(p.lowerBegin, p.lowerEnd)});
             }
         }
         std::erase_if(active_, [x](const Active& a) { return a.right <= x; });
@@ -298,6 +275,11 @@ void StrokeSweep::sweep(ColumnSink& sink) {
         ++x;
     }
     midSweep_ = false;
+}
+
+double StrokeSweep::nextX(int edge, int end) const {
+    return edge + 2 < end ? chains_[static_cast<std::size_t>(edge) + 1].x
+                          : std::numeric_limits<double>::infinity();
 }
 
 void StrokeSweep::column(int x) {
@@ -332,55 +314,30 @@ void StrokeSweep::slab(double a, double b) {
         if (!(act.left < mid && act.right > mid)) {
             continue;
         }
-        while (act.upper + 2 < act.upperEnd &&
-               chains_[static_cast<std::size_t>(act.upper) + 1].x <= mid) {
+        while (act.upperNext <= mid) {
             ++act.upper;
+            act.upperNext = nextX(act.upper, act.upperEnd);
         }
-        while (act.lower + 2 < act.lowerEnd &&
-               chains_[static_cast<std::size_t>(act.lower) + 1].x <= mid) {
+        while (act.lowerNext <= mid) {
             ++act.lower;
+            act.lowerNext = nextX(act.lower, act.lowerEnd);
         }
-        const Vertex& u = chains_[static_cast<std::size_t>(act.upper)];
-        const Vertex& l = chains_[static_cast<std::size_t>(act.lower)];
-        const Span span{{u.y + (a - u.x) * u.slope, u.y + (b - u.x) * u.slope, act.upper},
-                        {l.y + (a - l.x) * l.slope, l.y + (b - l.x) * l.slope, act.lower}};
         if (m < kMostPiecesPerColumn) {
-            spans_[static_cast<std::size_t>(m++)] = span;
+            const Vertex& u = chains_[static_cast<std::size_t>(act.upper)];
+            const Vertex& l = chains_[static_cast<std::size_t>(act.lower)];
+            const auto k = static_cast<std::size_t>(m++);
+            uppers_[k] = {u.y + (a - u.x) * u.slope, u.y + (b - u.x) * u.slope, act.upper};
+            lowers_[k] = {l.y + (a - l.x) * l.slope, l.y + (b - l.x) * l.slope, act.lower};
         }
     }
     spanCount_ = m;
     if (m == 1) {
-        addBoundary(spans_[0].upper, a, b, 0, 1, false);
-        addBoundary(spans_[0].lower, a, b, 0, 1, true);
+        addBoundary(uppers_[0], a, b, 0, 1, false);
+        addBoundary(lowers_[0], a, b, 0, 1, true);
     } else if (m > 1) {
-        // Two spans that meet at both ends of the slab meet throughout it (each meeting is a
-        // linear condition); when such meetings link all the spans, their union is one span
-        // throughout. Spans that touch within kTouch (a piece's corner on another's edge)
-        // count as meeting.
-        const auto meet = [this](int i, int j) {
-            const Span& s = spans_[static_cast<std::size_t>(i)];
-            const Span& t = spans_[static_cast<std::size_t>(j)];
-            return s.upper.from <= t.lower.from + kTouch && t.upper.from <= s.lower.from + kTouch &&
-                   s.upper.to <= t.lower.to + kTouch && t.upper.to <= s.lower.to + kTouch;
-        };
-        // Usually the tallest span meets all the others; else they may still link in a chain.
-        int tallest = 0;
-        double height = -1;
-        for (int i = 0; i < m; ++i) {
-            const Span& s = spans_[static_cast<std::size_t>(i)];
-            const double h = (s.lower.from - s.upper.from) + (s.lower.to - s.upper.to);
-            if (h > height) {
-                height = h;
-                tallest = i;
-            }
-        }
-        bool meetsAll = true;
-        for (int i = 0; i < m && meetsAll; ++i) {
-            meetsAll = i == tallest || meet(tallest, i);
-        }
-        if (meetsAll || linked(m, meet)) {
-            envelope(a, b, false);
-            envelope(a, b, true);
+        if (spansLinked()) {
+            envelope<false>(a, b);
+            envelope<true>(a, b);
         } else {
             generalUnion(a, b);
         }
@@ -388,14 +345,62 @@ void StrokeSweep::slab(double a, double b) {
     flush(false);
 }
 
+// Two spans that meet at both ends of the slab meet throughout it (each meeting is a linear
+// condition); when such meetings link all the spans, their union is one span throughout.
+// Spans that touch within kTouch (a piece's corner on another's edge) count as meeting.
+bool StrokeSweep::spansLinked() const {
+    const int m = spanCount_;
+    const auto meet = [this](std::size_t i, std::size_t j) {
+        const Line& su = uppers_[i];
+        const Line& sl = lowers_[i];
+        const Line& tu = uppers_[j];
+        const Line& tl = lowers_[j];
+        return su.from <= tl.from + kTouch && tu.from <= sl.from + kTouch &&
+               su.to <= tl.to + kTouch && tu.to <= sl.to + kTouch;
+    };
+    // Usually the tallest span meets all the others; else they may still link in a chain.
+    std::size_t tallest = 0;
+    double height = -1;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
+        const double h = (lowers_[i].from - uppers_[i].from) + (lowers_[i].to - uppers_[i].to);
+        if (h > height) {
+            height = h;
+            tallest = i;
+        }
+    }
+    // The spans linked to the tallest, grown from those it meets by the spans they meet.
+    const std::uint64_t all = (std::uint64_t{1} << m) - 1;
+    std::uint64_t reached = std::uint64_t{1} << tallest;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
+        if (i != tallest && meet(tallest, i)) {
+            reached |= std::uint64_t{1} << i;
+        }
+    }
+    std::uint64_t frontier = reached & ~(std::uint64_t{1} << tallest);
+    while (frontier != 0 && reached != all) {
+        std::uint64_t next = 0;
+        for (std::uint64_t f = frontier; f != 0; f &= f - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(f));
+            for (std::uint64_t open = all & ~(reached | next); open != 0; open &= open - 1) {
+                const auto j = static_cast<std::size_t>(std::countr_zero(open));
+                if (meet(i, j)) {
+                    next |= std::uint64_t{1} << j;
+                }
+            }
+        }
+        reached |= next;
+        frontier = next;
+    }
+    return reached == all;
+}
+
 // The upper boundary of a union of spans that meet is the least of their upper lines, the lower
 // boundary the greatest of their lower lines; each is added piece by piece where another line
 // takes over.
-void StrokeSweep::envelope(double a, double b, bool lower) {
-    const auto line = [this, lower](int i) -> const Line& {
-        const Span& s = spans_[static_cast<std::size_t>(i)];
-        return lower ? s.lower : s.upper;
-    };
+template <bool lower>
+void StrokeSweep::envelope(double a, double b) {
+    const std::array<Line, kMostPiecesPerColumn>& lines = lower ? lowers_ : uppers_;
+    const auto line = [&lines](int i) -> const Line& { return lines[static_cast<std::size_t>(i)]; };
     // How much lower (upper boundary) or higher (lower boundary) q is than p: positive when q
     // bounds the union rather than p.
     const double dir = lower ? 1 : -1;
@@ -416,20 +421,25 @@ void StrokeSweep::envelope(double a, double b, bool lower) {
         }
         return;
     }
+    // `beyond(p, q)`: p bounds the union rather than q.
+    const auto beyond = [](double p, double q) { return lower ? p > q : p < q; };
+    // The line that bounds at the slab's start (at the end too, among those tied there), and
+    // the bound at the end.
     int current = 0;
+    double endBound = line(0).to;
     for (int i = 1; i < m; ++i) {
-        const double d = dir * (line(i).from - line(current).from);
-        if (d > 0 || (d == 0 && dir * (line(i).to - line(current).to) > 0)) {
+        const Line& l = line(i);
+        const Line& c = line(current);
+        if (beyond(l.from, c.from) || (l.from == c.from && beyond(l.to, c.to))) {
             current = i;
+        }
+        if (beyond(l.to, endBound)) {
+            endBound = l.to;
         }
     }
     // A line that bounds at both ends bounds throughout (every other is beyond it at both
     // ends, and lines do not bend): the common case, one edge.
-    bool throughout = true;
-    for (int i = 0; i < m && throughout; ++i) {
-        throughout = !(dir * (line(i).to - line(current).to) > 0);
-    }
-    if (throughout) {
+    if (!beyond(endBound, line(current).to)) {
         addBoundary(line(current), a, b, 0, 1, lower);
         return;
     }
@@ -464,13 +474,14 @@ void StrokeSweep::envelope(double a, double b, bool lower) {
 // part the spans, in the order of their upper lines, merge while they overlap.
 void StrokeSweep::generalUnion(double a, double b) {
     const int m = spanCount_;
-    const auto span = [this](int i) -> const Span& { return spans_[static_cast<std::size_t>(i)]; };
+    const auto up = [this](int i) -> const Line& { return uppers_[static_cast<std::size_t>(i)]; };
+    const auto low = [this](int i) -> const Line& { return lowers_[static_cast<std::size_t>(i)]; };
     const auto at = [](const Line& l, double t) { return l.from + t * (l.to - l.from); };
     std::vector<double> cuts{0, 1};
     for (int i = 0; i < 2 * m; ++i) {
-        const Line& p = i % 2 == 0 ? span(i / 2).upper : span(i / 2).lower;
+        const Line& p = i % 2 == 0 ? up(i / 2) : low(i / 2);
         for (int j = i + 1; j < 2 * m; ++j) {
-            const Line& q = j % 2 == 0 ? span(j / 2).upper : span(j / 2).lower;
+            const Line& q = j % 2 == 0 ? up(j / 2) : low(j / 2);
             const double d0 = p.from - q.from;
             const double d1 = p.to - q.to;
             if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) {
@@ -491,21 +502,21 @@ void StrokeSweep::generalUnion(double a, double b) {
             byTop[static_cast<std::size_t>(i)] = i;
         }
         std::sort(byTop.begin(), byTop.end(),
-                  [&](int p, int q) { return at(span(p).upper, tm) < at(span(q).upper, tm); });
+                  [&](int p, int q) { return at(up(p), tm) < at(up(q), tm); });
         int top = byTop.front();
         int bottom = top;
         for (int i = 1; i <= m; ++i) {
             if (i < m) {
-                const Span& s = span(byTop[static_cast<std::size_t>(i)]);
-                if (at(s.upper, tm) <= at(span(bottom).lower, tm) + kTouch) {
-                    if (at(s.lower, tm) > at(span(bottom).lower, tm)) {
+                const int s = byTop[static_cast<std::size_t>(i)];
+                if (at(up(s), tm) <= at(low(bottom), tm) + kTouch) {
+                    if (at(low(s), tm) > at(low(bottom), tm)) {
                         bottom = byTop[static_cast<std::size_t>(i)];
                     }
                     continue;
                 }
             }
-            addBoundary(span(top).upper, a, b, t0, t1, false);
-            addBoundary(span(bottom).lower, a, b, t0, t1, true);
+            addBoundary(up(top), a, b, t0, t1, false);
+            addBoundary(low(bottom), a, b, t0, t1, true);
             if (i < m) {
                 top = byTop[static_cast<std::size_t>(i)];
                 bottom = top;

@@ -79,16 +79,15 @@ class StrokeSweep {
         int upperEnd;
         int lower;
         int lowerEnd;
+        // Where the next edge of each chain starts; infinite on a chain's last edge.
+        double upperNext;
+        double lowerNext;
     };
     // One boundary line over a slab: its y at the slab's two ends, and the chain edge it lies on.
     struct Line {
         double from;
         double to;
         int id;
-    };
-    struct Span {
-        Line upper;
-        Line lower;
     };
     // A boundary edge not yet added: it may run on into the next slab.
     struct Pending {
@@ -105,10 +104,14 @@ class StrokeSweep {
     void addSegment(Point from, Point to, Point dir);
     void addTurn(Point at, Point in, Point out);
     double chainY(int begin, int end, double x) const;
+    // The x where the chain edge after `edge` starts, of a chain that ends at `end`.
+    double nextX(int edge, int end) const;
 
     void column(int x);
     void slab(double a, double b);
-    void envelope(double a, double b, bool lower);
+    bool spansLinked() const;
+    template <bool lower>
+    void envelope(double a, double b);
     void generalUnion(double a, double b);
     void addBoundary(const Line& line, double a, double b, double t0, double t1, bool lower);
     void flush(bool all);
@@ -124,7 +127,9 @@ class StrokeSweep {
     std::vector<int> order_;
     std::vector<Active> active_;
     std::vector<double> cuts_;
-    std::array<Span, kMostPiecesPerColumn> spans_{};
+    // The slab's spans: the upper and the lower line of each.
+    std::array<Line, kMostPiecesPerColumn> uppers_{};
+    std::array<Line, kMostPiecesPerColumn> lowers_{};
     int spanCount_ = 0;
     std::vector<Pending> pending_;
     // The column's coverage as steps (taken from the row down) and each row's own share.
