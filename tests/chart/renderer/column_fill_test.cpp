@@ -65,35 +65,44 @@ const Case kCases[] = {
     {1, 0xFF131722, 0x6626A69A}, {1.5, 0xFF131722, 0xFFEF5350}, {2, 0xFF131722, 0x66EF5350},
 };
 
+// Fills the rectangles in the case's colour over its background, clipped to kClip, and gives the
+// largest channel difference of any device pixel from the union's exact coverage.
+int worstDiffFromExactCoverage(const std::vector<QRectF>& rects, const Case& c) {
+    QImage image = canvasImage(c.ratio, c.background);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(kClip);
+        if (!fillExactCoverage(painter, rects, QColor::fromRgba(c.color), c.ratio)) {
+            ADD_FAILURE() << "the rectangles were not filled by their coverage";
+            return 255;
+        }
+    }
+    const QRectF clip(
+        QPointF(std::round(kClip.left() * c.ratio), std::round(kClip.top() * c.ratio)),
+        QPointF(std::round(kClip.right() * c.ratio), std::round(kClip.bottom() * c.ratio)));
+    std::vector<QRectF> device;
+    for (const QRectF& r : rects) {
+        device.push_back(
+            QRectF(r.x() * c.ratio, r.y() * c.ratio, r.width() * c.ratio, r.height() * c.ratio) &
+            clip);
+    }
+    int worst = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb expected = over(c.background, c.color, exactCoverage(device, x, y));
+            worst = std::max(worst, channelDiff(image.pixel(x, y), expected));
+        }
+    }
+    return worst;
+}
+
 TEST(ColumnFill, EachDevicePixelGetsTheColourAtTheUnionsExactCoverage) {
     const std::vector<QRectF> rects = scene();
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << " background " << std::hex
                                         << c.background << " colour " << c.color);
-        QImage image = canvasImage(c.ratio, c.background);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setClipRect(kClip);
-            ASSERT_TRUE(fillExactCoverage(painter, rects, QColor::fromRgba(c.color), c.ratio));
-        }
-        std::vector<QRectF> device;
-        const QRectF clip(
-            QPointF(std::round(kClip.left() * c.ratio), std::round(kClip.top() * c.ratio)),
-            QPointF(std::round(kClip.right() * c.ratio), std::round(kClip.bottom() * c.ratio)));
-        for (const QRectF& r : rects) {
-            device.push_back(QRectF(r.x() * c.ratio, r.y() * c.ratio, r.width() * c.ratio,
-                                    r.height() * c.ratio) &
-                             clip);
-        }
-        int worst = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb expected = over(c.background, c.color, exactCoverage(device, x, y));
-                worst = std::max(worst, channelDiff(image.pixel(x, y), expected));
-            }
-        }
-        EXPECT_LE(worst, 2);
+        EXPECT_LE(worstDiffFromExactCoverage(rects, c), 2);
     }
 }
 
@@ -109,30 +118,7 @@ TEST(ColumnFill, LongLinesGetTheExactCoverageWhereverTheyMeet) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message()
                      << "ratio " << c.ratio << " colour " << std::hex << c.color);
-        QImage image = canvasImage(c.ratio, c.background);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setClipRect(kClip);
-            ASSERT_TRUE(fillExactCoverage(painter, rects, QColor::fromRgba(c.color), c.ratio));
-        }
-        const QRectF clip(
-            QPointF(std::round(kClip.left() * c.ratio), std::round(kClip.top() * c.ratio)),
-            QPointF(std::round(kClip.right() * c.ratio), std::round(kClip.bottom() * c.ratio)));
-        std::vector<QRectF> device;
-        for (const QRectF& r : rects) {
-            device.push_back(QRectF(r.x() * c.ratio, r.y() * c.ratio, r.width() * c.ratio,
-                                    r.height() * c.ratio) &
-                             clip);
-        }
-        int worst = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb expected = over(c.background, c.color, exactCoverage(device, x, y));
-                worst = std::max(worst, channelDiff(image.pixel(x, y), expected));
-            }
-        }
-        EXPECT_LE(worst, 2);
+        EXPECT_LE(worstDiffFromExactCoverage(rects, c), 2);
     }
 }
 

@@ -802,6 +802,19 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         expectNothingFound();
     }
 
+    // The stops of one language's tour; `small`, `fullHd` and `hd` are the text sizes of the
+    // windows that get only one.
+    void tourIn(AppLocale locale, TextSize small, TextSize fullHd, TextSize hd) {
+        tourIn(locale, {{kMaximised, TextSize::standard, true},
+                        {kMaximised, TextSize::larger},
+                        {kSmall, small},
+                        {kFullHd, fullHd},
+                        {kHd, hd},
+                        {kPhone, TextSize::standard},
+                        {kPhone, TextSize::larger},
+                        {kSmallPhone, TextSize::larger}});
+    }
+
     models::ModelServer models_{test::modelOptions()};
     QNetworkAccessManager gatewayHttp_;
     platform::InMemorySecureKeyValueStorage gatewayKeychain_;
@@ -826,47 +839,19 @@ class ScreenLayouts : public MainWindowOnTheFloor {
 // size meets every text size in two languages; the phone layout at both, and the small phone at
 // the largest text size, where its rows and legends have the least room.
 TEST_F(ScreenLayouts, English) {
-    tourIn(AppLocale::en, {{kMaximised, TextSize::standard, true},
-                           {kMaximised, TextSize::larger},
-                           {kSmall, TextSize::standard},
-                           {kFullHd, TextSize::standard},
-                           {kHd, TextSize::larger},
-                           {kPhone, TextSize::standard},
-                           {kPhone, TextSize::larger},
-                           {kSmallPhone, TextSize::larger}});
+    tourIn(AppLocale::en, TextSize::standard, TextSize::standard, TextSize::larger);
 }
 
 TEST_F(ScreenLayouts, German) {
-    tourIn(AppLocale::de, {{kMaximised, TextSize::standard, true},
-                           {kMaximised, TextSize::larger},
-                           {kSmall, TextSize::standard},
-                           {kFullHd, TextSize::larger},
-                           {kHd, TextSize::standard},
-                           {kPhone, TextSize::standard},
-                           {kPhone, TextSize::larger},
-                           {kSmallPhone, TextSize::larger}});
+    tourIn(AppLocale::de, TextSize::standard, TextSize::larger, TextSize::standard);
 }
 
 TEST_F(ScreenLayouts, Arabic) {
-    tourIn(AppLocale::ar, {{kMaximised, TextSize::standard, true},
-                           {kMaximised, TextSize::larger},
-                           {kSmall, TextSize::standard},
-                           {kFullHd, TextSize::standard},
-                           {kHd, TextSize::larger},
-                           {kPhone, TextSize::standard},
-                           {kPhone, TextSize::larger},
-                           {kSmallPhone, TextSize::larger}});
+    tourIn(AppLocale::ar, TextSize::standard, TextSize::standard, TextSize::larger);
 }
 
 TEST_F(ScreenLayouts, Japanese) {
-    tourIn(AppLocale::ja, {{kMaximised, TextSize::standard, true},
-                           {kMaximised, TextSize::larger},
-                           {kSmall, TextSize::larger},
-                           {kFullHd, TextSize::larger},
-                           {kHd, TextSize::standard},
-                           {kPhone, TextSize::standard},
-                           {kPhone, TextSize::larger},
-                           {kSmallPhone, TextSize::larger}});
+    tourIn(AppLocale::ja, TextSize::larger, TextSize::larger, TextSize::standard);
 }
 
 }  // namespace
