@@ -26,6 +26,12 @@ bool farOut(const Point& p) {
     return !(std::abs(p.x) < kFarCoordinate && std::abs(p.y) < kFarCoordinate);
 }
 
+// floor(v) for v well within int's range, without the library's call.
+int floorToInt(double v) {
+    const int t = static_cast<int>(v);
+    return t - static_cast<int>(v < t);
+}
+
 // Sorts a short range that is mostly in order already.
 template <typename T, typename Less>
 void insertionSort(T* first, T* last, const Less& less) {
@@ -75,6 +81,11 @@ double StrokeSweep::chainY(int begin, int end, double x) const {
     return v.y + (x - v.x) * v.slope;
 }
 
+inline double StrokeSweep::nextX(int edge, int end) const {
+    return edge + 2 < end ? chains_[static_cast<std::size_t>(edge) + 1].x
+                          : std::numeric_limits<double>::infinity();
+}
+
 void StrokeSweep::addConvex(const Point* corners, int count) {
     int leftmost = 0;
     int rightmost = 0;
@@ -97,11 +108,13 @@ void StrokeSweep::addConvex(const Point* corners, int count) {
     // The two ways round from the leftmost corner to the rightmost, each with its slopes.
     const auto chain = [&](int step) {
         const auto begin = chains_.size();
-        for (int i = leftmost;; i = (i + step + count) % count) {
+        for (int i = leftmost;;) {
             chains_.push_back({corners[i].x, corners[i].y, 0});
             if (i == rightmost) {
                 break;
             }
+            i += step;
+            i = i == count ? 0 : i < 0 ? count - 1 : i;
         }
         for (auto k = begin; k + 1 < chains_.size(); ++k) {
             const double dx = chains_[k + 1].x - chains_[k].x;
@@ -277,34 +290,57 @@ void StrokeSweep::sweep(ColumnSink& sink) {
     midSweep_ = false;
 }
 
-double StrokeSweep::nextX(int edge, int end) const {
-    return edge + 2 < end ? chains_[static_cast<std::size_t>(edge) + 1].x
-                          : std::numeric_limits<double>::infinity();
-}
-
 void StrokeSweep::column(int x) {
-    cuts_.clear();
-    cuts_.push_back(x);
+    // Every corner is written and only those within the column kept: a guess per corner costs
+    // more than the write.
+    std::size_t corners = 2;
     for (const Active& a : active_) {
-        for (int i = a.first; i < a.last; ++i) {
-            const double cx = chains_[static_cast<std::size_t>(i)].x;
-            if (cx > x && cx < x + 1) {
-                cuts_.push_back(cx);
-            }
+        corners += static_cast<std::size_t>(a.last - a.first);
+    }
+    if (cuts_.size() < corners) {
+        cuts_.resize(corners);
+    }
+    double* cut = cuts_.data();
+    std::size_t n = 0;
+    cut[n++] = x;
+    for (const Active& a : active_) {
+        const Vertex* v = chains_.data() + a.first;
+        for (int i = a.first; i < a.last; ++i, ++v) {
+            cut[n] = v->x;
+            n += static_cast<std::size_t>((v->x > x) & (v->x < x + 1));
         }
     }
-    cuts_.push_back(x + 1);
-    insertionSort(cuts_.data() + 1, cuts_.data() + cuts_.size() - 1,
-                  [](double p, double q) { return p < q; });
-    double from = cuts_.front();
-    for (std::size_t i = 1; i < cuts_.size(); ++i) {
-        const double to = cuts_[i];
+    cut[n++] = x + 1;
+    insertionSort(cut + 1, cut + n - 1, [](double p, double q) { return p < q; });
+    double from = cut[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        const double to = cut[i];
         if (to - from > kLeastWidth) {
             slab(from, to);
             from = to;
         }
     }
     flush(true);
+}
+
+// Runs on the pending edge of the same chain edge that ends where it starts, if any.
+inline void StrokeSweep::addPending(const Pending& edge) {
+    for (Pending& p : pending_) {
+        if (p.key == edge.key && p.x1 == edge.x0 && !p.extended) {
+            p.x1 = edge.x1;
+            p.y1 = edge.y1;
+            p.extended = true;
+            return;
+        }
+    }
+    pending_.push_back(edge);
+}
+
+// addBoundary() over the whole slab.
+inline void StrokeSweep::addWhole(const Line& line, double a, double b, bool lower) {
+    if (b > a) {
+        addPending({a, line.from, b, line.to, line.id * 2 + static_cast<int>(lower), true});
+    }
 }
 
 void StrokeSweep::slab(double a, double b) {
@@ -332,8 +368,8 @@ void StrokeSweep::slab(double a, double b) {
     }
     spanCount_ = m;
     if (m == 1) {
-        addBoundary(uppers_[0], a, b, 0, 1, false);
-        addBoundary(lowers_[0], a, b, 0, 1, true);
+        addWhole(uppers_[0], a, b, false);
+        addWhole(lowers_[0], a, b, true);
     } else if (m > 1) {
         if (spansLinked()) {
             envelope<false>(a, b);
@@ -398,7 +434,7 @@ bool StrokeSweep::spansLinked() const {
 // boundary the greatest of their lower lines; each is added piece by piece where another line
 // takes over.
 template <bool lower>
-void StrokeSweep::envelope(double a, double b) {
+inline void StrokeSweep::envelope(double a, double b) {
     const std::array<Line, kMostPiecesPerColumn>& lines = lower ? lowers_ : uppers_;
     const auto line = [&lines](int i) -> const Line& { return lines[static_cast<std::size_t>(i)]; };
     // How much lower (upper boundary) or higher (lower boundary) q is than p: positive when q
@@ -411,9 +447,9 @@ void StrokeSweep::envelope(double a, double b) {
         const double d0 = dir * (q.from - p.from);
         const double d1 = dir * (q.to - p.to);
         if (d0 <= 0 && d1 <= 0) {
-            addBoundary(p, a, b, 0, 1, lower);
+            addWhole(p, a, b, lower);
         } else if (d0 >= 0 && d1 >= 0) {
-            addBoundary(q, a, b, 0, 1, lower);
+            addWhole(q, a, b, lower);
         } else {
             const double t = d0 / (d0 - d1);
             addBoundary(d0 > 0 ? q : p, a, b, 0, t, lower);
@@ -425,24 +461,38 @@ void StrokeSweep::envelope(double a, double b) {
     const auto beyond = [](double p, double q) { return lower ? p > q : p < q; };
     // The line that bounds at the slab's start (at the end too, among those tied there), and
     // the bound at the end.
+    // Chosen by selects rather than branches: which line bounds is no better than a guess.
     int current = 0;
-    double endBound = line(0).to;
+    double from = line(0).from;
+    double to = line(0).to;
+    double endBound = to;
     for (int i = 1; i < m; ++i) {
         const Line& l = line(i);
-        const Line& c = line(current);
-        if (beyond(l.from, c.from) || (l.from == c.from && beyond(l.to, c.to))) {
-            current = i;
-        }
-        if (beyond(l.to, endBound)) {
-            endBound = l.to;
-        }
+        const bool ahead = beyond(l.from, from);
+        const bool tiedAhead = (l.from == from) & beyond(l.to, to);
+        const bool takes = ahead | tiedAhead;
+        current = takes ? i : current;
+        from = takes ? l.from : from;
+        to = takes ? l.to : to;
+        endBound = beyond(l.to, endBound) ? l.to : endBound;
     }
     // A line that bounds at both ends bounds throughout (every other is beyond it at both
     // ends, and lines do not bend): the common case, one edge.
-    if (!beyond(endBound, line(current).to)) {
-        addBoundary(line(current), a, b, 0, 1, lower);
+    if (!beyond(endBound, to)) {
+        addWhole(line(current), a, b, lower);
         return;
     }
+    crossings<lower>(a, b, current);
+}
+
+// The boundary of envelope() from the line that bounds at the slab's start, line by line where
+// another line crosses it.
+template <bool lower>
+void StrokeSweep::crossings(double a, double b, int current) {
+    const std::array<Line, kMostPiecesPerColumn>& lines = lower ? lowers_ : uppers_;
+    const auto line = [&lines](int i) -> const Line& { return lines[static_cast<std::size_t>(i)]; };
+    const double dir = lower ? 1 : -1;
+    const int m = spanCount_;
     double t = 0;
     for (int guard = 0; guard <= m; ++guard) {
         const Line& c = line(current);
@@ -536,28 +586,25 @@ void StrokeSweep::addBoundary(const Line& line, double a, double b, double t0, d
     }
     const double y0 = t0 == 0 ? line.from : line.from + t0 * (line.to - line.from);
     const double y1 = t1 == 1 ? line.to : line.from + t1 * (line.to - line.from);
-    for (Pending& p : pending_) {
-        if (p.id == line.id && p.lower == lower && p.x1 == x0 && !p.extended) {
-            p.x1 = x1;
-            p.y1 = y1;
-            p.extended = true;
-            return;
-        }
-    }
-    pending_.push_back({x0, y0, x1, y1, line.id, lower, true});
+    addPending({x0, y0, x1, y1, line.id * 2 + static_cast<int>(lower), true});
 }
 
 void StrokeSweep::flush(bool all) {
-    std::size_t kept = 0;
-    for (Pending& p : pending_) {
-        if (all || !p.extended) {
-            addEdge(p);
+    Pending* const first = pending_.data();
+    Pending* const last = first + pending_.size();
+    Pending* kept = first;
+    for (Pending* p = first; p != last; ++p) {
+        if (all || !p->extended) {
+            addEdge(*p);
             continue;
         }
-        p.extended = false;
-        pending_[kept++] = p;
+        p->extended = false;
+        if (kept != p) {
+            *kept = *p;
+        }
+        ++kept;
     }
-    pending_.resize(kept);
+    pending_.resize(static_cast<std::size_t>(kept - first));
 }
 
 // The edge's share of each row it crosses: the part of its width where it lies below the row
@@ -567,7 +614,7 @@ void StrokeSweep::flush(bool all) {
 // counts positive, an upper one negative.
 void StrokeSweep::addEdge(const Pending& e) {
     const double w = e.x1 - e.x0;
-    const double sign = e.lower ? 1 : -1;
+    const double sign = (e.key & 1) != 0 ? 1 : -1;
     const int top = area_.top();
     const int bottom = area_.bottom();
     const double lo = std::min(e.y0, e.y1);
@@ -582,8 +629,8 @@ void StrokeSweep::addEdge(const Pending& e) {
         lastRow_ = bottom;
         return;
     }
-    const int r0 = lo < top ? top : static_cast<int>(std::floor(lo));
-    const int r1 = std::max(r0, hi < bottom + 1 ? static_cast<int>(std::floor(hi)) : bottom);
+    const int r0 = lo < top ? top : floorToInt(lo);
+    const int r1 = std::max(r0, hi < bottom + 1 ? floorToInt(hi) : bottom);
     steps_[static_cast<std::size_t>(r0 - top)] -= sign * w;
     firstRow_ = std::min(firstRow_, r0);
     lastRow_ = std::max(lastRow_, r1);
@@ -602,14 +649,17 @@ void StrokeSweep::addEdge(const Pending& e) {
         return;
     }
     const double inv = 1 / dy;
+    const double sw = sign * w;
+    // Where along the edge (0..1) it is at the row's top and bottom; a row's bottom is the
+    // next one's top.
+    double tTop = std::clamp((r0 - e.y0) * inv, 0.0, 1.0);
     for (int r = r0; r <= r1; ++r) {
-        // Where along the edge (0..1) it is at the row's top and bottom.
-        const double tTop = std::clamp((r - e.y0) * inv, 0.0, 1.0);
         const double tBottom = std::clamp((r + 1 - e.y0) * inv, 0.0, 1.0);
         const double below = dy > 0 ? 1 - tBottom : tBottom;
         const double within = std::abs(tBottom - tTop);
         const double midY = e.y0 + (tTop + tBottom) / 2 * dy;
-        shares_[static_cast<std::size_t>(r - top)] += sign * w * (below + within * (midY - r));
+        shares_[static_cast<std::size_t>(r - top)] += sw * (below + within * (midY - r));
+        tTop = tBottom;
     }
 }
 

@@ -95,8 +95,8 @@ class StrokeSweep {
         double y0;
         double x1;
         double y1;
-        int id;
-        bool lower;
+        // The chain edge, twice, plus one for a lower boundary.
+        int key;
         bool extended;
     };
 
@@ -105,15 +105,21 @@ class StrokeSweep {
     void addTurn(Point at, Point in, Point out);
     double chainY(int begin, int end, double x) const;
     // The x where the chain edge after `edge` starts, of a chain that ends at `end`.
-    double nextX(int edge, int end) const;
+    inline double nextX(int edge, int end) const;
 
     void column(int x);
     void slab(double a, double b);
     bool spansLinked() const;
     template <bool lower>
     void envelope(double a, double b);
+    // Apart from envelope(), which runs for every slab, so that its rare case costs the common
+    // one nothing.
+    template <bool lower>
+    [[gnu::noinline]] void crossings(double a, double b, int current);
     void generalUnion(double a, double b);
     void addBoundary(const Line& line, double a, double b, double t0, double t1, bool lower);
+    inline void addWhole(const Line& line, double a, double b, bool lower);
+    inline void addPending(const Pending& edge);
     void flush(bool all);
     void addEdge(const Pending& e);
     void finishColumn(int x, ColumnSink& sink);
