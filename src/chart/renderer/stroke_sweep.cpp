@@ -70,6 +70,9 @@ void StrokeSweep::reset(double width, const QRect& area) {
     // half·(1 − cos(φ/2)) ≤ kArcSagitta.
     const double halfCos = std::clamp(1 - kArcSagitta / std::max(half_, 1e-9), 0.0, 1.0);
     arcStep_ = std::clamp(2 * std::acos(halfCos), M_PI / 32, M_PI / 4);
+    // A millionth short of tan(arcStep_): far more than the rounding of atan2 and of the tangent,
+    // so that a turn below it is one arc however the angle would round.
+    oneArcTan_ = std::tan(arcStep_) * (1 - 1e-6);
 }
 
 double StrokeSweep::chainY(int begin, int end, double x) const {
@@ -159,8 +162,11 @@ void StrokeSweep::addTurn(Point at, Point in, Point out) {
     const Point start{turn * in.y * half_, -turn * in.x * half_};
     const Point end{turn * out.y * half_, -turn * out.x * half_};
     // As few arcs as keep the chords within kArcSagitta of the circle.
-    const double theta = std::atan2(std::abs(cross), dot);
-    const int arcs = std::clamp(static_cast<int>(std::ceil(theta / arcStep_ - 1e-9)), 1, kMostArcs);
+    // A turn well within one arc (tan θ below oneArcTan_) needs no angle.
+    const bool oneArc = dot > 0 && std::abs(cross) < dot * oneArcTan_;
+    const double theta = oneArc ? 0 : std::atan2(std::abs(cross), dot);
+    const int arcs =
+        oneArc ? 1 : std::clamp(static_cast<int>(std::ceil(theta / arcStep_ - 1e-9)), 1, kMostArcs);
     const double c = arcs == 1 ? dot : std::cos(theta / arcs);
     const double s = arcs == 1 ? cross : turn * std::sin(theta / arcs);
     // The arc's inner points lie a little beyond the circle, so that the fan has the sector's
@@ -269,7 +275,8 @@ void StrokeSweep::sweep(ColumnSink& sink) {
                 break;
             }
             if (p.right > x) {
-                active_.push_back({p.left, p.right, p.first, p.last, p.upperBegin, p.upperEnd,
+                active_.push_back({p.left, p.right, p.first, p.last,
+                                   std::max(p.upperBegin, p.lowerBegin), p.upperBegin, p.upperEnd,
                                    p.lowerBegin, p.lowerEnd, nextX(p.upperBegin, p.upperEnd),
                                    nextX(p.lowerBegin, p.lowerEnd)});
             }
@@ -303,12 +310,17 @@ void StrokeSweep::column(int x) {
     double* cut = cuts_.data();
     std::size_t n = 0;
     cut[n++] = x;
-    for (const Active& a : active_) {
-        const Vertex* v = chains_.data() + a.first;
-        for (int i = a.first; i < a.last; ++i, ++v) {
+    const auto gather = [&](int begin, int end) {
+        for (const Vertex* v = chains_.data() + begin; v != chains_.data() + end; ++v) {
             cut[n] = v->x;
             n += static_cast<std::size_t>((v->x > x) & (v->x < x + 1));
         }
+    };
+    // The second chain's ends are the first one's: leaving them out leaves out only cuts that
+    // are there already.
+    for (const Active& a : active_) {
+        gather(a.first, a.second);
+        gather(a.second + 1, a.last - 1);
     }
     cut[n++] = x + 1;
     insertionSort(cut + 1, cut + n - 1, [](double p, double q) { return p < q; });

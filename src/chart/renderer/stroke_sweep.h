@@ -75,7 +75,8 @@ class StrokeSweep {
         double right;
         int first;
         int last;
-        int upper;  // the edge of each chain the sweep is over
+        int second;  // where the second chain starts
+        int upper;   // the edge of each chain the sweep is over
         int upperEnd;
         int lower;
         int lowerEnd;
@@ -128,6 +129,8 @@ class StrokeSweep {
     QRect area_;
     // The largest arc a turn's sector is cut into, in radians.
     double arcStep_;
+    // The tangent of a turn surely within one arc (see addTurn()).
+    double oneArcTan_;
     std::vector<Vertex> chains_;
     std::vector<Piece> pieces_;
     std::vector<int> order_;
