@@ -358,8 +358,13 @@ inline void StrokeSweep::addWhole(const Line& line, double a, double b, bool low
 void StrokeSweep::slab(double a, double b) {
     const double mid = (a + b) / 2;
     int m = 0;
+    // The active pieces come in the order of their left ends: those after the first that
+    // starts beyond mid start beyond it too.
     for (Active& act : active_) {
-        if (!(act.left < mid && act.right > mid)) {
+        if (!(act.left < mid)) {
+            break;
+        }
+        if (!(act.right > mid)) {
             continue;
         }
         while (act.upperNext <= mid) {
