@@ -32,6 +32,43 @@ int floorToInt(double v) {
     return t - static_cast<int>(v < t);
 }
 
+// Whether a few spans link, by which of their pairs meet: bit k of the index for the k-th pair
+// (0, 1), (0, 2), .., (0, n − 1), (1, 2), ..
+template <int n>
+constexpr std::array<bool, std::size_t{1} << (n * (n - 1) / 2)> linkedByPairs() {
+    std::array<bool, std::size_t{1} << (n * (n - 1) / 2)> linked{};
+    for (std::size_t pairs = 0; pairs < linked.size(); ++pairs) {
+        std::array<unsigned, n> meets{};
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            meets[static_cast<std::size_t>(i)] |= 1u << i;
+            for (int j = i + 1; j < n; ++j, ++k) {
+                if ((pairs >> k) & 1) {
+                    meets[static_cast<std::size_t>(i)] |= 1u << j;
+                    meets[static_cast<std::size_t>(j)] |= 1u << i;
+                }
+            }
+        }
+        unsigned reached = 1;
+        for (int step = 0; step < n; ++step) {
+            for (int i = 0; i < n; ++i) {
+                if ((reached >> i) & 1) {
+                    reached |= meets[static_cast<std::size_t>(i)];
+                }
+            }
+        }
+        linked[pairs] = reached == (1u << n) - 1;
+    }
+    return linked;
+}
+
+constexpr auto kLinked4 = linkedByPairs<4>();
+constexpr auto kLinked5 = linkedByPairs<5>();
+// A star and a chain link; two pairs apart, or a span that meets none, do not.
+static_assert(kLinked4[0b000111] && kLinked4[0b101001]);
+static_assert(!kLinked4[0b100001] && !kLinked4[0b111000]);
+static_assert(kLinked5[0b1010010001] && !kLinked5[0b0010110111]);
+
 // Sorts a short range that is mostly in order already.
 template <typename T, typename Less>
 void insertionSort(T* first, T* last, const Less& less) {
@@ -411,6 +448,36 @@ bool StrokeSweep::spansLinked() const {
         return su.from <= tl.from + kTouch && tu.from <= sl.from + kTouch &&
                su.to <= tl.to + kTouch && tu.to <= sl.to + kTouch;
     };
+    // meet() making every test, without a guess per test.
+    const auto meetAll = [this](std::size_t i, std::size_t j) {
+        const Line& su = uppers_[i];
+        const Line& sl = lowers_[i];
+        const Line& tu = uppers_[j];
+        const Line& tl = lowers_[j];
+        return (su.from <= tl.from + kTouch) & (tu.from <= sl.from + kTouch) &
+               (su.to <= tl.to + kTouch) & (tu.to <= sl.to + kTouch);
+    };
+    // Meeting goes both ways, so few spans link by which pairs meet: two when they do, three
+    // when two of their pairs do.
+    if (m == 2) {
+        return meet(0, 1);
+    }
+    if (m == 3) {
+        return static_cast<int>(meet(0, 1)) + static_cast<int>(meet(0, 2)) +
+                   static_cast<int>(meet(1, 2)) >=
+               2;
+    }
+    // Four or five spans: which pairs meet, looked up.
+    if (m == 4 || m == 5) {
+        std::size_t pairs = 0;
+        int k = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
+            for (std::size_t j = i + 1; j < static_cast<std::size_t>(m); ++j, ++k) {
+                pairs |= static_cast<std::size_t>(meetAll(i, j)) << k;
+            }
+        }
+        return m == 4 ? kLinked4[pairs] : kLinked5[pairs];
+    }
     // Usually the tallest span meets all the others; else they may still link in a chain.
     std::size_t tallest = 0;
     double height = -1;
