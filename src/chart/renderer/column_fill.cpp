@@ -71,7 +71,7 @@ struct ColumnCoverage {
             return;
         }
         // Keys of the row and the arrival: few bytes to move, and alike for no two changes.
-        std::array<std::int64_t, kInsertionSorted> keys{};
+        std::array<std::int64_t, kInsertionSorted> keys;  // only the first `count` are read
         for (std::size_t k = 0; k < count; ++k) {
             keys[k] = static_cast<std::int64_t>(changes[k].row) * 32 + static_cast<std::int64_t>(k);
         }
