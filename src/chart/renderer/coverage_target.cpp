@@ -37,9 +37,19 @@ void copyPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t count,
         for (; k < count && (reinterpret_cast<std::uintptr_t>(to + k) & 15) != 0; ++k) {
             to[k] = from[k];
         }
+        // A cache line (16 pixels) a step, then what is left four at a time.
+        const auto copyFour = [&](std::size_t at) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), four);
+        };
+        for (; k + 16 <= count; k += 16) {
+            copyFour(k);
+            copyFour(k + 4);
+            copyFour(k + 8);
+            copyFour(k + 12);
+        }
         for (; k + 4 <= count; k += 4) {
-            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to + k), four);
+            copyFour(k);
         }
         for (; k < count; ++k) {
             to[k] = from[k];
