@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QPen>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -20,6 +22,23 @@ struct Span {
     double to;
 };
 
+// Sorts a few items in place by `less`, keeping the order of equal ones: the insertion sort
+// std::sort itself runs on so few, without its call.
+template <typename T, typename Less>
+void sortFew(T* items, std::size_t n, Less less) {
+    for (std::size_t i = 1; i < n; ++i) {
+        const T item = items[i];
+        std::size_t j = i;
+        for (; j > 0 && less(item, items[j - 1]); --j) {
+            items[j] = items[j - 1];
+        }
+        items[j] = item;
+    }
+}
+
+// Up to this many items std::sort sorts by insertion, which keeps equal items in order.
+constexpr std::size_t kInsertionSorted = 16;
+
 // One device column's coverage as changes down the column: whole rows a span covers are a step
 // (added at the first row, taken off after the last), the rows its ends cut into get their
 // share alone. Between changes the coverage stays the same, so it is blended run by run.
@@ -30,23 +49,52 @@ struct ColumnCoverage {
         double partial;
     };
 
-    void addRow(int row, double amount) { changes.push_back({row, 0, amount}); }
-    // Rows first..last (inclusive) covered for `weight` of the column's width.
-    void addRows(int first, int last, double weight) {
-        if (first > last) {
+    void clear() { count = 0; }
+    void add(const Change& change) {
+        if (count == changes.size()) {
+            changes.resize(count * 2 + 16);
+        }
+        changes[count++] = change;
+    }
+    void addRow(int row, double amount) { add({row, 0, amount}); }
+
+    // The changes in row order, equal rows in the order they came when there are few of them
+    // (as the sums down the column always took them); more keep std::sort's order.
+    template <typename Visit>
+    void inRowOrder(Visit visit) {
+        if (count > kInsertionSorted) {
+            std::sort(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(count),
+                      [](const Change& a, const Change& b) { return a.row < b.row; });
+            for (std::size_t k = 0; k < count; ++k) {
+                visit(changes[k], k + 1 < count ? &changes[k + 1] : nullptr);
+            }
             return;
         }
-        changes.push_back({first, weight, 0});
-        changes.push_back({last + 1, -weight, 0});
+        // Keys of the row and the arrival: few bytes to move, and alike for no two changes.
+        std::array<std::int64_t, kInsertionSorted> keys;  // only the first `count` are read
+        for (std::size_t k = 0; k < count; ++k) {
+            keys[k] = static_cast<std::int64_t>(changes[k].row) * 32 + static_cast<std::int64_t>(k);
+        }
+        sortFew(keys.data(), count, std::less<>());
+        for (std::size_t k = 0; k < count; ++k) {
+            visit(changes[static_cast<std::size_t>(keys[k] & 31)],
+                  k + 1 < count ? &changes[static_cast<std::size_t>(keys[k + 1] & 31)] : nullptr);
+        }
     }
 
     std::vector<Change> changes;
+    std::size_t count = 0;
 };
 
 // Adds the union of the spans (sorted by `from` on return) for `weight` of the column's width.
 void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
-    std::sort(spans.begin(), spans.end(),
-              [](const Span& a, const Span& b) { return a.from < b.from; });
+    // Spans that start together merge the same in any order.
+    const auto byFrom = [](const Span& a, const Span& b) { return a.from < b.from; };
+    if (spans.size() <= kInsertionSorted) {
+        sortFew(spans.data(), spans.size(), byFrom);
+    } else {
+        std::sort(spans.begin(), spans.end(), byFrom);
+    }
     std::size_t k = 0;
     while (k < spans.size()) {
         const double from = spans[k].from;
@@ -60,38 +108,48 @@ void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
             column.addRow(first, (to - from) * weight);
             continue;
         }
+        // Its first and last rows' shares and the whole rows between (a step on at the first of
+        // them, off after the last), in row order so that few need moving; the last row's share
+        // still comes before the step off in that row.
         column.addRow(first, (first + 1 - from) * weight);
+        if (first + 1 <= last - 1) {
+            column.add({first + 1, weight, 0});
+        }
         column.addRow(last, (to - last) * weight);
-        column.addRows(first + 1, last - 1, weight);
+        if (first + 1 <= last - 1) {
+            column.add({last, -weight, 0});
+        }
     }
 }
 
 // Blends one column's changes from the top down; `pixels` is the column's pixel in row 0.
 void blendColumn(ColumnCoverage& column, const QRect& area, std::uint32_t* pixels, qsizetype stride,
                  coverage::Blend& blend) {
-    auto& changes = column.changes;
-    std::sort(changes.begin(), changes.end(),
-              [](const ColumnCoverage::Change& a, const ColumnCoverage::Change& b) {
-                  return a.row < b.row;
-              });
     double whole = 0;
-    std::size_t k = 0;
-    while (k < changes.size()) {
-        const int row = changes[k].row;
-        double partial = 0;
-        for (; k < changes.size() && changes[k].row == row; ++k) {
-            whole += changes[k].step;
-            partial += changes[k].partial;
-        }
-        if (row > area.bottom()) {
-            break;
-        }
-        blend.blend(pixels + row * stride, 1, stride, whole + partial);
-        const int next = k < changes.size() ? std::min(changes[k].row, area.bottom() + 1) : row + 1;
-        if (next > row + 1) {
-            blend.blend(pixels + (row + 1) * stride, next - row - 1, stride, whole);
-        }
-    }
+    double partial = 0;
+    bool done = false;
+    column.inRowOrder(
+        [&](const ColumnCoverage::Change& change, const ColumnCoverage::Change* next) {
+            if (done) {
+                return;
+            }
+            const int row = change.row;
+            whole += change.step;
+            partial += change.partial;
+            if (next != nullptr && next->row == row) {
+                return;
+            }
+            if (row > area.bottom()) {
+                done = true;
+                return;
+            }
+            blend.blend(pixels + row * stride, 1, stride, whole + partial);
+            partial = 0;
+            const int end = next != nullptr ? std::min(next->row, area.bottom() + 1) : row + 1;
+            if (end > row + 1) {
+                blend.blend(pixels + (row + 1) * stride, end - row - 1, stride, whole);
+            }
+        });
 }
 
 // The columns from x on, up to (not including) the returned one, over which the active
@@ -210,8 +268,9 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
                 }
             }
         }
-        std::sort(edges.begin(), edges.end());
-        column.changes.clear();
+        // Edges are numbers, so equal ones are alike.
+        sortFew(edges.data(), edges.size(), std::less<>());
+        column.clear();
         for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
             const double a = edges[e];
             const double b = edges[e + 1];

@@ -27,6 +27,39 @@ std::optional<QRect> writableArea(const QPainter& canvas, const QImage& image) {
     return area;
 }
 
+// Copies `count` pixels from `from` to `to`. A frame's copy is several times the size of a core's
+// cache and is not read again here, so its stores go straight to memory: that saves reading each
+// target line into the cache only to overwrite it.
+void copyPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t count, bool streamed) {
+#if defined(__SSE2__)
+    if (streamed) {
+        std::size_t k = 0;
+        for (; k < count && (reinterpret_cast<std::uintptr_t>(to + k) & 15) != 0; ++k) {
+            to[k] = from[k];
+        }
+        // A cache line (16 pixels) a step, then what is left four at a time.
+        const auto copyFour = [&](std::size_t at) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), four);
+        };
+        for (; k + 16 <= count; k += 16) {
+            copyFour(k);
+            copyFour(k + 4);
+            copyFour(k + 8);
+            copyFour(k + 12);
+        }
+        for (; k + 4 <= count; k += 4) {
+            copyFour(k);
+        }
+        for (; k < count; ++k) {
+            to[k] = from[k];
+        }
+        return;
+    }
+#endif
+    std::memcpy(to, from, count * 4);
+}
+
 bool plainScale(const QPainter& canvas, double ratio) {
     const QTransform& t = canvas.deviceTransform();
     return t.type() <= QTransform::TxScale && t.m11() == ratio && t.m22() == ratio && t.dx() == 0 &&
@@ -103,16 +136,31 @@ bool copyOpaque(QPainter& canvas, const QImage& picture) {
             area &= clip;
         }
     }
+    // Beyond about a core's cache the copy streams past it.
+    constexpr qsizetype kStreamedPixels = 256 * 1024;
+    qsizetype pixels = 0;
     for (const QRect& r : area) {
-        const auto bytes = static_cast<std::size_t>(r.width()) * 4;
+        pixels += static_cast<qsizetype>(r.width()) * r.height();
+    }
+    const bool streamed = pixels >= kStreamedPixels;
+    const auto* const source = reinterpret_cast<const std::uint32_t*>(picture.constBits());
+    const qsizetype sourceStride = picture.bytesPerLine() / 4;
+    // The caller made sure the image is not shared, so bits() does not copy it.
+    auto* const target = reinterpret_cast<std::uint32_t*>(image.bits());
+    const qsizetype targetStride = image.bytesPerLine() / 4;
+    for (const QRect& r : area) {
+        const auto count = static_cast<std::size_t>(r.width());
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const auto* from =
-                reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y - placed.top())) +
-                (r.left() - placed.left());
-            auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + r.left();
-            std::memcpy(to, from, bytes);
+            const std::uint32_t* from =
+                source + (y - placed.top()) * sourceStride + (r.left() - placed.left());
+            copyPixels(target + y * targetStride + r.left(), from, count, streamed);
         }
     }
+#if defined(__SSE2__)
+    if (streamed) {
+        _mm_sfence();
+    }
+#endif
     return true;
 }
 

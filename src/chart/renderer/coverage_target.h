@@ -71,12 +71,20 @@ class Blend {
             coverage_ = c;
             src_ = c == 255 ? color_ : byteMul(color_, static_cast<std::uint32_t>(c));
             inverse_ = 255 - (src_ >> 24);
+            underValid_ = false;
         }
         if (inverse_ == 0) {
             for (int k = 0; k < rows; ++k, dst += stride) {
                 *dst = src_;
             }
             return;
+        }
+        // Most pixels under a shape are the same background: the last pixel blended and what it
+        // became are kept, and a pixel equal to it takes the same result.
+        if (!underValid_) {
+            under_ = *dst;
+            over_ = src_ + byteMul(under_, inverse_);
+            underValid_ = true;
         }
         int k = 0;
 #if defined(__SSE2__)
@@ -89,18 +97,32 @@ class Blend {
             const __m128i zero = _mm_setzero_si128();
             for (; k + 1 < rows; k += 2, dst += 2 * stride) {
                 std::uint32_t* const next = dst + stride;
-                const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*dst)),
-                                                        _mm_cvtsi32_si128(static_cast<int>(*next)));
+                const std::uint32_t a = *dst;
+                const std::uint32_t b = *next;
+                if (a == under_ && b == under_) {
+                    *dst = over_;
+                    *next = over_;
+                    continue;
+                }
+                const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                                        _mm_cvtsi32_si128(static_cast<int>(b)));
                 __m128i t = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, zero), inverse);
                 t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), round), 8);
                 const __m128i out = _mm_add_epi32(_mm_packus_epi16(t, zero), src);
                 *dst = static_cast<std::uint32_t>(_mm_cvtsi128_si32(out));
-                *next = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+                under_ = b;
+                over_ = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+                *next = over_;
             }
         }
 #endif
         for (; k < rows; ++k, dst += stride) {
-            *dst = src_ + byteMul(*dst, inverse_);
+            const std::uint32_t d = *dst;
+            if (d != under_) {
+                under_ = d;
+                over_ = src_ + byteMul(d, inverse_);
+            }
+            *dst = over_;
         }
     }
 
@@ -109,6 +131,10 @@ class Blend {
     int coverage_ = -1;
     std::uint32_t src_ = 0;
     std::uint32_t inverse_ = 255;
+    // The last pixel blended at this coverage and what it became, when there is one.
+    std::uint32_t under_ = 0;
+    std::uint32_t over_ = 0;
+    bool underValid_ = false;
 };
 
 }  // namespace pm::chart::coverage

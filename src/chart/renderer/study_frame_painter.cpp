@@ -177,6 +177,11 @@ void paintStudyPlot(QPainter& canvas, const RenderFrame& frame, const ChartTheme
     // The colour the current subpath continues in, while one does.
     bool inColorRun = false;
     Argb runColor = 0;
+    QPainterPath* runPath = nullptr;
+    // The last colour's rectangles, looked up again only when the colour changes (no other
+    // colour is added between).
+    std::vector<QRectF>* lastBars = nullptr;
+    Argb lastBarsColor = 0;
     for (int i = first; i <= last; ++i) {
         const double v = plot.valueAt(i);
         if (std::isnan(v)) {
@@ -190,10 +195,12 @@ void paintStudyPlot(QPainter& canvas, const RenderFrame& frame, const ChartTheme
             // A segment takes its later point's colour; a colour path continues only while
             // its own segments follow each other.
             if (previous && color) {
-                QPainterPath& path = pathOf(lines, *color);
+                // A run in one colour goes on in the path it is in.
                 if (!inColorRun || runColor != *color) {
-                    path.moveTo(*previous);
+                    runPath = &pathOf(lines, *color);
+                    runPath->moveTo(*previous);
                 }
+                QPainterPath& path = *runPath;
                 if (plot.style == PlotStyle::stepLine) {
                     path.lineTo(p.x(), previous->y());
                 }
@@ -212,8 +219,11 @@ void paintStudyPlot(QPainter& canvas, const RenderFrame& frame, const ChartTheme
         if (plot.style == PlotStyle::histogram || plot.style == PlotStyle::columns) {
             const double top = std::min(zeroY, p.y());
             const double bottom = std::max({zeroY, p.y(), top + 1});
-            bars.putIfAbsent(*color, [] { return std::vector<QRectF>(); })
-                .emplace_back(p.x() - barWidth / 2, top, barWidth, bottom - top);
+            if (lastBars == nullptr || lastBarsColor != *color) {
+                lastBars = &bars.putIfAbsent(*color, [] { return std::vector<QRectF>(); });
+                lastBarsColor = *color;
+            }
+            lastBars->emplace_back(p.x() - barWidth / 2, top, barWidth, bottom - top);
             continue;
         }
         // Marks of one colour are cut into pieces only between pixel columns they do not share.
