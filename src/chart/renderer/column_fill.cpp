@@ -22,6 +22,17 @@ struct Span {
     double to;
 };
 
+// The whole numbers at or below and at or above a device coordinate (finite, within an image),
+// as std::floor and std::ceil give them, without their rounding-mode steps.
+inline int floorToInt(double v) {
+    const int i = static_cast<int>(v);
+    return i - (static_cast<double>(i) > v ? 1 : 0);
+}
+inline int ceilToInt(double v) {
+    const int i = static_cast<int>(v);
+    return i + (static_cast<double>(i) < v ? 1 : 0);
+}
+
 // Sorts a few items in place by `less`, keeping the order of equal ones: the insertion sort
 // std::sort itself runs on so few, without its call.
 template <typename T, typename Less>
@@ -102,8 +113,8 @@ void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
         for (++k; k < spans.size() && spans[k].from <= to; ++k) {
             to = std::max(to, spans[k].to);
         }
-        const int first = static_cast<int>(std::floor(from));
-        const int last = static_cast<int>(std::ceil(to)) - 1;
+        const int first = floorToInt(from);
+        const int last = ceilToInt(to) - 1;
         if (first == last) {
             column.addRow(first, (to - from) * weight);
             continue;
@@ -167,7 +178,7 @@ int wholeColumnsEnd(int x, const std::vector<const QRectF*>& active, double next
         end = std::min(end, r->right());
     }
     // Columns x' with a rectangle's right at or beyond x' + 1 and no new one starting before it.
-    const int last = static_cast<int>(std::floor(end));
+    const int last = floorToInt(end);
     if (last < x + 2) {
         return x;
     }
@@ -191,8 +202,8 @@ int wholeColumnsEnd(int x, const std::vector<const QRectF*>& active, double next
 // share of their height inside it, the rows between whole.
 void blendRows(const QRectF& r, int x, int end, std::uint32_t* bits, qsizetype stride,
                coverage::Blend& blend) {
-    const int first = static_cast<int>(std::floor(r.top()));
-    const int last = static_cast<int>(std::ceil(r.bottom())) - 1;
+    const int first = floorToInt(r.top());
+    const int last = ceilToInt(r.bottom()) - 1;
     const int count = end - x;
     std::uint32_t* const row = bits + x;
     if (first == last) {
@@ -231,7 +242,7 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
             if (next == rects.size()) {
                 break;
             }
-            x = static_cast<int>(std::floor(rects[next].left()));
+            x = floorToInt(rects[next].left());
             continue;
         }
         const double nextLeft =
@@ -247,8 +258,8 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
             // One rectangle over the column: its two end rows and the run between them.
             const QRectF& r = *active.front();
             const double weight = std::min(r.right(), x + 1.0) - std::max(r.left(), x + 0.0);
-            const int first = static_cast<int>(std::floor(r.top()));
-            const int last = static_cast<int>(std::ceil(r.bottom())) - 1;
+            const int first = floorToInt(r.top());
+            const int last = ceilToInt(r.bottom()) - 1;
             std::uint32_t* const pixels = bits + x;
             if (first == last) {
                 blend.blend(pixels + first * stride, 1, stride, (r.bottom() - r.top()) * weight);
