@@ -401,9 +401,9 @@ void StrokeSweep::slab(double a, double b) {
         if (!(act.left < mid)) {
             break;
         }
-        if (!(act.right > mid)) {
-            continue;
-        }
+        // A piece that ended before mid only moves on along its chains, to no harm: no later
+        // slab of the column reaches it. Its lines are written and left out by m, without a
+        // guess per piece (which pieces end is no better than one).
         while (act.upperNext <= mid) {
             ++act.upper;
             act.upperNext = nextX(act.upper, act.upperEnd);
@@ -412,13 +412,12 @@ void StrokeSweep::slab(double a, double b) {
             ++act.lower;
             act.lowerNext = nextX(act.lower, act.lowerEnd);
         }
-        if (m < kMostPiecesPerColumn) {
-            const Vertex& u = chains_[static_cast<std::size_t>(act.upper)];
-            const Vertex& l = chains_[static_cast<std::size_t>(act.lower)];
-            const auto k = static_cast<std::size_t>(m++);
-            uppers_[k] = {u.y + (a - u.x) * u.slope, u.y + (b - u.x) * u.slope, act.upper};
-            lowers_[k] = {l.y + (a - l.x) * l.slope, l.y + (b - l.x) * l.slope, act.lower};
-        }
+        const Vertex& u = chains_[static_cast<std::size_t>(act.upper)];
+        const Vertex& l = chains_[static_cast<std::size_t>(act.lower)];
+        const auto k = static_cast<std::size_t>(m);
+        uppers_[k] = {u.y + (a - u.x) * u.slope, u.y + (b - u.x) * u.slope, act.upper};
+        lowers_[k] = {l.y + (a - l.x) * l.slope, l.y + (b - l.x) * l.slope, act.lower};
+        m += static_cast<int>((act.right > mid) & (m < kMostPiecesPerColumn));
     }
     spanCount_ = m;
     if (m == 1) {
@@ -460,11 +459,11 @@ bool StrokeSweep::spansLinked() const {
     // Meeting goes both ways, so few spans link by which pairs meet: two when they do, three
     // when two of their pairs do.
     if (m == 2) {
-        return meet(0, 1);
+        return meetAll(0, 1);
     }
     if (m == 3) {
-        return static_cast<int>(meet(0, 1)) + static_cast<int>(meet(0, 2)) +
-                   static_cast<int>(meet(1, 2)) >=
+        return static_cast<int>(meetAll(0, 1)) + static_cast<int>(meetAll(0, 2)) +
+                   static_cast<int>(meetAll(1, 2)) >=
                2;
     }
     // Four or five spans: which pairs meet, looked up.
@@ -519,7 +518,7 @@ bool StrokeSweep::spansLinked() const {
 // takes over.
 template <bool lower>
 inline void StrokeSweep::envelope(double a, double b) {
-    const std::array<Line, kMostPiecesPerColumn>& lines = lower ? lowers_ : uppers_;
+    const auto& lines = lower ? lowers_ : uppers_;
     const auto line = [&lines](int i) -> const Line& { return lines[static_cast<std::size_t>(i)]; };
     // How much lower (upper boundary) or higher (lower boundary) q is than p: positive when q
     // bounds the union rather than p.
@@ -573,7 +572,7 @@ inline void StrokeSweep::envelope(double a, double b) {
 // another line crosses it.
 template <bool lower>
 void StrokeSweep::crossings(double a, double b, int current) {
-    const std::array<Line, kMostPiecesPerColumn>& lines = lower ? lowers_ : uppers_;
+    const auto& lines = lower ? lowers_ : uppers_;
     const auto line = [&lines](int i) -> const Line& { return lines[static_cast<std::size_t>(i)]; };
     const double dir = lower ? 1 : -1;
     const int m = spanCount_;

@@ -136,9 +136,10 @@ class StrokeSweep {
     std::vector<int> order_;
     std::vector<Active> active_;
     std::vector<double> cuts_;
-    // The slab's spans: the upper and the lower line of each.
-    std::array<Line, kMostPiecesPerColumn> uppers_{};
-    std::array<Line, kMostPiecesPerColumn> lowers_{};
+    // The slab's spans: the upper and the lower line of each, and room for one more that
+    // slab() writes before it knows whether to keep it.
+    std::array<Line, kMostPiecesPerColumn + 1> uppers_{};
+    std::array<Line, kMostPiecesPerColumn + 1> lowers_{};
     int spanCount_ = 0;
     std::vector<Pending> pending_;
     // The column's coverage as steps (taken from the row down) and each row's own share.
