@@ -1,5 +1,6 @@
 #include "chart/renderer/column_fill.h"
 
+#include "chart/renderer/coverage_steps.h"
 #include "chart/renderer/coverage_target.h"
 
 #include <QImage>
@@ -17,35 +18,14 @@ namespace pm::chart {
 
 namespace column_fill {
 
+using coverage::ceilToInt;
+using coverage::floorToInt;
+using coverage::sortFew;
+
 struct Span {
     double from;
     double to;
 };
-
-// The whole numbers at or below and at or above a device coordinate (finite, within an image),
-// as std::floor and std::ceil give them, without their rounding-mode steps.
-inline int floorToInt(double v) {
-    const int i = static_cast<int>(v);
-    return i - (static_cast<double>(i) > v ? 1 : 0);
-}
-inline int ceilToInt(double v) {
-    const int i = static_cast<int>(v);
-    return i + (static_cast<double>(i) < v ? 1 : 0);
-}
-
-// Sorts a few items in place by `less`, keeping the order of equal ones: the insertion sort
-// std::sort itself runs on so few, without its call.
-template <typename T, typename Less>
-void sortFew(T* items, std::size_t n, Less less) {
-    for (std::size_t i = 1; i < n; ++i) {
-        const T item = items[i];
-        std::size_t j = i;
-        for (; j > 0 && less(item, items[j - 1]); --j) {
-            items[j] = items[j - 1];
-        }
-        items[j] = item;
-    }
-}
 
 // Up to this many items std::sort sorts by insertion, which keeps equal items in order.
 constexpr std::size_t kInsertionSorted = 16;

@@ -1,5 +1,7 @@
 #include "chart/renderer/stroke_sweep.h"
 
+#include "chart/renderer/coverage_steps.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -24,12 +26,6 @@ constexpr double kFarCoordinate = 1e6;
 
 bool farOut(const Point& p) {
     return !(std::abs(p.x) < kFarCoordinate && std::abs(p.y) < kFarCoordinate);
-}
-
-// floor(v) for v well within int's range, without the library's call.
-int floorToInt(double v) {
-    const int t = static_cast<int>(v);
-    return t - static_cast<int>(v < t);
 }
 
 // Whether a few spans link, by which of their pairs meet: bit k of the index for the k-th pair
@@ -68,19 +64,6 @@ constexpr auto kLinked5 = linkedByPairs<5>();
 static_assert(kLinked4[0b000111] && kLinked4[0b101001]);
 static_assert(!kLinked4[0b100001] && !kLinked4[0b111000]);
 static_assert(kLinked5[0b1010010001] && !kLinked5[0b0010110111]);
-
-// Sorts a short range that is mostly in order already.
-template <typename T, typename Less>
-void insertionSort(T* first, T* last, const Less& less) {
-    for (T* i = first + 1; i < last; ++i) {
-        T value = *i;
-        T* j = i;
-        for (; j > first && less(value, *(j - 1)); --j) {
-            *j = *(j - 1);
-        }
-        *j = value;
-    }
-}
 
 }  // namespace
 
@@ -297,7 +280,7 @@ void StrokeSweep::sweep(ColumnSink& sink) {
         order_[i] = static_cast<int>(i);
     }
     // The pieces come nearly in order along the runs, so this is about linear.
-    insertionSort(order_.data(), order_.data() + order_.size(), [this](int p, int q) {
+    coverage::sortFew(order_.data(), order_.size(), [this](int p, int q) {
         return pieces_[static_cast<std::size_t>(p)].left <
                pieces_[static_cast<std::size_t>(q)].left;
     });
@@ -360,7 +343,7 @@ void StrokeSweep::column(int x) {
         gather(a.second + 1, a.last - 1);
     }
     cut[n++] = x + 1;
-    insertionSort(cut + 1, cut + n - 1, [](double p, double q) { return p < q; });
+    coverage::sortFew(cut + 1, n - 2, [](double p, double q) { return p < q; });
     double from = cut[0];
     for (std::size_t i = 1; i < n; ++i) {
         const double to = cut[i];
@@ -439,16 +422,8 @@ void StrokeSweep::slab(double a, double b) {
 // Spans that touch within kTouch (a piece's corner on another's edge) count as meeting.
 bool StrokeSweep::spansLinked() const {
     const int m = spanCount_;
+    // Every test is made, without a guess per test.
     const auto meet = [this](std::size_t i, std::size_t j) {
-        const Line& su = uppers_[i];
-        const Line& sl = lowers_[i];
-        const Line& tu = uppers_[j];
-        const Line& tl = lowers_[j];
-        return su.from <= tl.from + kTouch && tu.from <= sl.from + kTouch &&
-               su.to <= tl.to + kTouch && tu.to <= sl.to + kTouch;
-    };
-    // meet() making every test, without a guess per test.
-    const auto meetAll = [this](std::size_t i, std::size_t j) {
         const Line& su = uppers_[i];
         const Line& sl = lowers_[i];
         const Line& tu = uppers_[j];
@@ -459,11 +434,11 @@ bool StrokeSweep::spansLinked() const {
     // Meeting goes both ways, so few spans link by which pairs meet: two when they do, three
     // when two of their pairs do.
     if (m == 2) {
-        return meetAll(0, 1);
+        return meet(0, 1);
     }
     if (m == 3) {
-        return static_cast<int>(meetAll(0, 1)) + static_cast<int>(meetAll(0, 2)) +
-                   static_cast<int>(meetAll(1, 2)) >=
+        return static_cast<int>(meet(0, 1)) + static_cast<int>(meet(0, 2)) +
+                   static_cast<int>(meet(1, 2)) >=
                2;
     }
     // Four or five spans: which pairs meet, looked up.
@@ -472,7 +447,7 @@ bool StrokeSweep::spansLinked() const {
         int k = 0;
         for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
             for (std::size_t j = i + 1; j < static_cast<std::size_t>(m); ++j, ++k) {
-                pairs |= static_cast<std::size_t>(meetAll(i, j)) << k;
+                pairs |= static_cast<std::size_t>(meet(i, j)) << k;
             }
         }
         return m == 4 ? kLinked4[pairs] : kLinked5[pairs];
@@ -712,8 +687,8 @@ void StrokeSweep::addEdge(const Pending& e) {
         lastRow_ = bottom;
         return;
     }
-    const int r0 = lo < top ? top : floorToInt(lo);
-    const int r1 = std::max(r0, hi < bottom + 1 ? floorToInt(hi) : bottom);
+    const int r0 = lo < top ? top : coverage::floorToInt(lo);
+    const int r1 = std::max(r0, hi < bottom + 1 ? coverage::floorToInt(hi) : bottom);
     steps_[static_cast<std::size_t>(r0 - top)] -= sign * w;
     firstRow_ = std::min(firstRow_, r0);
     lastRow_ = std::max(lastRow_, r1);
