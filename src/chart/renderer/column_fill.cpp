@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPen>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -50,47 +49,45 @@ struct ColumnCoverage {
     void addRow(int row, double amount) { add({row, 0, amount}); }
 
     // The changes in row order, equal rows in the order they came when there are few of them
-    // (as the sums down the column always took them); more keep std::sort's order.
+    // (as the sums down the column always took them); more keep std::sort's order. Each is
+    // visited with the row of the change after it (kNoRow after the last) until `visit` returns
+    // false.
     template <typename Visit>
     void inRowOrder(Visit visit) {
+        const auto byRow = [](const Change& a, const Change& b) { return a.row < b.row; };
         if (count > kInsertionSorted) {
-            std::sort(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(count),
-                      [](const Change& a, const Change& b) { return a.row < b.row; });
-            for (std::size_t k = 0; k < count; ++k) {
-                visit(changes[k], k + 1 < count ? &changes[k + 1] : nullptr);
+            std::sort(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(count), byRow);
+        } else {
+            sortFew(changes.data(), count, byRow);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!visit(changes[k], k + 1 < count ? changes[k + 1].row : kNoRow)) {
+                return;
             }
-            return;
-        }
-        // Keys of the row and the arrival: few bytes to move, and alike for no two changes.
-        std::array<std::int64_t, kInsertionSorted> keys;  // only the first `count` are read
-        for (std::size_t k = 0; k < count; ++k) {
-            keys[k] = static_cast<std::int64_t>(changes[k].row) * 32 + static_cast<std::int64_t>(k);
-        }
-        sortFew(keys.data(), count, std::less<>());
-        for (std::size_t k = 0; k < count; ++k) {
-            visit(changes[static_cast<std::size_t>(keys[k] & 31)],
-                  k + 1 < count ? &changes[static_cast<std::size_t>(keys[k + 1] & 31)] : nullptr);
         }
     }
+
+    static constexpr int kNoRow = std::numeric_limits<int>::max();
 
     std::vector<Change> changes;
     std::size_t count = 0;
 };
 
-// Adds the union of the spans (sorted by `from` on return) for `weight` of the column's width.
-void addUnion(std::vector<Span>& spans, double weight, ColumnCoverage& column) {
+// Adds the union of the `count` spans (sorted by `from` on return) for `weight` of the column's
+// width.
+void addUnion(Span* spans, std::size_t count, double weight, ColumnCoverage& column) {
     // Spans that start together merge the same in any order.
     const auto byFrom = [](const Span& a, const Span& b) { return a.from < b.from; };
-    if (spans.size() <= kInsertionSorted) {
-        sortFew(spans.data(), spans.size(), byFrom);
+    if (count <= kInsertionSorted) {
+        sortFew(spans, count, byFrom);
     } else {
-        std::sort(spans.begin(), spans.end(), byFrom);
+        std::sort(spans, spans + count, byFrom);
     }
     std::size_t k = 0;
-    while (k < spans.size()) {
+    while (k < count) {
         const double from = spans[k].from;
         double to = spans[k].to;
-        for (++k; k < spans.size() && spans[k].from <= to; ++k) {
+        for (++k; k < count && spans[k].from <= to; ++k) {
             to = std::max(to, spans[k].to);
         }
         const int first = floorToInt(from);
@@ -118,29 +115,30 @@ void blendColumn(ColumnCoverage& column, const QRect& area, std::uint32_t* pixel
                  coverage::Blend& blend) {
     double whole = 0;
     double partial = 0;
-    bool done = false;
-    column.inRowOrder(
-        [&](const ColumnCoverage::Change& change, const ColumnCoverage::Change* next) {
-            if (done) {
-                return;
-            }
-            const int row = change.row;
-            whole += change.step;
-            partial += change.partial;
-            if (next != nullptr && next->row == row) {
-                return;
-            }
-            if (row > area.bottom()) {
-                done = true;
-                return;
-            }
-            blend.blend(pixels + row * stride, 1, stride, whole + partial);
-            partial = 0;
-            const int end = next != nullptr ? std::min(next->row, area.bottom() + 1) : row + 1;
-            if (end > row + 1) {
-                blend.blend(pixels + (row + 1) * stride, end - row - 1, stride, whole);
-            }
-        });
+    const int bottom = area.bottom();
+    column.inRowOrder([&](const ColumnCoverage::Change& change, int nextRow) {
+        const int row = change.row;
+        whole += change.step;
+        partial += change.partial;
+        if (nextRow == row) {
+            return true;
+        }
+        if (row > bottom) {
+            return false;
+        }
+        const int end = nextRow != ColumnCoverage::kNoRow ? std::min(nextRow, bottom + 1) : row + 1;
+        if (partial == 0) {
+            // The row takes the run's coverage (adding no share changes no coverage byte).
+            blend.blend(pixels + row * stride, end - row, stride, whole);
+            return true;
+        }
+        blend.blendPixel(pixels + row * stride, whole + partial);
+        partial = 0;
+        if (end > row + 1) {
+            blend.blend(pixels + (row + 1) * stride, end - row - 1, stride, whole);
+        }
+        return true;
+    });
 }
 
 // The columns from x on, up to (not including) the returned one, over which the active
@@ -200,8 +198,12 @@ void blendRows(const QRectF& r, int x, int end, std::uint32_t* bits, qsizetype s
 // Sweeps the device columns left to right; `rects` in device pixels, already cut to `area`.
 void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
            std::uint32_t premultiplied) {
-    std::sort(rects.begin(), rects.end(),
-              [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    // The painters hand their rectangles over left to right; the order of ones that start
+    // together does not change the sums.
+    const auto byLeft = [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); };
+    if (!std::is_sorted(rects.begin(), rects.end(), byLeft)) {
+        std::sort(rects.begin(), rects.end(), byLeft);
+    }
     ColumnCoverage column;
     std::vector<const QRectF*> active;
     std::vector<double> edges;
@@ -242,40 +244,49 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
             const int last = ceilToInt(r.bottom()) - 1;
             std::uint32_t* const pixels = bits + x;
             if (first == last) {
-                blend.blend(pixels + first * stride, 1, stride, (r.bottom() - r.top()) * weight);
+                blend.blendPixel(pixels + first * stride, (r.bottom() - r.top()) * weight);
             } else {
-                blend.blend(pixels + first * stride, 1, stride, (first + 1 - r.top()) * weight);
+                blend.blendPixel(pixels + first * stride, (first + 1 - r.top()) * weight);
                 blend.blend(pixels + (first + 1) * stride, last - first - 1, stride, weight);
-                blend.blend(pixels + last * stride, 1, stride, (r.bottom() - last) * weight);
+                blend.blendPixel(pixels + last * stride, (r.bottom() - last) * weight);
             }
             ++x;
             continue;
         }
-        edges.assign({static_cast<double>(x), static_cast<double>(x + 1)});
+        // Buffers that hold every rectangle's edges and spans, grown only for more rectangles.
+        if (edges.size() < 2 + 2 * active.size()) {
+            edges.resize(2 + 2 * active.size());
+            spans.resize(active.size());
+        }
+        double* const edge = edges.data();
+        edge[0] = x;
+        edge[1] = x + 1;
+        std::size_t edgeCount = 2;
         for (const QRectF* r : active) {
-            for (const double e : {r->left(), r->right()}) {
-                if (e > x && e < x + 1) {
-                    edges.push_back(e);
-                }
+            if (r->left() > x) {  // the left edges of active rectangles are below x + 1
+                edge[edgeCount++] = r->left();
+            }
+            if (r->right() < x + 1) {  // and their right edges above x
+                edge[edgeCount++] = r->right();
             }
         }
         // Edges are numbers, so equal ones are alike.
-        sortFew(edges.data(), edges.size(), std::less<>());
+        sortFew(edge, edgeCount, std::less<>());
         column.clear();
-        for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
-            const double a = edges[e];
-            const double b = edges[e + 1];
+        for (std::size_t e = 0; e + 1 < edgeCount; ++e) {
+            const double a = edge[e];
+            const double b = edge[e + 1];
             if (!(b > a)) {
                 continue;
             }
-            spans.clear();
+            std::size_t count = 0;
             for (const QRectF* r : active) {
                 if (r->left() <= a && r->right() >= b) {
-                    spans.push_back({r->top(), r->bottom()});
+                    spans[count++] = {r->top(), r->bottom()};
                 }
             }
-            if (!spans.empty()) {
-                addUnion(spans, b - a, column);
+            if (count > 0) {
+                addUnion(spans.data(), count, b - a, column);
             }
         }
         blendColumn(column, area, bits + x, stride, blend);

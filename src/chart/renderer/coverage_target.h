@@ -63,45 +63,62 @@ class Blend {
         blendByte(dst, rows, stride, coverageByte(coverage));
     }
 
+    // The one pixel `dst` at `coverage`: the same result as blend() over one row, without the
+    // setup of a run (a column's end rows are single pixels at coverages of their own).
+    void blendPixel(std::uint32_t* dst, double coverage) {
+        const int c = coverageByte(coverage);
+        if (c == 0) {
+            return;
+        }
+        select(c);
+        const std::uint32_t d = *dst;
+        if (!underValid_ || d != under_) {
+            under_ = d;
+            over_ = src_ + byteMul(d, inverse_);
+            underValid_ = true;
+        }
+        *dst = over_;
+    }
+
     void blendByte(std::uint32_t* dst, int rows, qsizetype stride, int c) {
         if (c == 0) {
             return;
         }
-        if (c != coverage_) {
-            coverage_ = c;
-            src_ = c == 255 ? color_ : byteMul(color_, static_cast<std::uint32_t>(c));
-            inverse_ = 255 - (src_ >> 24);
-            underValid_ = false;
-        }
-        if (inverse_ == 0) {
+        select(c);
+        const std::uint32_t color = src_;
+        const std::uint32_t inverseAlpha = inverse_;
+        if (inverseAlpha == 0) {
             for (int k = 0; k < rows; ++k, dst += stride) {
-                *dst = src_;
+                *dst = color;
             }
             return;
         }
         // Most pixels under a shape are the same background: the last pixel blended and what it
-        // became are kept, and a pixel equal to it takes the same result.
+        // became are kept, and a pixel equal to it takes the same result. They are worked on in
+        // locals, which the compiler would otherwise reload after every pixel it writes.
         if (!underValid_) {
             under_ = *dst;
-            over_ = src_ + byteMul(under_, inverse_);
+            over_ = color + byteMul(under_, inverseAlpha);
             underValid_ = true;
         }
+        std::uint32_t under = under_;
+        std::uint32_t over = over_;
         int k = 0;
 #if defined(__SSE2__)
         // Two pixels at a time, each channel in a 16-bit lane: the same products and roundings
         // as byteMul, which keeps each channel's sum within its byte.
         if (rows >= 2) {
-            const __m128i inverse = _mm_set1_epi16(static_cast<short>(inverse_));
+            const __m128i inverse = _mm_set1_epi16(static_cast<short>(inverseAlpha));
             const __m128i round = _mm_set1_epi16(0x80);
-            const __m128i src = _mm_set1_epi32(static_cast<int>(src_));
+            const __m128i src = _mm_set1_epi32(static_cast<int>(color));
             const __m128i zero = _mm_setzero_si128();
             for (; k + 1 < rows; k += 2, dst += 2 * stride) {
                 std::uint32_t* const next = dst + stride;
                 const std::uint32_t a = *dst;
                 const std::uint32_t b = *next;
-                if (a == under_ && b == under_) {
-                    *dst = over_;
-                    *next = over_;
+                if (a == under && b == under) {
+                    *dst = over;
+                    *next = over;
                     continue;
                 }
                 const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)),
@@ -110,23 +127,35 @@ class Blend {
                 t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), round), 8);
                 const __m128i out = _mm_add_epi32(_mm_packus_epi16(t, zero), src);
                 *dst = static_cast<std::uint32_t>(_mm_cvtsi128_si32(out));
-                under_ = b;
-                over_ = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
-                *next = over_;
+                under = b;
+                over = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+                *next = over;
             }
         }
 #endif
         for (; k < rows; ++k, dst += stride) {
             const std::uint32_t d = *dst;
-            if (d != under_) {
-                under_ = d;
-                over_ = src_ + byteMul(d, inverse_);
+            if (d != under) {
+                under = d;
+                over = color + byteMul(d, inverseAlpha);
             }
-            *dst = over_;
+            *dst = over;
         }
+        under_ = under;
+        over_ = over;
     }
 
   private:
+    // The colour scaled to coverage byte c (1..255) and its inverse alpha.
+    void select(int c) {
+        if (c != coverage_) {
+            coverage_ = c;
+            src_ = c == 255 ? color_ : byteMul(color_, static_cast<std::uint32_t>(c));
+            inverse_ = 255 - (src_ >> 24);
+            underValid_ = false;
+        }
+    }
+
     std::uint32_t color_;
     int coverage_ = -1;
     std::uint32_t src_ = 0;
