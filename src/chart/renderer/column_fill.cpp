@@ -229,7 +229,11 @@ void sweep(QImage& image, const QRect& area, std::vector<QRectF>& rects,
         }
         const double nextLeft =
             next < rects.size() ? rects[next].left() : std::numeric_limits<double>::infinity();
-        if (const int end = wholeColumnsEnd(x, active, nextLeft, endX, byTop); end > x) {
+        // Rectangles arrive by their left edges, so the last one starts furthest right; one that
+        // starts inside the column leaves no whole columns.
+        if (const int end =
+                active.back()->left() > x ? x : wholeColumnsEnd(x, active, nextLeft, endX, byTop);
+            end > x) {
             for (const QRectF* r : active) {
                 blendRows(*r, x, end, bits, stride, blend);
             }
