@@ -365,7 +365,7 @@ inline void StrokeSweep::addPending(const Pending& edge) {
             return;
         }
     }
-    pending_.push_back(edge);
+    pending_.push(edge);
 }
 
 // addBoundary() over the whole slab.
@@ -420,7 +420,7 @@ void StrokeSweep::slab(double a, double b) {
 // Two spans that meet at both ends of the slab meet throughout it (each meeting is a linear
 // condition); when such meetings link all the spans, their union is one span throughout.
 // Spans that touch within kTouch (a piece's corner on another's edge) count as meeting.
-bool StrokeSweep::spansLinked() const {
+inline bool StrokeSweep::spansLinked() const {
     const int m = spanCount_;
     // Every test is made, without a guess per test.
     const auto meet = [this](std::size_t i, std::size_t j) {
@@ -647,9 +647,9 @@ void StrokeSweep::addBoundary(const Line& line, double a, double b, double t0, d
     addPending({x0, y0, x1, y1, line.id * 2 + static_cast<int>(lower), true});
 }
 
-void StrokeSweep::flush(bool all) {
-    Pending* const first = pending_.data();
-    Pending* const last = first + pending_.size();
+inline void StrokeSweep::flush(bool all) {
+    Pending* const first = pending_.begin();
+    Pending* const last = pending_.end();
     Pending* kept = first;
     for (Pending* p = first; p != last; ++p) {
         if (all || !p->extended) {
@@ -662,7 +662,7 @@ void StrokeSweep::flush(bool all) {
         }
         ++kept;
     }
-    pending_.resize(static_cast<std::size_t>(kept - first));
+    pending_.keep(static_cast<std::size_t>(kept - first));
 }
 
 // The edge's share of each row it crosses: the part of its width where it lies below the row
