@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace pm::chart::line_coverage {
 
@@ -64,6 +65,80 @@ constexpr auto kLinked5 = linkedByPairs<5>();
 static_assert(kLinked4[0b000111] && kLinked4[0b101001]);
 static_assert(!kLinked4[0b100001] && !kLinked4[0b111000]);
 static_assert(kLinked5[0b1010010001] && !kLinked5[0b0010110111]);
+
+// A column's cuts are sorted by a fixed network of compare-exchanges: Batcher's odd-even merge
+// sort over 16, less the exchanges with places beyond the count (which would only keep the
+// larger values above). Each exchange is a min and a max, with no branch to guess: the cuts
+// come from several pieces in no order, which an insertion sort mostly guesses wrong.
+struct SortPair {
+    std::size_t low;
+    std::size_t high;
+};
+constexpr std::size_t kNetworkSize = 16;
+
+template <typename Visit>
+constexpr void visitNetwork(const Visit& visit) {
+    for (std::size_t p = 1; p < kNetworkSize; p <<= 1) {
+        for (std::size_t k = p; k >= 1; k >>= 1) {
+            for (std::size_t j = k % p; j + k < kNetworkSize; j += 2 * k) {
+                for (std::size_t i = 0; i < k && i + j + k < kNetworkSize; ++i) {
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) {
+                        visit(SortPair{i + j, i + j + k});
+                    }
+                }
+            }
+        }
+    }
+}
+
+constexpr std::size_t networkLength() {
+    std::size_t count = 0;
+    visitNetwork([&count](SortPair) { ++count; });
+    return count;
+}
+
+constexpr auto kNetwork = [] {
+    std::array<SortPair, networkLength()> pairs{};
+    std::size_t at = 0;
+    visitNetwork([&](SortPair pair) { pairs[at++] = pair; });
+    return pairs;
+}();
+static_assert(kNetwork.size() == 63);
+
+template <std::size_t n, std::size_t k>
+inline void exchange(std::array<double, n>& values) {
+    constexpr SortPair pair = kNetwork[k];
+    if constexpr (pair.high < n) {
+        const double low = std::min(values[pair.low], values[pair.high]);
+        values[pair.high] = std::max(values[pair.low], values[pair.high]);
+        values[pair.low] = low;
+    }
+}
+
+template <std::size_t n, std::size_t... k>
+void sortByNetwork(double* cuts, std::index_sequence<k...>) {
+    std::array<double, n> values;
+    std::copy_n(cuts, n, values.begin());
+    (exchange<n, k>(values), ...);
+    std::copy_n(values.begin(), n, cuts);
+}
+
+template <std::size_t... n>
+constexpr auto networkSorts(std::index_sequence<n...>) {
+    return std::array<void (*)(double*), sizeof...(n)>{[](double* cuts) {
+        sortByNetwork<n>(cuts, std::make_index_sequence<kNetwork.size()>());
+    }...};
+}
+
+constexpr auto kNetworkSorts = networkSorts(std::make_index_sequence<kNetworkSize + 1>());
+
+void sortCuts(double* cuts, std::size_t n) {
+    if (n <= kNetworkSize) {
+        kNetworkSorts[n](cuts);
+    } else {
+        coverage::sortFew(cuts, n, [](double p, double q) { return p < q; });
+    }
+}
 
 }  // namespace
 
@@ -343,7 +418,7 @@ void StrokeSweep::column(int x) {
         gather(a.second + 1, a.last - 1);
     }
     cut[n++] = x + 1;
-    coverage::sortFew(cut + 1, n - 2, [](double p, double q) { return p < q; });
+    sortCuts(cut + 1, n - 2);
     double from = cut[0];
     for (std::size_t i = 1; i < n; ++i) {
         const double to = cut[i];
