@@ -516,16 +516,26 @@ inline bool StrokeSweep::spansLinked() const {
                    static_cast<int>(meet(1, 2)) >=
                2;
     }
-    // Four or five spans: which pairs meet, looked up.
-    if (m == 4 || m == 5) {
+    // Four or five spans: which pairs meet, looked up (the pairs' loop unrolled for each).
+    const auto pairsMet = [&meet]<std::size_t n>(std::integral_constant<std::size_t, n>) {
         std::size_t pairs = 0;
-        int k = 0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
-            for (std::size_t j = i + 1; j < static_cast<std::size_t>(m); ++j, ++k) {
-                pairs |= static_cast<std::size_t>(meet(i, j)) << k;
-            }
+        std::size_t k = 0;
+        [&]<std::size_t... i>(std::index_sequence<i...>) {
+            const auto row = [&]<std::size_t r, std::size_t... j>(
+                std::integral_constant<std::size_t, r>, std::index_sequence<j...>) {
+                ((pairs |= static_cast<std::size_t>(meet(r, r + 1 + j)) << k++), ...);
+            };
+            (row(std::integral_constant<std::size_t, i>(), std::make_index_sequence<n - 1 - i>()),
+             ...);
         }
-        return m == 4 ? kLinked4[pairs] : kLinked5[pairs];
+        (std::make_index_sequence<n>());
+        return pairs;
+    };
+    if (m == 4) {
+        return kLinked4[pairsMet(std::integral_constant<std::size_t, 4>())];
+    }
+    if (m == 5) {
+        return kLinked5[pairsMet(std::integral_constant<std::size_t, 5>())];
     }
     // Usually the tallest span meets all the others; else they may still link in a chain.
     std::size_t tallest = 0;
@@ -599,7 +609,7 @@ inline void StrokeSweep::envelope(double a, double b) {
     double from = line(0).from;
     double to = line(0).to;
     double endBound = to;
-    for (int i = 1; i < m; ++i) {
+    const auto take = [&](int i) {
         const Line& l = line(i);
         const bool ahead = beyond(l.from, from);
         const bool tiedAhead = (l.from == from) & beyond(l.to, to);
@@ -608,6 +618,24 @@ inline void StrokeSweep::envelope(double a, double b) {
         from = takes ? l.from : from;
         to = takes ? l.to : to;
         endBound = beyond(l.to, endBound) ? l.to : endBound;
+    };
+    // Unrolled for the usual few lines.
+    if (m == 3) {
+        take(1);
+        take(2);
+    } else if (m == 4) {
+        take(1);
+        take(2);
+        take(3);
+    } else if (m == 5) {
+        take(1);
+        take(2);
+        take(3);
+        take(4);
+    } else {
+        for (int i = 1; i < m; ++i) {
+            take(i);
+        }
     }
     // A line that bounds at both ends bounds throughout (every other is beyond it at both
     // ends, and lines do not bend): the common case, one edge.
