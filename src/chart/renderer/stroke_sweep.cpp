@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -65,6 +66,21 @@ constexpr auto kLinked5 = linkedByPairs<5>();
 static_assert(kLinked4[0b000111] && kLinked4[0b101001]);
 static_assert(!kLinked4[0b100001] && !kLinked4[0b111000]);
 static_assert(kLinked5[0b1010010001] && !kLinked5[0b0010110111]);
+
+// `c ? a : b` by a mask, for a choice no better than a guess, which the compiler would
+// otherwise make a branch.
+inline std::uint64_t maskOf(bool c) {
+    return std::uint64_t{0} - static_cast<std::uint64_t>(c);
+}
+template <typename T>
+inline const T* choose(bool c, const T* a, const T* b) {
+    return reinterpret_cast<const T*>((reinterpret_cast<std::uintptr_t>(a) & maskOf(c)) |
+                                      (reinterpret_cast<std::uintptr_t>(b) & ~maskOf(c)));
+}
+inline int choose(bool c, int a, int b) {
+    return static_cast<int>((static_cast<std::uint64_t>(a) & maskOf(c)) |
+                            (static_cast<std::uint64_t>(b) & ~maskOf(c)));
+}
 
 // A column's cuts are sorted by a fixed network of compare-exchanges: Batcher's odd-even merge
 // sort over 16, less the exchanges with places beyond the count (which would only keep the
@@ -589,10 +605,11 @@ inline void StrokeSweep::envelope(double a, double b) {
         const Line& q = line(1);
         const double d0 = dir * (q.from - p.from);
         const double d1 = dir * (q.to - p.to);
-        if (d0 <= 0 && d1 <= 0) {
-            addWhole(p, a, b, lower);
-        } else if (d0 >= 0 && d1 >= 0) {
-            addWhole(q, a, b, lower);
+        // Which of the two bounds throughout is chosen by a select: no better than a guess.
+        const bool pBounds = (d0 <= 0) & (d1 <= 0);
+        const bool qBounds = (d0 >= 0) & (d1 >= 0);
+        if (pBounds | qBounds) {
+            addWhole(*choose(pBounds, &p, &q), a, b, lower);
         } else {
             const double t = d0 / (d0 - d1);
             addBoundary(d0 > 0 ? q : p, a, b, 0, t, lower);
@@ -604,7 +621,8 @@ inline void StrokeSweep::envelope(double a, double b) {
     const auto beyond = [](double p, double q) { return lower ? p > q : p < q; };
     // The line that bounds at the slab's start (at the end too, among those tied there), and
     // the bound at the end.
-    // Chosen by selects rather than branches: which line bounds is no better than a guess.
+    // Chosen by selects rather than branches: which line bounds is no better than a guess. The
+    // line is chosen by a mask and its ends read again, which the compiler cannot make a branch.
     int current = 0;
     double from = line(0).from;
     double to = line(0).to;
@@ -614,9 +632,9 @@ inline void StrokeSweep::envelope(double a, double b) {
         const bool ahead = beyond(l.from, from);
         const bool tiedAhead = (l.from == from) & beyond(l.to, to);
         const bool takes = ahead | tiedAhead;
-        current = takes ? i : current;
-        from = takes ? l.from : from;
-        to = takes ? l.to : to;
+        current = choose(takes, i, current);
+        from = line(current).from;
+        to = line(current).to;
         endBound = beyond(l.to, endBound) ? l.to : endBound;
     };
     // Unrolled for the usual few lines.
