@@ -777,9 +777,12 @@ inline void StrokeSweep::flush(bool all) {
             addEdge(*p);
             continue;
         }
-        p->extended = false;
+        // Moved field by field with the flag written, not read: a copy that read the flag back
+        // with the key beside it would wait for the flag's store.
         if (kept != p) {
-            *kept = *p;
+            *kept = {p->x0, p->y0, p->x1, p->y1, p->key, false};
+        } else {
+            p->extended = false;
         }
         ++kept;
     }
