@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace pm::chart::line_coverage {
 
@@ -64,6 +66,95 @@ constexpr auto kLinked5 = linkedByPairs<5>();
 static_assert(kLinked4[0b000111] && kLinked4[0b101001]);
 static_assert(!kLinked4[0b100001] && !kLinked4[0b111000]);
 static_assert(kLinked5[0b1010010001] && !kLinked5[0b0010110111]);
+
+// `c ? a : b` by a mask, for a choice no better than a guess, which the compiler would
+// otherwise make a branch.
+inline std::uint64_t maskOf(bool c) {
+    return std::uint64_t{0} - static_cast<std::uint64_t>(c);
+}
+template <typename T>
+inline const T* choose(bool c, const T* a, const T* b) {
+    return reinterpret_cast<const T*>((reinterpret_cast<std::uintptr_t>(a) & maskOf(c)) |
+                                      (reinterpret_cast<std::uintptr_t>(b) & ~maskOf(c)));
+}
+inline int choose(bool c, int a, int b) {
+    return static_cast<int>((static_cast<std::uint64_t>(a) & maskOf(c)) |
+                            (static_cast<std::uint64_t>(b) & ~maskOf(c)));
+}
+
+// A column's cuts are sorted by a fixed network of compare-exchanges: Batcher's odd-even merge
+// sort over 16, less the exchanges with places beyond the count (which would only keep the
+// larger values above). Each exchange is a min and a max, with no branch to guess: the cuts
+// come from several pieces in no order, which an insertion sort mostly guesses wrong.
+struct SortPair {
+    std::size_t low;
+    std::size_t high;
+};
+constexpr std::size_t kNetworkSize = 16;
+
+template <typename Visit>
+constexpr void visitNetwork(const Visit& visit) {
+    for (std::size_t p = 1; p < kNetworkSize; p <<= 1) {
+        for (std::size_t k = p; k >= 1; k >>= 1) {
+            for (std::size_t j = k % p; j + k < kNetworkSize; j += 2 * k) {
+                for (std::size_t i = 0; i < k && i + j + k < kNetworkSize; ++i) {
+                    if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) {
+                        visit(SortPair{i + j, i + j + k});
+                    }
+                }
+            }
+        }
+    }
+}
+
+constexpr std::size_t networkLength() {
+    std::size_t count = 0;
+    visitNetwork([&count](SortPair) { ++count; });
+    return count;
+}
+
+constexpr auto kNetwork = [] {
+    std::array<SortPair, networkLength()> pairs{};
+    std::size_t at = 0;
+    visitNetwork([&](SortPair pair) { pairs[at++] = pair; });
+    return pairs;
+}();
+static_assert(kNetwork.size() == 63);
+
+template <std::size_t n, std::size_t k>
+inline void exchange(std::array<double, n>& values) {
+    constexpr SortPair pair = kNetwork[k];
+    if constexpr (pair.high < n) {
+        const double low = std::min(values[pair.low], values[pair.high]);
+        values[pair.high] = std::max(values[pair.low], values[pair.high]);
+        values[pair.low] = low;
+    }
+}
+
+template <std::size_t n, std::size_t... k>
+void sortByNetwork(double* cuts, std::index_sequence<k...>) {
+    std::array<double, n> values;
+    std::copy_n(cuts, n, values.begin());
+    (exchange<n, k>(values), ...);
+    std::copy_n(values.begin(), n, cuts);
+}
+
+template <std::size_t... n>
+constexpr auto networkSorts(std::index_sequence<n...>) {
+    return std::array<void (*)(double*), sizeof...(n)>{[](double* cuts) {
+        sortByNetwork<n>(cuts, std::make_index_sequence<kNetwork.size()>());
+    }...};
+}
+
+constexpr auto kNetworkSorts = networkSorts(std::make_index_sequence<kNetworkSize + 1>());
+
+void sortCuts(double* cuts, std::size_t n) {
+    if (n <= kNetworkSize) {
+        kNetworkSorts[n](cuts);
+    } else {
+        coverage::sortFew(cuts, n, [](double p, double q) { return p < q; });
+    }
+}
 
 }  // namespace
 
@@ -343,7 +434,7 @@ void StrokeSweep::column(int x) {
         gather(a.second + 1, a.last - 1);
     }
     cut[n++] = x + 1;
-    coverage::sortFew(cut + 1, n - 2, [](double p, double q) { return p < q; });
+    sortCuts(cut + 1, n - 2);
     double from = cut[0];
     for (std::size_t i = 1; i < n; ++i) {
         const double to = cut[i];
@@ -365,7 +456,7 @@ inline void StrokeSweep::addPending(const Pending& edge) {
             return;
         }
     }
-    pending_.push_back(edge);
+    pending_.push(edge);
 }
 
 // addBoundary() over the whole slab.
@@ -420,7 +511,7 @@ void StrokeSweep::slab(double a, double b) {
 // Two spans that meet at both ends of the slab meet throughout it (each meeting is a linear
 // condition); when such meetings link all the spans, their union is one span throughout.
 // Spans that touch within kTouch (a piece's corner on another's edge) count as meeting.
-bool StrokeSweep::spansLinked() const {
+inline bool StrokeSweep::spansLinked() const {
     const int m = spanCount_;
     // Every test is made, without a guess per test.
     const auto meet = [this](std::size_t i, std::size_t j) {
@@ -441,16 +532,26 @@ bool StrokeSweep::spansLinked() const {
                    static_cast<int>(meet(1, 2)) >=
                2;
     }
-    // Four or five spans: which pairs meet, looked up.
-    if (m == 4 || m == 5) {
+    // Four or five spans: which pairs meet, looked up (the pairs' loop unrolled for each).
+    const auto pairsMet = [&meet]<std::size_t n>(std::integral_constant<std::size_t, n>) {
         std::size_t pairs = 0;
-        int k = 0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(m); ++i) {
-            for (std::size_t j = i + 1; j < static_cast<std::size_t>(m); ++j, ++k) {
-                pairs |= static_cast<std::size_t>(meet(i, j)) << k;
-            }
+        std::size_t k = 0;
+        [&]<std::size_t... i>(std::index_sequence<i...>) {
+            const auto row = [&]<std::size_t r, std::size_t... j>(
+                std::integral_constant<std::size_t, r>, std::index_sequence<j...>) {
+                ((pairs |= static_cast<std::size_t>(meet(r, r + 1 + j)) << k++), ...);
+            };
+            (row(std::integral_constant<std::size_t, i>(), std::make_index_sequence<n - 1 - i>()),
+             ...);
         }
-        return m == 4 ? kLinked4[pairs] : kLinked5[pairs];
+        (std::make_index_sequence<n>());
+        return pairs;
+    };
+    if (m == 4) {
+        return kLinked4[pairsMet(std::integral_constant<std::size_t, 4>())];
+    }
+    if (m == 5) {
+        return kLinked5[pairsMet(std::integral_constant<std::size_t, 5>())];
     }
     // Usually the tallest span meets all the others; else they may still link in a chain.
     std::size_t tallest = 0;
@@ -504,10 +605,11 @@ inline void StrokeSweep::envelope(double a, double b) {
         const Line& q = line(1);
         const double d0 = dir * (q.from - p.from);
         const double d1 = dir * (q.to - p.to);
-        if (d0 <= 0 && d1 <= 0) {
-            addWhole(p, a, b, lower);
-        } else if (d0 >= 0 && d1 >= 0) {
-            addWhole(q, a, b, lower);
+        // Which of the two bounds throughout is chosen by a select: no better than a guess.
+        const bool pBounds = (d0 <= 0) & (d1 <= 0);
+        const bool qBounds = (d0 >= 0) & (d1 >= 0);
+        if (pBounds | qBounds) {
+            addWhole(*choose(pBounds, &p, &q), a, b, lower);
         } else {
             const double t = d0 / (d0 - d1);
             addBoundary(d0 > 0 ? q : p, a, b, 0, t, lower);
@@ -519,20 +621,39 @@ inline void StrokeSweep::envelope(double a, double b) {
     const auto beyond = [](double p, double q) { return lower ? p > q : p < q; };
     // The line that bounds at the slab's start (at the end too, among those tied there), and
     // the bound at the end.
-    // Chosen by selects rather than branches: which line bounds is no better than a guess.
+    // Chosen by selects rather than branches: which line bounds is no better than a guess. The
+    // line is chosen by a mask and its ends read again, which the compiler cannot make a branch.
     int current = 0;
     double from = line(0).from;
     double to = line(0).to;
     double endBound = to;
-    for (int i = 1; i < m; ++i) {
+    const auto take = [&](int i) {
         const Line& l = line(i);
         const bool ahead = beyond(l.from, from);
         const bool tiedAhead = (l.from == from) & beyond(l.to, to);
         const bool takes = ahead | tiedAhead;
-        current = takes ? i : current;
-        from = takes ? l.from : from;
-        to = takes ? l.to : to;
+        current = choose(takes, i, current);
+        from = line(current).from;
+        to = line(current).to;
         endBound = beyond(l.to, endBound) ? l.to : endBound;
+    };
+    // Unrolled for the usual few lines.
+    if (m == 3) {
+        take(1);
+        take(2);
+    } else if (m == 4) {
+        take(1);
+        take(2);
+        take(3);
+    } else if (m == 5) {
+        take(1);
+        take(2);
+        take(3);
+        take(4);
+    } else {
+        for (int i = 1; i < m; ++i) {
+            take(i);
+        }
     }
     // A line that bounds at both ends bounds throughout (every other is beyond it at both
     // ends, and lines do not bend): the common case, one edge.
@@ -647,22 +768,25 @@ void StrokeSweep::addBoundary(const Line& line, double a, double b, double t0, d
     addPending({x0, y0, x1, y1, line.id * 2 + static_cast<int>(lower), true});
 }
 
-void StrokeSweep::flush(bool all) {
-    Pending* const first = pending_.data();
-    Pending* const last = first + pending_.size();
+inline void StrokeSweep::flush(bool all) {
+    Pending* const first = pending_.begin();
+    Pending* const last = pending_.end();
     Pending* kept = first;
     for (Pending* p = first; p != last; ++p) {
         if (all || !p->extended) {
             addEdge(*p);
             continue;
         }
-        p->extended = false;
+        // Moved field by field with the flag written, not read: a copy that read the flag back
+        // with the key beside it would wait for the flag's store.
         if (kept != p) {
-            *kept = *p;
+            *kept = {p->x0, p->y0, p->x1, p->y1, p->key, false};
+        } else {
+            p->extended = false;
         }
         ++kept;
     }
-    pending_.resize(static_cast<std::size_t>(kept - first));
+    pending_.keep(static_cast<std::size_t>(kept - first));
 }
 
 // The edge's share of each row it crosses: the part of its width where it lies below the row

@@ -9,6 +9,7 @@
 // A boundary line that runs on from one slab into the next is added once.
 
 #include <QRect>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -100,6 +101,28 @@ class StrokeSweep {
         int key;
         bool extended;
     };
+    // The pending edges: a vector that keeps its room between slabs, with an append the sweep
+    // inlines (a slab appends one or two).
+    class PendingEdges {
+      public:
+        void clear() { size_ = 0; }
+        Pending* begin() { return items_.data(); }
+        Pending* end() { return items_.data() + size_; }
+        void push(const Pending& edge) {
+            if (size_ == items_.size()) {
+                grow();
+            }
+            items_[size_++] = edge;
+        }
+        // Keeps the first `count`.
+        void keep(std::size_t count) { size_ = count; }
+
+      private:
+        [[gnu::noinline]] void grow() { items_.resize(std::max<std::size_t>(8, 2 * size_)); }
+
+        std::vector<Pending> items_;
+        std::size_t size_ = 0;
+    };
 
     void addConvex(const Point* corners, int count);
     void addSegment(Point from, Point to, Point dir);
@@ -109,19 +132,21 @@ class StrokeSweep {
     inline double nextX(int edge, int end) const;
 
     void column(int x);
+    // A column has some eight slabs of a few spans each: the slab's steps below are inlined
+    // into it, since their calls cost about as much as their work.
     void slab(double a, double b);
-    bool spansLinked() const;
+    [[gnu::always_inline]] inline bool spansLinked() const;
     template <bool lower>
-    void envelope(double a, double b);
+    [[gnu::always_inline]] inline void envelope(double a, double b);
     // Apart from envelope(), which runs for every slab, so that its rare case costs the common
     // one nothing.
     template <bool lower>
     [[gnu::noinline]] void crossings(double a, double b, int current);
     void generalUnion(double a, double b);
     void addBoundary(const Line& line, double a, double b, double t0, double t1, bool lower);
-    inline void addWhole(const Line& line, double a, double b, bool lower);
-    inline void addPending(const Pending& edge);
-    void flush(bool all);
+    [[gnu::always_inline]] inline void addWhole(const Line& line, double a, double b, bool lower);
+    [[gnu::always_inline]] inline void addPending(const Pending& edge);
+    [[gnu::always_inline]] inline void flush(bool all);
     void addEdge(const Pending& e);
     void finishColumn(int x, ColumnSink& sink);
 
@@ -141,7 +166,7 @@ class StrokeSweep {
     std::array<Line, kMostPiecesPerColumn + 1> uppers_{};
     std::array<Line, kMostPiecesPerColumn + 1> lowers_{};
     int spanCount_ = 0;
-    std::vector<Pending> pending_;
+    PendingEdges pending_;
     // The column's coverage as steps (taken from the row down) and each row's own share.
     std::vector<double> steps_;
     std::vector<double> shares_;
