@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 
 #include "chart/dashed_line.h"
@@ -97,9 +96,7 @@ void collectLine(Lines& lines, const Add& add, const RenderFrame& frame, const C
                  const PaneGeometry& pane, const LinePlot& plot) {
     const auto [first, last] = StudyPainting::screenBars(pane, frame.viewport);
     const bool step = plot.style == market::PlotStyle::stepLine;
-    // What LinePlot::valueAt() and colorAt() give, read here once per bar; without colours of
-    // its own the plot has one colour.
-    const std::vector<double>& values = *plot.values;
+    // Without colours of its own the plot has one colour.
     const std::optional<Argb> uniform =
         plot.colors ? std::nullopt : plot.colorAt(first - plot.offset, theme);
     std::optional<QPointF> previous;
@@ -108,10 +105,7 @@ void collectLine(Lines& lines, const Add& add, const RenderFrame& frame, const C
     Argb runColor = 0;
     decltype(&add(lines, Argb{})) run = nullptr;
     for (int i = first; i <= last; ++i) {
-        const long long entry = static_cast<long long>(i) - plot.offset;
-        const double v = entry >= 0 && entry < std::ssize(values)
-                             ? values[static_cast<std::size_t>(entry)]
-                             : std::numeric_limits<double>::quiet_NaN();
+        const double v = plot.valueAt(i);
         if (std::isnan(v)) {
             previous.reset();
             inColorRun = false;
