@@ -1,5 +1,6 @@
 #include "chart/renderer/line_coverage.h"
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -147,6 +148,42 @@ class CollectColumns : public line_coverage::ColumnSink {
 };
 
 }  // namespace
+
+namespace {
+
+bool near(const QPointF& p) {
+    return std::abs(p.x()) < 1e6 && std::abs(p.y()) < 1e6;
+}
+
+// Whether a path keeps p after q: it drops a point QPointF calls equal to the one before, and
+// near points it calls equal lie within 1e-6 of each other in both coordinates.
+bool apart(const QPointF& p, const QPointF& q) {
+    return std::abs(p.x() - q.x()) > 1e-6 || std::abs(p.y() - q.y()) > 1e-6 || !(p == q);
+}
+
+}  // namespace
+
+bool LineRuns::plain() const {
+    if (points_.empty()) {
+        return true;
+    }
+    if (starts_.empty() || starts_.front() != 0) {
+        return false;
+    }
+    for (std::size_t k = 0; k < starts_.size(); ++k) {
+        const std::size_t begin = starts_[k];
+        const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : points_.size();
+        if (end - begin < 2 || !near(points_[begin])) {
+            return false;
+        }
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            if (!near(points_[i]) || !apart(points_[i], points_[i - 1])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 QPainterPath LineRuns::path() const {
     QPainterPath path;

@@ -17,7 +17,6 @@
 #include <QPen>
 #include <QPointF>
 #include <QRect>
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -33,23 +32,16 @@ inline constexpr double kCoverageStrokeMaxWidth = 3;
 class LineRuns {
   public:
     void moveTo(const QPointF& p) {
-        plain_ = plain_ && (starts_.empty() || points_.size() - starts_.back() > 1) && near(p);
         starts_.push_back(points_.size());
         points_.push_back(p);
     }
-    void lineTo(const QPointF& p) {
-        plain_ = plain_ && !starts_.empty() && near(p) && apart(p, points_.back());
-        points_.push_back(p);
-    }
+    void lineTo(const QPointF& p) { points_.push_back(p); }
     // Empties the runs, keeping their storage.
     void clear() {
         points_.clear();
         starts_.clear();
-        plain_ = true;
     }
-    bool plain() const {
-        return plain_ && (starts_.empty() || points_.size() - starts_.back() > 1);
-    }
+    bool plain() const;
     // The same moves and lines as a path.
     QPainterPath path() const;
     // Run k is points()[starts()[k]] up to the next run's start.
@@ -57,16 +49,8 @@ class LineRuns {
     const std::vector<std::size_t>& starts() const { return starts_; }
 
   private:
-    static bool near(const QPointF& p) { return std::abs(p.x()) < 1e6 && std::abs(p.y()) < 1e6; }
-    // Whether a path keeps p after q: it drops a point QPointF calls equal to the one before,
-    // and near points it calls equal lie within 1e-6 of each other in both coordinates.
-    static bool apart(const QPointF& p, const QPointF& q) {
-        return std::abs(p.x() - q.x()) > 1e-6 || std::abs(p.y() - q.y()) > 1e-6 || !(p == q);
-    }
-
     std::vector<QPointF> points_;
     std::vector<std::size_t> starts_;
-    bool plain_ = true;
 };
 
 // Strokes the path (moves and lines only, in the canvas's logical pixels) with the pen: a solid
