@@ -11,7 +11,6 @@ namespace pm::chart {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kBuiltInWidth = 1.4;
 
 }  // namespace
@@ -34,19 +33,6 @@ QString Indicator::title(const ChartStrings& /*strings*/) const {
 }
 
 // --- LinePlot ---
-
-double LinePlot::valueAt(int bar) const {
-    const long long entry = static_cast<long long>(bar) - offset;
-    return entry >= 0 && entry < std::ssize(*values) ? (*values)[entry] : kNaN;
-}
-
-std::optional<Argb> LinePlot::colorAt(int i, const ChartTheme& theme) const {
-    if (!colors || i < 0 || i >= std::ssize(*colors)) {
-        return color ? *color : roleColor(role, theme);
-    }
-    const Argb entry = (*colors)[i];
-    return entry != 0 ? std::optional<Argb>(entry) : std::nullopt;
-}
 
 Argb LinePlot::labelColorAt(int i, const ChartTheme& theme) const {
     if (labelColors && i >= 0 && i < std::ssize(*labelColors) && (*labelColors)[i] != 0) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,11 +59,23 @@ struct LinePlot {
     // Set only on the built-in RSI's plot: the state it resumes from.
     std::shared_ptr<market::incremental::RsiCarry> carry;
 
-    // The value at bar i (entry i - offset), NaN outside the list.
-    double valueAt(int bar) const;
+    // The value at bar i (entry i - offset), NaN outside the list. Inline, as the painters
+    // read it for every bar of every frame.
+    double valueAt(int bar) const {
+        const long long entry = static_cast<long long>(bar) - offset;
+        return entry >= 0 && entry < std::ssize(*values)
+                   ? (*values)[static_cast<std::size_t>(entry)]
+                   : std::numeric_limits<double>::quiet_NaN();
+    }
     // The colour of entry i: the per-point colour (none for a 0 entry) inside the per-point
-    // list, else the plot colour, else the role's theme colour.
-    std::optional<Argb> colorAt(int i, const ChartTheme& theme) const;
+    // list, else the plot colour, else the role's theme colour. Inline as valueAt().
+    std::optional<Argb> colorAt(int i, const ChartTheme& theme) const {
+        if (!colors || i < 0 || i >= std::ssize(*colors)) {
+            return color ? *color : roleColor(role, theme);
+        }
+        const Argb entry = (*colors)[static_cast<std::size_t>(i)];
+        return entry != 0 ? std::optional<Argb>(entry) : std::nullopt;
+    }
     // The colour of entry i's value label; never empty.
     Argb labelColorAt(int i, const ChartTheme& theme) const;
 };

@@ -47,13 +47,13 @@ int ChartDecimator::barsPerColumn(int first, int last, double barWidth, double w
 
 void ChartDecimator::synchronise(const market::BarSeries& bars, std::uint64_t serial, int per) {
     if (per != per_ || !hasSeries_ || serial != serial_) {
-        cache_.clear();
+        pages_.clear();
     } else if (bars.revision() != revision_) {
         const int length = bars.length();
         if (bars.structureEpoch() == structureEpoch_ && length >= length_ && length_ >= 1) {
-            cache_.erase(cache_.lower_bound((length_ - 1) / per), cache_.end());
+            forgetFrom((length_ - 1) / per);
         } else {
-            cache_.clear();
+            pages_.clear();
         }
     }
     per_ = per;
@@ -62,6 +62,15 @@ void ChartDecimator::synchronise(const market::BarSeries& bars, std::uint64_t se
     structureEpoch_ = bars.structureEpoch();
     length_ = bars.length();
     revision_ = bars.revision();
+}
+
+void ChartDecimator::forgetFrom(int column) {
+    const int page = column / kPageColumns;
+    pages_.erase(pages_.upper_bound(page), pages_.end());
+    if (const auto it = pages_.find(page); it != pages_.end()) {
+        std::fill(it->second.known.begin() + (column - page * kPageColumns), it->second.known.end(),
+                  false);
+    }
 }
 
 ChartDecimator::Result ChartDecimator::decimate(const market::BarSeries& bars, std::uint64_t serial,
@@ -79,21 +88,25 @@ ChartDecimator::Result ChartDecimator::decimate(const market::BarSeries& bars, s
     }
     const int firstColumn = first / per;
     const int lastColumn = last / per;
-    auto it = cache_.lower_bound(firstColumn);
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        if (it != cache_.end() && it->first == c) {
-            visible_.push_back(it->second);
-            ++it;
-            continue;
+    visible_.reserve(static_cast<std::size_t>(lastColumn - firstColumn + 1));
+    for (int c = firstColumn; c <= lastColumn;) {
+        const int index = c / kPageColumns;
+        const int base = index * kPageColumns;
+        Page& page = pages_[index];
+        const int end = std::min(lastColumn + 1, base + kPageColumns);
+        for (; c < end; ++c) {
+            const auto k = static_cast<std::size_t>(c - base);
+            if (!page.known[k]) {
+                const int from = c * per;
+                page.columns[k] = computeColumn(bars, from, std::min(from + per, count));
+                page.known[k] = true;
+                ++computed_;
+                if (lowestComputed_ < 0) {
+                    lowestComputed_ = c;
+                }
+            }
+            visible_.push_back(page.columns[k]);
         }
-        const int from = c * per;
-        const DeciColumn column = computeColumn(bars, from, std::min(from + per, count));
-        ++computed_;
-        if (lowestComputed_ < 0) {
-            lowestComputed_ = c;
-        }
-        it = std::next(cache_.emplace_hint(it, c, column));
-        visible_.push_back(column);
     }
     return {&visible_, per, firstColumn};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -45,9 +46,19 @@ class ChartDecimator {
     int lowestComputed() const { return lowestComputed_; }
 
   private:
-    void synchronise(const market::BarSeries& bars, std::uint64_t serial, int per);
+    // The cached columns kPageColumns at a time, so that a frame walks its columns in a few
+    // arrays rather than node by node; page k holds columns k·kPageColumns onwards.
+    static constexpr int kPageColumns = 256;
+    struct Page {
+        std::array<DeciColumn, kPageColumns> columns;
+        std::array<bool, kPageColumns> known{};
+    };
 
-    std::map<int, DeciColumn> cache_;
+    void synchronise(const market::BarSeries& bars, std::uint64_t serial, int per);
+    // Forgets the columns from `column` on.
+    void forgetFrom(int column);
+
+    std::map<int, Page> pages_;
     std::vector<DeciColumn> visible_;
     int per_ = -1;
     std::uint64_t serial_ = 0;

@@ -1,5 +1,6 @@
 #include "chart/renderer/line_coverage.h"
 
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -27,6 +28,11 @@ struct StrokeBuffers {
     std::size_t count = 0;
 };
 
+StrokeBuffers& threadBuffers() {
+    thread_local StrokeBuffers buffers;
+    return buffers;
+}
+
 // The path's runs in device pixels into `buffers`; false when it holds anything but moves and
 // lines.
 bool runsOf(const QPainterPath& path, double ratio, StrokeBuffers& buffers) {
@@ -46,6 +52,25 @@ bool runsOf(const QPainterPath& path, double ratio, StrokeBuffers& buffers) {
         runs[count - 1].push_back({e.x * ratio, e.y * ratio});
     }
     return true;
+}
+
+// The runs in device pixels into `buffers`, as runsOf() reads them from their path.
+void runsOf(const LineRuns& line, double ratio, StrokeBuffers& buffers) {
+    const std::vector<QPointF>& points = line.points();
+    const std::vector<std::size_t>& starts = line.starts();
+    auto& runs = buffers.runs;
+    if (runs.size() < starts.size()) {
+        runs.resize(starts.size());
+    }
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : points.size();
+        std::vector<Point>& run = runs[k];
+        run.clear();
+        for (std::size_t i = starts[k]; i < end; ++i) {
+            run.push_back({points[i].x() * ratio, points[i].y() * ratio});
+        }
+    }
+    buffers.count = starts.size();
 }
 
 // Blends the pen's colour into the image at each pixel's coverage.
@@ -124,25 +149,71 @@ class CollectColumns : public line_coverage::ColumnSink {
 
 }  // namespace
 
-bool strokeExactCoverage(QPainter& canvas, const QPainterPath& path, const QPen& pen,
-                         double ratio) {
-    const double width = pen.widthF() * ratio;
-    if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::FlatCap ||
-        pen.joinStyle() != Qt::RoundJoin || pen.isCosmetic() ||
-        pen.brush().style() != Qt::SolidPattern || !(width > 0) ||
-        width > kCoverageStrokeMaxWidth) {
+namespace {
+
+bool near(const QPointF& p) {
+    return std::abs(p.x()) < 1e6 && std::abs(p.y()) < 1e6;
+}
+
+// Whether a path keeps p after q: it drops a point QPointF calls equal to the one before, and
+// near points it calls equal lie within 1e-6 of each other in both coordinates.
+bool apart(const QPointF& p, const QPointF& q) {
+    return std::abs(p.x() - q.x()) > 1e-6 || std::abs(p.y() - q.y()) > 1e-6 || !(p == q);
+}
+
+}  // namespace
+
+bool LineRuns::plain() const {
+    if (points_.empty()) {
+        return true;
+    }
+    if (starts_.empty() || starts_.front() != 0) {
         return false;
     }
-    const std::optional<coverage::Target> target = coverage::targetOf(canvas, ratio);
-    if (!target) {
-        return false;
+    for (std::size_t k = 0; k < starts_.size(); ++k) {
+        const std::size_t begin = starts_[k];
+        const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : points_.size();
+        if (end - begin < 2 || !near(points_[begin])) {
+            return false;
+        }
+        for (std::size_t i = begin + 1; i < end; ++i) {
+            if (!near(points_[i]) || !apart(points_[i], points_[i - 1])) {
+                return false;
+            }
+        }
     }
-    thread_local StrokeBuffers buffers;
-    if (!runsOf(path, ratio, buffers)) {
-        return false;
+    return true;
+}
+
+QPainterPath LineRuns::path() const {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        if (run < starts_.size() && starts_[run] == i) {
+            path.moveTo(points_[i]);
+            ++run;
+        } else {
+            path.lineTo(points_[i]);
+        }
     }
+    return path;
+}
+
+namespace {
+
+// Whether the coverage path takes the pen, `width` device pixels wide.
+bool coveragePen(const QPen& pen, double width) {
+    return pen.style() == Qt::SolidLine && pen.capStyle() == Qt::FlatCap &&
+           pen.joinStyle() == Qt::RoundJoin && !pen.isCosmetic() &&
+           pen.brush().style() == Qt::SolidPattern && width > 0 && width <= kCoverageStrokeMaxWidth;
+}
+
+// Sweeps the first `buffers.count` runs into the target.
+bool strokeRuns(const coverage::Target& target, StrokeBuffers& buffers, const QPen& pen,
+                double width) {
     line_coverage::StrokeSweep& stroke = buffers.sweep;
-    stroke.reset(width, target->area);
+    stroke.reset(width, target.area);
     for (std::size_t i = 0; i < buffers.count; ++i) {
         if (!stroke.addRun(buffers.runs[i])) {
             return false;
@@ -151,9 +222,39 @@ bool strokeExactCoverage(QPainter& canvas, const QPainterPath& path, const QPen&
     if (stroke.densest() > line_coverage::StrokeSweep::kMostPiecesPerColumn) {
         return false;
     }
-    BlendColumns blend(*target->image, pen.color());
+    BlendColumns blend(*target.image, pen.color());
     stroke.sweep(blend);
     return true;
+}
+
+}  // namespace
+
+bool strokeExactCoverage(QPainter& canvas, const QPainterPath& path, const QPen& pen,
+                         double ratio) {
+    const double width = pen.widthF() * ratio;
+    if (!coveragePen(pen, width)) {
+        return false;
+    }
+    const std::optional<coverage::Target> target = coverage::targetOf(canvas, ratio);
+    if (!target) {
+        return false;
+    }
+    StrokeBuffers& buffers = threadBuffers();
+    return runsOf(path, ratio, buffers) && strokeRuns(*target, buffers, pen, width);
+}
+
+bool strokeExactCoverage(QPainter& canvas, const LineRuns& runs, const QPen& pen, double ratio) {
+    const double width = pen.widthF() * ratio;
+    if (!coveragePen(pen, width)) {
+        return false;
+    }
+    const std::optional<coverage::Target> target = coverage::targetOf(canvas, ratio);
+    if (!target) {
+        return false;
+    }
+    StrokeBuffers& buffers = threadBuffers();
+    runsOf(runs, ratio, buffers);
+    return strokeRuns(*target, buffers, pen, width);
 }
 
 std::vector<double> strokeCoverage(const std::vector<std::vector<QPointF>>& runs, double width,

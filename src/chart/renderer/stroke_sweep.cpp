@@ -3,11 +3,16 @@
 #include "chart/renderer/coverage_steps.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pm::chart::line_coverage {
 
@@ -186,7 +191,7 @@ void StrokeSweep::reset(double width, const QRect& area) {
     oneArcTan_ = std::tan(arcStep_) * (1 - 1e-6);
 }
 
-double StrokeSweep::chainY(int begin, int end, double x) const {
+inline double StrokeSweep::chainY(int begin, int end, double x) const {
     int at = begin;
     while (at + 2 < end && chains_[static_cast<std::size_t>(at) + 1].x <= x) {
         ++at;
@@ -200,7 +205,35 @@ inline double StrokeSweep::nextX(int edge, int end) const {
                           : std::numeric_limits<double>::infinity();
 }
 
+namespace {
+
+// One way round a convex polygon's corners, from corner `from` to corner `to` in steps of
+// `step` (±1), onto `chains` with each edge's slope (0 on the last corner and on an upright
+// edge); returns how many corners it added.
+template <typename Chains>
+inline int addChain(const Point* corners, int count, int from, int to, int step, Chains& chains) {
+    int n = 0;
+    for (int i = from;;) {
+        chains.push_back({corners[i].x, corners[i].y, 0});
+        if (n > 0) {
+            auto* v = &chains.back();
+            const double dx = v[0].x - v[-1].x;
+            v[-1].slope = dx > 0 ? (v[0].y - v[-1].y) / dx : 0;
+        }
+        ++n;
+        if (i == to) {
+            return n;
+        }
+        i += step;
+        i = i == count ? 0 : i < 0 ? count - 1 : i;
+    }
+}
+
+}  // namespace
+
 void StrokeSweep::addConvex(const Point* corners, int count) {
+    // The first of the corners with the least x (of those, the least y) and the first with the
+    // greatest x (the greatest y).
     int leftmost = 0;
     int rightmost = 0;
     for (int i = 1; i < count; ++i) {
@@ -219,26 +252,14 @@ void StrokeSweep::addConvex(const Point* corners, int count) {
     if (!(right - left > kLeastWidth)) {
         return;
     }
-    // The two ways round from the leftmost corner to the rightmost, each with its slopes.
-    const auto chain = [&](int step) {
-        const auto begin = chains_.size();
-        for (int i = leftmost;;) {
-            chains_.push_back({corners[i].x, corners[i].y, 0});
-            if (i == rightmost) {
-                break;
-            }
-            i += step;
-            i = i == count ? 0 : i < 0 ? count - 1 : i;
-        }
-        for (auto k = begin; k + 1 < chains_.size(); ++k) {
-            const double dx = chains_[k + 1].x - chains_[k].x;
-            chains_[k].slope = dx > 0 ? (chains_[k + 1].y - chains_[k].y) / dx : 0;
-        }
-        return static_cast<int>(begin);
-    };
-    const int first = chain(1);
-    const int middle = chain(-1);
-    const int last = static_cast<int>(chains_.size());
+    // The two ways round from the leftmost corner to the rightmost, each with its slopes: both
+    // hold those two corners, so count + 2 in all.
+    const std::size_t begin = chains_.size();
+    const int firstCount = addChain(corners, count, leftmost, rightmost, 1, chains_);
+    addChain(corners, count, leftmost, rightmost, -1, chains_);
+    const int first = static_cast<int>(begin);
+    const int middle = first + firstCount;
+    const int last = first + count + 2;
     Piece piece{first, last, first, middle, middle, last, left, right};
     // The chain with the smaller y halfway across is the upper one.
     const double mid = (left + right) / 2;
@@ -289,7 +310,7 @@ void StrokeSweep::addTurn(Point at, Point in, Point out) {
         const double target = arcs * phi / std::sin(phi);
         grow = arcs == 2 ? target / 2 : (-1 + std::sqrt(1 + (arcs - 2) * target)) / (arcs - 2);
     }
-    std::array<Point, kMostArcs + 2> corners{};
+    std::array<Point, kMostArcs + 2> corners;
     corners[0] = at;
     Point v = start;
     for (int i = 0; i <= arcs; ++i) {
@@ -337,9 +358,10 @@ int StrokeSweep::densest() const {
     }
     std::vector<int>& changes = changes_;
     changes.assign(static_cast<std::size_t>(width) + 1, 0);
+    // Every piece lies within kFarCoordinate of the origin (see addRun()).
     for (const Piece& p : pieces_) {
-        const double l = std::clamp(std::floor(p.left) - from, 0.0, double(width));
-        const double r = std::clamp(std::ceil(p.right) - from, 0.0, double(width));
+        const int l = std::clamp(coverage::floorToInt(p.left) - from, 0, width);
+        const int r = std::clamp(coverage::ceilToInt(p.right) - from, 0, width);
         if (r > l) {
             ++changes[static_cast<std::size_t>(l)];
             --changes[static_cast<std::size_t>(r)];

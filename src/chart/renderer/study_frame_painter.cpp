@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "chart/dashed_line.h"
 #include "chart/renderer/column_fill.h"
@@ -32,8 +33,9 @@ constexpr int kItemsPerPiece = 16;
 constexpr int kShapesPerStrip = 8;
 
 // Shapes collected per colour and drawn once per colour, in the order the colours came.
-using ColorPaths = core::InsertionOrderedMap<Argb, QPainterPath>;
 using ColorPieces = core::InsertionOrderedMap<Argb, paint::PathPieces>;
+using ColorPaths = core::InsertionOrderedMap<Argb, QPainterPath>;
+using ColorRuns = core::InsertionOrderedMap<Argb, LineRuns*>;
 
 QPainterPath& pathOf(ColorPaths& paths, Argb color) {
     return paths.putIfAbsent(color, [] {
@@ -47,10 +49,10 @@ QPainterPath& pathOf(ColorPaths& paths, Argb color) {
 // is what Qt's cosmetic stroker draws (the raster engine hands such pens to it anyway): it walks
 // the segments without building an outline, so the whole line goes down in one call. Lines up
 // to a few device pixels wide (the built-in studies' 1.4 px at any ratio) are written by their
-// exact coverage; wider ones, and canvases that are not an image, go through Qt's stroker in
-// strips (see strokeInStrips).
-void strokeLines(QPainter& canvas, const ColorPaths& paths, double width, double ratio) {
-    const double device = width * (ratio > 0 && std::isfinite(ratio) ? ratio : 1);
+// exact coverage straight from their points (see strokeRuns); wider ones, and canvases that are
+// not an image, go through Qt's stroker in strips (see strokeInStrips).
+void strokeLines(QPainter& canvas, const ColorPaths& paths, double width, double ratio,
+                 double device) {
     const bool cosmetic = width > 0 && device <= 1;
     for (const auto& [color, path] : paths) {
         if (cosmetic) {
@@ -65,6 +67,102 @@ void strokeLines(QPainter& canvas, const ColorPaths& paths, double width, double
         }
         paint::strokeInStrips(canvas, path, pen, ratio, kItemsPerPiece);
     }
+}
+
+// strokeLines() for lines between one and kCoverageStrokeMaxWidth device pixels wide, from their
+// points; those a path holds otherwise (see LineRuns::plain) and those the coverage path does not
+// take go through their path as strokeLines() draws it.
+void strokeRuns(QPainter& canvas, const ColorRuns& lines, double width, double ratio) {
+    for (const auto& [color, runs] : lines) {
+        const QPen pen(paint::colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        if (runs->plain()) {
+            if (!strokeExactCoverage(canvas, *runs, pen, ratio)) {
+                paint::strokeInStrips(canvas, runs->path(), pen, ratio, kItemsPerPiece);
+            }
+            continue;
+        }
+        const QPainterPath path = runs->path();
+        if (!strokeExactCoverage(canvas, path, pen, ratio)) {
+            paint::strokeInStrips(canvas, path, pen, ratio, kItemsPerPiece);
+        }
+    }
+}
+
+// The line of a plot (line, step line or area style) into `lines`, one path or runs per colour:
+// a segment takes its later point's colour, and a colour's path continues only while its own
+// segments follow each other.
+template <typename Lines, typename Add>
+void collectLine(Lines& lines, const Add& add, const RenderFrame& frame, const ChartTheme& theme,
+                 const PaneGeometry& pane, const LinePlot& plot) {
+    const auto [first, last] = StudyPainting::screenBars(pane, frame.viewport);
+    const bool step = plot.style == market::PlotStyle::stepLine;
+    // Without colours of its own the plot has one colour.
+    const std::optional<Argb> uniform =
+        plot.colors ? std::nullopt : plot.colorAt(first - plot.offset, theme);
+    std::optional<QPointF> previous;
+    // The colour the current run continues in, while one does.
+    bool inColorRun = false;
+    Argb runColor = 0;
+    decltype(&add(lines, Argb{})) run = nullptr;
+    for (int i = first; i <= last; ++i) {
+        const double v = plot.valueAt(i);
+        if (std::isnan(v)) {
+            previous.reset();
+            inColorRun = false;
+            continue;
+        }
+        const QPointF p(frame.barX(pane, i), pane.valueToY(v));
+        const std::optional<Argb> color = uniform ? uniform : plot.colorAt(i - plot.offset, theme);
+        if (previous && color) {
+            if (!inColorRun || runColor != *color) {
+                run = &add(lines, *color);
+                run->moveTo(*previous);
+            }
+            if (step) {
+                run->lineTo(QPointF(p.x(), previous->y()));
+            }
+            run->lineTo(p);
+            inColorRun = true;
+            runColor = *color;
+        } else {
+            inColorRun = false;
+        }
+        previous = p;
+    }
+}
+
+// The runs strokeRuns() draws, kept per thread for the next line: growing them again for every
+// line cost more than building its path.
+std::vector<std::unique_ptr<LineRuns>>& threadRuns() {
+    thread_local std::vector<std::unique_ptr<LineRuns>> runs;
+    return runs;
+}
+
+void paintStudyLine(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                    const PaneGeometry& pane, const LinePlot& plot) {
+    const double ratio = frame.ratio;
+    const double device = plot.width * (ratio > 0 && std::isfinite(ratio) ? ratio : 1);
+    if ((plot.width > 0 && device <= 1) || !(device <= kCoverageStrokeMaxWidth)) {
+        ColorPaths paths;
+        collectLine(paths, pathOf, frame, theme, pane, plot);
+        strokeLines(canvas, paths, plot.width, ratio, device);
+        return;
+    }
+    std::vector<std::unique_ptr<LineRuns>>& pool = threadRuns();
+    std::size_t used = 0;
+    ColorRuns lines;
+    const auto add = [&pool, &used](ColorRuns& runs, Argb color) -> LineRuns& {
+        return *runs.putIfAbsent(color, [&pool, &used] {
+            if (used == pool.size()) {
+                pool.push_back(std::make_unique<LineRuns>());
+            }
+            LineRuns* next = pool[used++].get();
+            next->clear();
+            return next;
+        });
+    };
+    collectLine(lines, add, frame, theme, pane, plot);
+    strokeRuns(canvas, lines, plot.width, ratio);
 }
 
 void fillAll(QPainter& canvas, const ColorPieces& pieces) {
@@ -162,22 +260,19 @@ void paintStudyPlot(QPainter& canvas, const RenderFrame& frame, const ChartTheme
     if (plot.style == PlotStyle::area) {
         paintStudyArea(canvas, frame, theme, pane, plot);
     }
-    ColorPaths lines;
+    if (plot.style == PlotStyle::line || plot.style == PlotStyle::stepLine ||
+        plot.style == PlotStyle::area) {
+        paintStudyLine(canvas, frame, theme, pane, plot);
+        return;
+    }
     ColorPieces marks;
     core::InsertionOrderedMap<Argb, std::vector<QRectF>> bars;
-    const bool lineLike = plot.style == PlotStyle::line || plot.style == PlotStyle::stepLine ||
-                          plot.style == PlotStyle::area;
     const double radius = std::max(1.5, plot.width + 0.5);
     const double zeroY = pane.valueToY(0);
     const double barWidth = plot.style == PlotStyle::columns
                                 ? std::max(1.0, 0.7 * frame.viewport.barWidth)
                                 : std::max(1.0, plot.width);
     const double markPen = std::max(1.0, plot.width);
-    std::optional<QPointF> previous;
-    // The colour the current subpath continues in, while one does.
-    bool inColorRun = false;
-    Argb runColor = 0;
-    QPainterPath* runPath = nullptr;
     // The last colour's rectangles, looked up again only when the colour changes (no other
     // colour is added between).
     std::vector<QRectF>* lastBars = nullptr;
@@ -185,34 +280,10 @@ void paintStudyPlot(QPainter& canvas, const RenderFrame& frame, const ChartTheme
     for (int i = first; i <= last; ++i) {
         const double v = plot.valueAt(i);
         if (std::isnan(v)) {
-            previous.reset();
-            inColorRun = false;
             continue;
         }
         const QPointF p(frame.barX(pane, i), pane.valueToY(v));
         const std::optional<Argb> color = plot.colorAt(i - plot.offset, theme);
-        if (lineLike) {
-            // A segment takes its later point's colour; a colour path continues only while
-            // its own segments follow each other.
-            if (previous && color) {
-                // A run in one colour goes on in the path it is in.
-                if (!inColorRun || runColor != *color) {
-                    runPath = &pathOf(lines, *color);
-                    runPath->moveTo(*previous);
-                }
-                QPainterPath& path = *runPath;
-                if (plot.style == PlotStyle::stepLine) {
-                    path.lineTo(p.x(), previous->y());
-                }
-                path.lineTo(p);
-                inColorRun = true;
-                runColor = *color;
-            } else {
-                inColorRun = false;
-            }
-            previous = p;
-            continue;
-        }
         if (!color) {
             continue;
         }
@@ -249,9 +320,7 @@ void paintStudyPlot(QPainter& canvas, const RenderFrame& frame, const ChartTheme
                 break;
         }
     }
-    if (lineLike) {
-        strokeLines(canvas, lines, plot.width, frame.ratio);
-    } else if (plot.style == PlotStyle::cross) {
+    if (plot.style == PlotStyle::cross) {
         strokeAll(canvas, marks, markPen);
     } else if (plot.style == PlotStyle::circles) {
         fillAll(canvas, marks);

@@ -481,4 +481,63 @@ TEST(StudyLineCoverage, WiderLinesAndOtherCanvasesStayWithQt) {
     EXPECT_FALSE(strokeExactCoverage(painter, path, pen, 1));
 }
 
+// A line's runs call themselves plain only where a path of the same moves and lines holds
+// exactly their points (a path drops a point equal to the one before and anything not finite),
+// and plain runs then stroke as that path does.
+TEST(StudyLineCoverage, PlainRunsStrokeAsTheirPath) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<QPointF>> runs;
+        bool plain;
+    };
+    const std::vector<Case> cases{
+        {"two runs", {{{10, 10}, {30, 60}, {50, 20}}, {{60, 40}, {90, 45}, {120, 90}}}, true},
+        {"a step back and forth", {{{10, 10}, {30, 60}, {10, 10}, {30, 60.5}}}, true},
+        {"a repeated point", {{{10, 10}, {30, 60}, {30, 60}, {50, 20}}}, false},
+        {"a point a hair from the one before", {{{10, 10}, {30, 60}, {30 + 1e-12, 60}}}, false},
+        {"a move with no line", {{{10, 10}, {30, 60}}, {{40, 40}}}, false},
+        {"a point far out", {{{10, 10}, {2e6, 60}}}, false},
+        {"a point not finite", {{{10, 10}, {30, std::numeric_limits<double>::infinity()}}}, false},
+    };
+    const QPen pen(Qt::black, 1.4, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineRuns runs;
+        for (const std::vector<QPointF>& run : c.runs) {
+            runs.moveTo(run.front());
+            for (std::size_t i = 1; i < run.size(); ++i) {
+                runs.lineTo(run[i]);
+            }
+        }
+        EXPECT_EQ(runs.plain(), c.plain);
+        if (!runs.plain()) {
+            continue;
+        }
+        const QPainterPath path = runs.path();
+        ASSERT_EQ(path.elementCount(), std::ssize(runs.points()));
+        std::size_t run = 0;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            const bool starts = run < runs.starts().size() && runs.starts()[run] == at;
+            run += starts ? 1 : 0;
+            EXPECT_EQ(path.elementAt(i).isMoveTo(), starts);
+            EXPECT_EQ(path.elementAt(i).x, runs.points()[at].x());
+            EXPECT_EQ(path.elementAt(i).y, runs.points()[at].y());
+        }
+        for (const double ratio : {1.0, 2.0}) {
+            QImage fromRuns = blank(ratio);
+            QImage fromPath = blank(ratio);
+            {
+                QPainter painter(&fromRuns);
+                EXPECT_TRUE(strokeExactCoverage(painter, runs, pen, ratio));
+            }
+            {
+                QPainter painter(&fromPath);
+                EXPECT_TRUE(strokeExactCoverage(painter, path, pen, ratio));
+            }
+            EXPECT_TRUE(fromRuns == fromPath) << "ratio " << ratio;
+        }
+    }
+}
+
 }  // namespace study_line_coverage_test
