@@ -4,7 +4,12 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "chart/chart_type.h"
 #include "chart/renderer/coverage_target.h"
@@ -46,6 +51,70 @@ class TextsLent {
     LabelCache* labels_;
     LetterCache* letters_;
 };
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// The frame's pixels on memory of their own, in pages of 2 MB where the kernel grants them. Most
+// of the frame is painted a column at a time, a row apart per pixel: on 4 KB pages nearly every
+// pixel of a column is on a page of its own, and the address translations of a column no longer
+// fit the processor's cache of them. Null when the memory cannot be had.
+QImage imageOnLargePages(int width, int height, QImage::Format format) {
+    constexpr std::size_t kPage = std::size_t{2} << 20;
+    const auto stride = static_cast<std::size_t>(width) * 4;
+    const std::size_t bytes =
+        (stride * static_cast<std::size_t>(height) + kPage - 1) / kPage * kPage;
+    // One page more than needed, so that the pixels can start on a page boundary.
+    const std::size_t mapped = bytes + kPage;
+    void* const region =
+        mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) {
+        return {};
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(region);
+    const std::uintptr_t aligned = (start + kPage - 1) / kPage * kPage;
+    // The unused ends go back at once; only the aligned part stays mapped.
+    if (aligned > start) {
+        munmap(region, aligned - start);
+    }
+    if (const std::uintptr_t end = start + mapped, used = aligned + bytes; end > used) {
+        munmap(reinterpret_cast<void*>(used), end - used);
+    }
+    auto* const pixels = reinterpret_cast<uchar*>(aligned);
+    // Before the first touch, so that the pages are large from the start.
+    madvise(pixels, bytes, MADV_HUGEPAGE);
+    struct Mapping {
+        void* start;
+        std::size_t bytes;
+    };
+    const auto release = [](void* info) {
+        const auto* mapping = static_cast<Mapping*>(info);
+        munmap(mapping->start, mapping->bytes);
+        delete mapping;
+    };
+    auto* const mapping = new Mapping{pixels, bytes};
+    QImage image(pixels, width, height, static_cast<qsizetype>(stride), format, release, mapping);
+    if (image.isNull()) {
+        // The image never took the memory, so it will not give it back.
+        release(mapping);
+    }
+    return image;
+}
+#else
+QImage imageOnLargePages(int /*width*/, int /*height*/, QImage::Format /*format*/) {
+    return {};
+}
+#endif
+
+// A frame image of that size: large ones on large pages where they can be had.
+QImage frameImageOf(int width, int height, QImage::Format format) {
+    // Below a large page's size there is nothing to gain.
+    constexpr qsizetype kLargePixels = 512 * 1024;
+    if (qsizetype{width} * height >= kLargePixels) {
+        if (QImage image = imageOnLargePages(width, height, format); !image.isNull()) {
+            return image;
+        }
+    }
+    return QImage(width, height, format);
+}
 
 bool sameRatio(const std::optional<double>& last, double ratio) {
     // A ratio that is no number always counts as changed.
@@ -286,7 +355,7 @@ void ChartRenderer::prepareImage(QImage& image, QSizeF size, Argb fill) const {
     // premultiplied target is a plain copy.
     const QImage::Format format = QImage::Format_ARGB32_Premultiplied;
     if (image.width() != w || image.height() != h || image.format() != format) {
-        image = QImage(w, h, format);
+        image = frameImageOf(w, h, format);
     }
     image.setDevicePixelRatio(ratio_);
     image.fill(QColor::fromRgba(fill));

@@ -29,10 +29,14 @@ std::optional<QRect> writableArea(const QPainter& canvas, const QImage& image) {
 
 // Copies `count` pixels from `from` to `to`. A frame's copy is several times the size of a core's
 // cache and is not read again here, so its stores go straight to memory: that saves reading each
-// target line into the cache only to overwrite it.
+// target line into the cache only to overwrite it. Its reads are asked for 4 KB ahead, which the
+// processor's own prefetch does not reach: the copy of a full-HD frame takes about an eighth less.
 void copyPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t count, bool streamed) {
 #if defined(__SSE2__)
     if (streamed) {
+        // Pixels ahead (1 KB ahead saved less, and a hint to keep the lines out of the cache less
+        // still).
+        constexpr std::size_t kAhead = 1024;
         std::size_t k = 0;
         for (; k < count && (reinterpret_cast<std::uintptr_t>(to + k) & 15) != 0; ++k) {
             to[k] = from[k];
@@ -43,6 +47,11 @@ void copyPixels(std::uint32_t* to, const std::uint32_t* from, std::size_t count,
             _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), four);
         };
         for (; k + 16 <= count; k += 16) {
+            // A hint only, which never faults whatever lies there (the address is made as a number,
+            // not by stepping a pointer out of its array).
+            _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(from + k) +
+                                                       kAhead * sizeof(std::uint32_t)),
+                         _MM_HINT_T0);
             copyFour(k);
             copyFour(k + 4);
             copyFour(k + 8);
