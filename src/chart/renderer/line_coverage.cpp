@@ -227,34 +227,36 @@ bool strokeRuns(const coverage::Target& target, StrokeBuffers& buffers, const QP
     return true;
 }
 
+// Strokes the runs `readRuns` puts into this thread's buffers, when the pen and the canvas
+// take the coverage path; `readRuns` returns false for runs it cannot take.
+template <typename ReadRuns>
+bool strokeThroughBuffers(QPainter& canvas, const QPen& pen, double ratio,
+                          const ReadRuns& readRuns) {
+    const double width = pen.widthF() * ratio;
+    if (!coveragePen(pen, width)) {
+        return false;
+    }
+    const std::optional<coverage::Target> target = coverage::targetOf(canvas, ratio);
+    if (!target) {
+        return false;
+    }
+    StrokeBuffers& buffers = threadBuffers();
+    return readRuns(buffers) && strokeRuns(*target, buffers, pen, width);
+}
+
 }  // namespace
 
 bool strokeExactCoverage(QPainter& canvas, const QPainterPath& path, const QPen& pen,
                          double ratio) {
-    const double width = pen.widthF() * ratio;
-    if (!coveragePen(pen, width)) {
-        return false;
-    }
-    const std::optional<coverage::Target> target = coverage::targetOf(canvas, ratio);
-    if (!target) {
-        return false;
-    }
-    StrokeBuffers& buffers = threadBuffers();
-    return runsOf(path, ratio, buffers) && strokeRuns(*target, buffers, pen, width);
+    return strokeThroughBuffers(
+        canvas, pen, ratio, [&](StrokeBuffers& buffers) { return runsOf(path, ratio, buffers); });
 }
 
 bool strokeExactCoverage(QPainter& canvas, const LineRuns& runs, const QPen& pen, double ratio) {
-    const double width = pen.widthF() * ratio;
-    if (!coveragePen(pen, width)) {
-        return false;
-    }
-    const std::optional<coverage::Target> target = coverage::targetOf(canvas, ratio);
-    if (!target) {
-        return false;
-    }
-    StrokeBuffers& buffers = threadBuffers();
-    runsOf(runs, ratio, buffers);
-    return strokeRuns(*target, buffers, pen, width);
+    return strokeThroughBuffers(canvas, pen, ratio, [&](StrokeBuffers& buffers) {
+        runsOf(runs, ratio, buffers);
+        return true;
+    });
 }
 
 std::vector<double> strokeCoverage(const std::vector<std::vector<QPointF>>& runs, double width,
