@@ -198,6 +198,30 @@ def kept_in_english(table, keys):
             yield t.says(f'stays the English text "{t.base}"')
 
 
+def english_exactly_where_listed(table, keys, within=None):
+    """A language that lists the texts it keeps in English keeps exactly those: a listed key
+    that the table translates, and a key of the list's scope that the table leaves English
+    without the list naming it, are both faults. within: the key prefixes the list covers
+    (every key when None). A key is English when each of its written forms that the English
+    table also gives is that form unchanged."""
+    def in_scope(key):
+        return within is None or any(key == p or key.startswith(p if p.endswith(".") else p + ".")
+                                     for p in within)
+    for key, forms in by_key(table).items():
+        if not in_scope(key):
+            continue
+        compared = [t for t in forms.values() if t.base is not None]
+        if not compared:
+            continue
+        english = all(t.text == t.base for t in compared)
+        if key in keys and not english:
+            first = next(t for t in compared if t.text != t.base)
+            yield first.says(f'stays the English text "{first.base}", as the language lists it')
+        elif key not in keys and english:
+            yield compared[0].says("the English text unchanged, though the language keeps only its listed "
+                                   "texts in English")
+
+
 LATIN_WORD = re.compile(r"[a-z]{3}")
 
 
