@@ -15,12 +15,14 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTextItem>
+#include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <span>
 
 #include "core/drawn_text.h"
@@ -45,6 +47,13 @@ class Engine : public QPaintEngine {
 
     std::vector<Entry> entries;
 
+    // The window painted, and its texts of a moment.
+    void leaveOut(const QWidget& window, std::span<const ScreenTexts::TimedText> timed) {
+        window_ = &window;
+        timed_.assign(timed.begin(), timed.end());
+        timedSeen_.assign(timed.size(), false);
+    }
+
     void startPainting(QWidget* widget) { painting_ = widget; }
     QWidget* painting() const { return painting_; }
     void reported(const QWidget& widget, std::span<const core::DrawnText> texts) {
@@ -64,17 +73,30 @@ class Engine : public QPaintEngine {
         if (next.state() & DirtyPen) {
             pen_ = next.pen().color();
         }
+        if (next.state() & DirtyTransform) {
+            transform_ = next.transform();
+        }
     }
 
-    void drawTextItem(const QPointF&, const QTextItem& item) override {
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
         const QString text = item.text();
         if (text.trimmed().isEmpty() || painting_ == nullptr) {
             return;
         }
-        entries.push_back({.where = LayoutProbe::pathOf(*painting_),
-                           .what = QStringLiteral("painted"),
-                           .text = text,
-                           .look = lookOf(pen_, item.font())});
+        Entry entry{.where = LayoutProbe::pathOf(*painting_),
+                    .what = QStringLiteral("painted"),
+                    .text = text,
+                    .look = lookOf(pen_, item.font())};
+        if (const std::optional<std::size_t> timed = timedAt(at)) {
+            // One entry however many items (scripts, runs) the text was set in.
+            if (!timedSeen_[*timed]) {
+                timedSeen_[*timed] = true;
+                entry.text = timed_[*timed].placeholder;
+                entries.push_back(std::move(entry));
+            }
+            return;
+        }
+        entries.push_back(std::move(entry));
     }
 
     void drawRects(const QRectF*, int) override {}
@@ -89,8 +111,30 @@ class Engine : public QPaintEngine {
     void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
 
   private:
+    // The text of a moment whose box holds the start of the baseline of an item the widget that
+    // paints now sets at `at` (the painter's coordinates).
+    std::optional<std::size_t> timedAt(const QPointF& at) const {
+        if (window_ == nullptr) {
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < timed_.size(); ++i) {
+            if (timed_[i].widget != painting_) {
+                continue;
+            }
+            const QPointF local = transform_.map(at) - painting_->mapTo(window_, QPointF());
+            if (timed_[i].box.contains(local)) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+
     QPointer<QWidget> painting_;
     QColor pen_;
+    QTransform transform_;
+    const QWidget* window_ = nullptr;
+    std::vector<ScreenTexts::TimedText> timed_;
+    std::vector<bool> timedSeen_;
 };
 
 using Device = RecordingDevice<Engine>;
@@ -165,8 +209,9 @@ std::string ScreenTexts::Entry::describe() const {
         .toStdString();
 }
 
-std::vector<ScreenTexts::Entry> ScreenTexts::of(QWidget& window) {
+std::vector<ScreenTexts::Entry> ScreenTexts::of(QWidget& window, std::span<const TimedText> timed) {
     screen_texts_detail::Device device(window.size());
+    device.engine.leaveOut(window, timed);
     {
         screen_texts_detail::Listener listening(device.engine);
         window.render(&device, QPoint(), QRegion(),

@@ -8,9 +8,11 @@
 // menu bar holds. Two windows that show the same things in the same language give the same
 // entries, whatever order their widgets were made in.
 
+#include <QRectF>
 #include <QString>
 
 #include <compare>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -35,8 +37,17 @@ class ScreenTexts {
         }
     };
 
+    // A text that tells the moment it was painted (how old the last data is, a clock): what
+    // `widget` paints inside `box` (in its own coordinates) is one entry, `placeholder`, in the
+    // look of its first text item, so that two looks taken moments apart compare alike.
+    struct TimedText {
+        const QWidget* widget = nullptr;
+        QRectF box;
+        QString placeholder;
+    };
+
     // Everything `window` (shown, top level) says now, sorted.
-    static std::vector<Entry> of(QWidget& window);
+    static std::vector<Entry> of(QWidget& window, std::span<const TimedText> timed = {});
 
     // Each entry one list has more often than the other, "-" for `before`'s, "+" for `after`'s.
     static std::vector<std::string> differences(const std::vector<Entry>& before,

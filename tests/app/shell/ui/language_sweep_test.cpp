@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
-#include <QSet>
 
 #include "api/client.h"
+#include "app/terminal/ui/status_bar.h"
 #include "language_tour.h"
 #include "running_window_fixture.h"
 #include "support/screen_texts.h"
@@ -28,32 +28,30 @@ class LanguageSweep : public RunningMainWindow {
         test::drainEvents();
     }
 
-    // The status bar's "Last data just now", "Last data 3s ago", ... in the language shown: how
-    // old the last frame is, which two looks a moment apart may tell differently.
-    static QSet<QString> dataAges() {
-        const auto& texts = i18n::t().status;
-        const i18n::Fmt& fmt = i18n::Fmt::current();
-        QSet<QString> ages{texts.lastData({.ago = texts.justNow()})};
-        for (int n = 0; n < 120; ++n) {
-            ages.insert(texts.lastData({.ago = texts.secondsAgo({.n = fmt.number(n, 0)})}));
-            ages.insert(texts.lastData({.ago = texts.minutesAgo({.n = fmt.number(n, 0)})}));
+    // The status bar's "Last data just now", "Last data 3s ago", ...: how old the last frame
+    // is, which two looks a moment apart may tell differently. Left out by its place on the
+    // bar, whatever runs of script its text was set in ("最後資料：", "3 ", "秒前").
+    std::vector<ScreenTexts::TimedText> timedTexts() {
+        std::vector<ScreenTexts::TimedText> timed;
+        for (const auto* bar : host_.findChildren<terminal::FloorStatusBar*>()) {
+            if (const std::optional<QRectF> age = bar->line().lastData; age && bar->isVisible()) {
+                timed.push_back({.widget = bar,
+                                 .box = *age,
+                                 .placeholder = QStringLiteral("<the last data's age>")});
+            }
         }
-        return ages;
+        return timed;
     }
 
     // The settings page, then the floor, as the window shows them.
     std::vector<ScreenTexts::Entry> look() {
         std::vector<ScreenTexts::Entry> seen;
-        const QSet<QString> ages = dataAges();
         const auto take = [&](const QString& where) {
             settle();
-            for (ScreenTexts::Entry entry : ScreenTexts::of(host_)) {
+            for (ScreenTexts::Entry entry : ScreenTexts::of(host_, timedTexts())) {
                 // The exchange's clock under the chart shows the time to the second.
                 if (entry.where.endsWith(QStringLiteral("/exchange-clock"))) {
                     continue;
-                }
-                if (ages.contains(entry.text)) {
-                    entry.text = QStringLiteral("<the last data's age>");
                 }
                 entry.where = where + QStringLiteral(": ") + entry.where;
                 seen.push_back(std::move(entry));
