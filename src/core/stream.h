@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -80,13 +81,16 @@ class Listener final : public SubscriptionBase, public std::enable_shared_from_t
     void cancel() override;
     bool isActive() const override { return active_; }
 
-    // Queues an event and makes sure it will be delivered: now when `deliverNow` and nothing is
-    // being delivered, otherwise from the event loop.
-    void enqueue(Event event, bool deliverNow) {
+    // Queues an event (a value, an error, done or an Event) and makes sure it will be delivered:
+    // now when `deliverNow` and nothing is being delivered, otherwise from the event loop. The
+    // event is made in its place in the queue: a temporary Event moved in would have g++'s
+    // analyses guess at which of its alternatives it holds.
+    template <typename E>
+    void enqueue(E&& event, bool deliverNow) {
         if (!active_) {
             return;
         }
-        queue_.push_back(std::move(event));
+        queue_.emplace_back(std::forward<E>(event));
         if (delivering_ || scheduled_) {
             return;
         }
@@ -164,9 +168,11 @@ struct StreamState {
     std::deque<typename Listener<T>::Event> pending;  // single-listener, before the listen
     std::vector<std::shared_ptr<Listener<T>>> listeners;
 
-    void add(typename Listener<T>::Event event) {
+    // `event`: a value, an error or done, made into an Event where it is kept.
+    template <typename E>
+    void add(E&& event) {
         if (!options.broadcast && !listenedOnce) {
-            pending.push_back(std::move(event));
+            pending.emplace_back(std::forward<E>(event));
             return;
         }
         const auto targets = listeners;  // a listener may cancel itself, or another, meanwhile
@@ -174,9 +180,9 @@ struct StreamState {
         // replies) are never copied on their way.
         for (std::size_t i = 0; i < targets.size(); ++i) {
             if (i + 1 == targets.size()) {
-                targets[i]->enqueue(std::move(event), options.sync);
+                targets[i]->enqueue(std::forward<E>(event), options.sync);
             } else {
-                targets[i]->enqueue(event, options.sync);
+                targets[i]->enqueue(std::as_const(event), options.sync);
             }
         }
     }

@@ -745,6 +745,14 @@ void guppyLines(View src, std::vector<SeededAverage>& averages, std::vector<Seri
     }
 }
 
+// A GMMA line's key, "f1" to "s6", made by appending: `prefix + std::to_string(k)` inserts
+// at the front of the number, where g++'s -Wrestrict guesses an overlap at -O3.
+std::string guppyKey(const char* prefix, int k) {
+    std::string key = prefix;
+    key += std::to_string(k);
+    return key;
+}
+
 StudyPtr guppyStudy() {
     StudyMeta meta{.id = "gmma",
                    .name = "Guppy Multiple Moving Average",
@@ -758,7 +766,7 @@ StudyPtr guppyStudy() {
         const std::string label = group == 0 ? "Short EMA " : "Long EMA ";
         const Argb color = group == 0 ? 0xFF00BCD4 : 0xFFF23645;
         for (int k = 1; k <= 6; ++k) {
-            const std::string key = prefix + std::to_string(k);
+            const std::string key = guppyKey(prefix, k);
             const std::string text = label + std::to_string(k);
             meta.inputs.push_back(
                 StudyInput::integer(key, text, (group == 0 ? fast : slow)[k - 1], 1, 5000));
@@ -773,7 +781,7 @@ StudyPtr guppyStudy() {
         std::vector<std::string> keys;
         for (const char* prefix : {"f", "s"}) {
             for (int k = 1; k <= 6; ++k) {
-                keys.push_back(prefix + std::to_string(k));
+                keys.push_back(guppyKey(prefix, k));
                 averages.push_back(SeededAverage::ema(args.integer(keys.back())));
                 lines.push_back(blankColumn(src.size()));  // every value is written below
             }
