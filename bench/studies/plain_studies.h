@@ -330,7 +330,9 @@ inline Index chaikinOscillator(const BarColumns& b, int fast, int slow, double* 
         if (range != 0) {
             total += (2 * b.close[i] - b.low[i] - b.high[i]) / range * b.volume[i];
         }
-        if (shortAverage.step(total) & longAverage.step(total)) {
+        const bool shortReady = shortAverage.step(total);  // both averages take every value
+        const bool longReady = longAverage.step(total);
+        if (shortReady && longReady) {
             begin = begin < 0 ? i : begin;
             out[i] = shortAverage.value - longAverage.value;
         }
@@ -360,7 +362,9 @@ inline Index volumeOscillator(const BarColumns& b, int fast, int slow, double* o
     Ema longAverage{slow};
     Index begin = -1;
     for (Index i = 0; i < static_cast<Index>(b.size()); ++i) {
-        if (shortAverage.step(b.volume[i]) & longAverage.step(b.volume[i])) {
+        const bool shortReady = shortAverage.step(b.volume[i]);  // both take every value
+        const bool longReady = longAverage.step(b.volume[i]);
+        if (shortReady && longReady) {
             begin = begin < 0 ? i : begin;
             out[i] = (shortAverage.value - longAverage.value) / longAverage.value * 100;
         }

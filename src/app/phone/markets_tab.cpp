@@ -477,11 +477,11 @@ void MarketsTab::openRowMenu(const QString& symbol, std::optional<std::pair<int,
                         const auto [i, n] = *place;
                         if (i > 0) {
                             add("markets-row-move-up", 57418, texts.phone.markets.moveUp(), {},
-                                [feed, i] { feed->watchlist().moveWatched(i, i - 1); });
+                                [feed, at = i] { feed->watchlist().moveWatched(at, at - 1); });
                         }
                         if (i < n - 1) {
                             add("markets-row-move-down", 57410, texts.phone.markets.moveDown(), {},
-                                [feed, i] { feed->watchlist().moveWatched(i, i + 1); });
+                                [feed, at = i] { feed->watchlist().moveWatched(at, at + 1); });
                         }
                         add("markets-row-unwatch", 57778, texts.phone.markets.unwatch(),
                             theme.chart->down,

@@ -24,7 +24,7 @@ class Translations;
 namespace pm::app::terminal {
 class AccountFeed;
 class SymbolDesk;
-struct TerminalTheme;
+class TerminalTheme;
 }  // namespace pm::app::terminal
 
 namespace pm::app::phone {
