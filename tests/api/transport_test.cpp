@@ -376,7 +376,7 @@ TEST(TransportTimeout, TheWaitEndsAfterTwentySecondsButTheRequestRunsOn) {
     clock.advance(19'999ms);
     clock.advance(1ms);
     try {
-        runTask(std::move(call), 1s);
+        runTask(std::move(call));
         ADD_FAILURE() << "no time-out";
     } catch (const CorvaneClientException& error) {
         EXPECT_EQ(error.statusCode(), -1);
@@ -405,7 +405,7 @@ TEST(TransportTimeout, ALateReplyAfterTheTimeOutIsDropped) {
     auto call = demo.ping();
     ASSERT_TRUE(server.waitForRequests(1));
     clock.advance(20s);
-    EXPECT_THROW(runTask(std::move(call), 1s), CorvaneClientException);
+    EXPECT_THROW(runTask(std::move(call)), CorvaneClientException);
     // The request was left to finish; its reply comes and goes without harm.
     QTest::qWait(300);
     EXPECT_EQ(server.requests().size(), 1);

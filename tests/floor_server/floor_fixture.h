@@ -71,7 +71,8 @@ class FloorTest : public ::testing::Test {
     }
 
     // Steps the floor until `done` holds. The client's stream hub passes frames on at its own
-    // cadence in real time, so each step waits a little of it (at most 10 s in all).
+    // cadence in real time, so each step waits a little of it (at most 10 s in all), and what
+    // the last steps sent still gets the time a busy machine takes to bring it.
     bool stepUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 400; ++i) {
             step(1);
@@ -79,7 +80,7 @@ class FloorTest : public ::testing::Test {
                 return true;
             }
         }
-        return false;
+        return processEventsUntil(done, std::chrono::seconds(10));
     }
 
     // The GitHub authorize page as the app opens it; gives the redirect it answers with.

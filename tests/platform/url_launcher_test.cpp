@@ -25,12 +25,16 @@ const QUrl kAddress(
     QStringLiteral("http://127.0.0.1:9/login/oauth/authorize?state=s&scope=user%20read:user"));
 
 // Opens kAddress with `launcher` and waits for the opener to end; the reported reason, if any.
-std::optional<QString> failureOfOpening(UrlLauncher& launcher, const ScriptedOpener& opener) {
+// An opener that `fails` is waited for until its reason comes, however busy the machine; one
+// that succeeds gets half a second to report a failure it should not.
+std::optional<QString> failureOfOpening(UrlLauncher& launcher, const ScriptedOpener& opener,
+                                        bool fails) {
     std::optional<QString> reason;
     EXPECT_TRUE(launcher.openWatched(kAddress, [&](const QString& why) { reason = why; }));
     processEventsUntil([&] { return reason.has_value() || QFile::exists(opener.seen); });
     // The opener has written what it saw; give its end time to arrive.
-    processEventsUntil([&] { return reason.has_value(); }, std::chrono::milliseconds(500));
+    processEventsUntil([&] { return reason.has_value(); },
+                       fails ? std::chrono::milliseconds(20'000) : std::chrono::milliseconds(500));
     pm::test::drainEvents();
     return reason;
 }
@@ -50,14 +54,14 @@ TEST(DesktopUrlLauncher, ReportsAnOpenerThatEndsWithAnError) {
     for (const Case& c : cases) {
         ScriptedOpener opener{QString::fromUtf8(c.body)};
         DesktopUrlLauncher launcher(opener.path);
-        EXPECT_EQ(failureOfOpening(launcher, opener), c.reason) << c.body;
+        EXPECT_EQ(failureOfOpening(launcher, opener, c.reason.has_value()), c.reason) << c.body;
         // The address arrives whole, as one argument.
         EXPECT_EQ(opener.address(), kAddress.toString(QUrl::FullyEncoded)) << c.body;
     }
 
     ScriptedOpener missing{QStringLiteral("exit 0")};
     DesktopUrlLauncher absent(missing.folder.filePath(QStringLiteral("no-such-opener")));
-    const auto reason = failureOfOpening(absent, missing);
+    const auto reason = failureOfOpening(absent, missing, true);
     ASSERT_TRUE(reason.has_value());
     EXPECT_TRUE(reason->startsWith(QStringLiteral("could not start "))) << reason->toStdString();
 

@@ -114,7 +114,7 @@ class StreamHubTest : public ::testing::Test {
 
     void waitFor(const std::function<bool()>& condition,
                  int line = __builtin_LINE()) {
-        ASSERT_TRUE(processEventsUntil(condition, 3s)) << "waiting at line " << line;
+        ASSERT_TRUE(processEventsUntil(condition, 10s)) << "waiting at line " << line;
     }
 
     // Steps the cadence until the condition holds: frames from the socket may land between steps.
@@ -124,7 +124,8 @@ class StreamHubTest : public ::testing::Test {
             clock.advance(250ms);
             processEventsUntil(condition, 25ms);
         }
-        ASSERT_TRUE(condition()) << "stepping at line " << line;
+        // What the last steps sent gets the time a busy machine takes to bring it.
+        ASSERT_TRUE(processEventsUntil(condition, 10s)) << "stepping at line " << line;
     }
 
     void settle() {

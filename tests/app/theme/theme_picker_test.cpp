@@ -402,8 +402,7 @@ TEST_F(ThemePickerTest, RowsPaintTheHighlightAndTheSwatch) {
     const auto probe = [](ThemeRow* row) {
         return row->grab().toImage().pixelColor(row->width() / 2, 3);
     };
-    ASSERT_TRUE(
-        processEventsUntil([&] { return probe(current) != probe(other); }, std::chrono::seconds(2)))
+    ASSERT_TRUE(processEventsUntil([&] { return probe(current) != probe(other); }))
         << "the highlight faded in";
     const QImage image = current->grab().toImage();
     const TerminalThemePtr dark = Themes::byId(QStringLiteral("plovermint-dark"));

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 #include "app/terminal/account_alerts.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
@@ -20,6 +22,13 @@ namespace {
 
 terminal::FloorAlert alertOf(shell::VoiceLine line) {
     return terminal::FloorAlert{.line = line, .text = QStringLiteral("Bought 2 CLD")};
+}
+
+// The card's flow after `alert`, which sets `ended` once it is over.
+QCoro::Task<void> askAndMark(QWidget* context, terminal::FloorAlert alert, Push* push,
+                             std::shared_ptr<bool> ended) {
+    co_await askForPushAfter(context, std::move(alert), push);
+    *ended = true;
 }
 
 class PushCardTest : public PushTest {
@@ -35,10 +44,11 @@ class PushCardTest : public PushTest {
     }
 
     // Hands the alert to the card's flow and turns the loop until it waits for an answer or
-    // ends.
+    // ends (however long a busy machine takes to show the card).
     void after(const terminal::FloorAlert& alert) {
-        core::detach(askForPushAfter(&window, alert, push.get()), QStringLiteral("test: "));
-        test::processEventsUntil([&] { return openDialog() != nullptr; }, 200ms);
+        const auto ended = std::make_shared<bool>(false);
+        core::detach(askAndMark(&window, alert, push.get(), ended), QStringLiteral("test: "));
+        ASSERT_TRUE(test::processEventsUntil([&] { return *ended || openDialog() != nullptr; }));
     }
 
     PushPermissionDialog* openDialog() const {

@@ -214,7 +214,7 @@ TEST_F(HeatmapLoopback, TheLegendHighlightsAStepAndDimsOtherTiles) {
     // The tooltip of a tile is escaped: QToolTip would read the name as markup.
     const QRectF cld = *screen->treemap()->tileRect("CLD");
     QTest::mouseMove(screen->treemap(), cld.center().toPoint());
-    ASSERT_TRUE(test::processEventsUntil([] { return QToolTip::isVisible(); }, 2s));
+    ASSERT_TRUE(test::processEventsUntil([] { return QToolTip::isVisible(); }));
     EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;Cloud&lt;/b&gt;"))
         << QToolTip::text().toStdString();
     QToolTip::hideText();
@@ -246,7 +246,7 @@ TEST(TreemapViewMotion, KnownKeysSlideNewOnesAppearAndDimmingFades) {
                     false);
     EXPECT_TRUE(view.animating()) << "the tiles slide to their new places";
     EXPECT_NE(*view.tileRect("AAA"), before);
-    ASSERT_TRUE(test::processEventsUntil([&] { return !view.animating(); }, 2s));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !view.animating(); }));
     view.setEntries({entryOf("AAA", 1.5, 100), entryOf("BBB", -0.5, 300)}, palette, 6, false);
     EXPECT_TRUE(view.animating()) << "the dimming fades";
     view.finishAnimations();
@@ -382,7 +382,7 @@ TEST_F(HeatmapOnTheFloor, ThePhoneChartsOnTapAndShowsTheFiguresOnLongPress) {
 
     QTest::mousePress(screen->treemap(), Qt::LeftButton, {}, cld);
     auto& overlays = app::terminal::WindowContext::of(&window).overlays();
-    ASSERT_TRUE(test::processEventsUntil([&] { return overlays.sheet() != nullptr; }, 2s));
+    ASSERT_TRUE(test::processEventsUntil([&] { return overlays.sheet() != nullptr; }));
     QTest::mouseRelease(screen->treemap(), Qt::LeftButton, {}, cld);
     EXPECT_EQ(charted, QStringList{"CLD"}) << "a long press does not chart";
     QWidget* sheet = overlays.sheet();

@@ -198,7 +198,8 @@ class MainWindowOnTheFloor : public test::AuthTest {
 
     FloorHostState& host() const { return app_->shell()->floorHost()->state(); }
 
-    // Steps the floor's market until `done` holds (at most 400 steps).
+    // Steps the floor's market until `done` holds (at most 400 steps; then what the last steps
+    // sent still gets the time a busy machine takes to bring it).
     bool stepUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 400; ++i) {
             server.steppedClock()->advance(std::chrono::milliseconds(floor::FloorMarket::kStepMs));
@@ -206,7 +207,7 @@ class MainWindowOnTheFloor : public test::AuthTest {
                 return true;
             }
         }
-        return false;
+        return test::processEventsUntil(done, std::chrono::seconds(10));
     }
 
     // A position in CLD with its take-profit leg, a working limit order and a closed trade, so

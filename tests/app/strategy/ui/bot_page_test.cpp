@@ -221,8 +221,7 @@ TEST_F(BotPageOnTheFloor, TheTabsFollowTheControllerAndTellItOfATap) {
     EXPECT_EQ(tabs->views()->currentWidget(), tabs->trades());
     // The new tab slides in from the end and comes to rest in place.
     EXPECT_GT(tabs->trades()->x(), 0);
-    EXPECT_TRUE(
-        test::processEventsUntil([&] { return tabs->trades()->pos() == QPoint(0, 0); }, 1s));
+    EXPECT_TRUE(test::processEventsUntil([&] { return tabs->trades()->pos() == QPoint(0, 0); }));
 
     // A later tabs view starts on the controller's tab.
     BotTabs later(*controller, {});

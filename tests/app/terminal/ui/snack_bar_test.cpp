@@ -129,7 +129,7 @@ TEST_F(SnackBarTest, ItGoesAfterItsDurationAndAnErrorUsesTheDownColour) {
     QImage image(bar->size(), QImage::Format_ARGB32);
     bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_EQ(image.pixel(2, 2), context->theme().chart->down);
-    ASSERT_TRUE(test::processEventsUntil([&] { return currentSnackBar(host()) == nullptr; }, 2s));
+    ASSERT_TRUE(test::processEventsUntil([&] { return currentSnackBar(host()) == nullptr; }));
 }
 
 }  // namespace

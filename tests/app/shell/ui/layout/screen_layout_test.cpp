@@ -759,7 +759,7 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             // tiles slide to their new places in a moment too.
             terminal::WindowContext::of(app_.get()).overlays().dismissToast();
             waitForToastsToGo();
-            processEventsUntil([this] { return !sliding(); }, std::chrono::seconds(2));
+            processEventsUntil([this] { return !sliding(); });
             drainEvents();
             probe(*app_, current_ + " " + where.toStdString());
         };

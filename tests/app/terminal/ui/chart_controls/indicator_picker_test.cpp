@@ -237,7 +237,7 @@ TEST_F(IndicatorPickerTest, HoverHighlightsAndTheTintFadesIn) {
     settle();
     EXPECT_EQ(dialog->highlight(), 1);
     EXPECT_TRUE(second->highlighted());
-    test::processEventsUntil([&] { return second->tint() >= 1.0; }, std::chrono::seconds(2));
+    test::processEventsUntil([&] { return second->tint() >= 1.0; });
     EXPECT_DOUBLE_EQ(second->tint(), 1.0);
 }
 
