@@ -2,10 +2,14 @@
 # Runs each libFuzzer target of the fuzz build (README, Fuzzing) for a few seconds, starting from
 # a copy of its corpus, and prints the coverage it started with and reached. Fails when a target
 # is not built, fails its own checks or crashes, finds a sanitizer error (memory, undefined
-# behaviour, a leak), runs out of time or memory on one input, or never got to fuzzing; the input
-# that did it is copied here. A target whose corpus already covers all of its small decoder is
-# marked, not failed.
+# behaviour, a leak), runs out of time or memory on one input, or made fewer mutated runs than the
+# floor (its corpus replayed, it barely fuzzed); the input that did it is copied here. A target
+# whose corpus already covers all of its small decoder is marked, not failed.
 #   scripts/fuzz_smoke.sh [seconds] [target...]      (default: 5 seconds, every target)
+# The budget is `seconds` for each target: a target stops once it has made
+# $PLOVERMINT_FUZZ_MAX_RUNS mutated runs (5,000), and the time the fast ones leave goes to the
+# slow ones, which run again from their grown corpus until they have made the floor,
+# $PLOVERMINT_FUZZ_MIN_RUNS mutated runs (100), as far as the budget allows.
 # $PLOVERMINT_FUZZ_BUILD_DIR is the fuzz build (default ./build-fuzz); scripts/test.sh runs this
 # on its sanitized pass, which is a fuzz build too.
 set -euo pipefail
@@ -13,6 +17,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLOVERMINT_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-5}"
 shift || true
+floor="${PLOVERMINT_FUZZ_MIN_RUNS:-100}"
+most="${PLOVERMINT_FUZZ_MAX_RUNS:-5000}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] && [ -d "$build/fuzz_targets" ]; then
     mapfile -t targets < <(ls "$build/fuzz_targets")
@@ -31,7 +37,61 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # What a report looks like in a log, whatever the exit status said.
 reports='ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error:|SUMMARY: |==[0-9]+== ?ERROR'
+
+used=0
 failed=()
+declare -A binary_of corpus_of mutated_of elapsed_of start_of end_of goes_of
+
+# fuzz <target> <seconds> <mutated runs at most>: one go of the target over its corpus copy, which
+# keeps what it finds for a next go. Sets `why` when the go failed, else adds its mutated runs,
+# time and coverage to the target's.
+fuzz() {
+    local target="$1" limit="$2" runs="$3" log="$work/$1.log" status=0 began inputs
+    began="$EPOCHREALTIME"
+    inputs=$(find "$work/$target" -type f | wc -l)
+    "${binary_of[$target]}" -max_total_time="$(awk -v l="$limit" 'BEGIN { printf "%d", l + 0.999 }')" \
+        -runs=$((inputs + runs)) -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$work/$target-" "$work/$target" > "$log" 2>&1 || status=$?
+    local took
+    took=$(awk -v a="$began" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
+    used=$(awk -v u="$used" -v t="$took" 'BEGIN { printf "%.3f", u + t }')
+    elapsed_of[$target]=$(awk -v e="${elapsed_of[$target]:-0}" -v t="$took" 'BEGIN { printf "%.3f", e + t }')
+    goes_of[$target]=$((${goes_of[$target]:-0} + 1))
+    why=""
+    if [ "$status" -ne 0 ]; then
+        why="exit status $status"
+    elif grep -qE "$reports" "$log"; then
+        why="a sanitizer report"
+    elif ! grep -qE "^#[0-9]+[[:space:]]+INITED" "$log" || ! grep -qE "^Done [0-9]+ runs" "$log"; then
+        why="it never got to fuzzing"
+    fi
+    if [ -n "$why" ]; then
+        return
+    fi
+    # Runs counts the corpus's replay as well; what came after it was mutated.
+    local inited done_runs
+    inited=$(grep -m1 -oE "^#[0-9]+[[:space:]]+INITED" "$log" | grep -oE "[0-9]+")
+    done_runs=$(grep -oE "^Done [0-9]+ runs" "$log" | grep -oE "[0-9]+")
+    mutated_of[$target]=$((${mutated_of[$target]:-0} + done_runs - inited))
+    if [ -z "${start_of[$target]:-}" ]; then
+        start_of[$target]=$(grep -m1 -oE "INITED cov: [0-9]+" "$log" | grep -oE "[0-9]+$" || echo 0)
+    fi
+    end_of[$target]=$(grep -oE "cov: [0-9]+" "$log" | tail -n 1 | grep -oE "[0-9]+$" || echo 0)
+}
+
+report_failure() {
+    local target="$1" log="$work/$1.log"
+    echo "$target: FAILED ($why)"
+    { grep -E "$reports|deadly signal|Test unit written" "$log" || tail -n 5 "$log"; } |
+        head -n 8 | sed 's/^/  /'
+    for artifact in "$work/$target"-*; do
+        if [ -f "$artifact" ]; then cp "$artifact" "$root/"; fi
+    done
+    failed+=("$target")
+}
+
+# First go: each target for its share, stopping early once it has fuzzed enough.
+ran=()
 for target in "${targets[@]}"; do
     if [ ! -f "$build/fuzz_targets/$target" ]; then
         echo "$target: no such fuzz target in $build/fuzz_targets"
@@ -44,35 +104,67 @@ for target in "${targets[@]}"; do
         failed+=("$target")
         continue
     fi
+    binary_of[$target]="$binary"
     mkdir -p "$work/$target"
     cp -r "$corpus/." "$work/$target/"
-    log="$work/$target.log"
-    status=0
-    "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$work/$target-" "$work/$target" > "$log" 2>&1 || status=$?
-    why=""
-    if [ "$status" -ne 0 ]; then
-        why="exit status $status"
-    elif grep -qE "$reports" "$log"; then
-        why="a sanitizer report"
-    elif ! grep -q "INITED" "$log" || ! grep -qE "^Done [0-9]+ runs" "$log"; then
-        why="it never got to fuzzing"
-    fi
+    fuzz "$target" "$seconds" "$most"
     if [ -n "$why" ]; then
-        echo "$target: FAILED ($why)"
-        { grep -E "$reports|deadly signal|Test unit written" "$log" || tail -n 5 "$log"; } |
-            head -n 8 | sed 's/^/  /'
-        for artifact in "$work/$target"-*; do
-            if [ -f "$artifact" ]; then cp "$artifact" "$root/"; fi
-        done
-        failed+=("$target")
+        report_failure "$target"
         continue
     fi
-    start=$(grep -m1 -oE "INITED cov: [0-9]+" "$log" | grep -oE "[0-9]+$" || echo 0)
-    end=$(grep -oE "cov: [0-9]+" "$log" | tail -n 1 | grep -oE "[0-9]+$" || echo 0)
-    runs=$(grep -oE "^Done [0-9]+ runs" "$log" | grep -oE "[0-9]+")
-    printf '%-24s coverage %6s -> %6s after %s runs\n' "$target" "$start" "$end" "$runs"
-    if [ "$end" -le "$start" ]; then
+    ran+=("$target")
+done
+
+# The budget is what every target's first go would have cost had it run its whole time: the
+# time asked for plus what a go takes beyond it (start, replay, end; libFuzzer counts whole
+# seconds), measured on the goes that ran their whole time.
+full=0 over=0
+for target in ${ran[@]+"${ran[@]}"}; do
+    if [ "${mutated_of[$target]}" -lt $((most - 5)) ]; then
+        full=$((full + 1))
+        over=$(awk -v o="$over" -v e="${elapsed_of[$target]}" -v s="$seconds" 'BEGIN { printf "%.3f", o + e - s }')
+    fi
+done
+overhead=$(awk -v o="$over" -v n="$full" 'BEGIN { v = n > 0 ? o / n : 1; printf "%.3f", (v > 0 ? v : 0) }')
+budget=$(awk -v s="$seconds" -v o="$overhead" -v n="${#ran[@]}" 'BEGIN { printf "%.3f", (s + o) * n }')
+
+# Second go: the targets short of the floor share what the budget has left, each asking for no
+# more than its first go's pace says it needs (and a half more), and stopping at the floor.
+short=()
+for target in ${ran[@]+"${ran[@]}"}; do
+    if [ "${mutated_of[$target]}" -lt "$floor" ]; then short+=("$target"); fi
+done
+left=${#short[@]}
+for target in ${short[@]+"${short[@]}"}; do
+    mutated="${mutated_of[$target]}"
+    share=$(awk -v b="$budget" -v u="$used" -v n="$left" -v o="$overhead" \
+        'BEGIN { s = (b - u) / n - o; printf "%.3f", (s > 0 ? s : 0) }')
+    need=$(awk -v s="$seconds" -v m="$mutated" -v f="$floor" -v h="$share" \
+        'BEGIN { printf "%.3f", (m > 0 ? 1.5 * s * (f - m) / m + 1 : h) }')
+    limit=$(awk -v s="$share" -v n="$need" 'BEGIN { printf "%.3f", (n < s ? n : s) }')
+    left=$((left - 1))
+    if awk -v l="$limit" 'BEGIN { exit !(l < 1) }'; then
+        continue
+    fi
+    fuzz "$target" "$limit" $((floor - mutated + 5))
+    if [ -n "$why" ]; then
+        report_failure "$target"
+    fi
+done
+
+for target in ${ran[@]+"${ran[@]}"}; do
+    if [[ " ${failed[*]} " == *" $target "* ]]; then
+        continue
+    fi
+    start="${start_of[$target]}" end="${end_of[$target]}" mutated="${mutated_of[$target]}"
+    goes=""
+    if [ "${goes_of[$target]}" -gt 1 ]; then goes=" (${goes_of[$target]} goes)"; fi
+    printf '%-24s coverage %6s -> %6s after %6s mutated runs in %5.1f s%s\n' "$target" "$start" \
+        "$end" "$mutated" "${elapsed_of[$target]}" "$goes"
+    if [ "$mutated" -lt "$floor" ]; then
+        echo "$target: FAILED (only $mutated mutated runs; the floor is $floor within the budget)"
+        failed+=("$target")
+    elif [ "$end" -le "$start" ]; then
         echo "$target: no new coverage (the corpus already reaches all of it)"
     fi
 done
@@ -80,4 +172,5 @@ if [ ${#failed[@]} -gt 0 ]; then
     echo "fuzz_smoke: ${#failed[@]} of ${#targets[@]} targets FAILED: ${failed[*]}" >&2
     exit 1
 fi
-echo "fuzz_smoke: ${#targets[@]} targets ran ${seconds} s each without a finding"
+printf 'fuzz_smoke: %s targets fuzzed without a finding, at least %s mutated runs each, in %.0f of %.0f s\n' \
+    "${#targets[@]}" "$floor" "$used" "$budget"
