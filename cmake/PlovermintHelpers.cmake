@@ -20,20 +20,52 @@ set(PM_DECODER_TESTS api_tests strategy_language_tests)
 add_custom_target(decoder_tests)
 add_dependencies(ui_free_tests decoder_tests)
 
-# Labels the tests of `target` (defined in the current folder), one label each: `decoders` for
-# those of decoder_tests, `ui_free` for the rest of ui_free_tests, `ui` for all others. One label,
-# because gtest_discover_tests cannot pass a list on to the tests it finds. Every replay is a
-# decoder test, whatever it links.
-function(pm_label_ui_free target out_labels)
+# The label of the tests of `target` (defined in the current folder), one label each: `decoders`
+# for those of decoder_tests, `ui_free` for the rest of ui_free_tests, `ui` for all others. One
+# label, because gtest_discover_tests cannot pass a list on to the tests it finds. Every replay is
+# a decoder test, whatever it links.
+function(pm_ui_free_label target out_label)
     file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-    if(target IN_LIST PM_DECODER_TESTS OR target MATCHES "_(replay|fuzzer)$")
-        add_dependencies(decoder_tests ${target})
-        set(${out_labels} decoders PARENT_SCOPE)
+    if(target IN_LIST PM_DECODER_TESTS OR target MATCHES "(_replay|_replays|_fuzzer|_fuzzer_link|^fuzz_all)$")
+        set(${out_label} decoders PARENT_SCOPE)
     elseif(dir MATCHES "${PM_UI_FREE_TEST_DIRS}")
-        add_dependencies(ui_free_tests ${target})
-        set(${out_labels} ui_free PARENT_SCOPE)
+        set(${out_label} ui_free PARENT_SCOPE)
     else()
-        set(${out_labels} ui PARENT_SCOPE)
+        set(${out_label} ui PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Labels the tests of `target` and makes decoder_tests or ui_free_tests build it.
+function(pm_label_ui_free target out_labels)
+    pm_ui_free_label(${target} label)
+    if(label STREQUAL "decoders")
+        add_dependencies(decoder_tests ${target})
+    elseif(label STREQUAL "ui_free")
+        add_dependencies(ui_free_tests ${target})
+    endif()
+    set(${out_labels} ${label} PARENT_SCOPE)
+endfunction()
+
+# A build without the sanitizers can leave the UI-free tests and the decoders' (labels ui_free
+# and decoders, the fuzz corpus replays among them) to a sanitized build, which compiles and runs
+# them too: the test command's plain build does, as its sanitized pass runs them all
+# (scripts/test.sh). Their programs are still defined there, outside `all`, without a CTest test.
+# A test whose code under test differs between the two builds stays in both: the studies' tests,
+# whose loops g++ clones per instruction set where clang builds the plain forms.
+option(PLOVERMINT_UI_FREE_TESTS
+    "Build and run the UI-free and decoder tests (OFF: a sanitized build runs them)" ON)
+set(PM_TESTS_OF_EVERY_BUILD studies_tests)
+# pm_left_to_sanitized(<target> <out>): whether this build leaves `target`'s tests to a sanitized
+# build (the caller then takes `target` out of `all` and registers no test).
+function(pm_left_to_sanitized target out)
+    set(${out} OFF PARENT_SCOPE)
+    if(PLOVERMINT_UI_FREE_TESTS OR PLOVERMINT_SANITIZE OR PLOVERMINT_FUZZ
+       OR target IN_LIST PM_TESTS_OF_EVERY_BUILD)
+        return()
+    endif()
+    pm_ui_free_label(${target} label)
+    if(NOT label STREQUAL "ui")
+        set(${out} ON PARENT_SCOPE)
     endif()
 endfunction()
 
@@ -55,17 +87,20 @@ function(pm_unity target batch)
     endif()
 endfunction()
 
-# pm_unity_mocs(<target>): a unity-built library compiles its moc output in its last batch
-# instead of on its own, so that the headers the moc output includes are read once with the
-# library's sources: on its own, the views' moc output alone took 25 CPU-seconds.
+# pm_unity_mocs(<target>): a unity-built library or program compiles its moc output in its last
+# batch instead of on its own, so that the headers the moc output includes are read once with its
+# sources: on its own, the views' moc output alone took 25 CPU-seconds, the floor server's and the
+# test support's 4 and 3, and a test program's, almost always empty, needed the precompiled header
+# loaded once more.
 function(pm_unity_mocs target)
     get_target_property(unity ${target} UNITY_BUILD)
     if(NOT unity)
         return()
     endif()
-    set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp)
+    get_target_property(dir ${target} BINARY_DIR)
+    set(mocs ${dir}/${target}_autogen/mocs_compilation.cpp)
     set_source_files_properties(${mocs} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
-    set(batch_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_mocs.cpp)
+    set(batch_file ${dir}/${target}_mocs.cpp)
     file(CONFIGURE OUTPUT ${batch_file} CONTENT "#include \"${mocs}\"\n")
     target_sources(${target} PRIVATE ${batch_file})
 endfunction()
@@ -166,9 +201,10 @@ macro(pm_program_layer program kind)
     if("${kind}" STREQUAL "tests")
         pm_test_compile_options(${program})
         pm_unity(${program} ${PLOVERMINT_UNITY_BATCH_TESTS})
+        pm_unity_mocs(${program})
         # A test program's QObjects live in its .cpp files, which include their own .moc, so the
-        # moc output compiled on its own is almost always empty: loading the precompiled header
-        # for it cost 0.8 CPU-seconds a program.
+        # moc output is almost always empty: compiled on its own (no unity build), loading the
+        # precompiled header for it cost 0.8 CPU-seconds a program.
         set_source_files_properties(
             ${CMAKE_CURRENT_BINARY_DIR}/${program}_autogen/mocs_compilation.cpp
             TARGET_DIRECTORY ${program} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
@@ -195,6 +231,11 @@ function(pm_test name)
     # Exported symbols name the test's own frames in a crash's stack.
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     pm_label_ui_free(${name} labels)
+    pm_left_to_sanitized(${name} elsewhere)
+    if(elsewhere)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+    endif()
     if(PLOVERMINT_SANITIZE OR PLOVERMINT_TEST_PER_PROGRAM)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
@@ -209,14 +250,21 @@ endfunction()
 
 # pm_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>)
 # The first source defines LLVMFuzzerTestOneInput. CTest replays every file of the corpus through
-# it. With PLOVERMINT_FUZZ and clang the harness is linked once, as the libFuzzer binary
-# `<name>_fuzzer`, and the replay is that binary run over the corpus without mutating it
-# (`-runs=0`): the fuzz build compiles and links no second copy, and what CTest replays is what
-# scripts/fuzz_smoke.sh fuzzes. Elsewhere every harness is part of one program, `fuzz_replays`
-# (`fuzz_replays <name> <corpus>`), whose harnesses compile as one unity batch: on their own, with
-# a main each, they took ten times as long. A harness there has its entry point renamed, and its
-# file-local helpers meet those of the others (README, unity builds). A target with generated
-# sources, whose commands belong to its own folder, keeps a program of its own, `<name>_replay`.
+# it. Every harness is part of one program whose harnesses compile as one unity batch: on their
+# own, with a main and a link each, they took five to ten times as long. A harness there has its
+# entry point renamed, and its file-local helpers meet those of the others (README, unity
+# builds). With PLOVERMINT_FUZZ and clang that program is the libFuzzer binary `fuzz_all`, and
+# `<name>_fuzzer` is a link to it whose name picks the harness; the replay is `<name>_fuzzer` run
+# over the corpus without mutating it (`-runs=0`): the fuzz build compiles and links no second
+# copy, and what CTest replays is what scripts/fuzz_smoke.sh fuzzes. In one binary, libFuzzer
+# goes over every library's coverage counters after each input, which costs a decoder of a few
+# microseconds an input most of its speed (build_number: 27,000 inputs where it ran 560,000 in
+# as long): -DPLOVERMINT_FUZZ_SHARED=OFF links each harness alone, for long campaigns. Elsewhere
+# the program is `fuzz_replays` (`fuzz_replays <name> <corpus>`). A target with generated
+# sources, whose commands belong to its own folder, keeps a program of its own, `<name>_fuzzer`
+# or `<name>_replay`.
+option(PLOVERMINT_FUZZ_SHARED
+    "One libFuzzer binary for every harness (OFF: one each, which runs a small decoder faster)" ON)
 function(pm_fuzz_target name)
     cmake_parse_arguments(PM "" "CORPUS" "SOURCES;LIBS" ${ARGN})
     set(fuzz_build OFF)
@@ -231,7 +279,22 @@ function(pm_fuzz_target name)
             set(shared OFF)
         endif()
     endforeach()
-    if(fuzz_build)
+    if(fuzz_build AND shared AND PLOVERMINT_FUZZ_SHARED)
+        pm_add_shared_replay(${name} SOURCES ${PM_SOURCES} LIBS ${PM_LIBS})
+        # The link's own target: the Ninja generator names a target after its path.
+        set(program ${name}_fuzzer_link)
+        set(link ${CMAKE_CURRENT_BINARY_DIR}/${name}_fuzzer)
+        add_custom_command(OUTPUT ${link}
+            COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:fuzz_all> ${link}
+            DEPENDS fuzz_all VERBATIM)
+        add_custom_target(${program} DEPENDS ${link})
+        pm_label_ui_free(${program} labels)
+        add_test(NAME ${name}.corpus COMMAND ${link} -runs=0 ${PM_CORPUS})
+        set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            LABELS "${labels}")
+        pm_list_fuzz_target(${name} ${program} ${link} ${PM_CORPUS})
+        return()
+    elseif(fuzz_build)
         set(program ${name}_fuzzer)
         add_executable(${program} ${PM_SOURCES})
         # The whole build is instrumented (top-level CMakeLists.txt); the harness adds the runtime.
@@ -239,9 +302,12 @@ function(pm_fuzz_target name)
         set(replay_arguments -runs=0)
     elseif(shared)
         pm_add_shared_replay(${name} SOURCES ${PM_SOURCES} LIBS ${PM_LIBS})
-        add_test(NAME ${name}.corpus COMMAND fuzz_replays ${name} ${PM_CORPUS})
-        set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-            LABELS decoders)
+        pm_left_to_sanitized(fuzz_replays elsewhere)
+        if(NOT elsewhere)
+            add_test(NAME ${name}.corpus COMMAND fuzz_replays ${name} ${PM_CORPUS})
+            set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                LABELS decoders)
+        endif()
         return()
     else()
         set(program ${name}_replay)
@@ -255,23 +321,34 @@ function(pm_fuzz_target name)
     target_link_libraries(${program} PRIVATE ${PM_LIBS} GTest::gtest)
     pm_program_layer(${program} tests ${PM_LIBS})
     target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    add_test(NAME ${name}.corpus COMMAND ${program} ${replay_arguments} ${PM_CORPUS})
     pm_label_ui_free(${program} labels)
+    pm_left_to_sanitized(${program} elsewhere)
+    if(elsewhere)
+        set_target_properties(${program} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+    endif()
+    add_test(NAME ${name}.corpus COMMAND ${program} ${replay_arguments} ${PM_CORPUS})
     set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         LABELS "${labels}")
     if(fuzz_build)
-        if(NOT TARGET fuzzers)
-            add_custom_target(fuzzers)
-        endif()
-        add_dependencies(fuzzers ${program})
-        # Where scripts/fuzz_smoke.sh finds the binary and its corpus.
-        file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz_targets/${name}
-            CONTENT "$<TARGET_FILE:${program}>\n${PM_CORPUS}\n")
+        pm_list_fuzz_target(${name} ${program} $<TARGET_FILE:${program}> ${PM_CORPUS})
     endif()
 endfunction()
 
-# pm_add_shared_replay(<name> SOURCES ... LIBS ...): the harness joins `fuzz_replays`, which the
-# end of the top folder's configuration defines (pm_define_shared_replays).
+# pm_list_fuzz_target(<name> <target> <binary> <corpus>): the target `fuzzers` builds it, and
+# scripts/fuzz_smoke.sh finds its binary and corpus in fuzz_targets/<name>.
+function(pm_list_fuzz_target name target binary corpus)
+    if(NOT TARGET fuzzers)
+        add_custom_target(fuzzers)
+    endif()
+    add_dependencies(fuzzers ${target})
+    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz_targets/${name}
+        CONTENT "${binary}\n${corpus}\n")
+endfunction()
+
+# pm_add_shared_replay(<name> SOURCES ... LIBS ...): the harness joins `fuzz_replays` (the fuzz
+# build's `fuzz_all`), which the end of the top folder's configuration defines
+# (pm_define_shared_replays).
 set_property(GLOBAL PROPERTY PM_REPLAY_NAMES "")
 set_property(GLOBAL PROPERTY PM_REPLAY_SOURCES "")
 set_property(GLOBAL PROPERTY PM_REPLAY_LIBS "")
@@ -312,12 +389,25 @@ function(pm_define_shared_replays)
     set(harnesses ${PROJECT_BINARY_DIR}/fuzz_harnesses/harnesses.h)
     file(CONFIGURE OUTPUT ${harnesses} CONTENT
         "// Generated: the fuzz harnesses of fuzz_replays, by name.\n#pragma once\n#include <cstddef>\n#include <cstdint>\n#include <utility>\n\n${declarations}\ninline constexpr std::pair<const char*, int (*)(const uint8_t*, size_t)> kFuzzHarnesses[] = {\n${table}};\n")
-    add_executable(fuzz_replays ${sources} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
-    target_link_libraries(fuzz_replays PRIVATE ${libs} GTest::gtest)
-    pm_program_layer(fuzz_replays tests ${libs})
-    target_include_directories(fuzz_replays PRIVATE ${PROJECT_SOURCE_DIR}/tests
+    if(PLOVERMINT_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # libFuzzer's own main, and an entry point that hands each input to the harness named
+        # by the link the binary was started by.
+        set(program fuzz_all)
+        add_executable(${program} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_all_main.cpp)
+        target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+    else()
+        set(program fuzz_replays)
+        add_executable(${program} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    endif()
+    target_link_libraries(${program} PRIVATE ${libs} GTest::gtest)
+    pm_program_layer(${program} tests ${libs})
+    target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests
         ${PROJECT_BINARY_DIR}/fuzz_harnesses)
-    add_dependencies(decoder_tests fuzz_replays)
+    add_dependencies(decoder_tests ${program})
+    pm_left_to_sanitized(${program} elsewhere)
+    if(elsewhere)
+        set_target_properties(${program} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
 endfunction()
 
 # pm_benchmark(<name> SOURCES ... LIBS ...)

@@ -29,6 +29,13 @@ phase() {
     return "$status"
 }
 
+# How much the sanitized pass below runs (PLOVERMINT_SANITIZED): what it runs, the plain build
+# leaves to it.
+set_name="${PLOVERMINT_SANITIZED:-all}"
+case "$set_name" in
+    decoders | all | 1 | 0 | none) ;;
+    *) echo "test.sh: PLOVERMINT_SANITIZED is decoders, all or 0, not '$set_name'" >&2; exit 2 ;;
+esac
 phase "install" "$root/scripts/install-deps.sh"
 # A CI run builds a fresh clone: the compiler cache could only miss, and filling it costs a
 # preprocessor run per file and a second copy of every object on the disk.
@@ -61,10 +68,18 @@ build_jobs=$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
 # -O2 sees no fault (std::sort of records with optional strings); with those three analyses on
 # it warns as -O2 does on a probe of those faults.
 code_opt="-O1;-ftree-vrp;-fstrict-aliasing;-fisolate-erroneous-paths-dereference"
+# The sanitized pass builds and runs every UI-free test and every decoder's, so this build leaves
+# them out (-DPLOVERMINT_UI_FREE_TESTS=OFF; the studies' tests stay in both, as g++ builds the
+# studies' vector loops that clang does not): built and run a second time here they bought no
+# coverage for some 150 CPU-seconds.
+ui_free_here=ON
+if [ "$set_name" = all ] || [ "$set_name" = 1 ]; then
+    ui_free_here=OFF
+fi
 # Every warning of the project's own code is an error here (the packages' headers are system
 # headers and stay quiet).
 PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
-    -DPLOVERMINT_WITH_TEST_HOOKS=ON \
+    -DPLOVERMINT_WITH_TEST_HOOKS=ON -DPLOVERMINT_UI_FREE_TESTS=$ui_free_here \
     -DPLOVERMINT_UNITY_STUDIES=ON -DPLOVERMINT_DEBUG_INFO=OFF -DCMAKE_CXX_FLAGS=$heap \
     -DPLOVERMINT_CODE_OPTIMIZATION=$code_opt -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "build" "$root/scripts/build.sh" -j "$build_jobs"
@@ -97,12 +112,10 @@ fi
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
 #            labels `decoders`, `ui_free`); about 960 CPU-seconds to build and 85 to test;
 #   0: none.
-set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in
     decoders) target=decoder_tests labels='^decoders$' ;;
     all | 1) target=ui_free_tests labels='^(decoders|ui_free)$' ;;
     0 | none) printf 'test.sh: all phases used %s CPU-seconds\n' "$cpu_total"; exit 0 ;;
-    *) echo "test.sh: PLOVERMINT_SANITIZED is decoders, all or 0, not '$set_name'" >&2; exit 2 ;;
 esac
 sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-clang-asan}"
 CC=clang-14 CXX=clang++-14 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 \
