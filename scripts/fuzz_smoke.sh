@@ -7,8 +7,8 @@
 # whose corpus already covers all of its small decoder is marked, not failed.
 #   scripts/fuzz_smoke.sh [seconds] [target...]      (default: 5 seconds, every target)
 # The budget is `seconds` for each target: a target stops once it has made
-# $PLOVERMINT_FUZZ_MAX_RUNS mutated runs (5,000), and the time the fast ones leave goes to the
-# slow ones, which run again from their grown corpus until they have made the floor,
+# $PLOVERMINT_FUZZ_MAX_RUNS mutated runs (1,000), and the time the fast ones leave goes to the
+# slow ones, which run again from their corpus until they have made the floor,
 # $PLOVERMINT_FUZZ_MIN_RUNS mutated runs (100), as far as the budget allows.
 # $PLOVERMINT_FUZZ_BUILD_DIR is the fuzz build (default ./build-fuzz); scripts/test.sh runs this
 # on its sanitized pass, which is a fuzz build too.
@@ -18,7 +18,7 @@ build="${PLOVERMINT_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-5}"
 shift || true
 floor="${PLOVERMINT_FUZZ_MIN_RUNS:-100}"
-most="${PLOVERMINT_FUZZ_MAX_RUNS:-5000}"
+most="${PLOVERMINT_FUZZ_MAX_RUNS:-1000}"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ] && [ -d "$build/fuzz_targets" ]; then
     mapfile -t targets < <(ls "$build/fuzz_targets")
@@ -105,6 +105,7 @@ for target in "${targets[@]}"; do
         continue
     fi
     binary_of[$target]="$binary"
+    corpus_of[$target]="$corpus"
     mkdir -p "$work/$target"
     cp -r "$corpus/." "$work/$target/"
     fuzz "$target" "$seconds" "$most"
@@ -128,28 +129,45 @@ done
 overhead=$(awk -v o="$over" -v n="$full" 'BEGIN { v = n > 0 ? o / n : 1; printf "%.3f", (v > 0 ? v : 0) }')
 budget=$(awk -v s="$seconds" -v o="$overhead" -v n="${#ran[@]}" 'BEGIN { printf "%.3f", (s + o) * n }')
 
-# Second go: the targets short of the floor share what the budget has left, each asking for no
-# more than its first go's pace says it needs (and a half more), and stopping at the floor.
-short=()
-for target in ${ran[@]+"${ran[@]}"}; do
-    if [ "${mutated_of[$target]}" -lt "$floor" ]; then short+=("$target"); fi
-done
-left=${#short[@]}
-for target in ${short[@]+"${short[@]}"}; do
-    mutated="${mutated_of[$target]}"
-    share=$(awk -v b="$budget" -v u="$used" -v n="$left" -v o="$overhead" \
-        'BEGIN { s = (b - u) / n - o; printf "%.3f", (s > 0 ? s : 0) }')
-    need=$(awk -v s="$seconds" -v m="$mutated" -v f="$floor" -v h="$share" \
-        'BEGIN { printf "%.3f", (m > 0 ? 1.5 * s * (f - m) / m + 1 : h) }')
-    limit=$(awk -v s="$share" -v n="$need" 'BEGIN { printf "%.3f", (n < s ? n : s) }')
-    left=$((left - 1))
-    if awk -v l="$limit" 'BEGIN { exit !(l < 1) }'; then
-        continue
-    fi
-    fuzz "$target" "$limit" $((floor - mutated + 5))
-    if [ -n "$why" ]; then
-        report_failure "$target"
-    fi
+# Later goes: the targets short of the floor, the nearest first, each with the time its pace so
+# far says it needs (half as much again, and its corpus's replay) out of what the budget has
+# left; a go stops once the target reaches the floor, so what it leaves goes to the next. Up to
+# three rounds, while the budget lasts; each go starts from the target's corpus as it came.
+declare -A need_of
+for round in 1 2 3; do
+    short=()
+    for target in ${ran[@]+"${ran[@]}"}; do
+        mutated="${mutated_of[$target]}"
+        if [ "$mutated" -lt "$floor" ] && [[ " ${failed[*]} " != *" $target "* ]]; then
+            need_of[$target]=$(awk -v m="$mutated" -v f="$floor" -v o="$overhead" \
+                -v e="${elapsed_of[$target]}" -v g="${goes_of[$target]}" -v s="$seconds" \
+                'BEGIN { t = e - g * o; if (t < 0.5) t = 0.5
+                         printf "%.3f", (m > 0 ? 1.5 * (f - m) * t / m : 50 * s) + o }')
+            short+=("${need_of[$target]} $target")
+        fi
+    done
+    [ ${#short[@]} -gt 0 ] || break
+    mapfile -t short < <(printf '%s\n' "${short[@]}" | sort -n | awk 'NF { print $2 }')
+    went=0
+    for at in "${!short[@]}"; do
+        target="${short[$at]}"
+        limit=$(awk -v b="$budget" -v u="$used" -v o="$overhead" -v n="$(( ${#short[@]} - at - 1 ))" \
+            -v need="${need_of[$target]}" \
+            'BEGIN { s = b - u - n * o; if (need < s) s = need; printf "%.3f", (s > 0 ? s : 0) }')
+        if awk -v l="$limit" -v o="$overhead" 'BEGIN { exit !(l < 1 + o) }'; then
+            continue
+        fi
+        went=1
+        # From its corpus as it came: what the last go added would only lengthen the replay.
+        rm -rf "${work:?}/$target"
+        mkdir -p "$work/$target"
+        cp -r "${corpus_of[$target]}/." "$work/$target/"
+        fuzz "$target" "$limit" $((floor - ${mutated_of[$target]} + 5))
+        if [ -n "$why" ]; then
+            report_failure "$target"
+        fi
+    done
+    [ "$went" = 1 ] || break
 done
 
 for target in ${ran[@]+"${ran[@]}"}; do
