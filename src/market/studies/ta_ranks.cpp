@@ -95,11 +95,12 @@ template <class K, class Unsigned, bool Masked>
             K v;
             std::memcpy(&v, window + j, sizeof v);
             if constexpr (Masked) {
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && defined(__OPTIMIZE__)
                 // One load for both uses: folded into the compare as well, the unaligned load
                 // (which mostly spans two cache lines) would be paid twice. (clang checks the
                 // operand against this template's own baseline target, where a 512-bit vector
-                // has no register, and refuses it; it is only a hint to g++.)
+                // has no register, and refuses it; it is only a hint to g++, which has no
+                // register for it either without its optimiser, in a Debug build.)
                 asm("" : "+v"(v));
 #endif
                 below[t] = v < x ? below[t] + one : below[t];
