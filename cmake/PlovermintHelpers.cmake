@@ -51,10 +51,11 @@ endfunction()
 # them too: the test command's plain build does, as its sanitized pass runs them all
 # (scripts/test.sh). Their programs are still defined there, outside `all`, without a CTest test.
 # A test whose code under test differs between the two builds stays in both: the studies' tests,
-# whose loops g++ clones per instruction set where clang builds the plain forms.
+# whose loops g++ clones per instruction set where clang builds the plain forms; and so does one
+# that the sanitized build has not, the checks of the built assets (it builds none).
 option(PLOVERMINT_UI_FREE_TESTS
     "Build and run the UI-free and decoder tests (OFF: a sanitized build runs them)" ON)
-set(PM_TESTS_OF_EVERY_BUILD studies_tests)
+set(PM_TESTS_OF_EVERY_BUILD studies_tests platform_asset_tests)
 # pm_left_to_sanitized(<target> <out>): whether this build leaves `target`'s tests to a sanitized
 # build (the caller then takes `target` out of `all` and registers no test).
 function(pm_left_to_sanitized target out)
