@@ -210,7 +210,8 @@ def english_exactly_where_listed(table, keys, within=None):
     for key, forms in by_key(table).items():
         if not in_scope(key):
             continue
-        compared = [t for t in forms.values() if t.base is not None]
+        theirs = table.english.get(key)
+        compared = [t for t in forms.values() if theirs is not None and theirs.forms and t.form in theirs.forms]
         if not compared:
             continue
         english = all(t.text == t.base for t in compared)
@@ -220,6 +221,31 @@ def english_exactly_where_listed(table, keys, within=None):
         elif key not in keys and english:
             yield compared[0].says("the English text unchanged, though the language keeps only its listed "
                                    "texts in English")
+
+
+def keys_under(schema, prefixes):
+    """The keys of the schema that are one of the prefixes or lie below one (a language's list that
+    names a group, such as every value of a choice input, names each key of it)."""
+    return {key for key in schema.by_path for p in prefixes if key == p or key.startswith(p + ".")}
+
+
+def parameters_in_order(table, reordered, within=()):
+    """The texts that a language reorders give their parameters in the order it names (reordered:
+    key to the parameter names in the order of their first use), and every other text of the keys
+    within (prefixes; every key when None) keeps the order of the English text of the same form."""
+    for t in table.texts():
+        if t.base is None:
+            continue
+        ours = parameter_order(t.text)
+        if t.key in reordered:
+            wanted = [n for n in reordered[t.key] if n in ours]
+            if [n for n in ours if n in wanted] != wanted:
+                yield t.says(f"the parameters stand in the order {', '.join(ours)}, where the language puts them "
+                             f"{', '.join(wanted)}")
+        elif within is None or any(t.key == p or t.key.startswith(p + ".") for p in within):
+            shared = [n for n in parameter_order(t.base) if n in ours]
+            if [n for n in ours if n in shared] != shared:
+                yield t.says(f"the parameters stand in the order {', '.join(ours)}; the English order is kept")
 
 
 LATIN_WORD = re.compile(r"[a-z]{3}")
