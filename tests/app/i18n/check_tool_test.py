@@ -392,6 +392,20 @@ LANGUAGE_CASES = [
     ("nb", text("floor.orderType.stop", "marked"),
      "floor.orderType.stop: reads as floor.orderType.market does: each order kind is its own word"),
     ("nb", text("trail.trailing", "Trekker"), 'trail.trailing: stays the English text "Trailing"'),
+    # Norwegian: each list of texts kept in English holds for its namespaces, both ways; one text reorders.
+    ("nb", text("chart.live", "Live"),
+     "chart.live: the English text unchanged, though the language keeps only its listed texts"),
+    ("nb", text("chart.compactUnits.billion", "B"),
+     "chart.compactUnits.billion: the English text unchanged, though the language keeps only its listed texts"),
+    ("nb", text("studies.bop.plots.bop", "Plot"),
+     "studies.bop.plots.bop: the English text unchanged, though the language keeps only its listed texts"),
+    ("nb", text("studies.atr.choices.smoothing.WMA", "Vektet"),
+     'studies.atr.choices.smoothing.WMA: stays the English text "WMA", as the language lists it'),
+    ("nb", text("orders.cancelOrderTooltip", "Kanseller ordre for {symbol} ({type}) på {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, where the language puts "
+     "them type, symbol, price"),
+    ("nb", text("alerts.takeProfitSet", "Take profit satt til {price} for {symbol}"),
+     "alerts.takeProfitSet: the parameters stand in the order price, symbol; the English order is kept"),
     # Portuguese
     ("pt", text("journal.loading", "Carregando..."), "three full stops"),
     ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),
