@@ -418,6 +418,20 @@ LANGUAGE_CASES = [
      'studies.bop.plots.bop: every label "Plot" reads alike, here "Gráfico"'),
     ("pt", text("trail.trailBy", "Distância do trailing"),
      'trail.trailBy: gives the text of trail.distance: "Distância"'),
+    # Portuguese: each list of texts kept in English holds for its namespaces, both ways; one text
+    # reorders, and the texts whose values go by role keep the English order.
+    ("pt", text("chart.footprint.total", "Totais"),
+     'chart.footprint.total: stays the English text "Total", as the language lists it'),
+    ("pt", text("rivals.metaFrameworks", "Meta-frameworks"),
+     "rivals.metaFrameworks: the English text unchanged, though the language keeps only its listed texts"),
+    ("pt", text("studies.cmf.bands.zero", "Nulo"), 'studies.cmf.bands.zero: stays the English text "Zero"'),
+    ("pt", text("studies.vpvr.choices.volume.Delta", "Diferença"),
+     'studies.vpvr.choices.volume.Delta: stays the English text "Delta"'),
+    ("pt", text("orders.cancelOrderTooltip", "Cancelar ordem de {symbol} {type} a {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, where the language puts "
+     "them type, symbol, price"),
+    ("pt", text("phone.orders.countBySymbol", "{count} em {symbol}"),
+     "phone.orders.countBySymbol: the parameters stand in the order count, symbol; the English order is kept"),
     # Swedish
     ("sv", text("journal.loading", "Läser in..."), "three full stops"),
     ("sv", text("positions.trailPaused", "{state} - klicka"), "a spaced hyphen"),
