@@ -306,6 +306,15 @@ LANGUAGE_CASES = [
     ("ru", text("ticket.flatten", "Закрыть все, еще раз"), "'еще' is written with ё"),
     ("ru", text("trail.summary", "старт {start}, шаг {step}, трейлинг {trail}, {when}"),
      "trail.summary: the parameters stand in the order start, step, trail, when"),
+    # Russian: the listed texts stay English, plain, with parameters and in the studies, and no others.
+    ("ru", text("chart.live", "Онлайн"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("ru", text("quote.change", "{change} ({pct}) за день"), 'quote.change: stays the English text "{change} ({pct})"'),
+    ("ru", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts"),
+    ("ru", text("studies.atr.plots.atr", "АТР"), 'studies.atr.plots.atr: stays the English text "ATR"'),
+    ("ru", text("studies.kst.name", "Индикатор KST"), 'studies.kst.name: stays the English text "Know Sure Thing"'),
+    ("ru", text("studies.sma.name", "Moving Average"),
+     "studies.sma.name: the English text unchanged, though the language keeps only its listed texts"),
     # Simplified Chinese
     ("zh-Hans", text("journal.loading", "加载中..."), "journal.loading: three full stops"),
     ("zh-Hans", text("search.noMatch", "没有与「{query}」匹配的代码。"),
@@ -451,7 +460,7 @@ LANGUAGE_CASES += [(tag, copied("chart.buyChip", "chart.sellChip"),
 # A language of another script keeps only its listed texts outside the studies in English.
 LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
                     "settings.title: the English text unchanged, where the language keeps only its listed texts")
-                   for tag in ("he", "ar", "hi", "ru", "zh-Hans", "zh-Hant", "ja", "ko")]
+                   for tag in ("he", "ar", "hi", "zh-Hans", "zh-Hant", "ja", "ko")]
 
 CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
 

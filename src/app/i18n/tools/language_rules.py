@@ -595,11 +595,40 @@ RU_YO_WORDS = re.compile(r"(?<![а-яё])(еще|объем\w*|темн(?:ый|�
                          r"ждет|счет|отменен|перенесен|включен)(?![а-яё])", re.IGNORECASE)
 RU_FAMILIAR = re.compile(r"(?<![а-яё])(ты|тебя|тебе|тобой|твой|твоя|твоё|твои|твоего|твоей|твоих)(?![а-яё])",
                          re.IGNORECASE)
-# The texts outside the studies that keep their English words: names, keys and code.
-RU_ENGLISH_KEPT = {
-    "chart.live", "macWindow.title", "search.ctrlKey", "strategy.functions.ta_wpr",
-    "strategyChat.settings.connection", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+# The texts outside the studies that read as in English: these plain texts and these texts with
+# parameters, and no others.
+RU_PLAIN_ENGLISH = {
+    "common.ok", "common.zld", "ticket.quickQty.clear", "trail.distanceAtr", "trail.suffixAtr", "trail.suffixTimes",
+    "alerts.listSeparator", "category.ai", "search.ctrlKey", "phone.position.brackets", "chart.takeProfit",
+    "chart.stopLoss", "chart.live", "strategy.functions.ta_wpr", "strategy.activity.separator",
+    "strategy.activity.listComma", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+    "strategyChat.connect.keyHint", "strategyChat.settings.connection",
 }
+RU_PARAMETER_TEXTS_ENGLISH = {
+    "journal.sizeAt", "heatmap.below", "heatmap.above", "profile.dayTrades", "floor.cancelFailedOne",
+    "ticket.summary", "trail.atrTimes", "trail.atrOfBars", "trail.atrTimesOf", "trail.description",
+    "trail.ticksWorth", "trail.pointsWorth", "trail.problemSentence", "alerts.withPnl", "alerts.symbolPosition",
+    "alerts.order", "alerts.orderAt", "alerts.pnlClause", "bottomPane.tabCount", "orders.symbolCount",
+    "positions.atrNow", "quote.change", "search.shortcut", "ladder.atPrice", "ladder.takeProfitMark",
+    "ladder.stopLossMark", "ladder.hoverOrder", "phone.connection.withReason", "phone.order.detail",
+    "phone.order.detailType", "phone.order.detailPrice", "phone.order.detailTypePrice", "phone.orders.countBySymbol",
+    "phone.trades.dayTime", "push.mentionBody", "email.tradeRow", "email.tradeResult", "macWindow.title",
+    "strategy.version", "strategy.rules.unknown", "strategy.backtest.range", "strategy.today.other",
+    "strategy.activity.stateWhy", "strategy.pending.of",
+}
+# A study text reads as in English exactly when its English text holds no lower-case Latin letter
+# (abbreviations, single capitals, numbers), and in these seven rows besides.
+RU_STUDY_ENGLISH = {
+    "studies.cks.inputs.p", "studies.cks.inputs.x", "studies.cks.inputs.q", "studies.cmo.short",
+    "studies.cmo.plots.cmo", "studies.kst.name", "studies.mom.short",
+}
+
+
+def russian_study_english(table):
+    return RU_STUDY_ENGLISH | {key for key, entry in table.english.items() if key.startswith("studies.")
+                               and entry.forms and not re.search("[a-z]", entry.forms.get("other", ""))}
+
+
 RU_PATTERNS = [
     ("[\u00a0\u202f\u2009\u2007]", "a non-breaking or thin space; Russian texts use plain spaces"),
     ('["\u201c\u201d\u201e]', "a straight or curly double quote; Russian texts quote with « »"),
@@ -610,18 +639,17 @@ RU_PATTERNS = [
 
 @language_rule("ru", every_plural_form=True)
 def russian_rules(table):
+    yield from parameters_in_order(table, {}, within=None)
     for t in table.texts():
-        if t.base is not None:
-            ours = parameter_order(t.text)
-            shared = [n for n in parameter_order(t.base) if n in ours]
-            if [n for n in ours if n in shared] != shared:
-                yield t.says(f"the parameters stand in the order {', '.join(ours)}; the English order is kept")
         yield from matching(t, RU_PATTERNS)
         m = RU_YO_WORDS.search(t.text)
         if m and "ё" not in m.group(0).lower():
             yield t.says(f"'{m.group(0)}' is written with ё")
     yield from sides(table, buy="куп", sell="прода", lower="ниже", higher="выше")
-    yield from english_only_where_listed(table, RU_ENGLISH_KEPT)
+    outside_studies = tuple(sorted({key.split(".")[0] for key in table.schema.by_path} - {"studies"}))
+    yield from english_exactly_where_listed(table, RU_PLAIN_ENGLISH | RU_PARAMETER_TEXTS_ENGLISH,
+                                            within=outside_studies)
+    yield from english_exactly_where_listed(table, russian_study_english(table), within=("studies",))
 
 
 # --- zh-Hans (Simplified Chinese) ----------------------------------------------------------------
