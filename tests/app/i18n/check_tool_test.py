@@ -450,8 +450,17 @@ LANGUAGE_CASES = [
                 "handlar boten v{trading}."),
      "strategy.pending.detail: {trading} stands 2 times in the English text, and as often here"),
     ("sv", text("category.runtimes", "Körmiljöer"), 'category.runtimes: stays the English text "Runtimes"'),
-    ("sv", text("chart.interval.sections.ranges", "Ranges"), "chart.interval.sections.ranges: the English text "
-     "unchanged, where Swedish keeps only its listed plain texts as in English"),
+    ("sv", text("chart.interval.sections.ranges", "Ranges"),
+     "chart.interval.sections.ranges: the English text unchanged, though the language keeps only its listed texts"),
+    ("sv", text("bottomPane.tabCount", "{label} ({count})"),
+     'bottomPane.tabCount: stays the English text "{label} {count}", as the language lists it'),
+    ("sv", text("chat.online[other]", "{count} uppkopplade"),
+     'chat.online[other]: stays the English text "{count} online"'),
+    ("sv", text("studies.vol.short", "Volym"), 'studies.vol.short: stays the English text "Vol"'),
+    ("sv", text("studies.ichimoku.plots.leadA", "Leading Span A"),
+     "studies.ichimoku.plots.leadA: the English text unchanged, though the language keeps only its listed texts"),
+    ("sv", text("orders.cancelOrderTooltip", "Makulera {type}order för {symbol} till {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order type, symbol, price; the English order is kept"),
 ]
 
 # Every language but English names the sides of an order with its own words.
