@@ -306,6 +306,15 @@ LANGUAGE_CASES = [
     ("ru", text("ticket.flatten", "Закрыть все, еще раз"), "'еще' is written with ё"),
     ("ru", text("trail.summary", "старт {start}, шаг {step}, трейлинг {trail}, {when}"),
      "trail.summary: the parameters stand in the order start, step, trail, when"),
+    # Russian: the listed texts stay English, plain, with parameters and in the studies, and no others.
+    ("ru", text("chart.live", "Онлайн"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("ru", text("quote.change", "{change} ({pct}) за день"), 'quote.change: stays the English text "{change} ({pct})"'),
+    ("ru", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts"),
+    ("ru", text("studies.atr.plots.atr", "АТР"), 'studies.atr.plots.atr: stays the English text "ATR"'),
+    ("ru", text("studies.kst.name", "Индикатор KST"), 'studies.kst.name: stays the English text "Know Sure Thing"'),
+    ("ru", text("studies.sma.name", "Moving Average"),
+     "studies.sma.name: the English text unchanged, though the language keeps only its listed texts"),
     # Simplified Chinese
     ("zh-Hans", text("journal.loading", "加载中..."), "journal.loading: three full stops"),
     ("zh-Hans", text("search.noMatch", "没有与「{query}」匹配的代码。"),
@@ -392,6 +401,20 @@ LANGUAGE_CASES = [
     ("nb", text("floor.orderType.stop", "marked"),
      "floor.orderType.stop: reads as floor.orderType.market does: each order kind is its own word"),
     ("nb", text("trail.trailing", "Trekker"), 'trail.trailing: stays the English text "Trailing"'),
+    # Norwegian: each list of texts kept in English holds for its namespaces, both ways; one text reorders.
+    ("nb", text("chart.live", "Live"),
+     "chart.live: the English text unchanged, though the language keeps only its listed texts"),
+    ("nb", text("chart.compactUnits.billion", "B"),
+     "chart.compactUnits.billion: the English text unchanged, though the language keeps only its listed texts"),
+    ("nb", text("studies.bop.plots.bop", "Plot"),
+     "studies.bop.plots.bop: the English text unchanged, though the language keeps only its listed texts"),
+    ("nb", text("studies.atr.choices.smoothing.WMA", "Vektet"),
+     'studies.atr.choices.smoothing.WMA: stays the English text "WMA", as the language lists it'),
+    ("nb", text("orders.cancelOrderTooltip", "Kanseller ordre for {symbol} ({type}) på {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, where the language puts "
+     "them type, symbol, price"),
+    ("nb", text("alerts.takeProfitSet", "Take profit satt til {price} for {symbol}"),
+     "alerts.takeProfitSet: the parameters stand in the order price, symbol; the English order is kept"),
     # Portuguese
     ("pt", text("journal.loading", "Carregando..."), "three full stops"),
     ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),
@@ -404,6 +427,20 @@ LANGUAGE_CASES = [
      'studies.bop.plots.bop: every label "Plot" reads alike, here "Gráfico"'),
     ("pt", text("trail.trailBy", "Distância do trailing"),
      'trail.trailBy: gives the text of trail.distance: "Distância"'),
+    # Portuguese: each list of texts kept in English holds for its namespaces, both ways; one text
+    # reorders, and the texts whose values go by role keep the English order.
+    ("pt", text("chart.footprint.total", "Totais"),
+     'chart.footprint.total: stays the English text "Total", as the language lists it'),
+    ("pt", text("rivals.metaFrameworks", "Meta-frameworks"),
+     "rivals.metaFrameworks: the English text unchanged, though the language keeps only its listed texts"),
+    ("pt", text("studies.cmf.bands.zero", "Nulo"), 'studies.cmf.bands.zero: stays the English text "Zero"'),
+    ("pt", text("studies.vpvr.choices.volume.Delta", "Diferença"),
+     'studies.vpvr.choices.volume.Delta: stays the English text "Delta"'),
+    ("pt", text("orders.cancelOrderTooltip", "Cancelar ordem de {symbol} {type} a {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, where the language puts "
+     "them type, symbol, price"),
+    ("pt", text("phone.orders.countBySymbol", "{count} em {symbol}"),
+     "phone.orders.countBySymbol: the parameters stand in the order count, symbol; the English order is kept"),
     # Swedish
     ("sv", text("journal.loading", "Läser in..."), "three full stops"),
     ("sv", text("positions.trailPaused", "{state} - klicka"), "a spaced hyphen"),
@@ -413,8 +450,17 @@ LANGUAGE_CASES = [
                 "handlar boten v{trading}."),
      "strategy.pending.detail: {trading} stands 2 times in the English text, and as often here"),
     ("sv", text("category.runtimes", "Körmiljöer"), 'category.runtimes: stays the English text "Runtimes"'),
-    ("sv", text("chart.interval.sections.ranges", "Ranges"), "chart.interval.sections.ranges: the English text "
-     "unchanged, where Swedish keeps only its listed plain texts as in English"),
+    ("sv", text("chart.interval.sections.ranges", "Ranges"),
+     "chart.interval.sections.ranges: the English text unchanged, though the language keeps only its listed texts"),
+    ("sv", text("bottomPane.tabCount", "{label} ({count})"),
+     'bottomPane.tabCount: stays the English text "{label} {count}", as the language lists it'),
+    ("sv", text("chat.online[other]", "{count} uppkopplade"),
+     'chat.online[other]: stays the English text "{count} online"'),
+    ("sv", text("studies.vol.short", "Volym"), 'studies.vol.short: stays the English text "Vol"'),
+    ("sv", text("studies.ichimoku.plots.leadA", "Leading Span A"),
+     "studies.ichimoku.plots.leadA: the English text unchanged, though the language keeps only its listed texts"),
+    ("sv", text("orders.cancelOrderTooltip", "Makulera {type}order för {symbol} till {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order type, symbol, price; the English order is kept"),
 ]
 
 # Every language but English names the sides of an order with its own words.
@@ -423,7 +469,7 @@ LANGUAGE_CASES += [(tag, copied("chart.buyChip", "chart.sellChip"),
 # A language of another script keeps only its listed texts outside the studies in English.
 LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
                     "settings.title: the English text unchanged, where the language keeps only its listed texts")
-                   for tag in ("he", "ar", "hi", "ru", "zh-Hans", "zh-Hant", "ja", "ko")]
+                   for tag in ("he", "ar", "hi", "zh-Hans", "zh-Hant", "ja", "ko")]
 
 CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
 

@@ -191,13 +191,6 @@ def sides(table, buy, sell, lower, higher, spare_english=False):
                     yield t.says(f"a {name} label carries the word for {name} ({own})")
 
 
-def kept_in_english(table, keys):
-    """The texts of the keys are their English texts unchanged."""
-    for t in table.texts():
-        if t.key in keys and t.base is not None and t.text != t.base:
-            yield t.says(f'stays the English text "{t.base}"')
-
-
 def english_exactly_where_listed(table, keys, within=None):
     """A language that lists the texts it keeps in English keeps exactly those: a listed key
     that the table translates, and a key of the list's scope that the table leaves English
@@ -210,7 +203,8 @@ def english_exactly_where_listed(table, keys, within=None):
     for key, forms in by_key(table).items():
         if not in_scope(key):
             continue
-        compared = [t for t in forms.values() if t.base is not None]
+        theirs = table.english.get(key)
+        compared = [t for t in forms.values() if theirs is not None and theirs.forms and t.form in theirs.forms]
         if not compared:
             continue
         english = all(t.text == t.base for t in compared)
@@ -220,6 +214,31 @@ def english_exactly_where_listed(table, keys, within=None):
         elif key not in keys and english:
             yield compared[0].says("the English text unchanged, though the language keeps only its listed "
                                    "texts in English")
+
+
+def keys_under(schema, prefixes):
+    """The keys of the schema that are one of the prefixes or lie below one (a language's list that
+    names a group, such as every value of a choice input, names each key of it)."""
+    return {key for key in schema.by_path for p in prefixes if key == p or key.startswith(p + ".")}
+
+
+def parameters_in_order(table, reordered, within=()):
+    """The texts that a language reorders give their parameters in the order it names (reordered:
+    key to the parameter names in the order of their first use), and every other text of the keys
+    within (prefixes; every key when None) keeps the order of the English text of the same form."""
+    for t in table.texts():
+        if t.base is None:
+            continue
+        ours = parameter_order(t.text)
+        if t.key in reordered:
+            wanted = [n for n in reordered[t.key] if n in ours]
+            if [n for n in ours if n in wanted] != wanted:
+                yield t.says(f"the parameters stand in the order {', '.join(ours)}, where the language puts them "
+                             f"{', '.join(wanted)}")
+        elif within is None or any(t.key == p or t.key.startswith(p + ".") for p in within):
+            shared = [n for n in parameter_order(t.base) if n in ours]
+            if [n for n in ours if n in shared] != shared:
+                yield t.says(f"the parameters stand in the order {', '.join(ours)}; the English order is kept")
 
 
 LATIN_WORD = re.compile(r"[a-z]{3}")
@@ -576,11 +595,40 @@ RU_YO_WORDS = re.compile(r"(?<![а-яё])(еще|объем\w*|темн(?:ый|�
                          r"ждет|счет|отменен|перенесен|включен)(?![а-яё])", re.IGNORECASE)
 RU_FAMILIAR = re.compile(r"(?<![а-яё])(ты|тебя|тебе|тобой|твой|твоя|твоё|твои|твоего|твоей|твоих)(?![а-яё])",
                          re.IGNORECASE)
-# The texts outside the studies that keep their English words: names, keys and code.
-RU_ENGLISH_KEPT = {
-    "chart.live", "macWindow.title", "search.ctrlKey", "strategy.functions.ta_wpr",
-    "strategyChat.settings.connection", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+# The texts outside the studies that read as in English: these plain texts and these texts with
+# parameters, and no others.
+RU_PLAIN_ENGLISH = {
+    "common.ok", "common.zld", "ticket.quickQty.clear", "trail.distanceAtr", "trail.suffixAtr", "trail.suffixTimes",
+    "alerts.listSeparator", "category.ai", "search.ctrlKey", "phone.position.brackets", "chart.takeProfit",
+    "chart.stopLoss", "chart.live", "strategy.functions.ta_wpr", "strategy.activity.separator",
+    "strategy.activity.listComma", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+    "strategyChat.connect.keyHint", "strategyChat.settings.connection",
 }
+RU_PARAMETER_TEXTS_ENGLISH = {
+    "journal.sizeAt", "heatmap.below", "heatmap.above", "profile.dayTrades", "floor.cancelFailedOne",
+    "ticket.summary", "trail.atrTimes", "trail.atrOfBars", "trail.atrTimesOf", "trail.description",
+    "trail.ticksWorth", "trail.pointsWorth", "trail.problemSentence", "alerts.withPnl", "alerts.symbolPosition",
+    "alerts.order", "alerts.orderAt", "alerts.pnlClause", "bottomPane.tabCount", "orders.symbolCount",
+    "positions.atrNow", "quote.change", "search.shortcut", "ladder.atPrice", "ladder.takeProfitMark",
+    "ladder.stopLossMark", "ladder.hoverOrder", "phone.connection.withReason", "phone.order.detail",
+    "phone.order.detailType", "phone.order.detailPrice", "phone.order.detailTypePrice", "phone.orders.countBySymbol",
+    "phone.trades.dayTime", "push.mentionBody", "email.tradeRow", "email.tradeResult", "macWindow.title",
+    "strategy.version", "strategy.rules.unknown", "strategy.backtest.range", "strategy.today.other",
+    "strategy.activity.stateWhy", "strategy.pending.of",
+}
+# A study text reads as in English exactly when its English text holds no lower-case Latin letter
+# (abbreviations, single capitals, numbers), and in these seven rows besides.
+RU_STUDY_ENGLISH = {
+    "studies.cks.inputs.p", "studies.cks.inputs.x", "studies.cks.inputs.q", "studies.cmo.short",
+    "studies.cmo.plots.cmo", "studies.kst.name", "studies.mom.short",
+}
+
+
+def russian_study_english(table):
+    return RU_STUDY_ENGLISH | {key for key, entry in table.english.items() if key.startswith("studies.")
+                               and entry.forms and not re.search("[a-z]", entry.forms.get("other", ""))}
+
+
 RU_PATTERNS = [
     ("[\u00a0\u202f\u2009\u2007]", "a non-breaking or thin space; Russian texts use plain spaces"),
     ('["\u201c\u201d\u201e]', "a straight or curly double quote; Russian texts quote with « »"),
@@ -591,18 +639,17 @@ RU_PATTERNS = [
 
 @language_rule("ru", every_plural_form=True)
 def russian_rules(table):
+    yield from parameters_in_order(table, {}, within=None)
     for t in table.texts():
-        if t.base is not None:
-            ours = parameter_order(t.text)
-            shared = [n for n in parameter_order(t.base) if n in ours]
-            if [n for n in ours if n in shared] != shared:
-                yield t.says(f"the parameters stand in the order {', '.join(ours)}; the English order is kept")
         yield from matching(t, RU_PATTERNS)
         m = RU_YO_WORDS.search(t.text)
         if m and "ё" not in m.group(0).lower():
             yield t.says(f"'{m.group(0)}' is written with ё")
     yield from sides(table, buy="куп", sell="прода", lower="ниже", higher="выше")
-    yield from english_only_where_listed(table, RU_ENGLISH_KEPT)
+    outside_studies = tuple(sorted({key.split(".")[0] for key in table.schema.by_path} - {"studies"}))
+    yield from english_exactly_where_listed(table, RU_PLAIN_ENGLISH | RU_PARAMETER_TEXTS_ENGLISH,
+                                            within=outside_studies)
+    yield from english_exactly_where_listed(table, russian_study_english(table), within=("studies",))
 
 
 # --- zh-Hans (Simplified Chinese) ----------------------------------------------------------------
@@ -825,12 +872,142 @@ def finnish_rules(table):
 # A blank before a trailing ellipsis ("Laster inn …"; the menu item "Innstillinger…" and the key
 # prefix "sk-or-…" are written without one).
 NORWEGIAN_TIGHT_ELLIPSIS = {"macMenu.settings", "strategyChat.connect.keyHint"}
-# Texts that stay English: the trailing words, the replay marks, the tab count and the chart-type names.
-NB_ENGLISH_KEPT = {
-    "trail.trailing", "trail.phase.trailing", "strategy.today.replay.replay", "strategy.today.replay.gap",
-    "bottomPane.tabCount", "chart.types.heikinAshi", "chart.types.renko", "chart.types.lineBreak",
-    "chart.types.kagi", "chart.types.pointAndFigure",
+# The texts that stay English, list by list with the namespaces each list covers: a text of those
+# namespaces reads as in English exactly when its list names it.
+NB_SHELL_NAMESPACES = ("common", "settings", "appearance", "username", "landing", "consent", "legal", "signIn",
+                       "shell", "pushPrompt", "macStatus", "macWindow", "macMenu", "update")
+NB_SHELL_ENGLISH = {
+    "common.ok", "common.zld", "settings.language.system", "settings.chat.title", "settings.notifications.strategy",
+    "settings.admin.title", "appearance.mode.system", "appearance.textSize.standard", "shell.nav.journal",
+    "macWindow.title",
 }
+NB_FLOOR_NAMESPACES = ("floor", "ticket", "trail", "alerts", "status", "bottomPane", "accountStrip")
+NB_FLOOR_ENGLISH = {
+    "floor.cancelFailedOne", "floor.orderType.limit", "ticket.kind.limit", "ticket.summary", "ticket.quickQty.clear",
+    "trail.ticksShort", "trail.atrTimes", "trail.atrOfBars", "trail.atrTimesOf", "trail.description", "trail.ticks",
+    "trail.ticksWorth", "trail.pointsWorth", "trail.trailing", "trail.phase.trailing", "trail.distanceTicks",
+    "trail.distanceAtr", "trail.suffixTicks", "trail.suffixAtr", "trail.suffixTimes", "trail.problemSentence",
+    "alerts.byBot", "alerts.withPnl", "alerts.symbolPosition", "alerts.listSeparator", "alerts.order",
+    "alerts.orderAt", "alerts.typeLimit", "alerts.pnlClause", "bottomPane.tabCount",
+}
+NB_PANEL_NAMESPACES = ("errors", "trades", "orders", "positions", "quote", "watchlist", "workspace", "book", "search",
+                       "heatmap")
+NB_PANEL_ENGLISH = {
+    "heatmap.below", "heatmap.above", "trades.symbol", "trades.side", "orders.symbol", "orders.side", "orders.type",
+    "orders.status", "orders.typeLimit", "orders.typeLimitInline", "orders.symbolCount", "positions.symbol",
+    "positions.side", "positions.takeProfit", "positions.stopLoss", "positions.ticksShort", "positions.atrNow",
+    "quote.change", "quote.dataCredit", "watchlist.symbol", "workspace.chat", "search.ctrlKey", "search.shortcut",
+}
+NB_BY_KEY_NAMESPACES = ("email", "push", "voice", "ladder", "category", "rivals")
+NB_BY_KEY_ENGLISH = {
+    "category.ai", "ladder.flat", "ladder.atPrice", "ladder.stopMark", "ladder.typeLimit", "ladder.takeProfitMark",
+    "ladder.stopLossMark", "ladder.hoverOrder", "ladder.stopShort", "ladder.limitShort", "push.mentionBody",
+    "email.tradeRow", "email.tradeResult",
+}
+NB_CHART_ENGLISH = {
+    "chart.types.heikinAshi", "chart.types.renko", "chart.types.lineBreak", "chart.types.kagi",
+    "chart.types.pointAndFigure", "chart.footprint.delta", "chart.orderTypes.limit", "chart.trail", "chart.takeProfit",
+    "chart.stopLoss", "chart.ohlc.high", "chart.ohlc.low", "chart.volume", "chart.compactUnits.million",
+    "chart.range.days", "chart.range.months", "chart.interval.type", "chart.interval.sections.ticks",
+    "chart.interval.ticks", "chart.indicators.widthPx", "chart.indicators.plotStyles.histogram",
+    "chart.indicators.symbolHint",
+}
+NB_PHONE_ENGLISH = {
+    "phone.takeProfit", "phone.stopLoss", "phone.connection.withReason", "phone.lists.journal", "phone.home.journal",
+    "phone.trade.chat", "phone.order.limit", "phone.order.limitLower", "phone.order.stopLossLower",
+    "phone.order.takeProfitLower", "phone.order.detail", "phone.order.detailType", "phone.order.detailPrice",
+    "phone.order.detailTypePrice", "phone.orders.legTitle", "phone.orders.countBySymbol", "phone.orders.type",
+    "phone.position.brackets", "phone.trades.dayTime",
+}
+NB_COMMUNITY_NAMESPACES = ("chat", "listing", "journal", "profile", "ranks", "rivalsPage")
+NB_COMMUNITY_ENGLISH = {
+    "journal.title", "journal.columns.symbol", "journal.columns.side", "ranks.column.trader", "chat.send",
+    "listing.ticker", "journal.thousands", "journal.millions", "profile.thousands", "profile.millions", "journal.lot",
+    "journal.sizeAt", "profile.dayTrades",
+}
+# The strategy namespace has two lists: one of its rules, activity, today and backtest texts, one of
+# the rest (the pages and the function descriptions); together they cover the namespace.
+NB_STRATEGY_RULES_ENGLISH = {
+    "strategy.rules.unknown", "strategy.backtest.run", "strategy.backtest.range", "strategy.today.other",
+    "strategy.today.replay.live", "strategy.today.replay.replay", "strategy.today.replay.gap",
+    "strategy.today.replay.slippage", "strategy.activity.separator", "strategy.activity.stateWhy",
+    "strategy.activity.listComma",
+}
+NB_STRATEGY_PAGES_ENGLISH = {
+    "strategy.title", "strategy.version", "strategy.start", "strategy.pause", "strategy.functions.ta_cci",
+    "strategy.functions.ta_mfi", "strategy.functions.ta_obv", "strategy.functions.ta_supertrend",
+    "strategy.functions.ta_wpr", "strategy.tabs.backtest", "strategy.nextTarget", "strategy.nextStop",
+    "strategy.phone.backtest", "strategy.phone.chat", "strategy.pending.of",
+}
+NB_ASSISTANT_NAMESPACES = ("strategyChat", "strategyTrading", "strategyEditor")
+NB_ASSISTANT_ENGLISH = {
+    "strategyTrading.botTag", "strategyTrading.journal.botFilter", "strategyTrading.journal.bot",
+    "strategyEditor.kinds.let", "strategyChat.send", "strategyChat.connect.keyHint", "strategyChat.settings.connection",
+}
+# The study texts that stay English (259), by study; an item that names a choice input names each of
+# its values.
+NB_STUDIES_ENGLISH = {
+    "ac": ("name", "short", "plots.ac"), "asi": ("name", "short", "plots.asi"), "advdec": ("short",),
+    "alma": ("name", "short", "inputs.sigma", "plots.ma"), "aroon": ("name", "short"),
+    "adx": ("name", "short", "plots.adx"), "atr": ("name", "short", "plots.atr", "choices.smoothing"),
+    "ao": ("name", "short", "plots.ao"), "bop": ("name", "short"), "bb": ("short", "plots.basis", "choices.maType"),
+    "bbpb": ("short",), "bbw": ("short",), "cmf": ("name", "short", "plots.mf"),
+    "cks": ("name", "short", "inputs.p", "inputs.x", "inputs.q"), "cmo": ("short", "plots.cmo"),
+    "chopzone": ("name", "short"), "chop": ("name", "short", "plots.chop"), "cci": ("name", "short", "plots.cci"),
+    "crsi": ("name", "short", "plots.crsi"), "corrlog": ("inputs.symbol",), "cc": ("short", "inputs.symbol"),
+    "dpo": ("name", "short", "plots.dpo"), "dmi": ("name", "short", "plots.adx", "plots.plus", "plots.minus"),
+    "dc": ("short", "plots.basis"), "dema": ("short", "plots.ma"),
+    "eom": ("name", "short", "inputs.divisor", "plots.eom"), "efi": ("name", "short", "plots.efi"),
+    "env": ("plots.basis",),
+    "fisher": ("name", "short", "plots.fisher", "bands.l150", "bands.l075", "bands.l0", "bands.m075", "bands.m150"),
+    "gmma": ("name", "short"), "hv": ("short", "plots.hv"), "hma": ("short", "plots.ma"),
+    "ichimoku": ("short", "inputs.spanB", "inputs.displacement", "plots.lagging", "plots.leadA", "plots.leadB"),
+    "kc": ("short", "plots.basis", "choices.bandsStyle.Average True Range", "choices.bandsStyle.True Range"),
+    "kvo": ("short", "plots.signal"), "kst": ("name", "short", "plots.kst", "plots.signal"),
+    "lsma": ("short", "plots.ma"), "lrc": ("short", "plots.ma"), "lrslope": ("short",),
+    "ma_ema_cross": ("plots.short", "plots.long"),
+    "macd": ("name", "short", "plots.hist", "plots.macd", "plots.signal", "choices.oscType", "choices.sigType"),
+    "mr": ("short", "plots.mr"), "mgd": ("name", "short", "plots.ma"), "mom": ("name", "short", "plots.mom"),
+    "mfi": ("name", "short", "plots.mf"), "sma": ("short", "plots.ma"), "kama": ("short", "plots.ma"),
+    "mac": ("short",), "mad": ("plots.ma1", "plots.ma2"), "ema": ("short", "plots.ma"), "mah": ("short", "plots.ma"),
+    "mam": ("plots.ma1", "plots.ma2", "plots.ma3", "plots.ma4", "plots.ma5", "plots.ma6"),
+    "mat": ("plots.ma1", "plots.ma2", "plots.ma3"), "wma": ("short", "plots.ma"), "netvol": ("plots.nv",),
+    "obv": ("name", "short", "plots.obv", "choices.maType.SMA", "choices.maType.EMA", "choices.maType.SMMA (RMA)",
+            "choices.maType.WMA", "choices.maType.VWMA"),
+    "psar": ("name", "short", "inputs.start", "plots.sar"),
+    "pivots": ("inputs.type", "choices.type.Fibonacci", "choices.type.Woodie", "choices.type.DM",
+               "choices.type.Camarilla", "choices.timeframe.Auto"),
+    "pc": ("short",), "ppo": ("short", "plots.po"), "pvt": ("name", "short", "plots.pvt"),
+    "rci": ("name", "short", "plots.rci"), "roc": ("short", "plots.roc"), "ratio": ("inputs.symbol",),
+    "rsi": ("name", "short", "plots.rsi"), "rvgi": ("name", "short", "plots.rvi", "plots.signal"),
+    "rvi": ("name", "short", "plots.rvi"), "smi": ("name", "short", "plots.osc", "plots.smi", "plots.signal"),
+    "smma": ("short", "plots.ma"), "spread": ("name", "short", "inputs.symbol", "plots.spread"), "seb": ("short",),
+    "stoch": ("plots.k", "plots.d"), "stochrsi": ("inputs.smoothK", "inputs.smoothD", "plots.k", "plots.d"),
+    "supertrend": ("name", "short"), "trendstrength": ("short",), "tema": ("short", "plots.ma"),
+    "trix": ("name", "short", "plots.trix"), "tsi": ("name", "short", "plots.tsi", "plots.signal"),
+    "uo": ("name", "short", "plots.uo"), "vol": ("short",), "vpfr": ("short", "choices.volume.Delta"),
+    "vpvr": ("short", "choices.volume.Delta"), "vortex": ("short", "plots.plus", "plots.minus"),
+    "vwap": ("name", "short", "plots.vwap"), "vwma": ("name", "short", "plots.ma"),
+    "willr": ("name", "short", "plots.r"), "alligator": ("name", "short"), "zigzag": ("name", "short"),
+    "sources": ("hl2", "hlc3", "ohlc4", "hlcc4"),
+}
+NB_ENGLISH_LISTS = (
+    (NB_SHELL_ENGLISH, NB_SHELL_NAMESPACES), (NB_FLOOR_ENGLISH, NB_FLOOR_NAMESPACES),
+    (NB_PANEL_ENGLISH, NB_PANEL_NAMESPACES), (NB_BY_KEY_ENGLISH, NB_BY_KEY_NAMESPACES),
+    (NB_CHART_ENGLISH, ("chart",)), (NB_PHONE_ENGLISH, ("phone",)), (NB_COMMUNITY_ENGLISH, NB_COMMUNITY_NAMESPACES),
+    (NB_STRATEGY_RULES_ENGLISH | NB_STRATEGY_PAGES_ENGLISH, ("strategy",)),
+    (NB_ASSISTANT_ENGLISH, NB_ASSISTANT_NAMESPACES),
+)
+# One text alone puts its parameters in another order than English; the other texts keep the English
+# order (the chart texts are free in this).
+NB_REORDERED = {"orders.cancelOrderTooltip": ("type", "symbol", "price")}
+NB_ENGLISH_ORDER = (NB_SHELL_NAMESPACES + NB_FLOOR_NAMESPACES + NB_PANEL_NAMESPACES + NB_BY_KEY_NAMESPACES
+                    + ("phone", "strategy") + NB_COMMUNITY_NAMESPACES + NB_ASSISTANT_NAMESPACES)
+
+
+def norwegian_study_english(schema):
+    return keys_under(schema, [f"studies.{study}.{item}" for study, items in NB_STUDIES_ENGLISH.items()
+                               for item in items])
 
 
 @language_rule("nb", every_plural_form=True)
@@ -839,7 +1016,10 @@ def norwegian_rules(table):
         if t.key not in NORWEGIAN_TIGHT_ELLIPSIS and re.search(r"[^\s]\u2026$", t.text):
             yield t.says("a trailing ellipsis without a blank before it")
     yield from sides(table, buy="kjøp", sell="selg", lower="lavere", higher="høyere")
-    yield from kept_in_english(table, NB_ENGLISH_KEPT)
+    for keys, namespaces in NB_ENGLISH_LISTS:
+        yield from english_exactly_where_listed(table, keys, within=namespaces)
+    yield from english_exactly_where_listed(table, norwegian_study_english(table.schema), within=("studies",))
+    yield from parameters_in_order(table, NB_REORDERED, within=NB_ENGLISH_ORDER)
 
 
 # --- pt (Portuguese, Brazil) ---------------------------------------------------------------------
@@ -881,6 +1061,139 @@ def portuguese_study_labels(table):
                 yield t.says(f'every label "{base}" reads alike, here "{most}"')
 
 
+# The texts that stay English, list by list with the namespaces each list covers: a text of those
+# namespaces reads as in English exactly when its list names it.
+PT_PANEL_NAMESPACES = ("common", "landing", "consent", "legal", "signIn", "username", "update", "shell", "status",
+                       "bottomPane", "accountStrip", "quote", "watchlist", "workspace", "book", "search", "macStatus",
+                       "macWindow", "macMenu")
+PT_PANEL_ENGLISH = {
+    "common.ok", "common.zld", "bottomPane.tabCount", "quote.change", "quote.spread", "quote.volume",
+    "workspace.chat", "book.total", "search.ctrlKey", "search.shortcut", "macWindow.title",
+}
+# The strategy namespace has three lists, of the bot page, of the rules and function descriptions and
+# of the backtest, today and activity texts; together they cover the namespace.
+PT_BOT_PAGE_ENGLISH = {
+    "strategy.version", "strategy.nextTarget", "strategy.nextStop", "strategy.pending.of", "strategy.tabs.backtest",
+    "strategy.phone.backtest", "strategy.phone.chat",
+}
+PT_RULES_ENGLISH = {"strategy.rules.unknown", "strategy.functions.ta_supertrend", "strategy.functions.ta_wpr"}
+PT_BACKTEST_ENGLISH = {
+    "strategy.backtest.run", "strategy.backtest.range", "strategy.today.other", "strategy.today.replay.replay",
+    "strategy.today.replay.slippage", "strategy.activity.separator", "strategy.activity.stateWhy",
+    "strategy.activity.listComma",
+}
+PT_ASSISTANT_NAMESPACES = ("strategyChat", "strategyTrading", "strategyEditor")
+PT_ASSISTANT_ENGLISH = {
+    "strategyTrading.fills.stop", "strategyEditor.kinds.let", "strategyChat.connect.keyHint",
+    "strategyChat.settings.connection",
+}
+PT_SETTINGS_ENGLISH = {"settings.chat.title", "settings.admin.title"}
+PT_CHART_ENGLISH = {
+    "chart.types.candles", "chart.types.tpo", "chart.types.heikinAshi", "chart.types.renko", "chart.types.lineBreak",
+    "chart.types.kagi", "chart.footprint.delta", "chart.footprint.total", "chart.footprint.cluster",
+    "chart.orderTypes.stop", "chart.extraOrder", "chart.trail", "chart.takeProfit", "chart.stopLoss", "chart.volume",
+    "chart.compactUnits.thousand", "chart.compactUnits.million", "chart.compactUnits.billion",
+    "chart.compactUnits.trillion", "chart.interval.sections.ticks", "chart.interval.sections.ranges",
+    "chart.indicators.ok", "chart.range.days", "chart.range.months", "chart.indicators.widthPx",
+    "chart.interval.ticks", "chart.interval.ranges",
+}
+PT_PHONE_ENGLISH = {
+    "phone.takeProfit", "phone.stopLoss", "phone.trade.chat", "phone.order.stop", "phone.order.stopLower",
+    "phone.order.stopLossLower", "phone.order.takeProfitLower", "phone.position.brackets", "phone.order.detailPrice",
+    "phone.order.detailTypePrice", "phone.connection.withReason", "phone.order.detail", "phone.order.detailType",
+    "phone.orders.countBySymbol", "phone.trades.dayTime",
+}
+PT_MESSAGE_NAMESPACES = ("pushPrompt", "email", "push", "voice")
+PT_MESSAGE_ENGLISH = {"push.mentionBody", "email.tradeRow", "email.tradeResult"}
+PT_TRADING_NAMESPACES = ("floor", "ticket", "trail", "alerts", "trades", "orders", "positions")
+PT_TRADING_ENGLISH = {
+    "floor.cancelFailedOne", "floor.orderType.stop", "ticket.kind.stop", "ticket.summary", "ticket.quickQty.clear",
+    "trail.ticksShort", "trail.atrTimes", "trail.atrOfBars", "trail.atrTimesOf", "trail.description", "trail.ticks",
+    "trail.points", "trail.ticksWorth", "trail.pointsWorth", "trail.distanceTicks", "trail.distanceAtr",
+    "trail.suffixTicks", "trail.suffixAtr", "trail.suffixTimes", "trail.problemSentence", "alerts.withPnl",
+    "alerts.symbolPosition", "alerts.listSeparator", "alerts.order", "alerts.orderAt", "alerts.typeStop",
+    "alerts.pnlClause", "trades.liquidatedTag", "orders.status", "orders.typeStop", "orders.typeStopInline",
+    "orders.symbolCount", "positions.takeProfit", "positions.stopLoss", "positions.ticksShort", "positions.atrNow",
+}
+PT_COMMUNITY_NAMESPACES = ("chat", "listing", "errors", "journal", "profile", "ranks", "rivalsPage", "heatmap",
+                           "rivals", "ladder", "category")
+PT_COMMUNITY_ENGLISH = {
+    "listing.ticker", "ranks.column.trader", "rivals.caches", "category.runtimes", "category.frameworks",
+    "ladder.volume", "ladder.typeStop", "ladder.stopShort", "ladder.limitShort", "journal.sizeAt",
+    "profile.dayTrades", "heatmap.below", "heatmap.above", "ladder.atPrice", "ladder.stopMark",
+    "ladder.takeProfitMark", "ladder.stopLossMark", "ladder.hoverOrder", "chat.online",
+}
+PT_ENGLISH_LISTS = (
+    (PT_PANEL_ENGLISH, PT_PANEL_NAMESPACES),
+    (PT_BOT_PAGE_ENGLISH | PT_RULES_ENGLISH | PT_BACKTEST_ENGLISH, ("strategy",)),
+    (PT_ASSISTANT_ENGLISH, PT_ASSISTANT_NAMESPACES), (PT_SETTINGS_ENGLISH, ("settings", "appearance")),
+    (PT_CHART_ENGLISH, ("chart",)), (PT_PHONE_ENGLISH, ("phone",)), (PT_MESSAGE_ENGLISH, PT_MESSAGE_NAMESPACES),
+    (PT_TRADING_ENGLISH, PT_TRADING_NAMESPACES), (PT_COMMUNITY_ENGLISH, PT_COMMUNITY_NAMESPACES),
+)
+# The study texts that stay English (238): the names and short labels of these studies, the labels of
+# these choice values and of these input, plot and band texts wherever they stand, these items, and
+# the four composite price sources.
+PT_STUDY_NAMES_ENGLISH = (
+    "aroon", "atr", "ao", "cks", "chopzone", "crsi", "env", "kst", "macd", "mgd", "obv", "spread", "supertrend",
+    "trix", "vol", "vwap", "vwma", "willr", "zigzag",
+)
+PT_STUDY_SHORTS_ENGLISH = (
+    "ac", "asi", "advdec", "alma", "aroon", "adx", "atr", "ao", "bb", "bbpb", "bbw", "cmf", "cks", "cmo",
+    "chopzone", "chop", "cci", "crsi", "cc", "dpo", "dmi", "dc", "dema", "eom", "efi", "env", "fisher", "gmma",
+    "hv", "hma", "ichimoku", "kc", "kvo", "kst", "lsma", "lrc", "lrslope", "macd", "mr", "mgd", "mom", "mfi",
+    "kama", "mac", "ema", "mah", "wma", "obv", "psar", "pc", "ppo", "pvt", "rci", "roc", "rsi", "rvgi", "rvi",
+    "smi", "smma", "spread", "seb", "supertrend", "trendstrength", "tema", "trix", "tsi", "uo", "vol", "vpfr",
+    "vpvr", "vortex", "vwap", "vwma", "willr", "alligator", "zigzag",
+)
+PT_STUDY_CHOICES_ENGLISH = {
+    "RMA", "SMA", "EMA", "WMA", "SMMA (RMA)", "VWMA", "Average True Range", "True Range", "Range", "Fibonacci",
+    "Woodie", "DM", "Camarilla", "Auto", "Total", "Delta",
+}
+PT_STUDY_LABELS_ENGLISH = {
+    "Zero", "Volume", "ADX", "D", "EMA", "K", "Lagging Span", "MF", *(f"Long EMA {i}" for i in range(1, 7)),
+    *(f"Short EMA {i}" for i in range(1, 7)),
+}
+PT_STUDY_ITEMS_ENGLISH = (
+    "ac.plots.ac", "asi.plots.asi", "alma.inputs.sigma", "alma.plots.ma", "atr.plots.atr", "ao.plots.ao",
+    "cks.inputs.p", "cks.inputs.x", "cks.inputs.q", "cmo.plots.cmo", "chop.plots.chop", "cci.plots.cci",
+    "crsi.plots.crsi", "dmi.plots.plus", "dmi.plots.minus", "dema.plots.ma", "eom.inputs.divisor",
+    "eom.plots.eom", "fisher.plots.fisher", "fisher.bands.l150", "fisher.bands.l075", "fisher.bands.l0",
+    "fisher.bands.m075", "fisher.bands.m150", "hv.plots.hv", "hma.plots.ma", "ichimoku.plots.leadA",
+    "ichimoku.plots.leadB", "kst.plots.kst", "lsma.plots.ma", "lrc.plots.ma", "macd.plots.macd", "mr.plots.mr",
+    "mgd.plots.ma", "mom.plots.mom", "kama.plots.ma", "mah.plots.ma", "wma.plots.ma", "netvol.plots.nv",
+    "obv.plots.obv", "psar.plots.sar", "ppo.plots.po", "pvt.plots.pvt", "rci.plots.rci", "roc.plots.roc",
+    "rsi.plots.rsi", "rvgi.plots.rvi", "rvi.plots.rvi", "smi.plots.smi", "smma.plots.ma", "spread.plots.spread",
+    "stoch.plots.k", "stoch.plots.d", "tema.plots.ma", "trix.plots.trix", "uo.plots.uo", "vortex.plots.plus",
+    "vortex.plots.minus", "vwap.plots.vwap", "vwma.plots.ma", "willr.plots.r",
+    "sources.hl2", "sources.hlc3", "sources.ohlc4", "sources.hlcc4",
+)
+# One text puts its parameters in another order than English; the texts whose values go by role keep
+# the English order.
+PT_REORDERED = {"orders.cancelOrderTooltip": ("type", "symbol", "price")}
+PT_ENGLISH_ORDER = (
+    "phone.connection.withReason", "phone.order.detail", "phone.order.detailType", "phone.orders.legTitle",
+    "phone.orders.countBySymbol", "phone.position.long", "phone.position.short", "phone.trades.dayTime",
+    "email.tradeResult", "email.weeklyDigestSubject", "email.weeklyDigestHeading", "email.listingDelistedSubject",
+    "email.listingDelistedHeading", "push.stopLossHitBody", "push.takeProfitHitBody", "push.strategyTargetHitBody",
+    "push.strategyStopHitBody", "push.mentionBody",
+)
+
+
+def portuguese_study_english(table):
+    keys = keys_under(table.schema, [f"studies.{study}.name" for study in PT_STUDY_NAMES_ENGLISH]
+                      + [f"studies.{study}.short" for study in PT_STUDY_SHORTS_ENGLISH]
+                      + [f"studies.{item}" for item in PT_STUDY_ITEMS_ENGLISH])
+    for key, entry in table.english.items():
+        parts = key.split(".", 4)
+        if parts[0] != "studies" or not entry.forms:
+            continue
+        if len(parts) == 5 and parts[2] == "choices" and parts[4] in PT_STUDY_CHOICES_ENGLISH:
+            keys.add(key)
+        elif parts[2] in ("inputs", "plots", "bands") and entry.forms.get("other") in PT_STUDY_LABELS_ENGLISH:
+            keys.add(key)
+    return keys
+
+
 @language_rule("pt", every_plural_form=True)
 def portuguese_rules(table):
     for t in table.texts():
@@ -888,6 +1201,10 @@ def portuguese_rules(table):
     yield from sides(table, buy="compr", sell="vend", lower="abaixo", higher="acima")
     yield from shared_texts(table, PT_SHARED)
     yield from portuguese_study_labels(table)
+    for keys, namespaces in PT_ENGLISH_LISTS:
+        yield from english_exactly_where_listed(table, keys, within=namespaces)
+    yield from english_exactly_where_listed(table, portuguese_study_english(table), within=("studies",))
+    yield from parameters_in_order(table, PT_REORDERED, within=PT_ENGLISH_ORDER)
 
 
 # --- sv (Swedish) --------------------------------------------------------------------------------
@@ -925,15 +1242,81 @@ SV_ENGLISH_KEPT = {
 }
 
 
+# The texts with parameters that are the English text unchanged: the list of these (60), and three
+# plural rows whose Swedish forms are the English ones although that list leaves them out.
+SV_PARAMETER_TEXTS_ENGLISH = {
+    "journal.dayTitle", "journal.sizeAt", "heatmap.below", "heatmap.above", "profile.dayLabel", "profile.dayTrades",
+    "floor.cancelFailedOne", "ticket.summary", "trail.ticksShort", "trail.atrTimes", "trail.atrOfBars",
+    "trail.atrTimesOf", "trail.description", "trail.ticksWorth", "trail.pointsWorth", "trail.problemSentence",
+    "alerts.byBot", "alerts.withPnl", "alerts.symbolPosition", "alerts.order", "alerts.orderAt", "alerts.pnlClause",
+    "bottomPane.tabCount", "orders.symbolCount", "positions.ticksShort", "positions.atrNow", "quote.change",
+    "quote.dataCredit", "search.shortcut", "ladder.atPrice", "ladder.stopMark", "ladder.takeProfitMark",
+    "ladder.stopLossMark", "ladder.hoverOrder", "phone.connection.withReason", "phone.order.detail",
+    "phone.order.detailType", "phone.order.detailPrice", "phone.order.detailTypePrice", "phone.orders.legTitle",
+    "phone.orders.countBySymbol", "phone.trades.dayTime", "chart.crosshairDate", "chart.range.days",
+    "chart.range.months", "push.mentionBody", "email.tradeRow", "email.tradeResult", "macWindow.title",
+    "strategy.version", "strategy.rules.unknown", "strategy.backtest.range", "strategy.today.other",
+    "strategy.nextTarget", "strategy.nextStop", "strategy.activity.stateWhy", "strategy.pending.of",
+    "strategyTrading.fills.stop", "strategyTrading.journal.bot", "strategyTrading.explain.version",
+}
+SV_PLURAL_ROWS_ENGLISH = {"chat.online", "trail.ticks", "chart.interval.ticks"}
+# The study texts that are the English text unchanged (245), by field.
+SV_STUDY_NAMES_ENGLISH = (
+    "ac", "aroon", "atr", "ao", "cmf", "cks", "cci", "crsi", "eom", "env", "kst", "macd", "mgd", "mom", "mfi", "obv",
+    "rsi", "rvgi", "spread", "supertrend", "trix", "tsi", "uo", "vwap", "vwma", "willr", "alligator",
+)
+SV_STUDY_SHORTS_TRANSLATED = {
+    "hl52", "ad", "avgprice", "bop", "chaikinosc", "chaikinvol", "chopzone", "coppock", "corrlog", "ema_cross",
+    "ma_cross", "ma_ema_cross", "massindex", "medprice", "mad", "mam", "mat", "netvol", "pivots", "ratio", "stdev",
+    "stderr", "typprice", "volcc", "volindex", "volohlc", "volztcc", "volosc", "fractals", "zigzag",
+}
+SV_STUDY_ITEMS_ENGLISH = (
+    *(f"{study}.inputs.{item}" for study, item in (
+        ("alma", "sigma"), ("cks", "p"), ("cks", "x"), ("cks", "q"), ("corrlog", "symbol"), ("cc", "symbol"),
+        ("eom", "divisor"), ("kama", "length"), ("mad", "length1"), ("mad", "length2"), ("psar", "start"),
+        ("ratio", "symbol"), ("spread", "symbol"), ("stochrsi", "smoothK"), ("stochrsi", "smoothD"))),
+    *(f"mam.inputs.length{i}" for i in range(1, 7)), *(f"mat.inputs.length{i}" for i in range(1, 4)),
+    *(f"{study}.plots.{item}" for study, item in (
+        ("ac", "ac"), ("asi", "asi"), ("alma", "ma"), ("adx", "adx"), ("atr", "atr"), ("ao", "ao"), ("cmf", "mf"),
+        ("cmo", "cmo"), ("chop", "chop"), ("cci", "cci"), ("crsi", "crsi"), ("dmi", "adx"), ("dmi", "plus"),
+        ("dmi", "minus"), ("dema", "ma"), ("eom", "eom"), ("efi", "efi"), ("fisher", "fisher"), ("fisher", "trigger"),
+        ("hv", "hv"), ("hma", "ma"), ("kvo", "signal"), ("kst", "kst"), ("kst", "signal"), ("lsma", "ma"),
+        ("lrc", "ma"), ("ma_ema_cross", "short"), ("ma_ema_cross", "long"), ("macd", "hist"), ("macd", "macd"),
+        ("macd", "signal"), ("mr", "mr"), ("mgd", "ma"), ("mom", "mom"), ("mfi", "mf"), ("sma", "ma"), ("kama", "ma"),
+        ("mad", "ma1"), ("mad", "ma2"), ("ema", "ma"), ("mah", "ma"), ("wma", "ma"), ("netvol", "nv"), ("obv", "obv"),
+        ("psar", "sar"), ("ppo", "po"), ("pvt", "pvt"), ("rci", "rci"), ("roc", "roc"), ("rsi", "rsi"),
+        ("rvgi", "rvi"), ("rvgi", "signal"), ("rvi", "rvi"), ("smi", "smi"), ("smi", "signal"), ("smma", "ma"),
+        ("spread", "spread"), ("stoch", "k"), ("stoch", "d"), ("stochrsi", "k"), ("stochrsi", "d"), ("tema", "ma"),
+        ("trix", "trix"), ("tsi", "tsi"), ("tsi", "signal"), ("uo", "uo"), ("vortex", "plus"), ("vortex", "minus"),
+        ("vwap", "vwap"), ("vwma", "ma"), ("willr", "r"))),
+    *(f"mam.plots.ma{i}" for i in range(1, 7)), *(f"mat.plots.ma{i}" for i in range(1, 4)),
+    *(f"fisher.bands.{band}" for band in ("l150", "l075", "l0", "m075", "m150")),
+    "atr.choices.smoothing", "bb.choices.maType", "macd.choices.oscType", "macd.choices.sigType",
+    "kc.choices.bandsStyle.Average True Range", "kc.choices.bandsStyle.True Range", "obv.choices.maType.SMA",
+    "obv.choices.maType.EMA", "obv.choices.maType.SMMA (RMA)", "obv.choices.maType.WMA", "obv.choices.maType.VWMA",
+    "pivots.choices.type.Fibonacci", "pivots.choices.type.Woodie", "pivots.choices.type.DM",
+    "pivots.choices.type.Camarilla", "pivots.choices.timeframe.Auto", "vpfr.choices.volume.Delta",
+    "vpvr.choices.volume.Delta", "vwap.choices.anchor.Session",
+    "sources.hl2", "sources.hlc3", "sources.ohlc4", "sources.hlcc4",
+)
+
+
+def swedish_study_english(schema):
+    studies = {key.split(".")[1] for key in schema.by_path if key.startswith("studies.") and key.endswith(".short")}
+    return keys_under(schema, [f"studies.{study}.name" for study in SV_STUDY_NAMES_ENGLISH]
+                      + [f"studies.{study}.short" for study in studies - SV_STUDY_SHORTS_TRANSLATED]
+                      + [f"studies.{item}" for item in SV_STUDY_ITEMS_ENGLISH])
+
+
 @language_rule("sv", every_plural_form=True)
 def swedish_rules(table):
     for t in table.texts():
         yield from matching(t, [SV_SPACED_HYPHEN])
         if t.kind == "fixed" and not t.key.startswith("studies."):
             yield from matching(t, [SV_PLAIN_QUOTE])
-            if t.key in SV_ENGLISH_KEPT and t.base is not None and t.text != t.base:
-                yield t.says(f'stays the English text "{t.base}"')
-            elif t.key not in SV_ENGLISH_KEPT and t.text == t.base:
-                yield t.says("the English text unchanged, where Swedish keeps only its listed plain texts as "
-                             "in English")
     yield from sides(table, buy="köp", sell="sälj", lower="lägre", higher="högre")
+    outside_studies = tuple(sorted({key.split(".")[0] for key in table.schema.by_path} - {"studies"}))
+    yield from english_exactly_where_listed(
+        table, SV_ENGLISH_KEPT | SV_PARAMETER_TEXTS_ENGLISH | SV_PLURAL_ROWS_ENGLISH, within=outside_studies)
+    yield from english_exactly_where_listed(table, swedish_study_english(table.schema), within=("studies",))
+    yield from parameters_in_order(table, {}, within=None)
