@@ -274,13 +274,22 @@ LANGUAGE_CASES = [
     ("hi", change("settings.title", lambda l: l[:-1] + '\u0964"'), "settings.title: ends in the danda"),
     ("hi", change("settings.title", lambda l: l[:-1] + '!"'), "settings.title: an exclamation mark"),
     ("hi", change("settings.title", lambda l: l[:-1] + "'\""), "settings.title: an apostrophe"),
-    ("hi", change("shell.deleteConfirmWord", lambda l: l.replace('"delete"', '"डिलीट"')),
-     'shell.deleteConfirmWord: must stay the English "delete"'),
     ("hi", drop("chart.interval.hours[one]"), "chart.interval.hours: the form one is missing"),
+    # The texts kept in English, exactly those its lists name (a study label among them), and the
+    # templates in the Hindi order, exactly those it names.
+    ("hi", change("shell.deleteConfirmWord", lambda l: l.replace('"delete"', '"डिलीट"')),
+     'shell.deleteConfirmWord: stays the English text "delete", as the language lists it'),
     ("hi", text("strategyEditor.kinds.input", "इनपुट"),
-     'strategyEditor.kinds.input: must stay the English "input"'),
-    ("hi", text("chart.types.renko", "Renko"),
-     "chart.types.renko: the English text unchanged, where the language keeps only its listed texts in English"),
+     'strategyEditor.kinds.input: stays the English text "input", as the language lists it'),
+    ("hi", text("studies.macd.plots.macd", "एमएसीडी"), 'studies.macd.plots.macd: stays the English text "MACD"'),
+    ("hi", text("chart.types.kagi", "Kagi"), "chart.types.kagi: the English text unchanged, though the language keeps "
+     "only its listed texts in English"),
+    ("hi", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("hi", text("alerts.turned", "{head}{pnl}; अब {position} {price} पर"),
+     "alerts.turned: the parameters stand in the order head, pnl, position, price, not head, pnl, price, position "
+     "(as the language writes it)"),
+    ("hi", text("alerts.opened", "{price} पर {head}"),
+     "alerts.opened: the parameters stand in the order price, head, not head, price (the English order)"),
     # Icelandic
     ("is", change("settings.title", lambda l: l.replace('"Stillingar"', '"«Stillingar»"')),
      "settings.title: guillemets mark example values"),
@@ -423,7 +432,7 @@ LANGUAGE_CASES += [(tag, copied("chart.buyChip", "chart.sellChip"),
 # A language of another script keeps only its listed texts outside the studies in English.
 LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
                     "settings.title: the English text unchanged, where the language keeps only its listed texts")
-                   for tag in ("he", "ar", "hi", "ru", "zh-Hans", "zh-Hant", "ja", "ko")]
+                   for tag in ("ru", "zh-Hans", "zh-Hant", "ja", "ko")]
 
 CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
 
