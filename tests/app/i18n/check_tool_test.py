@@ -244,7 +244,24 @@ LANGUAGE_CASES = [
     ("he", change("settings.title", lambda l: l[:-1] + '\\u202b"'), "settings.title: the bidirectional control U+202B"),
     ("he", change("settings.emails.sentTo", lambda l: l.replace("אל {", "אל ב\u05be{")),
      "settings.emails.sentTo: a maqaf before a parameter"),
+    ("he", change("username.status.rules", lambda l: l.replace("\\u200e- ", "-\\u200e ")),
+     "username.status.rules: the direction mark stands in its place"),
     ("he", drop("chart.interval.hours[two]"), "chart.interval.hours: the form two is missing"),
+    # The texts kept in English, exactly those its lists name; a study text exactly where it holds
+    # no Hebrew letter. The templates in the Hebrew order, exactly those it names.
+    ("he", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("he", text("trail.suffixAtr", "×אי-טי-אר"),
+     'trail.suffixAtr: stays the English text "×ATR", as the language lists it'),
+    ("he", text("studies.aroon.name", "Aroon Indicator"),
+     'studies.aroon.name: a study text without a Hebrew letter stays the English text "Aroon"'),
+    ("he", text("studies.ac.short", "אי-סי"),
+     "studies: 196 texts equal their English text, where Hebrew keeps 197"),
+    ("he", text("phone.orders.legTitle", "{symbol} {leg}"),
+     "phone.orders.legTitle: the parameters stand in the order symbol, leg, not leg, symbol (as the language "
+     "writes it)"),
+    ("he", text("chat.event.rankEntered", "במקום #{rank} נכנס {handle} לטופ 10 של היום"),
+     "chat.event.rankEntered: the parameters stand in the order rank, handle, not handle, rank (the English order)"),
     ("he", change("status.connecting", lambda l: l.replace("…", "...")), "status.connecting: three full stops"),
     # Arabic
     ("ar", change("journal.windowUtc", lambda l: l.replace("24", "\u0662\u0664")),
@@ -281,7 +298,8 @@ LANGUAGE_CASES = [
      'shell.deleteConfirmWord: stays the English text "delete", as the language lists it'),
     ("hi", text("strategyEditor.kinds.input", "इनपुट"),
      'strategyEditor.kinds.input: stays the English text "input", as the language lists it'),
-    ("hi", text("studies.macd.plots.macd", "एमएसीडी"), 'studies.macd.plots.macd: stays the English text "MACD"'),
+    ("hi", text("studies.macd.plots.macd", "एमएसीडी"),
+     'studies.macd.plots.macd: stays the English text "MACD"'),
     ("hi", text("chart.types.kagi", "Kagi"), "chart.types.kagi: the English text unchanged, though the language keeps "
      "only its listed texts in English"),
     ("hi", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
