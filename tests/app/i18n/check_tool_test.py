@@ -282,6 +282,23 @@ LANGUAGE_CASES = [
     ("ar", text("strategyChat.settings.connect", "اتصال"),
      'strategyChat.settings.connect: gives the text of strategyChat.connect.connect: "ربط"'),
     ("ar", copied("chart.interval.tooltip", "chart.interval.count"), 'chart.interval.count: reads "الفاصل"'),
+    # The plain texts and the phone's templates kept in English, exactly those its lists name; a
+    # study text exactly where it holds no Arabic letter, and a short name that is the study's name
+    # exactly in the listed studies. The templates in the Arabic order.
+    ("ar", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("ar", text("trail.suffixTimes", "مرة"),
+     'trail.suffixTimes: stays the English text "×", as the language lists it'),
+    ("ar", text("phone.orders.countBySymbol", "{symbol}: {count} أوامر"),
+     'phone.orders.countBySymbol: stays the English text "{symbol}: {count}", as the language lists it'),
+    ("ar", text("studies.atr.name", "True Range Average"),
+     'studies.atr.name: a study text without an Arabic letter stays the English text "Average True Range"'),
+    ("ar", text("studies.ac.short", "م ت"), "studies: 163 texts equal their English text, where Arabic keeps 164"),
+    ("ar", copied("studies.env.name", "studies.env.short"),
+     "studies.env.short: the short name differs from the study's"),
+    ("ar", text("studies.vol.short", "حجم"), "studies.vol.short: the short name is the study's name"),
+    ("ar", text("orders.cancelOrderTooltip", "إلغاء أمر على {symbol} {type} بسعر {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price"),
     # Hindi
     ("hi", change("bottomPane.positions", lambda l: l.replace("\u091c\u093c", "\u095b")),
      "bottomPane.positions: a precomposed nukta letter"),
