@@ -208,6 +208,15 @@ LANGUAGE_CASES = [
      'email.welcomeBody1: holds "Jeder Kontrakt bildet ein Entwickler-Tool auf GitHub ab"'),
     ("de", text("email.dailyRecapUnsubscribeQuestion", "Den Tagesrückblick nicht mehr bekommen?"),
      'email.dailyRecapUnsubscribeQuestion: the e-mails call the daily recap "tägliche Zusammenfassung"'),
+    # The texts kept in English, exactly those its lists name (the study texts among them), and the
+    # templates in the English order.
+    ("de", text("chart.live", "Echtzeit"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("de", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("de", text("studies.rsi.short", "RSI-Index"), 'studies.rsi.short: stays the English text "RSI"'),
+    ("de", text("studies.bb.name", "Bollinger Bands"), "studies.bb.name: the English text unchanged"),
+    ("de", text("ticket.sizeOfMax", "max. {max}: {pct}"),
+     "ticket.sizeOfMax: the parameters stand in the order max, pct, not pct, max (the English order)"),
     # French
     ("fr", text("settings.title", "Réglages..."), "an ellipsis is the one character"),
     ("fr", text("settings.title", "Réglages : compte"), "a plain space before"),
