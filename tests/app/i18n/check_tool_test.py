@@ -348,6 +348,16 @@ LANGUAGE_CASES = [
      'strategy.backtest.dayCount[other]: reads "{count} daga"'),
     ("is", text("chart.interval.count", "Bil"),
      'chart.interval.count: gives the text of chart.interval.tooltip: "Tímabil"'),
+    # The plain texts kept in English, exactly those its lists name (the study texts among them),
+    # and the templates whose order the texts name.
+    ("is", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("is", text("chart.types.kagi", "Kagí"),
+     'chart.types.kagi: stays the English text "Kagi", as the language lists it'),
+    ("is", text("studies.macd.name", "MACD-vísir"), 'studies.macd.name: stays the English text "MACD"'),
+    ("is", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("is", text("settings.admin.changedBy", "Síðast breytt {date} {time} af {handle}."),
+     "settings.admin.changedBy: the parameters stand in the order date, time, handle, not handle, date, time"),
     # Russian
     ("ru", drop("ticket.contractCount[few]"), "ticket.contractCount: the form few is missing"),
     ("ru", text("ticket.closing", "Закрытие..."), "ticket.closing: three full stops"),
