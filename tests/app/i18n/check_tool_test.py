@@ -208,6 +208,15 @@ LANGUAGE_CASES = [
      'email.welcomeBody1: holds "Jeder Kontrakt bildet ein Entwickler-Tool auf GitHub ab"'),
     ("de", text("email.dailyRecapUnsubscribeQuestion", "Den Tagesrückblick nicht mehr bekommen?"),
      'email.dailyRecapUnsubscribeQuestion: the e-mails call the daily recap "tägliche Zusammenfassung"'),
+    # The texts kept in English, exactly those its lists name (the study texts among them), and the
+    # templates in the English order.
+    ("de", text("chart.live", "Echtzeit"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("de", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("de", text("studies.rsi.short", "RSI-Index"), 'studies.rsi.short: stays the English text "RSI"'),
+    ("de", text("studies.bb.name", "Bollinger Bands"), "studies.bb.name: the English text unchanged"),
+    ("de", text("ticket.sizeOfMax", "max. {max}: {pct}"),
+     "ticket.sizeOfMax: the parameters stand in the order max, pct, not pct, max (the English order)"),
     # French
     ("fr", text("settings.title", "Réglages..."), "an ellipsis is the one character"),
     ("fr", text("settings.title", "Réglages : compte"), "a plain space before"),
@@ -244,7 +253,24 @@ LANGUAGE_CASES = [
     ("he", change("settings.title", lambda l: l[:-1] + '\\u202b"'), "settings.title: the bidirectional control U+202B"),
     ("he", change("settings.emails.sentTo", lambda l: l.replace("אל {", "אל ב\u05be{")),
      "settings.emails.sentTo: a maqaf before a parameter"),
+    ("he", change("username.status.rules", lambda l: l.replace("\\u200e- ", "-\\u200e ")),
+     "username.status.rules: the direction mark stands in its place"),
     ("he", drop("chart.interval.hours[two]"), "chart.interval.hours: the form two is missing"),
+    # The texts kept in English, exactly those its lists name; a study text exactly where it holds
+    # no Hebrew letter. The templates in the Hebrew order, exactly those it names.
+    ("he", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("he", text("trail.suffixAtr", "×אי-טי-אר"),
+     'trail.suffixAtr: stays the English text "×ATR", as the language lists it'),
+    ("he", text("studies.aroon.name", "Aroon Indicator"),
+     'studies.aroon.name: a study text without a Hebrew letter stays the English text "Aroon"'),
+    ("he", text("studies.ac.short", "אי-סי"),
+     "studies: 196 texts equal their English text, where Hebrew keeps 197"),
+    ("he", text("phone.orders.legTitle", "{symbol} {leg}"),
+     "phone.orders.legTitle: the parameters stand in the order symbol, leg, not leg, symbol (as the language "
+     "writes it)"),
+    ("he", text("chat.event.rankEntered", "במקום #{rank} נכנס {handle} לטופ 10 של היום"),
+     "chat.event.rankEntered: the parameters stand in the order rank, handle, not handle, rank (the English order)"),
     ("he", change("status.connecting", lambda l: l.replace("…", "...")), "status.connecting: three full stops"),
     # Arabic
     ("ar", change("journal.windowUtc", lambda l: l.replace("24", "\u0662\u0664")),
@@ -265,6 +291,23 @@ LANGUAGE_CASES = [
     ("ar", text("strategyChat.settings.connect", "اتصال"),
      'strategyChat.settings.connect: gives the text of strategyChat.connect.connect: "ربط"'),
     ("ar", copied("chart.interval.tooltip", "chart.interval.count"), 'chart.interval.count: reads "الفاصل"'),
+    # The plain texts and the phone's templates kept in English, exactly those its lists name; a
+    # study text exactly where it holds no Arabic letter, and a short name that is the study's name
+    # exactly in the listed studies. The templates in the Arabic order.
+    ("ar", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("ar", text("trail.suffixTimes", "مرة"),
+     'trail.suffixTimes: stays the English text "×", as the language lists it'),
+    ("ar", text("phone.orders.countBySymbol", "{symbol}: {count} أوامر"),
+     'phone.orders.countBySymbol: stays the English text "{symbol}: {count}", as the language lists it'),
+    ("ar", text("studies.atr.name", "True Range Average"),
+     'studies.atr.name: a study text without an Arabic letter stays the English text "Average True Range"'),
+    ("ar", text("studies.ac.short", "م ت"), "studies: 163 texts equal their English text, where Arabic keeps 164"),
+    ("ar", copied("studies.env.name", "studies.env.short"),
+     "studies.env.short: the short name differs from the study's"),
+    ("ar", text("studies.vol.short", "حجم"), "studies.vol.short: the short name is the study's name"),
+    ("ar", text("orders.cancelOrderTooltip", "إلغاء أمر على {symbol} {type} بسعر {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price"),
     # Hindi
     ("hi", change("bottomPane.positions", lambda l: l.replace("\u091c\u093c", "\u095b")),
      "bottomPane.positions: a precomposed nukta letter"),
@@ -274,13 +317,23 @@ LANGUAGE_CASES = [
     ("hi", change("settings.title", lambda l: l[:-1] + '\u0964"'), "settings.title: ends in the danda"),
     ("hi", change("settings.title", lambda l: l[:-1] + '!"'), "settings.title: an exclamation mark"),
     ("hi", change("settings.title", lambda l: l[:-1] + "'\""), "settings.title: an apostrophe"),
-    ("hi", change("shell.deleteConfirmWord", lambda l: l.replace('"delete"', '"डिलीट"')),
-     'shell.deleteConfirmWord: must stay the English "delete"'),
     ("hi", drop("chart.interval.hours[one]"), "chart.interval.hours: the form one is missing"),
+    # The texts kept in English, exactly those its lists name (a study label among them), and the
+    # templates in the Hindi order, exactly those it names.
+    ("hi", change("shell.deleteConfirmWord", lambda l: l.replace('"delete"', '"डिलीट"')),
+     'shell.deleteConfirmWord: stays the English text "delete", as the language lists it'),
     ("hi", text("strategyEditor.kinds.input", "इनपुट"),
-     'strategyEditor.kinds.input: must stay the English "input"'),
-    ("hi", text("chart.types.renko", "Renko"),
-     "chart.types.renko: the English text unchanged, where the language keeps only its listed texts in English"),
+     'strategyEditor.kinds.input: stays the English text "input", as the language lists it'),
+    ("hi", text("studies.macd.plots.macd", "एमएसीडी"),
+     'studies.macd.plots.macd: stays the English text "MACD"'),
+    ("hi", text("chart.types.kagi", "Kagi"), "chart.types.kagi: the English text unchanged, though the language keeps "
+     "only its listed texts in English"),
+    ("hi", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("hi", text("alerts.turned", "{head}{pnl}; अब {position} {price} पर"),
+     "alerts.turned: the parameters stand in the order head, pnl, position, price, not head, pnl, price, position "
+     "(as the language writes it)"),
+    ("hi", text("alerts.opened", "{price} पर {head}"),
+     "alerts.opened: the parameters stand in the order price, head, not head, price (the English order)"),
     # Icelandic
     ("is", change("settings.title", lambda l: l.replace('"Stillingar"', '"«Stillingar»"')),
      "settings.title: guillemets mark example values"),
@@ -295,6 +348,16 @@ LANGUAGE_CASES = [
      'strategy.backtest.dayCount[other]: reads "{count} daga"'),
     ("is", text("chart.interval.count", "Bil"),
      'chart.interval.count: gives the text of chart.interval.tooltip: "Tímabil"'),
+    # The plain texts kept in English, exactly those its lists name (the study texts among them),
+    # and the templates whose order the texts name.
+    ("is", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("is", text("chart.types.kagi", "Kagí"),
+     'chart.types.kagi: stays the English text "Kagi", as the language lists it'),
+    ("is", text("studies.macd.name", "MACD-vísir"), 'studies.macd.name: stays the English text "MACD"'),
+    ("is", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("is", text("settings.admin.changedBy", "Síðast breytt {date} {time} af {handle}."),
+     "settings.admin.changedBy: the parameters stand in the order date, time, handle, not handle, date, time"),
     # Russian
     ("ru", drop("ticket.contractCount[few]"), "ticket.contractCount: the form few is missing"),
     ("ru", text("ticket.closing", "Закрытие..."), "ticket.closing: three full stops"),
@@ -411,10 +474,10 @@ LANGUAGE_CASES = [
     ("nb", text("studies.atr.choices.smoothing.WMA", "Vektet"),
      'studies.atr.choices.smoothing.WMA: stays the English text "WMA", as the language lists it'),
     ("nb", text("orders.cancelOrderTooltip", "Kanseller ordre for {symbol} ({type}) på {price}"),
-     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, where the language puts "
-     "them type, symbol, price"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price "
+     "(as the language writes it)"),
     ("nb", text("alerts.takeProfitSet", "Take profit satt til {price} for {symbol}"),
-     "alerts.takeProfitSet: the parameters stand in the order price, symbol; the English order is kept"),
+     "alerts.takeProfitSet: the parameters stand in the order price, symbol, not"),
     # Portuguese
     ("pt", text("journal.loading", "Carregando..."), "three full stops"),
     ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),
@@ -437,10 +500,10 @@ LANGUAGE_CASES = [
     ("pt", text("studies.vpvr.choices.volume.Delta", "Diferença"),
      'studies.vpvr.choices.volume.Delta: stays the English text "Delta"'),
     ("pt", text("orders.cancelOrderTooltip", "Cancelar ordem de {symbol} {type} a {price}"),
-     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, where the language puts "
-     "them type, symbol, price"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price "
+     "(as the language writes it)"),
     ("pt", text("phone.orders.countBySymbol", "{count} em {symbol}"),
-     "phone.orders.countBySymbol: the parameters stand in the order count, symbol; the English order is kept"),
+     "phone.orders.countBySymbol: the parameters stand in the order count, symbol, not"),
     # Swedish
     ("sv", text("journal.loading", "Läser in..."), "three full stops"),
     ("sv", text("positions.trailPaused", "{state} - klicka"), "a spaced hyphen"),
@@ -460,7 +523,7 @@ LANGUAGE_CASES = [
     ("sv", text("studies.ichimoku.plots.leadA", "Leading Span A"),
      "studies.ichimoku.plots.leadA: the English text unchanged, though the language keeps only its listed texts"),
     ("sv", text("orders.cancelOrderTooltip", "Makulera {type}order för {symbol} till {price}"),
-     "orders.cancelOrderTooltip: the parameters stand in the order type, symbol, price; the English order is kept"),
+     "orders.cancelOrderTooltip: the parameters stand in the order type, symbol, price, not"),
 ]
 
 # Every language but English names the sides of an order with its own words.
@@ -469,7 +532,7 @@ LANGUAGE_CASES += [(tag, copied("chart.buyChip", "chart.sellChip"),
 # A language of another script keeps only its listed texts outside the studies in English.
 LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
                     "settings.title: the English text unchanged, where the language keeps only its listed texts")
-                   for tag in ("he", "ar", "hi", "zh-Hans", "zh-Hant", "ja", "ko")]
+                   for tag in ("zh-Hans", "zh-Hant", "ja", "ko")]
 
 CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
 

@@ -9,7 +9,7 @@ One block a language; the helpers above the blocks are shared.
 """
 
 import re
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from functools import cached_property
 
 from settled_texts import SETTLED
@@ -222,23 +222,32 @@ def keys_under(schema, prefixes):
     return {key for key in schema.by_path for p in prefixes if key == p or key.startswith(p + ".")}
 
 
-def parameters_in_order(table, reordered, within=()):
-    """The texts that a language reorders give their parameters in the order it names (reordered:
-    key to the parameter names in the order of their first use), and every other text of the keys
-    within (prefixes; every key when None) keeps the order of the English text of the same form."""
+def parameters_ordered_as_listed(table, orders, within=()):
+    """A language that names the templates whose parameters it reorders: a listed template gives
+    its parameters in the listed order, and every other template of the prefixes within keeps the
+    order of its English text (within=None: the whole table). orders: key to its parameters in
+    the order of their first use; a plural form is held to the parameters it names."""
+    def in_scope(key):
+        return within is None or any(key == p or key.startswith(p + ".") for p in within)
+
+    def held(order, names):
+        return [n for n in order if n in names]
+
     for t in table.texts():
-        if t.base is None:
+        if t.base is None or (t.key not in orders and not in_scope(t.key)):
             continue
         ours = parameter_order(t.text)
-        if t.key in reordered:
-            wanted = [n for n in reordered[t.key] if n in ours]
-            if [n for n in ours if n in wanted] != wanted:
-                yield t.says(f"the parameters stand in the order {', '.join(ours)}, where the language puts them "
-                             f"{', '.join(wanted)}")
-        elif within is None or any(t.key == p or t.key.startswith(p + ".") for p in within):
-            shared = [n for n in parameter_order(t.base) if n in ours]
-            if [n for n in ours if n in shared] != shared:
-                yield t.says(f"the parameters stand in the order {', '.join(ours)}; the English order is kept")
+        wanted = held(orders.get(t.key) or parameter_order(t.base), ours)
+        if held(ours, wanted) != wanted:
+            how = "as the language writes it" if t.key in orders else "the English order"
+            yield t.says(f"the parameters stand in the order {', '.join(ours)}, not {', '.join(wanted)} ({how})")
+
+
+def study_texts(names="", shorts="", labels=()):
+    """The keys of a list of study texts: the names and the short names of the studies whose ids
+    names and shorts hold (blank-separated), and the labels by their path below "studies."."""
+    return frozenset([f"studies.{i}.name" for i in names.split()] + [f"studies.{i}.short" for i in shorts.split()]
+                     + [f"studies.{path}" for path in labels])
 
 
 LATIN_WORD = re.compile(r"[a-z]{3}")
@@ -317,6 +326,124 @@ DE_SHARED = tuple((f"phone.order.{w}", f"phone.order.{w}Lower")
     ("alerts.orderBuy", "alerts.buyInline", "phone.order.buy"),
     ("alerts.orderSell", "alerts.sellInline", "phone.order.sell"))
 
+# The texts that equal their English text, each list with the namespaces it covers: trading
+# words that German keeps, codes, signs and templates without a German word, and the study texts
+# (display names, short names and labels).
+DE_ENGLISH_KEPT = (
+    (("common", "settings", "appearance"),
+     {"common.ok", "common.zld", "settings.language.system", "settings.chat.title",
+      "settings.notifications.liquidation", "settings.notifications.strategy", "settings.admin.title",
+      "appearance.mode.system", "appearance.textSize.standard", "appearance.theme.label"}),
+    (("username", "landing", "consent", "legal", "signIn", "shell", "update"),
+     {"shell.nav.heatmap", "shell.nav.journal"}),
+    (("push", "pushPrompt", "email", "macStatus", "macWindow", "macMenu"),
+     {"push.mentionBody", "email.dailyRecapTrades", "email.tradeRow", "email.tradeLong", "email.tradeShort",
+      "email.tradeResult", "macStatus.watchlist", "macWindow.title"}),
+    (("ticket",),
+     {"ticket.kind.market", "ticket.kind.limit", "ticket.kind.stop", "ticket.summary", "ticket.quickQty.clear"}),
+    (("trail",),
+     {"trail.ticksShort", "trail.atrTimes", "trail.atrOfBars", "trail.atrTimesOf", "trail.description",
+      "trail.ticksWorth", "trail.pointsWorth", "trail.distanceTicks", "trail.distanceAtr", "trail.suffixTicks",
+      "trail.suffixAtr", "trail.suffixTimes", "trail.problemSentence"}),
+    (("alerts", "status", "errors"),
+     {"alerts.byBot", "alerts.withPnl", "alerts.symbolPosition", "alerts.listSeparator", "alerts.order",
+      "alerts.orderAt", "alerts.pnlClause"}),
+    (("floor", "bottomPane", "accountStrip", "trades", "orders", "positions", "voice"),
+     {"floor.cancelFailedOne", "bottomPane.orders", "bottomPane.trades", "bottomPane.tabCount",
+      "accountStrip.cash", "trades.symbol", "trades.long", "trades.short", "trades.liquidatedTag",
+      "orders.symbol", "orders.order", "orders.status", "orders.typeMarket", "orders.typeLimit",
+      "orders.typeStop", "orders.symbolCount", "positions.symbol", "positions.long", "positions.short",
+      "positions.ticksShort", "positions.atrNow"}),
+    (("quote", "watchlist", "workspace", "book", "search", "category", "ladder"),
+     {"category.runtimes", "category.frameworks", "quote.change", "watchlist.symbol", "watchlist.title",
+      "watchlist.titleCount", "workspace.watchlist", "workspace.chart", "workspace.ticket", "workspace.chat",
+      "search.shortcut", "ladder.flat", "ladder.long", "ladder.short", "ladder.atPrice", "ladder.takeProfitMark",
+      "ladder.stopLossMark", "ladder.hoverOrder"}),
+    (("chat", "listing"), {"chat.online", "listing.ticker"}),
+    (("journal", "heatmap", "rivalsPage", "rivals", "profile", "ranks"),
+     {"journal.title", "journal.trades", "journal.long", "journal.short", "journal.sizeAt",
+      "journal.columns.symbol", "heatmap.title", "heatmap.below", "heatmap.above", "rivals.caches",
+      "profile.exposure", "profile.long", "profile.short", "profile.stat.trades", "profile.dayTrades",
+      "ranks.column.trader", "ranks.column.trades"}),
+    (("chart",),
+     {"chart.types.heikinAshi", "chart.types.renko", "chart.types.kagi", "chart.footprint.delta",
+      "chart.footprint.cluster", "chart.orderTypes.market", "chart.orderTypes.limit", "chart.orderTypes.stop",
+      "chart.extraOrder", "chart.trail", "chart.takeProfit", "chart.stopLoss", "chart.ohlc.high", "chart.live",
+      "chart.interval.sections.ticks", "chart.interval.sections.ranges", "chart.range.months",
+      "chart.indicators.widthPx", "chart.indicators.symbolHint"}),
+    (("phone",),
+     {"phone.connection.withReason", "phone.lists.watchlist", "phone.lists.orders", "phone.lists.trades",
+      "phone.lists.journal", "phone.home.heatmap", "phone.home.portfolio", "phone.home.journal",
+      "phone.markets.heatmap", "phone.nav.portfolio", "phone.trade.chart", "phone.trade.chat",
+      "phone.order.market", "phone.order.limit", "phone.order.stop", "phone.order.detail",
+      "phone.order.detailType", "phone.order.detailPrice", "phone.order.detailTypePrice", "phone.orders.legTitle",
+      "phone.orders.countBySymbol", "phone.position.long", "phone.position.short", "phone.position.longWord",
+      "phone.position.shortWord", "phone.position.brackets", "phone.position.trail", "phone.trades.dayTime"}),
+    (("studies",), study_texts(
+        names=(
+            "asi advdec alma aroon adx atr bop cmf cks chopzone chop cci crsi dmi eom efi gmma hma kst lsma macd "
+            "massindex mgd mom mfi obv psar pvt rci rsi rvgi rvi spread supertrend trendstrength trix vwap vwma "
+            "willr alligator"),
+        shorts=(
+            "ac asi advdec alma aroon adx atr ao bop bb bbpb bbw cmf cks cmo chopzone chop cci crsi cc dpo dmi dc "
+            "dema eom efi fisher gmma hv hma ichimoku kc kvo kst lsma lrc lrslope macd mr massindex mgd mom mfi "
+            "sma kama mac ema mah wma obv psar pivots pc ppo pvt rci roc rsi rvgi rvi smi smma spread seb stoch "
+            "stochrsi supertrend trendstrength tema trix tsi uo vpfr vpvr vortex vwap vwma willr alligator zigzag"),
+        labels=(
+            "ac.plots.ac", "asi.plots.asi", "advdec.plots.ad", "alma.inputs.sigma", "alma.plots.ma", "adx.plots.adx",
+            "atr.plots.atr", "atr.choices.smoothing.RMA", "atr.choices.smoothing.SMA", "atr.choices.smoothing.EMA",
+            "atr.choices.smoothing.WMA", "ao.plots.ao", "bop.plots.bop", "bb.plots.basis", "bb.choices.maType.SMA",
+            "bb.choices.maType.EMA", "bb.choices.maType.SMMA (RMA)", "bb.choices.maType.WMA",
+            "bb.choices.maType.VWMA", "cmf.plots.mf", "chaikinvol.plots.chv", "cks.inputs.p", "cks.inputs.x",
+            "cks.inputs.q", "cks.plots.short", "cks.plots.long", "cmo.plots.cmo", "chopzone.plots.zone",
+            "chop.plots.chop", "cci.plots.cci", "crsi.plots.crsi", "corrlog.inputs.symbol", "cc.inputs.symbol",
+            "dmi.plots.adx", "dmi.plots.plus", "dmi.plots.minus", "dc.plots.basis", "dema.plots.ma",
+            "eom.inputs.divisor", "eom.plots.eom", "efi.plots.efi", "env.plots.basis", "fisher.plots.fisher",
+            "fisher.bands.l150", "fisher.bands.l075", "fisher.bands.l0", "fisher.bands.m075", "fisher.bands.m150",
+            "hv.plots.hv", "hma.plots.ma", "ichimoku.inputs.displacement", "ichimoku.plots.lagging",
+            "ichimoku.plots.leadA", "ichimoku.plots.leadB", "kc.plots.basis",
+            "kc.choices.bandsStyle.Average True Range", "kc.choices.bandsStyle.True Range",
+            "kc.choices.bandsStyle.Range", "kvo.plots.signal", "kst.plots.kst", "kst.plots.signal", "lsma.plots.ma",
+            "lrc.plots.ma", "ma_ema_cross.plots.short", "ma_ema_cross.plots.long", "macd.plots.macd",
+            "macd.plots.signal", "macd.choices.oscType.SMA", "macd.choices.oscType.EMA", "macd.choices.sigType.SMA",
+            "macd.choices.sigType.EMA", "mr.plots.mr", "massindex.plots.mi", "mgd.plots.ma", "mom.plots.mom",
+            "mfi.plots.mf", "sma.plots.ma", "kama.plots.ma", "mad.plots.ma1", "mad.plots.ma2", "ema.plots.ma",
+            "mah.plots.ma", "mam.plots.ma1", "mam.plots.ma2", "mam.plots.ma3", "mam.plots.ma4", "mam.plots.ma5",
+            "mam.plots.ma6", "mat.plots.ma1", "mat.plots.ma2", "mat.plots.ma3", "wma.plots.ma", "netvol.plots.nv",
+            "obv.plots.obv", "obv.choices.maType.SMA", "obv.choices.maType.EMA", "obv.choices.maType.SMMA (RMA)",
+            "obv.choices.maType.WMA", "obv.choices.maType.VWMA", "psar.inputs.start", "psar.plots.sar",
+            "pivots.choices.type.Fibonacci", "pivots.choices.type.Woodie", "pivots.choices.type.DM",
+            "pivots.choices.type.Camarilla", "pivots.choices.timeframe.Auto", "ppo.plots.po", "pvt.plots.pvt",
+            "rci.plots.rci", "roc.plots.roc", "ratio.inputs.symbol", "rsi.plots.rsi", "rvgi.plots.rvi",
+            "rvgi.plots.signal", "rvi.plots.rvi", "smi.plots.smi", "smi.plots.signal", "smma.plots.ma",
+            "spread.inputs.symbol", "spread.plots.spread", "stdev.plots.stdev", "stderr.plots.stderr",
+            "stoch.plots.k", "stoch.plots.d", "stochrsi.inputs.smoothK", "stochrsi.inputs.smoothD",
+            "stochrsi.plots.k", "stochrsi.plots.d", "trendstrength.plots.tsi", "tema.plots.ma", "trix.plots.trix",
+            "tsi.plots.tsi", "tsi.plots.signal", "uo.plots.uo", "volcc.plots.vol", "volindex.plots.vi",
+            "volohlc.plots.vol", "volztcc.plots.vol", "vpfr.choices.volume.Delta", "vpvr.choices.volume.Delta",
+            "vortex.plots.plus", "vortex.plots.minus", "vwap.plots.vwap", "vwma.plots.ma", "willr.plots.r",
+            "sources.hl2", "sources.hlc3", "sources.ohlc4", "sources.hlcc4"))),
+    # The bot pages, then the rule sentences and the activity lines.
+    (("strategy",),
+     {"strategy.title", "strategy.version", "strategy.panel.text", "strategy.panel.inputs",
+      "strategy.functions.ta_supertrend", "strategy.functions.ta_wpr", "strategy.tabs.backtest",
+      "strategy.tabs.trades", "strategy.backtest.run", "strategy.backtest.trades", "strategy.backtest.range",
+      "strategy.backtest.sweep", "strategy.backtest.sweepInputs", "strategy.today.other",
+      "strategy.today.replay.live", "strategy.today.replay.replay", "strategy.today.replay.trades",
+      "strategy.today.replay.slippage", "strategy.nextTarget", "strategy.nextStop", "strategy.phone.backtest",
+      "strategy.phone.chat", "strategy.pending.of"}
+     | {"strategy.rules.unknown", "strategy.activity.separator", "strategy.activity.stateWhy",
+        "strategy.activity.listComma"}),
+    (("strategyTrading", "strategyEditor"),
+     {"strategyTrading.botTag", "strategyTrading.journal.botFilter", "strategyTrading.journal.bot",
+      "strategyTrading.explain.version", "strategyTrading.explain.columns.score", "strategyEditor.kinds.let"}),
+    (("strategyChat",), {"strategyChat.connect.keyHint", "strategyChat.settings.connection"}),
+)
+# The namespaces whose templates all keep the parameters in the order of the English text.
+DE_ENGLISH_ORDER = ("ticket", "trail", "alerts", "status", "errors", "floor", "bottomPane", "accountStrip", "trades",
+                    "orders", "positions", "voice", "quote", "watchlist", "workspace", "book", "search", "category",
+                    "ladder", "chat", "listing", "journal", "heatmap", "rivalsPage", "rivals", "profile", "ranks",
+                    "strategy", "strategyTrading", "strategyEditor", "strategyChat")
 
 
 @language_rule("de")
@@ -328,6 +455,9 @@ def german_rules(table):
                          "settings screen's name)")
     yield from shared_texts(table, DE_SHARED, spare_english=True)
     yield from sides(table, buy="(?<!ver)kauf", sell="verk", lower="tiefer", higher="höher", spare_english=True)
+    for within, keys in DE_ENGLISH_KEPT:
+        yield from english_exactly_where_listed(table, keys, within=within)
+    yield from parameters_ordered_as_listed(table, {}, within=DE_ENGLISH_ORDER)
 
 
 # --- fr (French) ---------------------------------------------------------------------------------
@@ -440,33 +570,99 @@ def italian_rules(table):
 
 
 # --- he (Hebrew) ---------------------------------------------------------------------------------
-# Texts are stored in logical order. A direction mark stands only where a text needs one, once;
-# prefix letters take the maqaf only in the texts written so, never before a parameter.
+# Texts are stored in logical order. A direction mark stands only where a text needs one, once, in
+# its place (the run given here holds it); prefix letters take the maqaf only in the texts written
+# so, never before a parameter.
 HE_MARKS = {
-    "username.status.invalid": "\u200e",
-    "username.status.rules": "\u200e",
-    "signIn.notConfigured": "\u200e",
-    "journal.windowLocal": "\u200f",
-}
-# The texts outside the studies that keep their English words: names, keys and code.
-HE_ENGLISH_KEPT = {
-    "chart.indicators.widthPx", "chart.types.heikinAshi", "chart.types.kagi", "chart.types.renko",
-    "macWindow.title", "search.ctrlKey", "strategy.functions.ta_supertrend", "strategy.functions.ta_wpr",
-    "strategyChat.settings.connection", "strategyEditor.kinds.let",
+    # Before the hyphen-minus of the rules, so that it reads as a symbol inside the sentence.
+    "username.status.invalid": ("\u200e", "\u200e- או _"),
+    "username.status.rules": ("\u200e", "\u200e- או _"),
+    # Before the build's definition flag, which begins with a hyphen-minus.
+    "signIn.notConfigured": ("\u200e", "(חסר \u200e-D"),
+    "journal.windowLocal": ("\u200f", "(\u200f"),
 }
 HE_MAQAF_KEYS = {"settings.notifications.rankHint", "settings.notifications.mentionsHint", "pushPrompt.body",
                  "email.welcomeBody1"}
+# The texts that equal their English text outside the studies, each list with the namespaces it
+# covers: codes, names, Latin abbreviations and templates without a Hebrew word.
+HE_ENGLISH_KEPT = (
+    (("common", "settings", "appearance"), {"common.zld"}),
+    (("username", "landing", "consent", "legal", "signIn", "shell", "pushPrompt", "macStatus", "macWindow",
+      "macMenu", "update"), {"macWindow.title"}),
+    (("journal", "heatmap", "rivalsPage", "rivals", "profile", "ranks"),
+     {"journal.millions", "journal.sizeAt", "heatmap.below", "heatmap.above", "profile.millions",
+      "profile.dayTrades"}),
+    (("chat", "listing", "category"), {"category.ai"}),
+    (("errors", "floor", "ticket"), {"ticket.quickQty.clear", "ticket.summary", "floor.cancelFailedOne"}),
+    (("trail", "alerts", "voice"),
+     {"trail.ticksShort", "trail.atrTimes", "trail.atrOfBars", "trail.atrTimesOf", "trail.description",
+      "trail.ticksWorth", "trail.pointsWorth", "trail.distanceAtr", "trail.suffixTicks", "trail.suffixAtr",
+      "trail.suffixTimes", "trail.problemSentence", "alerts.withPnl", "alerts.symbolPosition", "alerts.listSeparator",
+      "alerts.order", "alerts.orderAt", "alerts.pnlClause"}),
+    (("status", "bottomPane", "accountStrip", "trades", "orders", "positions", "quote", "watchlist", "workspace",
+      "book", "search", "ladder"),
+     {"search.ctrlKey", "bottomPane.tabCount", "orders.symbolCount", "positions.ticksShort", "positions.atrNow",
+      "quote.change", "search.shortcut", "ladder.atPrice", "ladder.takeProfitMark", "ladder.stopLossMark",
+      "ladder.hoverOrder"}),
+    (("phone",),
+     {"phone.position.brackets", "phone.connection.withReason", "phone.order.detail", "phone.order.detailType",
+      "phone.order.detailPrice", "phone.order.detailTypePrice", "phone.orders.countBySymbol",
+      "phone.trades.dayTime"}),
+    # The chart types and marks kept in Latin letters, and the crosshair's date pattern.
+    (("chart",),
+     {"chart.types.heikinAshi", "chart.types.renko", "chart.types.kagi", "chart.takeProfit", "chart.stopLoss",
+      "chart.compactUnits.thousand", "chart.compactUnits.million", "chart.compactUnits.billion",
+      "chart.compactUnits.trillion", "chart.indicators.widthPx", "chart.crosshairDate"}),
+    (("push", "email"), {"push.mentionBody", "email.tradeRow", "email.tradeResult"}),
+    # The bot pages, then the rule sentences, the function descriptions, the day and the activity.
+    (("strategy",),
+     {"strategy.version", "strategy.backtest.range", "strategy.pending.of", "strategy.nextTarget",
+      "strategy.nextStop"}
+     | {"strategy.functions.ta_supertrend", "strategy.functions.ta_wpr", "strategy.activity.separator",
+        "strategy.activity.listComma", "strategy.activity.stateWhy", "strategy.rules.unknown",
+        "strategy.today.other"}),
+    (("strategyTrading", "strategyEditor", "strategyChat"),
+     {"strategyEditor.kinds.let", "strategyChat.settings.connection", "strategyChat.connect.keyHint"}),
+)
+# A study text is its English text exactly when it holds no Hebrew letter; 197 of them are.
+HE_LETTER = re.compile("[\u05d0-\u05ea]")
+HE_STUDY_TEXTS_KEPT = 197
+# The templates in the Hebrew order; in the namespaces of HE_ENGLISH_ORDER every other template
+# keeps the English order.
+HE_REORDERED = {
+    "orders.cancelOrderTooltip": ("type", "symbol", "price"),
+    "phone.orders.legTitle": ("leg", "symbol"),
+    "phone.sheets.moveOrderTitle": ("side", "type", "quantity", "symbol"),
+    "phone.sheets.moveLegTitle": ("leg", "symbol", "side", "quantity"),
+}
+HE_ENGLISH_ORDER = ("chat", "listing", "category", "errors", "floor", "ticket", "trail", "alerts", "voice", "phone",
+                    "push", "email", "strategy", "strategyTrading", "strategyEditor", "strategyChat")
+
+
+def hebrew_studies(table):
+    """The study texts kept in English: those without a Hebrew letter, HE_STUDY_TEXTS_KEPT in all."""
+    kept = 0
+    for t in table.texts():
+        if not t.key.startswith("studies.") or t.base is None:
+            continue
+        kept += t.text == t.base
+        if t.text != t.base and not HE_LETTER.search(t.text):
+            yield t.says(f'a study text without a Hebrew letter stays the English text "{t.base}"')
+    if kept != HE_STUDY_TEXTS_KEPT:
+        yield f"0: studies: {kept} texts equal their English text, where Hebrew keeps {HE_STUDY_TEXTS_KEPT}"
 
 
 @language_rule("he", every_plural_form=True)
 def hebrew_rules(table):
     for t in table.texts():
         marks = [c for c in t.text if c in "\u200e\u200f"]
-        expected = HE_MARKS.get(t.key)
+        expected, run = HE_MARKS.get(t.key, (None, None))
         if expected is None and marks:
             yield t.says(f"a direction mark (U+{ord(marks[0]):04X}) in a text that takes none")
         elif expected is not None and marks != [expected]:
             yield t.says(f"needs exactly one U+{ord(expected):04X} and no other direction mark")
+        elif expected is not None and run not in t.text:
+            yield t.says(f"the direction mark stands in its place: {run!r}")
         control = next((c for c in t.text if c in BIDI_CONTROLS), None)
         if control is not None:
             yield t.says(f"the bidirectional control U+{ord(control):04X}; texts rely on the display's layout")
@@ -475,7 +671,10 @@ def hebrew_rules(table):
         if "\u05be{" in t.text:
             yield t.says("a maqaf before a parameter; a prefix letter joins it with a hyphen-minus")
     yield from sides(table, buy="קנייה", sell="מכירה", lower="למטה", higher="למעלה")
-    yield from english_only_where_listed(table, HE_ENGLISH_KEPT)
+    for within, keys in HE_ENGLISH_KEPT:
+        yield from english_exactly_where_listed(table, keys, within=within)
+    yield from hebrew_studies(table)
+    yield from parameters_ordered_as_listed(table, HE_REORDERED, within=HE_ENGLISH_ORDER)
 
 
 # --- ar (Arabic) ---------------------------------------------------------------------------------
@@ -495,11 +694,28 @@ AR_FORBIDDEN = {
 }
 # A Latin comma stands only inside a number ("5,000") or a sample of the strategy language.
 AR_LATIN_COMMA_KEYS = {"strategyEditor.hint"}
-# The texts outside the studies that keep their English words: names, keys and code.
-AR_ENGLISH_KEPT = {
-    "chart.types.heikinAshi", "chart.types.kagi", "chart.types.renko", "macWindow.title", "search.ctrlKey",
-    "strategy.functions.ta_wpr", "strategyChat.settings.connection", "strategyEditor.kinds.let",
+# The plain texts outside the studies that equal their English text: codes, signs, Latin names
+# and the keyword let; and the phone's templates without an Arabic word.
+AR_PLAIN_KEPT = {
+    "common.zld", "ticket.quickQty.clear", "trail.distanceAtr", "trail.suffixAtr", "trail.suffixTimes", "category.ai",
+    "search.ctrlKey", "chart.types.heikinAshi", "chart.types.renko", "chart.types.kagi", "strategy.functions.ta_wpr",
+    "strategy.activity.separator", "strategyEditor.kinds.let", "strategyChat.connect.keyHint",
+    "strategyChat.settings.connection",
 }
+AR_PHONE_KEPT = {
+    "phone.connection.withReason", "phone.order.detail", "phone.order.detailType", "phone.order.detailPrice",
+    "phone.order.detailTypePrice", "phone.orders.countBySymbol", "phone.trades.dayTime",
+}
+# A study text is its English text exactly when it holds no Arabic letter; 164 of them are. The
+# studies whose short name is their name (eight more than in English).
+AR_LETTER = re.compile("[\u0621-\u064a]")
+AR_STUDY_TEXTS_KEPT = 164
+AR_SHORT_IS_NAME = set(
+    "hl52 aroon avgprice bop chaikinosc chaikinvol cks chopzone coppock corrlog ema_cross ma_cross ma_ema_cross macd "
+    "massindex mgd medprice netvol ratio spread stdev stderr stoch stochrsi supertrend trix typprice volcc volindex "
+    "volohlc volztcc vol volosc vwap vwma zigzag".split())
+# The templates in the Arabic order.
+AR_REORDERED = {"orders.cancelOrderTooltip": ("type", "symbol", "price"), "phone.orders.legTitle": ("leg", "symbol")}
 # One text for two keys.
 AR_SHARED = (("strategyChat.title", "strategyChat.settings.title"),
              ("strategyChat.connect.connect", "strategyChat.settings.connect"))
@@ -516,8 +732,32 @@ def arabic_rules(table):
         if AR_UNJOINED_PREPOSITION.search(t.text):
             yield t.says("a one-letter preposition before Latin text or a parameter needs the tatweel")
     yield from sides(table, buy="شراء", sell="بيع", lower="أقل", higher="أعلى")
-    yield from english_only_where_listed(table, AR_ENGLISH_KEPT)
+    plain = replace(table, entries=[e for e in table.entries if table.schema.by_path[e.path].kind == "fixed"
+                                    and not e.path.startswith("studies.")])
+    yield from english_exactly_where_listed(plain, AR_PLAIN_KEPT)
+    yield from english_exactly_where_listed(table, AR_PHONE_KEPT, within=("phone",))
+    yield from arabic_studies(table)
+    yield from parameters_ordered_as_listed(table, AR_REORDERED)
     yield from shared_texts(table, AR_SHARED)
+
+
+def arabic_studies(table):
+    """The study texts kept in English (those without an Arabic letter, AR_STUDY_TEXTS_KEPT in all),
+    and the short names that are the study's name."""
+    texts, kept = by_key(table), 0
+    for t in table.texts():
+        if not t.key.startswith("studies.") or t.base is None:
+            continue
+        kept += t.text == t.base
+        if t.text != t.base and not AR_LETTER.search(t.text):
+            yield t.says(f'a study text without an Arabic letter stays the English text "{t.base}"')
+        study, _, field = t.key[len("studies."):].partition(".")
+        name = texts.get(f"studies.{study}.name", {}).get("other")
+        if field == "short" and name is not None and (t.text == name.text) != (study in AR_SHORT_IS_NAME):
+            yield t.says("the short name is the study's name" if study in AR_SHORT_IS_NAME
+                         else "the short name differs from the study's name")
+    if kept != AR_STUDY_TEXTS_KEPT:
+        yield f"0: studies: {kept} texts equal their English text, where Arabic keeps {AR_STUDY_TEXTS_KEPT}"
 
 
 # --- hi (Hindi) ----------------------------------------------------------------------------------
@@ -531,11 +771,102 @@ HI_FORBIDDEN = {
     "!": "an exclamation mark", "\u0965": "a double danda",
 }
 HI_APOSTROPHE_KEYS = {"chart.crosshairDate"}
-HI_SAME_AS_ENGLISH = {"shell.deleteConfirmWord", "strategyEditor.kinds.input", "strategyEditor.kinds.let"}
-# The texts outside the studies that keep their English words: names, keys, units and code.
-HI_ENGLISH_KEPT = HI_SAME_AS_ENGLISH | {
-    "chart.indicators.widthPx", "chart.types.kagi", "macWindow.title", "quote.spread", "search.ctrlKey",
-    "strategyChat.settings.connection",
+# The texts that equal their English text, each list with the namespaces it covers: marks, units,
+# codes and names, the typed word "delete" and the study abbreviations. Every other text is Hindi.
+HI_ENGLISH_KEPT = (
+    (("common", "settings", "appearance", "username", "landing", "consent", "legal", "signIn", "shell", "status",
+      "bottomPane", "accountStrip", "pushPrompt", "macStatus", "macWindow", "macMenu", "update"),
+     {"common.zld", "shell.deleteConfirmWord", "bottomPane.tabCount", "macWindow.title"}),
+    (("studies",), study_texts(
+        names="macd trix vwap vwma",
+        shorts="ac asi advdec alma adx atr ao bb bbpb bbw cmf chop cci crsi cc dpo dmi dc dema eom efi env gmma hv "
+               "hma kc kvo kst lsma lrc lrslope macd mr mfi sma kama mac ema mah wma obv psar pc ppo pvt rci roc rsi "
+               "rvgi rvi smi smma seb trendstrength tema trix tsi uo vpfr vpvr vortex vwap vwma willr",
+        labels=(
+            "bb.inputs.mult", "bbpb.inputs.mult", "bbw.inputs.mult", "cks.inputs.p", "cks.inputs.x", "cks.inputs.q",
+            "obv.inputs.bbMult", "stochrsi.inputs.smoothK", "stochrsi.inputs.smoothD", "ac.plots.ac", "asi.plots.asi",
+            "alma.plots.ma", "adx.plots.adx", "atr.plots.atr", "ao.plots.ao", "cmf.plots.mf", "chop.plots.chop",
+            "cci.plots.cci", "crsi.plots.crsi", "dmi.plots.adx", "dmi.plots.plus", "dmi.plots.minus", "dema.plots.ma",
+            "eom.plots.eom", "hv.plots.hv", "hma.plots.ma", "kst.plots.kst", "lsma.plots.ma", "lrc.plots.ma",
+            "ma_ema_cross.plots.short", "ma_ema_cross.plots.long", "macd.plots.macd", "mr.plots.mr", "mom.plots.mom",
+            "mfi.plots.mf", "sma.plots.ma", "kama.plots.ma", "mad.plots.ma1", "mad.plots.ma2", "ema.plots.ma",
+            "mah.plots.ma", "mam.plots.ma1", "mam.plots.ma2", "mam.plots.ma3", "mam.plots.ma4", "mam.plots.ma5",
+            "mam.plots.ma6", "mat.plots.ma1", "mat.plots.ma2", "mat.plots.ma3", "wma.plots.ma", "netvol.plots.nv",
+            "ppo.plots.po", "pvt.plots.pvt", "rci.plots.rci", "roc.plots.roc", "rsi.plots.rsi", "rvgi.plots.rvi",
+            "rvi.plots.rvi", "smi.plots.smi", "smma.plots.ma", "stoch.plots.k", "stoch.plots.d", "stochrsi.plots.k",
+            "stochrsi.plots.d", "tema.plots.ma", "trix.plots.trix", "uo.plots.uo", "vortex.plots.plus",
+            "vortex.plots.minus", "vwap.plots.vwap", "vwma.plots.ma", "willr.plots.r", "fisher.bands.l150",
+            "fisher.bands.l075", "fisher.bands.l0", "fisher.bands.m075", "fisher.bands.m150",
+            "atr.choices.smoothing.RMA", "atr.choices.smoothing.SMA", "atr.choices.smoothing.EMA",
+            "atr.choices.smoothing.WMA", "bb.choices.maType.SMA", "bb.choices.maType.EMA",
+            "bb.choices.maType.SMMA (RMA)", "bb.choices.maType.WMA", "bb.choices.maType.VWMA",
+            "macd.choices.oscType.SMA", "macd.choices.oscType.EMA", "macd.choices.sigType.SMA",
+            "macd.choices.sigType.EMA", "obv.choices.maType.SMA", "obv.choices.maType.EMA",
+            "obv.choices.maType.SMMA (RMA)", "obv.choices.maType.WMA", "obv.choices.maType.VWMA",
+            "pivots.choices.type.DM", "sources.hl2", "sources.hlc3", "sources.ohlc4", "sources.hlcc4"))),
+    # The bot pages, then the rule sentences, the function descriptions and the activity lines.
+    (("strategy",),
+     {"strategy.version", "strategy.backtest.range", "strategy.today.other", "strategy.today.pnl",
+      "strategy.today.replay.pnl", "strategy.nextTarget", "strategy.nextStop", "strategy.pending.of"}
+     | {"strategy.rules.unknown", "strategy.activity.separator", "strategy.activity.listComma"}),
+    (("strategyChat",), {"strategyChat.connect.keyHint", "strategyChat.settings.connection"}),
+    (("strategyTrading", "strategyEditor"), {"strategyEditor.kinds.input", "strategyEditor.kinds.let"}),
+    (("quote", "watchlist", "workspace", "book", "search", "chart"),
+     {"quote.change", "quote.spread", "search.ctrlKey", "search.shortcut", "chart.takeProfit", "chart.stopLoss",
+      "chart.ohlc.open", "chart.ohlc.high", "chart.ohlc.low", "chart.ohlc.close", "chart.compactUnits.thousand",
+      "chart.compactUnits.million", "chart.compactUnits.billion", "chart.compactUnits.trillion", "chart.range.days",
+      "chart.range.months", "chart.indicators.widthPx"}),
+    (("phone",),
+     {"phone.connection.withReason", "phone.trade.pnl", "phone.order.detail", "phone.order.detailType",
+      "phone.order.detailPrice", "phone.order.detailTypePrice", "phone.orders.legTitle", "phone.orders.countBySymbol",
+      "phone.position.brackets", "phone.trades.dayTime"}),
+    (("ticket", "trail"),
+     {"ticket.summary", "ticket.quickQty.clear", "trail.ticksShort", "trail.atrTimes", "trail.atrOfBars",
+      "trail.atrTimesOf", "trail.description", "trail.ticksWorth", "trail.pointsWorth", "trail.distanceAtr",
+      "trail.suffixTicks", "trail.suffixAtr", "trail.suffixTimes"}),
+    (("orders", "positions", "trades", "floor"),
+     {"floor.cancelFailedOne", "trades.liquidatedTag", "orders.symbolCount", "positions.ticksShort",
+      "positions.atrNow"}),
+    (("alerts", "errors"),
+     {"alerts.withPnl", "alerts.symbolPosition", "alerts.listSeparator", "alerts.order", "alerts.orderAt",
+      "alerts.pnlClause"}),
+    (("chat", "listing"), set()),
+    (("journal", "heatmap", "rivalsPage", "profile", "ranks"),
+     {"journal.thousands", "journal.millions", "journal.sizeAt", "heatmap.below", "heatmap.above",
+      "profile.thousands", "profile.millions", "profile.dayTrades"}),
+    (("rivals", "voice", "category", "ladder", "push", "email"),
+     {"category.ai", "ladder.atPrice", "ladder.takeProfitMark", "ladder.stopLossMark", "ladder.hoverOrder",
+      "push.mentionBody", "email.tradeRow", "email.tradeResult"}),
+)
+# The templates that put their parameters in another order than the English text, in the Hindi
+# order (verb last, postpositions after their nouns); every other template keeps the English order.
+HI_REORDERED = {
+    "journal.greenOf": ("total", "green"), "profile.greenOf": ("total", "green"),
+    "profile.rankLine": ("when", "rank", "trades", "won"), "profile.legendLine": ("share", "price", "value"),
+    **{f"chat.event.{k}": ("handle", "price", "qty", "symbol") for k in ("bought", "sold")},
+    **{f"chat.event.{k}": ("handle", "price", "qty", "symbol", "side", "closedQty", "pnl")
+       for k in ("boughtClosing", "soldClosing")},
+    "floor.cancelFailed": ("total", "failed", "details"),
+    "ticket.sizeOfMax": ("max", "pct"), "ticket.bracketInTicks": ("count", "label"),
+    "trail.armedWaitingAtr": ("bars", "length"), "trail.startsOnBar": ("extreme", "price", "bars"),
+    "trail.nextBar": ("extreme", "price", "bars"),
+    "alerts.turned": ("head", "pnl", "price", "position"),
+    "orders.stopsFor": ("size", "count"), "orders.targetsFor": ("size", "count"),
+    "orders.aStopFor": ("size", "quantity"), "orders.aTargetFor": ("size", "quantity"),
+    "orders.cancelOrderTooltip": ("price", "symbol", "type"),
+    "ladder.orderTooltip": ("price", "side", "qty", "type"),
+    "phone.home.changeSince": ("time", "change"),
+    "strategy.rules.universeExcept": ("except", "items"),
+    **{f"strategy.rules.{k}": ("expr", "tf", "percent", "times") for k in ("add", "addOtherwise")},
+    "strategy.rules.addOwnBars": ("expr", "percent", "times"),
+    **{f"strategy.rules.{k}": ("after", "by", "tf") for k in ("trailAtr", "trailAtrBreakeven")},
+    **{f"strategy.rules.{k}": ("after", "by") for k in ("trailTicks", "trailTicksBreakeven")},
+    "strategy.versions.results": ("trades", "pnl"), "strategy.pending.from": ("time", "version"),
+    **{f"strategy.activity.{k}": ("left", "value", "target", "op") for k in ("needs", "exitsAt", "isNow")},
+    **{f"strategyTrading.fills.{k}": ("price", "qty", "symbol") for k in ("bought", "sold")},
+    "strategyChat.consent.toWhom": ("model", "provider"),
+    **{f"strategyChat.settings.{k}": ("limit", "remaining")
+       for k in ("limitValue", "limitDaily", "limitWeekly", "limitMonthly")},
 }
 
 
@@ -553,10 +884,10 @@ def hindi_rules(table):
             yield t.says("the English text ends in a full stop, so this one ends in the danda")
         elif t.text.endswith("\u0964") and not t.base.endswith("."):
             yield t.says("ends in the danda, but the English text does not end in a full stop")
-        if t.key in HI_SAME_AS_ENGLISH and t.text != t.base:
-            yield t.says(f"must stay the English \"{t.base}\"")
     yield from sides(table, buy="खरीद", sell="बिक्री|बेच", lower="नीचे", higher="ऊपर")
-    yield from english_only_where_listed(table, HI_ENGLISH_KEPT)
+    for within, keys in HI_ENGLISH_KEPT:
+        yield from english_exactly_where_listed(table, keys, within=within)
+    yield from parameters_ordered_as_listed(table, HI_REORDERED, within=None)
 
 
 # --- is (Icelandic) ------------------------------------------------------------------------------
@@ -569,6 +900,76 @@ IS_SHARED = (("chart.interval.tooltip", "chart.interval.count"), ("ticket.oneMor
              ("accountStrip.waiting", "bottomPane.waitingForAccount"),
              ("chart.interval.remove", "chart.indicators.remove"),
              ("chart.indicators.button", "chart.indicators.title"))
+# The plain texts that equal their English text, each list with the namespaces whose plain texts
+# it covers: codes, signs, the word limit and the Latin names of chart types and functions; and
+# the study texts kept.
+IS_ENGLISH_KEPT = (
+    (("common", "settings", "appearance", "username", "landing", "consent", "legal", "signIn", "shell", "update"),
+     {"common.zld"}),
+    (("push", "pushPrompt", "email", "voice", "macStatus", "macWindow", "macMenu"), set()),
+    (("journal", "heatmap", "rivalsPage", "rivals", "profile", "ranks"), set()),
+    (("chat", "listing", "category"), {"category.ai"}),
+    (("ticket", "trail"),
+     {"ticket.kind.limit", "ticket.quickQty.clear", "trail.distanceAtr", "trail.suffixTicks", "trail.suffixAtr",
+      "trail.suffixTimes"}),
+    (("floor", "errors"), {"floor.orderType.limit"}),
+    (("alerts", "status", "bottomPane", "accountStrip", "trades", "orders", "positions"),
+     {"alerts.listSeparator", "alerts.typeLimit", "orders.typeLimit", "orders.typeLimitInline"}),
+    (("quote", "watchlist", "workspace", "book", "search", "ladder"),
+     {"search.ctrlKey", "ladder.typeLimit", "ladder.stopShort", "ladder.limitShort"}),
+    (("phone",), {"phone.order.limit", "phone.order.limitLower"}),
+    (("chart",),
+     {"chart.types.tpo", "chart.types.heikinAshi", "chart.types.renko", "chart.types.lineBreak",
+      "chart.types.kagi", "chart.types.pointAndFigure", "chart.footprint.delta", "chart.orderTypes.limit",
+      "chart.ohlc.open", "chart.ohlc.high", "chart.ohlc.low", "chart.ohlc.close"}),
+    (("strategyTrading", "strategyEditor"), {"strategyEditor.kinds.let"}),
+    (("strategyChat",), {"strategyChat.settings.connection", "strategyChat.connect.keyHint"}),
+    # The backtests, the day and the activity; the bot pages; the rules and the functions.
+    (("strategy",),
+     {"strategy.activity.separator", "strategy.activity.listComma", "strategy.functions.ta_supertrend",
+      "strategy.functions.ta_wpr"}),
+    (("studies",), study_texts(
+        names=(
+            "aroon atr ao chopzone cci crsi kst macd mgd obv psar stoch stochrsi supertrend trix uo vwap vwma "
+            "willr alligator zigzag"),
+        shorts=(
+            "ac asi advdec alma aroon adx atr ao bb bbpb bbw cmf cmo chopzone chop cci crsi cc dpo dmi dc "
+            "dema eom efi env fisher gmma hv hma ichimoku kc kvo kst lsma lrc lrslope macd mr mgd mom mfi sma "
+            "kama mac ema mah wma obv psar pc ppo pvt rci roc rsi rvgi rvi smi smma seb stoch stochrsi "
+            "supertrend trendstrength tema trix tsi uo vpfr vpvr vortex vwap vwma willr alligator zigzag"),
+        labels=(
+            "ac.plots.ac", "asi.plots.asi", "alma.inputs.sigma", "alma.plots.ma", "adx.plots.adx",
+            "atr.plots.atr", "atr.choices.smoothing.RMA", "atr.choices.smoothing.SMA",
+            "atr.choices.smoothing.EMA", "atr.choices.smoothing.WMA", "ao.plots.ao", "bb.choices.maType.SMA",
+            "bb.choices.maType.EMA", "bb.choices.maType.SMMA (RMA)", "bb.choices.maType.WMA",
+            "bb.choices.maType.VWMA", "cmf.plots.mf", "cks.inputs.p", "cks.inputs.x", "cks.inputs.q",
+            "cmo.plots.cmo", "chop.plots.chop", "cci.plots.cci", "crsi.plots.crsi", "dmi.plots.adx",
+            "dmi.plots.plus", "dmi.plots.minus", "dema.plots.ma", "eom.plots.eom", "fisher.plots.fisher",
+            "fisher.bands.l150", "fisher.bands.l075", "fisher.bands.l0", "fisher.bands.m075", "fisher.bands.m150",
+            "hv.plots.hv", "hma.plots.ma", "ichimoku.inputs.displacement", "ichimoku.plots.lagging",
+            "ichimoku.plots.leadA", "ichimoku.plots.leadB", "kc.choices.bandsStyle.Average True Range",
+            "kc.choices.bandsStyle.True Range", "kst.plots.kst", "lsma.plots.ma", "lrc.plots.ma",
+            "ma_ema_cross.plots.short", "ma_ema_cross.plots.long", "macd.plots.macd", "macd.choices.oscType.SMA",
+            "macd.choices.oscType.EMA", "macd.choices.sigType.SMA", "macd.choices.sigType.EMA", "mr.plots.mr",
+            "mgd.plots.ma", "mom.plots.mom", "mfi.plots.mf", "sma.plots.ma", "kama.plots.ma", "mad.plots.ma1",
+            "mad.plots.ma2", "ema.plots.ma", "mah.plots.ma", "mam.plots.ma1", "mam.plots.ma2", "mam.plots.ma3",
+            "mam.plots.ma4", "mam.plots.ma5", "mam.plots.ma6", "mat.plots.ma1", "mat.plots.ma2", "mat.plots.ma3",
+            "wma.plots.ma", "netvol.plots.nv", "obv.plots.obv", "obv.choices.maType.SMA",
+            "obv.choices.maType.EMA", "obv.choices.maType.SMMA (RMA)", "obv.choices.maType.WMA",
+            "obv.choices.maType.VWMA", "psar.plots.sar", "pivots.choices.type.Fibonacci",
+            "pivots.choices.type.Woodie", "pivots.choices.type.DM", "pivots.choices.type.Camarilla",
+            "ppo.plots.po", "pvt.plots.pvt", "rci.plots.rci", "roc.plots.roc", "rsi.plots.rsi", "rvgi.plots.rvi",
+            "rvi.plots.rvi", "smi.plots.smi", "smma.plots.ma", "stoch.plots.k", "stoch.plots.d",
+            "stochrsi.inputs.smoothK", "stochrsi.inputs.smoothD", "stochrsi.plots.k", "stochrsi.plots.d",
+            "tema.plots.ma", "trix.plots.trix", "tsi.plots.tsi", "uo.plots.uo", "vpfr.choices.volume.Delta",
+            "vpvr.choices.volume.Delta", "vortex.plots.plus", "vortex.plots.minus", "vwap.plots.vwap",
+            "vwma.plots.ma", "willr.plots.r", "sources.hl2", "sources.hlc3", "sources.ohlc4", "sources.hlcc4"))),
+)
+# Templates whose order of parameters the texts name (they keep the English one).
+IS_ORDERED = {
+    "settings.admin.changedBy": ("handle", "date", "time"), "push.stopLossHitBody": ("price", "pnl"),
+    "push.strategyDailyBody": ("trades", "targets", "stops"), "chat.event.graduated": ("symbol", "count"),
+}
 
 
 @language_rule("is", every_plural_form=True)
@@ -585,6 +986,10 @@ def icelandic_rules(table):
                 yield t.says("a study label has no blank at either end and no two in a row")
     yield from sides(table, buy="kaup", sell="selj", lower="lægra", higher="hærra")
     yield from shared_texts(table, IS_SHARED)
+    plain = replace(table, entries=[e for e in table.entries if table.schema.by_path[e.path].kind == "fixed"])
+    for within, keys in IS_ENGLISH_KEPT:
+        yield from english_exactly_where_listed(plain, keys, within=within)
+    yield from parameters_ordered_as_listed(table, IS_ORDERED)
 
 
 # --- ru (Russian) --------------------------------------------------------------------------------
@@ -639,7 +1044,7 @@ RU_PATTERNS = [
 
 @language_rule("ru", every_plural_form=True)
 def russian_rules(table):
-    yield from parameters_in_order(table, {}, within=None)
+    yield from parameters_ordered_as_listed(table, {}, within=None)
     for t in table.texts():
         yield from matching(t, RU_PATTERNS)
         m = RU_YO_WORDS.search(t.text)
@@ -1019,7 +1424,7 @@ def norwegian_rules(table):
     for keys, namespaces in NB_ENGLISH_LISTS:
         yield from english_exactly_where_listed(table, keys, within=namespaces)
     yield from english_exactly_where_listed(table, norwegian_study_english(table.schema), within=("studies",))
-    yield from parameters_in_order(table, NB_REORDERED, within=NB_ENGLISH_ORDER)
+    yield from parameters_ordered_as_listed(table, NB_REORDERED, within=NB_ENGLISH_ORDER)
 
 
 # --- pt (Portuguese, Brazil) ---------------------------------------------------------------------
@@ -1204,7 +1609,7 @@ def portuguese_rules(table):
     for keys, namespaces in PT_ENGLISH_LISTS:
         yield from english_exactly_where_listed(table, keys, within=namespaces)
     yield from english_exactly_where_listed(table, portuguese_study_english(table), within=("studies",))
-    yield from parameters_in_order(table, PT_REORDERED, within=PT_ENGLISH_ORDER)
+    yield from parameters_ordered_as_listed(table, PT_REORDERED, within=PT_ENGLISH_ORDER)
 
 
 # --- sv (Swedish) --------------------------------------------------------------------------------
@@ -1319,4 +1724,4 @@ def swedish_rules(table):
     yield from english_exactly_where_listed(
         table, SV_ENGLISH_KEPT | SV_PARAMETER_TEXTS_ENGLISH | SV_PLURAL_ROWS_ENGLISH, within=outside_studies)
     yield from english_exactly_where_listed(table, swedish_study_english(table.schema), within=("studies",))
-    yield from parameters_in_order(table, {}, within=None)
+    yield from parameters_ordered_as_listed(table, {}, within=None)
