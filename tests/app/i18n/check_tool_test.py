@@ -110,13 +110,6 @@ def first_constant_twice(lines):
     return [line for line in lines if line.startswith("@const ")][:1] * 2 + lines
 
 
-def english_quoting_its_constants(lines):
-    """The English texts without the English constants, as a table of another language."""
-    return [line if not line.startswith("strategyChat.connect.keyHint ") else
-            'strategyChat.connect.keyHint = "{@openRouterKeyPrefix}…"'
-            for line in shipped("en") if not line.startswith("@const ")]
-
-
 def kept(lines):
     return lines
 
@@ -167,9 +160,9 @@ CASES = [
                    'journal.tradeCount[few] = "{count} trades"'), "has no category few"),
     Case("en", text("update.action", "{@nowhere}"), "{@nowhere} is no constant of the table"),
     Case("en", first_constant_twice, "is defined twice"),
-    # Another language quotes the English constants; alone it has none.
-    passing("it", english_quoting_its_constants, "it: ok;", extra=None),
-    Case("it", english_quoting_its_constants, "} is no constant of the table", alone=True),
+    # Another language quotes the English constants (the Italian table does); alone it has none.
+    passing("it", expect="it: ok;", extra=None),
+    Case("it", kept, "} is no constant of the table", alone=True),
     Case("en", text("common.zld", "ZLD}"), "a brace outside a {name} placeholder"),
     Case("en", text("common.zld", ""), "common.zld: the text is empty"),
     Case("en", put(r"^common\.zld ", 'common.zld[other] = "ZLD"'), "is not a plural text"),
@@ -237,6 +230,18 @@ LANGUAGE_CASES = [
     ("it", text("settings.title", "Chat con l’IA"), "Italian writes the straight one"),
     ("it", text("settings.title", "Chat AI"), 'AI is "IA" in Italian'),
     ("it", text("settings.title", "Impostazioni →"), "stands in a text exactly when the English text has it"),
+    # The texts kept in English are exactly the listed ones, study texts included, and only the listed
+    # template leaves the English order.
+    ("it", text("chart.compactUnits.million", "Mln"), 'chart.compactUnits.million: stays the English text "M"'),
+    ("it", text("studies.sma.short", "MMS"), 'studies.sma.short: stays the English text "MA"'),
+    ("it", text("strategy.backtest.killMarker", "Kill switch"),
+     "strategy.backtest.killMarker: the English text unchanged, though the language keeps only its listed texts"),
+    ("it", text("studies.hl52.short", "52W High/Low"), "studies.hl52.short: the English text unchanged"),
+    ("it", text("orders.cancelOrderTooltip", "Annulla l'ordine su {symbol} {type} a {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price; the language puts them "
+     "type, symbol, price"),
+    ("it", text("alerts.opened", "{price}: {head}"),
+     "alerts.opened: the parameters stand in the order price, head; only the language's listed templates leave"),
     # Hebrew
     ("he", change("common.ok", lambda l: l.replace('"א', '"\\u200fא')), "common.ok: a direction mark (U+200F)"),
     ("he", change("journal.windowLocal", lambda l: l.replace("\\u200f", "")),
