@@ -352,6 +352,15 @@ LANGUAGE_CASES = [
     ("ja", text("chart.takeProfit", "TP"), "chart.takeProfit: a bracket tag of the chart is a Japanese word"),
     ("ja", text("strategyChat.chips.capText", "最大で "),
      "strategyChat.chips.capText: a chip text that the user completes ends in は, with no blank"),
+    ("ja", text("chart.compactUnits.million", "百万"), 'chart.compactUnits.million: stays the English text "M"'),
+    ("ja", text("studies.willr.short", "ウィリアムズ"), 'studies.willr.short: stays the English text "%R"'),
+    ("ja", text("quote.bidLabel", "Bid "),
+     "quote.bidLabel: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("ja", text("trail.nextBar", "次の{bars}足が{extreme} {price}で確定"),
+     "trail.nextBar: the parameters stand in the order bars, extreme, price; the language puts them extreme, price, "
+     "bars"),
+    ("ja", text("strategyChat.consent.toWhom", "OpenRouter。{model}を動かすために{provider}へ渡します。"),
+     "strategyChat.consent.toWhom: the parameters stand in the order model, provider; only the language's listed"),
     # Korean
     ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
     ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),
@@ -427,7 +436,7 @@ LANGUAGE_CASES += [(tag, copied("chart.buyChip", "chart.sellChip"),
                     "chart.sellChip: a sell label carries the word for buy") for tag in TAGS if tag != "en"]
 # A language of another script keeps only its listed texts outside the studies in English.
 LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
-                    "settings.title: the English text unchanged, where the language keeps only its listed texts")
+                    "settings.title: the English text unchanged")
                    for tag in ("he", "ar", "hi", "ru", "zh-Hans", "zh-Hant", "ja", "ko")]
 
 CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
