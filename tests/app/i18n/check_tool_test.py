@@ -325,6 +325,15 @@ LANGUAGE_CASES = [
                     'chart.interval.ticks[other] = "{n} 跳"'), "has no category one"),
     ("zh-Hans", text("ticket.contractCount[other]", "{count} 张"),
      'ticket.contractCount[other]: a count of contracts ends " 张合约"'),
+    ("zh-Hans", text("chart.takeProfit", "止盈"), 'chart.takeProfit: stays the English text "TP"'),
+    ("zh-Hans", text("studies.alma.inputs.sigma", "西格玛"), 'studies.alma.inputs.sigma: stays the English text "Sigma"'),
+    ("zh-Hans", text("strategyEditor.kinds.input", "input"),
+     "strategyEditor.kinds.input: the English text unchanged, though the language keeps only its listed texts"),
+    ("zh-Hans", text("trail.nextBar", "下一根 {bars} K 线以{extreme} {price} 收盘"),
+     "trail.nextBar: the parameters stand in the order bars, extreme, price; the language puts them extreme, price, "
+     "bars"),
+    ("zh-Hans", text("orders.stopsFor[other]", "{size} 上有 {count} 个止损"),
+     "orders.stopsFor[other]: the parameters stand in the order size, count; only the language's listed templates"),
     # Traditional Chinese
     ("zh-Hant", text("journal.loading", "載入中..."), "journal.loading: three full stops"),
     ("zh-Hant", text("search.noMatch", "沒有符合\u201c{query}\u201d的代號。"), "search.noMatch: a double quotation mark"),
