@@ -349,6 +349,15 @@ LANGUAGE_CASES = [
      'ticket.contractCount[other]: a count of contracts ends " 口合約"'),
     ("zh-Hant", text("ticket.units", "單位"), 'ticket.quickQty.quantity: gives the text of ticket.units: "單位"'),
     ("zh-Hant", text("accountStrip.waiting", "正在等待第一份帳戶快照"), 'accountStrip.waiting: reads "等待第一份帳戶快照"'),
+    ("zh-Hant", text("ladder.takeProfitMark", "停利 {qty}"), 'ladder.takeProfitMark: stays the English text "TP {qty}"'),
+    ("zh-Hant", text("studies.rsi.plots.rsi", "相對強弱"), 'studies.rsi.plots.rsi: stays the English text "RSI"'),
+    ("zh-Hant", text("chart.types.renko", "Renko"),
+     "chart.types.renko: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("zh-Hant", text("orders.cancelOrderTooltip", "取消 {symbol} 的{type}委託單 {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price; the language puts them "
+     "symbol, price, type"),
+    ("zh-Hant", text("phone.home.changeSince", "自 {time} 起 {change}"),
+     "phone.home.changeSince: the parameters stand in the order time, change; only the language's listed templates"),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("chat.reported", "報告しました！"), "chat.reported: an exclamation mark"),
