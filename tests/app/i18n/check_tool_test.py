@@ -110,13 +110,6 @@ def first_constant_twice(lines):
     return [line for line in lines if line.startswith("@const ")][:1] * 2 + lines
 
 
-def english_quoting_its_constants(lines):
-    """The English texts without the English constants, as a table of another language."""
-    return [line if not line.startswith("strategyChat.connect.keyHint ") else
-            'strategyChat.connect.keyHint = "{@openRouterKeyPrefix}…"'
-            for line in shipped("en") if not line.startswith("@const ")]
-
-
 def kept(lines):
     return lines
 
@@ -167,9 +160,9 @@ CASES = [
                    'journal.tradeCount[few] = "{count} trades"'), "has no category few"),
     Case("en", text("update.action", "{@nowhere}"), "{@nowhere} is no constant of the table"),
     Case("en", first_constant_twice, "is defined twice"),
-    # Another language quotes the English constants; alone it has none.
-    passing("it", english_quoting_its_constants, "it: ok;", extra=None),
-    Case("it", english_quoting_its_constants, "} is no constant of the table", alone=True),
+    # Another language quotes the English constants (the Italian table does); alone it has none.
+    passing("it", expect="it: ok;", extra=None),
+    Case("it", kept, "} is no constant of the table", alone=True),
     Case("en", text("common.zld", "ZLD}"), "a brace outside a {name} placeholder"),
     Case("en", text("common.zld", ""), "common.zld: the text is empty"),
     Case("en", put(r"^common\.zld ", 'common.zld[other] = "ZLD"'), "is not a plural text"),
@@ -246,6 +239,17 @@ LANGUAGE_CASES = [
     ("it", text("settings.title", "Chat con l’IA"), "Italian writes the straight one"),
     ("it", text("settings.title", "Chat AI"), 'AI is "IA" in Italian'),
     ("it", text("settings.title", "Impostazioni →"), "stands in a text exactly when the English text has it"),
+    # The texts kept in English are exactly the listed ones, study texts included, and only the listed
+    # template leaves the English order.
+    ("it", text("chart.compactUnits.million", "Mln"), 'chart.compactUnits.million: stays the English text "M"'),
+    ("it", text("studies.sma.short", "MMS"), 'studies.sma.short: stays the English text "MA"'),
+    ("it", text("strategy.backtest.killMarker", "Kill switch"),
+     "strategy.backtest.killMarker: the English text unchanged, though the language keeps only its listed texts"),
+    ("it", text("studies.hl52.short", "52W High/Low"), "studies.hl52.short: the English text unchanged"),
+    ("it", text("orders.cancelOrderTooltip", "Annulla l'ordine su {symbol} {type} a {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price (as the language writes it)"),
+    ("it", text("alerts.opened", "{price}: {head}"),
+     "alerts.opened: the parameters stand in the order price, head, not"),
     # Hebrew
     ("he", change("common.ok", lambda l: l.replace('"א', '"\\u200fא')), "common.ok: a direction mark (U+200F)"),
     ("he", change("journal.windowLocal", lambda l: l.replace("\\u200f", "")),
@@ -392,6 +396,15 @@ LANGUAGE_CASES = [
                     'chart.interval.ticks[other] = "{n} 跳"'), "has no category one"),
     ("zh-Hans", text("ticket.contractCount[other]", "{count} 张"),
      'ticket.contractCount[other]: a count of contracts ends " 张合约"'),
+    ("zh-Hans", text("chart.takeProfit", "止盈"), 'chart.takeProfit: stays the English text "TP"'),
+    ("zh-Hans", text("studies.alma.inputs.sigma", "西格玛"), 'studies.alma.inputs.sigma: stays the English text "Sigma"'),
+    ("zh-Hans", text("strategyEditor.kinds.input", "input"),
+     "strategyEditor.kinds.input: the English text unchanged, though the language keeps only its listed texts"),
+    ("zh-Hans", text("trail.nextBar", "下一根 {bars} K 线以{extreme} {price} 收盘"),
+     "trail.nextBar: the parameters stand in the order bars, extreme, price, not extreme, price, bars "
+     "(as the language writes it)"),
+    ("zh-Hans", text("orders.stopsFor[other]", "{size} 上有 {count} 个止损"),
+     "orders.stopsFor[other]: the parameters stand in the order size, count, not"),
     # Traditional Chinese
     ("zh-Hant", text("journal.loading", "載入中..."), "journal.loading: three full stops"),
     ("zh-Hant", text("search.noMatch", "沒有符合\u201c{query}\u201d的代號。"), "search.noMatch: a double quotation mark"),
@@ -407,6 +420,14 @@ LANGUAGE_CASES = [
      'ticket.contractCount[other]: a count of contracts ends " 口合約"'),
     ("zh-Hant", text("ticket.units", "單位"), 'ticket.quickQty.quantity: gives the text of ticket.units: "單位"'),
     ("zh-Hant", text("accountStrip.waiting", "正在等待第一份帳戶快照"), 'accountStrip.waiting: reads "等待第一份帳戶快照"'),
+    ("zh-Hant", text("ladder.takeProfitMark", "停利 {qty}"), 'ladder.takeProfitMark: stays the English text "TP {qty}"'),
+    ("zh-Hant", text("studies.rsi.plots.rsi", "相對強弱"), 'studies.rsi.plots.rsi: stays the English text "RSI"'),
+    ("zh-Hant", text("chart.types.renko", "Renko"),
+     "chart.types.renko: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("zh-Hant", text("orders.cancelOrderTooltip", "取消 {symbol} 的{type}委託單 {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not symbol, price, type (as the language writes it)"),
+    ("zh-Hant", text("phone.home.changeSince", "自 {time} 起 {change}"),
+     "phone.home.changeSince: the parameters stand in the order time, change, not"),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("chat.reported", "報告しました！"), "chat.reported: an exclamation mark"),
@@ -419,6 +440,15 @@ LANGUAGE_CASES = [
     ("ja", text("chart.takeProfit", "TP"), "chart.takeProfit: a bracket tag of the chart is a Japanese word"),
     ("ja", text("strategyChat.chips.capText", "最大で "),
      "strategyChat.chips.capText: a chip text that the user completes ends in は, with no blank"),
+    ("ja", text("chart.compactUnits.million", "百万"), 'chart.compactUnits.million: stays the English text "M"'),
+    ("ja", text("studies.willr.short", "ウィリアムズ"), 'studies.willr.short: stays the English text "%R"'),
+    ("ja", text("quote.bidLabel", "Bid "),
+     "quote.bidLabel: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("ja", text("trail.nextBar", "次の{bars}足が{extreme} {price}で確定"),
+     "trail.nextBar: the parameters stand in the order bars, extreme, price, not extreme, price, bars "
+     "(as the language writes it)"),
+    ("ja", text("strategyChat.consent.toWhom", "OpenRouter。{model}を動かすために{provider}へ渡します。"),
+     "strategyChat.consent.toWhom: the parameters stand in the order model, provider, not"),
     # Korean
     ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
     ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),
@@ -432,6 +462,15 @@ LANGUAGE_CASES = [
     ("ko", change("strategy.rules.addOwnBars", lambda l: l.replace(", 최대 {times}회", "(최대 {times}회)")),
      "strategy.rules.addOwnBars: an OwnBars rule sentence names no timeframe"),
     ("ko", text("chart.buyChip", "매수 주문"), 'chart.buyChip: gives the text of chart.buy: "매수"'),
+    ("ko", text("strategy.backtest.range", "{from}~{to}"),
+     'strategy.backtest.range: stays the English text "{from} – {to}"'),
+    ("ko", text("studies.cmo.plots.cmo", "샹드 MO"), 'studies.cmo.plots.cmo: stays the English text "Chande MO"'),
+    ("ko", text("chart.takeProfit", "TP"),
+     "chart.takeProfit: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("ko", text("ladder.hoverOrder", "{side} {qty} {type}"),
+     "ladder.hoverOrder: the parameters stand in the order side, qty, type, not qty, type, side (as the language writes it)"),
+    ("ko", text("trail.nextBar", "{extreme} {price}인 다음 {bars} 봉 마감"),
+     "trail.nextBar: the parameters stand in the order extreme, price, bars, not"),
     # Danish
     ("da", text("journal.loading", "Indlæser..."), "three full stops"),
     ("da", text("push.strategyRefusedTitle", "Din bot's ordrer blev afvist"), "a genitive with an apostrophe"),
@@ -531,8 +570,8 @@ LANGUAGE_CASES += [(tag, copied("chart.buyChip", "chart.sellChip"),
                     "chart.sellChip: a sell label carries the word for buy") for tag in TAGS if tag != "en"]
 # A language of another script keeps only its listed texts outside the studies in English.
 LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
-                    "settings.title: the English text unchanged, where the language keeps only its listed texts")
-                   for tag in ("zh-Hans", "zh-Hant", "ja", "ko")]
+                    "settings.title: the English text unchanged")
+                   for tag in ("he", "ar", "hi", "ru", "zh-Hans", "zh-Hant", "ja", "ko")]
 
 CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
 

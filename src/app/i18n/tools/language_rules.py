@@ -250,19 +250,6 @@ def study_texts(names="", shorts="", labels=()):
                      + [f"studies.{path}" for path in labels])
 
 
-LATIN_WORD = re.compile(r"[a-z]{3}")
-
-
-def english_only_where_listed(table, keys):
-    """In a language of another script, a text outside the study texts that is its English text
-    unchanged and holds an English word is one of the keys listed."""
-    for t in table.texts():
-        if (t.text == t.base and t.key not in keys and not t.key.startswith("studies.")
-                and LATIN_WORD.search(PLACEHOLDER.sub("", t.text))):
-            yield t.says("the English text unchanged, where the language keeps only its listed texts in "
-                         "English")
-
-
 def shared_texts(table, groups, spare_english=False):
     """Each group of keys gives one text: the keys after the first read as the first does.
     spare_english: a text kept as in English is not judged."""
@@ -550,6 +537,127 @@ ITALIAN_TYPOGRAPHIC_APOSTROPHE = {"update.body"}
 ITALIAN_STRAIGHT_QUOTES = {"search.noMatch", "chart.indicators.noMatch", "strategyChat.tools.checkOk"}
 ITALIAN_CURLY_QUOTES = {"strategy.rules.strategy"}
 ITALIAN_BASE_SIGNS = "…·×→›—–≈≥≤↑↓\n"
+# The texts that stay the English text unchanged, each list with the namespaces it covers: the
+# language keeps exactly these in English there.
+IT_ENGLISH_KEPT = {
+    # The account, settings and community screens; the chat's online count is quoted with its two forms
+    # equal to the English ones though the list leaves it out.
+    ("common", "settings", "appearance", "journal", "heatmap", "rivalsPage", "rivals", "profile", "ranks",
+     "username", "landing", "consent", "legal", "signIn", "shell", "chat", "errors"): frozenset({
+        "common.ok", "common.zld", "settings.account.title", "settings.chat.title",
+        "settings.notifications.strategy", "settings.admin.title", "appearance.textSize.standard",
+        "journal.thousands", "journal.millions", "journal.dayTitle", "journal.long", "journal.short",
+        "journal.sizeAt", "heatmap.title", "heatmap.below", "heatmap.above", "rivals.iac", "profile.long",
+        "profile.short", "profile.thousands", "profile.millions", "profile.dayLabel", "profile.dayTrades",
+        "ranks.column.trader", "shell.nav.heatmap", "shell.account", "chat.event.long", "chat.event.short",
+        "chat.online",
+    }),
+    # The trading screens.
+    ("floor", "ticket", "trail", "alerts", "status", "bottomPane", "accountStrip", "voice", "trades", "orders",
+     "positions", "category", "listing", "quote", "watchlist", "workspace", "book", "search", "ladder"): frozenset({
+        "floor.cancelFailedOne", "floor.orderType.stop", "ticket.kind.stop", "ticket.summary",
+        "ticket.quickQty.clear", "trail.ticksShort", "trail.atrTimes", "trail.atrOfBars", "trail.atrTimesOf",
+        "trail.description", "trail.ticksWorth", "trail.pointsWorth", "trail.trailing", "trail.trailingNext",
+        "trail.phase.trailing", "trail.distanceAtr", "trail.suffixTicks", "trail.suffixAtr", "trail.suffixTimes",
+        "trail.problemSentence", "alerts.byBot", "alerts.withPnl", "alerts.symbolPosition", "alerts.listSeparator",
+        "alerts.order", "alerts.orderAt", "alerts.typeStop", "alerts.long", "alerts.short", "alerts.pnlClause",
+        "bottomPane.equity", "bottomPane.tabCount", "trades.long", "trades.short", "trades.liquidatedTag",
+        "orders.typeStop", "orders.typeStopInline", "orders.symbolCount", "positions.takeProfit",
+        "positions.stopLoss", "positions.long", "positions.short", "positions.ticksShort", "positions.atrNow",
+        "listing.ticker", "quote.change", "quote.volume", "quote.versus", "watchlist.title",
+        "watchlist.titleCount", "workspace.watchlist", "workspace.ticket", "workspace.book", "workspace.chat",
+        "search.ctrlKey", "search.shortcut", "ladder.flat", "ladder.long", "ladder.short", "ladder.atPrice",
+        "ladder.volume", "ladder.stopMark", "ladder.typeStop", "ladder.takeProfitMark", "ladder.stopLossMark",
+        "ladder.hoverOrder", "ladder.stopShort", "ladder.limitShort",
+    }),
+    # The phone layout, the chart, the notifications and the desktop menus.
+    ("phone", "chart", "push", "pushPrompt", "email", "macStatus", "macWindow", "macMenu"): frozenset({
+        "phone.takeProfit", "phone.stopLoss", "phone.connection.withReason", "phone.lists.watchlist",
+        "phone.home.heatmap", "phone.markets.heatmap", "phone.nav.home", "phone.trade.book", "phone.trade.chat",
+        "phone.trade.pnl", "phone.order.stop", "phone.order.stopLower", "phone.order.stopLossLower",
+        "phone.order.takeProfitLower", "phone.order.detail", "phone.order.detailType", "phone.order.detailPrice",
+        "phone.order.detailTypePrice", "phone.orders.legTitle", "phone.orders.countBySymbol",
+        "phone.position.long", "phone.position.short", "phone.position.longWord", "phone.position.shortWord",
+        "phone.position.brackets", "phone.portfolio.equity", "phone.trades.dayTime", "chart.types.area",
+        "chart.types.volumeFootprint", "chart.types.tpo", "chart.types.heikinAshi", "chart.types.renko",
+        "chart.types.lineBreak", "chart.types.kagi", "chart.types.pointAndFigure", "chart.footprint.delta",
+        "chart.footprint.cluster", "chart.orderTypes.stop", "chart.extraOrder", "chart.trail", "chart.takeProfit",
+        "chart.stopLoss", "chart.ohlc.close", "chart.volume", "chart.crosshairDate", "chart.compactUnits.thousand",
+        "chart.compactUnits.million", "chart.compactUnits.billion", "chart.compactUnits.trillion",
+        "chart.range.months", "chart.live", "chart.indicators.widthPx", "chart.indicators.plotStyles.area",
+        "push.mentionBody", "email.dailyRecapEquity", "email.tradeRow", "email.tradeLong", "email.tradeShort",
+        "email.tradeResult", "email.weeklyDigestEquity", "macStatus.equity", "macStatus.watchlist",
+        "macWindow.title",
+    }),
+    # The strategies.
+    ("strategy",): frozenset({
+        "strategy.title", "strategy.version", "strategy.nextTarget", "strategy.nextStop", "strategy.rules.unknown",
+        "strategy.functions.ta_cci", "strategy.functions.ta_mfi", "strategy.functions.ta_obv",
+        "strategy.functions.ta_supertrend", "strategy.functions.ta_wpr", "strategy.tabs.backtest",
+        "strategy.backtest.run", "strategy.backtest.sweep", "strategy.backtest.range", "strategy.today.pnl",
+        "strategy.today.other", "strategy.today.replay.replay", "strategy.today.replay.pnl",
+        "strategy.today.replay.slippage", "strategy.phone.backtest", "strategy.phone.chat",
+        "strategy.activity.separator", "strategy.activity.listComma", "strategy.activity.stateWhy",
+        "strategy.pending.of",
+    }),
+    # Bot trading, the strategy editor and the assistant.
+    ("strategyTrading", "strategyEditor", "strategyChat", "update"): frozenset({
+        "strategyTrading.botTag", "strategyTrading.journal.botFilter", "strategyTrading.journal.bot",
+        "strategyTrading.fills.stop", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+        "strategyChat.connect.keyHint", "strategyChat.settings.connection",
+    }),
+}
+# The study texts that stay English: the full names of these studies, the short name of every
+# study but these, and these labels (study, field and key).
+IT_STUDY_NAMES_KEPT = frozenset({
+    "ac", "aroon", "atr", "ao", "cmf", "cks", "chopzone", "cci", "crsi", "kst", "macd", "mgd", "mom", "mfi", "obv",
+    "pvt", "spread", "supertrend", "trix", "vol", "vwap", "vwma", "willr", "zigzag",
+})
+IT_STUDY_SHORTS_TRANSLATED = frozenset({
+    "hl52", "ad", "avgprice", "bop", "chaikinosc", "chaikinvol", "coppock", "corrlog", "ema_cross", "ma_cross",
+    "ma_ema_cross", "massindex", "medprice", "mad", "mam", "mat", "netvol", "pivots", "ratio", "stdev", "stderr",
+    "stoch", "stochrsi", "typprice", "volcc", "volindex", "volohlc", "volztcc", "volosc", "fractals",
+})
+IT_STUDY_LABELS_KEPT = frozenset({
+    "alma.inputs.offset", "alma.inputs.sigma", "bb.inputs.offset", "cks.inputs.p", "cks.inputs.x", "cks.inputs.q",
+    "chop.inputs.offset", "dc.inputs.offset", "lsma.inputs.offset", "lrc.inputs.offset", "pc.inputs.offset",
+    "stochrsi.inputs.smoothK", "stochrsi.inputs.smoothD", "vpfr.inputs.volume", "vpvr.inputs.volume",
+    "vwap.inputs.offset", "ac.plots.ac", "asi.plots.asi", "alma.plots.ma", "adx.plots.adx", "atr.plots.atr",
+    "ao.plots.ao", "cmf.plots.mf", "cmo.plots.cmo", "chop.plots.chop", "cci.plots.cci", "crsi.plots.crsi",
+    "dmi.plots.adx", "dmi.plots.plus", "dmi.plots.minus", "dema.plots.ma", "eom.plots.eom", "fisher.plots.fisher",
+    "fisher.plots.trigger", "hv.plots.hv", "hma.plots.ma", "kst.plots.kst", "lsma.plots.ma", "lrc.plots.ma",
+    "ma_ema_cross.plots.short", "ma_ema_cross.plots.long", "macd.plots.macd", "mr.plots.mr", "mgd.plots.ma",
+    "mom.plots.mom", "mfi.plots.mf", "sma.plots.ma", "kama.plots.ma", "mad.plots.ma1", "mad.plots.ma2",
+    "ema.plots.ma", "mah.plots.ma", "mam.plots.ma1", "mam.plots.ma2", "mam.plots.ma3", "mam.plots.ma4",
+    "mam.plots.ma5", "mam.plots.ma6", "mat.plots.ma1", "mat.plots.ma2", "mat.plots.ma3", "wma.plots.ma",
+    "netvol.plots.nv", "obv.plots.obv", "psar.plots.sar", "ppo.plots.po", "pvt.plots.pvt", "rci.plots.rci",
+    "roc.plots.roc", "rsi.plots.rsi", "rvgi.plots.rvi", "rvi.plots.rvi", "smi.plots.smi", "smma.plots.ma",
+    "spread.plots.spread", "stoch.plots.k", "stoch.plots.d", "stochrsi.plots.k", "stochrsi.plots.d",
+    "tema.plots.ma", "trix.plots.trix", "uo.plots.uo", "vol.plots.vol", "vortex.plots.plus", "vortex.plots.minus",
+    "vwap.plots.vwap", "vwma.plots.ma", "willr.plots.r", "cmf.bands.zero", "chaikinosc.bands.zero",
+    "chaikinvol.bands.zero", "eom.bands.zero", "efi.bands.zero", "kst.bands.zero", "trix.bands.zero",
+    "tsi.bands.zero", "volosc.bands.zero", "fisher.bands.l150", "fisher.bands.l075", "fisher.bands.l0",
+    "fisher.bands.m075", "fisher.bands.m150", "atr.choices.smoothing.RMA", "atr.choices.smoothing.SMA",
+    "atr.choices.smoothing.EMA", "atr.choices.smoothing.WMA", "bb.choices.maType.SMA", "bb.choices.maType.EMA",
+    "bb.choices.maType.SMMA (RMA)", "bb.choices.maType.WMA", "bb.choices.maType.VWMA",
+    "kc.choices.bandsStyle.Average True Range", "kc.choices.bandsStyle.True Range", "kc.choices.bandsStyle.Range",
+    "macd.choices.oscType.SMA", "macd.choices.oscType.EMA", "macd.choices.sigType.SMA", "macd.choices.sigType.EMA",
+    "obv.choices.maType.SMA", "obv.choices.maType.EMA", "obv.choices.maType.SMMA (RMA)", "obv.choices.maType.WMA",
+    "obv.choices.maType.VWMA", "pivots.choices.type.Fibonacci", "pivots.choices.type.Woodie",
+    "pivots.choices.type.DM", "pivots.choices.type.Camarilla", "pivots.choices.timeframe.Auto",
+    "vpfr.choices.volume.Delta", "vpvr.choices.volume.Delta", "sources.hl2", "sources.hlc3", "sources.ohlc4",
+    "sources.hlcc4",
+})
+# The one template whose parameters leave the English order: the order's kind before its symbol.
+IT_REORDERED = {"orders.cancelOrderTooltip": ("type", "symbol", "price")}
+
+
+def italian_study_texts_kept(table):
+    ids = [k[len("studies."):-len(".name")] for k in table.schema.by_path
+           if k.startswith("studies.") and k.endswith(".name") and k.count(".") == 2]
+    return ({f"studies.{s}.name" for s in IT_STUDY_NAMES_KEPT}
+            | {f"studies.{s}.short" for s in ids if s not in IT_STUDY_SHORTS_TRANSLATED}
+            | {f"studies.{k}" for k in IT_STUDY_LABELS_KEPT})
 
 
 @language_rule("it")
@@ -567,6 +675,10 @@ def italian_rules(table):
                 if (sign in t.text) != (sign in t.base):
                     yield t.says(f"{sign!r} stands in a text exactly when the English text has it")
     yield from sides(table, buy="acq|compr", sell="ven", lower="basso", higher="alto", spare_english=True)
+    for within, keys in IT_ENGLISH_KEPT.items():
+        yield from english_exactly_where_listed(table, keys, within=within)
+    yield from english_exactly_where_listed(table, italian_study_texts_kept(table), within=("studies",))
+    yield from parameters_ordered_as_listed(table, IT_REORDERED, within=None)
 
 
 # --- he (Hebrew) ---------------------------------------------------------------------------------
@@ -1072,10 +1184,129 @@ ZH_HANS_PATTERNS = [
     (f"[{HAN}][,.:;?]|[,:;?][{HAN}]", "half-width punctuation in Chinese text"),
 ]
 DATE_ORDER = ("year", "month", "day")
-# The texts outside the studies that keep their English words: names, keys and code.
+# The texts that stay the English text unchanged, each list with the namespaces it covers: the
+# language keeps exactly these in English there.
 ZH_HANS_ENGLISH_KEPT = {
-    "chart.footprint.delta", "chart.indicators.widthPx", "macWindow.title", "search.ctrlKey",
-    "strategyChat.settings.connection", "strategyEditor.kinds.let",
+    # Strategies and the assistant.
+    ("strategy", "strategyTrading", "strategyEditor", "strategyChat"): frozenset({
+        "strategy.version", "strategy.rules.unknown", "strategy.backtest.range", "strategy.today.other",
+        "strategy.activity.separator", "strategy.pending.of", "strategyEditor.kinds.let",
+        "strategyChat.connect.keyHint", "strategyChat.settings.connection",
+    }),
+    # The chart, order entry, alerts and errors.
+    ("chart", "ticket", "trail", "alerts", "errors"): frozenset({
+        "ticket.quickQty.clear", "trail.distanceAtr", "trail.suffixAtr", "trail.suffixTimes",
+        "chart.footprint.delta", "chart.takeProfit", "chart.stopLoss", "chart.compactUnits.thousand",
+        "chart.compactUnits.million", "chart.compactUnits.billion", "chart.compactUnits.trillion",
+        "ticket.summary", "trail.atrTimes", "trail.atrOfBars", "trail.atrTimesOf", "trail.ticksWorth",
+        "trail.pointsWorth", "alerts.withPnl", "alerts.symbolPosition", "alerts.order", "alerts.orderAt",
+        "chart.indicators.widthPx",
+    }),
+    # The phone layout, the panels, the floor, listing and chat.
+    ("phone", "orders", "positions", "trades", "book", "quote", "watchlist", "search", "floor", "status",
+     "bottomPane", "accountStrip", "workspace", "listing", "chat"): frozenset({
+        "bottomPane.tabCount", "search.ctrlKey", "search.shortcut", "phone.order.detail", "phone.order.detailType",
+        "phone.order.detailPrice", "phone.order.detailTypePrice", "phone.orders.legTitle", "phone.trades.dayTime",
+    }),
+    # App screens, desktop, e-mail and push (four ladder texts, where the count by namespace says two).
+    ("common", "settings", "appearance", "journal", "heatmap", "rivalsPage", "profile", "ranks", "username",
+     "landing", "consent", "legal", "signIn", "shell", "pushPrompt", "macStatus", "macWindow", "macMenu", "update",
+     "rivals", "voice", "category", "ladder", "push", "email"): frozenset({
+        "common.zld", "journal.thousands", "journal.millions", "journal.sizeAt", "heatmap.below", "heatmap.above",
+        "profile.thousands", "profile.millions", "profile.dayTrades", "category.ai", "ladder.atPrice",
+        "ladder.takeProfitMark", "ladder.stopLossMark", "ladder.hoverOrder", "push.mentionBody", "email.tradeRow",
+        "email.tradeResult", "macWindow.title",
+    }),
+}
+# The study texts that stay English, by study.
+ZH_HANS_STUDIES_KEPT = {
+    "ac": ("short", "plots.ac"), "asi": ("short", "plots.asi"), "advdec": ("short",),
+    "alma": ("short", "inputs.sigma", "plots.ma"), "aroon": ("short",), "adx": ("short", "plots.adx"),
+    "atr": (
+        "short", "plots.atr", "choices.smoothing.RMA", "choices.smoothing.SMA", "choices.smoothing.EMA",
+        "choices.smoothing.WMA",
+    ),
+    "ao": ("short", "plots.ao"),
+    "bb": (
+        "short", "choices.maType.SMA", "choices.maType.EMA", "choices.maType.SMMA (RMA)", "choices.maType.WMA",
+        "choices.maType.VWMA",
+    ),
+    "bbpb": ("short",), "bbw": ("short",), "cmf": ("short", "plots.mf"),
+    "cks": ("inputs.p", "inputs.x", "inputs.q"), "cmo": ("short", "plots.cmo"), "chop": ("short", "plots.chop"),
+    "cci": ("short", "plots.cci"), "crsi": ("short", "plots.crsi"), "cc": ("short",), "dpo": ("short",),
+    "dmi": ("short", "plots.adx", "plots.plus", "plots.minus"), "dc": ("short",), "dema": ("short", "plots.ma"),
+    "eom": ("short", "plots.eom"), "efi": ("short",),
+    "fisher": ("short", "plots.fisher", "bands.l150", "bands.l075", "bands.l0", "bands.m075", "bands.m150"),
+    "gmma": ("short",), "hv": ("short", "plots.hv"), "hma": ("short", "plots.ma"), "kc": ("short",),
+    "kvo": ("short",), "kst": ("short", "plots.kst"), "lsma": ("short", "plots.ma"), "lrc": ("short", "plots.ma"),
+    "lrslope": ("short",), "ma_ema_cross": ("plots.short", "plots.long"),
+    "macd": (
+        "name", "short", "plots.macd", "choices.oscType.SMA", "choices.oscType.EMA", "choices.sigType.SMA",
+        "choices.sigType.EMA",
+    ),
+    "mr": ("short", "plots.mr"), "mom": ("plots.mom",), "mfi": ("short", "plots.mf"), "sma": ("short", "plots.ma"),
+    "kama": ("short", "plots.ma"), "mac": ("short",), "mad": ("plots.ma1", "plots.ma2"),
+    "ema": ("short", "plots.ma"), "mah": ("short", "plots.ma"),
+    "mam": ("plots.ma1", "plots.ma2", "plots.ma3", "plots.ma4", "plots.ma5", "plots.ma6"),
+    "mat": ("plots.ma1", "plots.ma2", "plots.ma3"), "wma": ("short", "plots.ma"), "netvol": ("plots.nv",),
+    "obv": (
+        "short", "choices.maType.SMA", "choices.maType.EMA", "choices.maType.SMMA (RMA)", "choices.maType.WMA",
+        "choices.maType.VWMA",
+    ),
+    "psar": ("short",), "pivots": ("choices.type.Woodie", "choices.type.DM", "choices.type.Camarilla"),
+    "pc": ("short",), "ppo": ("short", "plots.po"), "pvt": ("short", "plots.pvt"), "rci": ("short", "plots.rci"),
+    "roc": ("short", "plots.roc"), "rsi": ("short", "plots.rsi"), "rvgi": ("short", "plots.rvi"),
+    "rvi": ("short", "plots.rvi"), "smi": ("short", "plots.smi"), "smma": ("short", "plots.ma"), "seb": ("short",),
+    "stoch": ("short", "plots.k", "plots.d"),
+    "stochrsi": ("short", "inputs.smoothK", "inputs.smoothD", "plots.k", "plots.d"), "trendstrength": ("short",),
+    "tema": ("short", "plots.ma"), "trix": ("name", "short", "plots.trix"), "tsi": ("short",),
+    "uo": ("short", "plots.uo"), "vpfr": ("short", "choices.volume.Delta"),
+    "vpvr": ("short", "choices.volume.Delta"), "vortex": ("short", "plots.plus", "plots.minus"),
+    "vwap": ("name", "short", "plots.vwap"), "vwma": ("name", "short", "plots.ma"), "willr": ("short", "plots.r"),
+    "sources": ("hl2", "hlc3", "ohlc4", "hlcc4"),
+}
+# The templates whose parameters leave the English order, in the language's order; every other text
+# keeps the English order.
+ZH_HANS_REORDERED = {
+    "journal.dayTitle": ("year", "month", "day", "weekday"),
+    "profile.rankLine": ("when", "rank", "trades", "won"),
+    "profile.dayLabel": ("month", "day", "weekday"),
+    "chat.event.bought": ("handle", "price", "qty", "symbol"),
+    "chat.event.sold": ("handle", "price", "qty", "symbol"),
+    "chat.event.boughtClosing": ("handle", "price", "qty", "symbol", "side", "closedQty", "pnl"),
+    "chat.event.soldClosing": ("handle", "price", "qty", "symbol", "side", "closedQty", "pnl"),
+    "chat.event.listed": ("handle", "price", "symbol", "repo"),
+    "chat.event.listedByScout": ("price", "symbol", "repo", "count"),
+    "floor.cancelFailed": ("total", "failed", "details"),
+    "trail.armedWaitingAtr": ("bars", "length"),
+    "trail.nextBar": ("extreme", "price", "bars"),
+    "orders.aStopFor": ("size", "quantity"),
+    "orders.aTargetFor": ("size", "quantity"),
+    "orders.cancelOrderTooltip": ("symbol", "price", "type"),
+    "phone.home.changeSince": ("time", "change"),
+    "chart.crosshairDate": ("year", "month", "day", "weekday"),
+    "push.orderBoughtBody": ("price", "qty"),
+    "push.orderSoldBody": ("price", "qty"),
+    "push.strategyTargetHitBody": ("price", "symbol"),
+    "push.strategyStopHitBody": ("price", "symbol"),
+    "email.listingDelistedBody1": ("repo", "symbol", "reason"),
+    "strategy.rules.add": ("expr", "percent", "tf", "times"),
+    "strategy.rules.addOtherwise": ("expr", "percent", "tf", "times"),
+    "strategy.rules.addOwnBars": ("expr", "percent", "times"),
+    "strategy.rules.targetSell": ("expr", "percent", "tf"),
+    "strategy.rules.targetSellOtherwise": ("expr", "percent", "tf"),
+    "strategy.rules.targetSellOwnBars": ("expr", "percent"),
+    "strategy.rules.trailAtr": ("after", "by", "tf"),
+    "strategy.rules.trailAtrBreakeven": ("after", "by", "tf"),
+    "strategy.rules.trailTicks": ("after", "by"),
+    "strategy.rules.trailTicksBreakeven": ("after", "by"),
+    "strategy.versions.results": ("trades", "pnl"),
+    "strategyTrading.fills.bought": ("price", "qty", "symbol"),
+    "strategyTrading.fills.sold": ("price", "qty", "symbol"),
+    "strategyChat.settings.limitValue": ("limit", "remaining"),
+    "strategyChat.settings.limitDaily": ("limit", "remaining"),
+    "strategyChat.settings.limitWeekly": ("limit", "remaining"),
+    "strategyChat.settings.limitMonthly": ("limit", "remaining"),
 }
 # A count of contracts names them with their measure word: "{count} 张合约".
 CONTRACT_COUNTS = ("ticket.contractCount", "orders.contracts")
@@ -1093,7 +1324,11 @@ def simplified_chinese_rules(table):
         if t.key in CONTRACT_COUNTS and not t.text.endswith(" 张合约"):
             yield t.says('a count of contracts ends " 张合约"')
     yield from sides(table, buy="买", sell="卖", lower="降低", higher="提高")
-    yield from english_only_where_listed(table, ZH_HANS_ENGLISH_KEPT)
+    for within, keys in ZH_HANS_ENGLISH_KEPT.items():
+        yield from english_exactly_where_listed(table, keys, within=within)
+    studies = {f"studies.{s}.{item}" for s, items in ZH_HANS_STUDIES_KEPT.items() for item in items}
+    yield from english_exactly_where_listed(table, studies, within=("studies",))
+    yield from parameters_ordered_as_listed(table, ZH_HANS_REORDERED, within=None)
 
 
 # --- zh-Hant (Traditional Chinese) ---------------------------------------------------------------
@@ -1103,11 +1338,154 @@ def simplified_chinese_rules(table):
 # letters or digits, a spaced middle dot and 你 as the address (您 in one row only).
 ZH_HANT_FULL_WIDTH = "，。：；？（）「」、"
 ZH_HANT_POLITE_KEYS = {"listing.dailyLimit"}
-# The texts outside the studies that keep their English words: names, keys, units and code.
+# The texts that stay the English text unchanged, each list with the namespaces it covers: the
+# language keeps exactly these in English there.
 ZH_HANT_ENGLISH_KEPT = {
-    "chart.indicators.widthPx", "macWindow.title", "quote.spread", "search.ctrlKey",
-    "strategyChat.settings.connection", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+    # Settings, appearance, common and update.
+    ("common", "settings", "appearance", "update"): frozenset({
+        "common.zld",
+    }),
+    # The entry screens, the account and the desktop menus.
+    ("username", "landing", "consent", "legal", "signIn", "shell", "pushPrompt", "macStatus", "macWindow",
+     "macMenu"): frozenset({
+        "macWindow.title",
+    }),
+    # The refusal and error messages.
+    ("errors",): frozenset(),
+    # The order ticket.
+    ("ticket",): frozenset({
+        "ticket.quickQty.clear", "ticket.summary",
+    }),
+    # Trailing stops.
+    ("trail",): frozenset({
+        "trail.ticksShort", "trail.atrTimes", "trail.atrOfBars", "trail.atrTimesOf", "trail.ticksWorth",
+        "trail.pointsWorth", "trail.distanceAtr", "trail.suffixTicks", "trail.suffixAtr", "trail.suffixTimes",
+    }),
+    # The floor and the account panels.
+    ("floor", "status", "bottomPane", "accountStrip", "trades", "orders", "positions"): frozenset({
+        "bottomPane.tabCount", "positions.ticksShort",
+    }),
+    # The market panels and listings.
+    ("listing", "quote", "watchlist", "workspace", "book", "search", "ladder", "category"): frozenset({
+        "search.ctrlKey", "category.ai", "search.shortcut", "quote.spread", "ladder.atPrice",
+        "ladder.takeProfitMark", "ladder.stopLossMark", "ladder.hoverOrder",
+    }),
+    # The floor chat.
+    ("chat",): frozenset(),
+    # The stats screens.
+    ("journal", "heatmap", "rivalsPage", "profile", "ranks", "rivals"): frozenset({
+        "journal.thousands", "journal.millions", "profile.thousands", "profile.millions", "journal.sizeAt",
+        "heatmap.below", "heatmap.above", "profile.dayTrades",
+    }),
+    # The phone layout.
+    ("phone",): frozenset({
+        "phone.order.detail", "phone.order.detailType", "phone.order.detailPrice", "phone.order.detailTypePrice",
+        "phone.orders.legTitle", "phone.trades.dayTime",
+    }),
+    # Alerts and voice lines.
+    ("alerts", "voice"): frozenset({
+        "alerts.withPnl", "alerts.symbolPosition", "alerts.order", "alerts.orderAt",
+    }),
+    # Push notifications and e-mails.
+    ("push", "email"): frozenset({
+        "push.mentionBody", "email.tradeRow", "email.tradeResult",
+    }),
+    # The chart.
+    ("chart",): frozenset({
+        "chart.takeProfit", "chart.stopLoss", "chart.compactUnits.thousand", "chart.compactUnits.million",
+        "chart.compactUnits.billion", "chart.compactUnits.trillion", "chart.indicators.widthPx",
+    }),
+    # The AI strategy assistant.
+    ("strategyChat",): frozenset({
+        "strategyChat.settings.connection", "strategyChat.connect.keyHint",
+    }),
+    # Strategy rules and functions, backtests, versions, pending changes and the editor,
+    # bot activity and the daily report, the bot pages and bot trading.
+    ("strategy", "strategyTrading", "strategyEditor"): frozenset({
+        "strategy.rules.unknown", "strategy.backtest.range", "strategy.pending.of", "strategyEditor.kinds.input",
+        "strategyEditor.kinds.let", "strategy.activity.separator", "strategy.today.other", "strategy.version",
+        "strategyTrading.botTag",
+    }),
 }
+# The study texts that stay English: the names of these studies, the short names of these, these
+# input labels and the fisher levels, every plot and choice whose English label is one of these, and
+# the four combined price sources.
+ZH_HANT_STUDY_NAMES_KEPT = frozenset({
+    "aroon", "crsi", "macd", "trix", "vwap", "vwma",
+})
+ZH_HANT_STUDY_SHORTS_KEPT = frozenset({
+    "ac", "asi", "advdec", "alma", "aroon", "adx", "atr", "ao", "bb", "bbpb", "bbw", "cmf", "cmo", "chop", "cci",
+    "crsi", "cc", "dpo", "dmi", "dc", "dema", "eom", "efi", "fisher", "gmma", "hv", "hma", "kc", "kvo", "kst",
+    "lsma", "lrc", "lrslope", "macd", "mr", "mfi", "sma", "kama", "mac", "ema", "mah", "wma", "obv", "psar", "pc",
+    "ppo", "pvt", "rci", "roc", "rsi", "rvgi", "rvi", "smi", "smma", "seb", "trendstrength", "tema", "trix", "tsi",
+    "uo", "vpfr", "vpvr", "vortex", "vwap", "vwma", "willr",
+})
+ZH_HANT_STUDY_LABELS_KEPT = frozenset({
+    "alma.inputs.sigma", "cks.inputs.p", "cks.inputs.x", "cks.inputs.q", "stochrsi.inputs.smoothK",
+    "stochrsi.inputs.smoothD", "coppock.inputs.wma", "fisher.bands.l150", "fisher.bands.l075", "fisher.bands.l0",
+    "fisher.bands.m075", "fisher.bands.m150", "sources.hl2", "sources.hlc3", "sources.ohlc4", "sources.hlcc4",
+})
+ZH_HANT_PLOT_LABELS_KEPT = frozenset({
+    "AC", "ASI", "ALMA", "ADX", "ATR", "AO", "MF", "Chande MO", "CHOP", "CCI", "CRSI", "+DI", "-DI", "DEMA", "EOM",
+    "Fisher", "HV", "HMA", "KST", "LSMA", "LRC", "MA", "EMA", "MACD", "MR", "MOM", "MAA", "MA 1", "MA 2", "MA 3",
+    "MA 4", "MA 5", "MA 6", "MAH", "WMA", "NV", "OSC", "PVT", "RCI", "ROC", "RSI", "RVGI", "RVI", "SMI", "SMMA",
+    "%K", "%D", "K", "D", "TEMA", "TRIX", "UO", "VI +", "VI -", "VWAP", "VWMA", "%R",
+})
+ZH_HANT_CHOICE_LABELS_KEPT = frozenset({
+    "RMA", "SMA", "EMA", "WMA", "SMMA (RMA)", "VWMA", "Woodie", "DM", "Camarilla",
+})
+# The templates whose parameters leave the English order, in the language's order; every other text
+# keeps the English order.
+ZH_HANT_REORDERED = {
+    "journal.dayTitle": ("year", "month", "day", "weekday"),
+    "profile.rankLine": ("when", "rank", "trades", "won"),
+    "profile.dayLabel": ("month", "day", "weekday"),
+    "chat.event.bought": ("handle", "price", "qty", "symbol"),
+    "chat.event.sold": ("handle", "price", "qty", "symbol"),
+    "chat.event.boughtClosing": ("handle", "price", "qty", "symbol", "side", "closedQty", "pnl"),
+    "chat.event.soldClosing": ("handle", "price", "qty", "symbol", "side", "closedQty", "pnl"),
+    "chat.event.listed": ("handle", "price", "symbol", "repo"),
+    "chat.event.listedByScout": ("price", "symbol", "repo", "count"),
+    "floor.cancelFailed": ("total", "failed", "details"),
+    "trail.armedWaitingAtr": ("bars", "length"),
+    "orders.cancelOrderTooltip": ("symbol", "price", "type"),
+    "chart.crosshairDate": ("year", "month", "day", "weekday"),
+    "push.orderBoughtBody": ("price", "qty"),
+    "push.orderSoldBody": ("price", "qty"),
+    "push.strategyTargetHitBody": ("price", "symbol"),
+    "push.strategyStopHitBody": ("price", "symbol"),
+    "email.listingDelistedBody1": ("repo", "symbol", "reason"),
+    "strategy.rules.add": ("expr", "percent", "tf", "times"),
+    "strategy.rules.addOtherwise": ("expr", "percent", "tf", "times"),
+    "strategy.rules.addOwnBars": ("expr", "percent", "times"),
+    "strategy.rules.targetSell": ("expr", "percent", "tf"),
+    "strategy.rules.targetSellOtherwise": ("expr", "percent", "tf"),
+    "strategy.rules.targetSellOwnBars": ("expr", "percent"),
+    "strategy.rules.trailAtr": ("after", "by", "tf"),
+    "strategy.rules.trailAtrBreakeven": ("after", "by", "tf"),
+    "strategy.rules.trailTicks": ("after", "by"),
+    "strategy.rules.trailTicksBreakeven": ("after", "by"),
+    "strategy.versions.results": ("trades", "pnl"),
+    "strategyTrading.fills.bought": ("price", "qty", "symbol"),
+    "strategyTrading.fills.sold": ("price", "qty", "symbol"),
+    "strategyChat.settings.limitValue": ("limit", "remaining"),
+    "strategyChat.settings.limitDaily": ("limit", "remaining"),
+    "strategyChat.settings.limitWeekly": ("limit", "remaining"),
+    "strategyChat.settings.limitMonthly": ("limit", "remaining"),
+}
+
+
+def traditional_chinese_study_texts_kept(table):
+    kept = ({f"studies.{s}.name" for s in ZH_HANT_STUDY_NAMES_KEPT}
+            | {f"studies.{s}.short" for s in ZH_HANT_STUDY_SHORTS_KEPT}
+            | {f"studies.{k}" for k in ZH_HANT_STUDY_LABELS_KEPT})
+    by_field = {"plots": ZH_HANT_PLOT_LABELS_KEPT, "choices": ZH_HANT_CHOICE_LABELS_KEPT}
+    for key, entry in table.english.items():
+        parts = key.split(".")
+        if parts[0] == "studies" and len(parts) > 3 and entry.forms:
+            if entry.forms.get("other") in by_field.get(parts[2], ()):
+                kept.add(key)
+    return kept
 # One text for several keys.
 ZH_HANT_SHARED = (("ticket.units", "ticket.quickQty.quantity"), ("floor.extraStop", "orders.extraStopWarning"),
                   ("floor.extraTarget", "orders.extraTargetWarning"),
@@ -1139,7 +1517,10 @@ def traditional_chinese_rules(table):
         if t.key in CONTRACT_COUNTS and not t.text.endswith(" 口合約"):
             yield t.says('a count of contracts ends " 口合約"')
     yield from sides(table, buy="買", sell="賣", lower="降低", higher="提高")
-    yield from english_only_where_listed(table, ZH_HANT_ENGLISH_KEPT)
+    for within, keys in ZH_HANT_ENGLISH_KEPT.items():
+        yield from english_exactly_where_listed(table, keys, within=within)
+    yield from english_exactly_where_listed(table, traditional_chinese_study_texts_kept(table), within=("studies",))
+    yield from parameters_ordered_as_listed(table, ZH_HANT_REORDERED, within=None)
     yield from shared_texts(table, ZH_HANT_SHARED)
 
 
@@ -1157,10 +1538,135 @@ JA_PATTERNS = [
 ]
 
 
-# The texts outside the studies that keep their English words: names, keys, units and code.
+# The texts that stay the English text unchanged, each list with the namespaces it covers: the
+# language keeps exactly these in English there.
 JA_ENGLISH_KEPT = {
-    "chart.indicators.widthPx", "macWindow.title", "quote.spread", "search.ctrlKey", "shell.deleteConfirmWord",
-    "strategyChat.settings.connection", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+    # Texts read by key only: rival groups, voice lines, categories, the ladder, push and e-mail.
+    ("rivals", "voice", "category", "ladder", "push", "email"): frozenset({
+        "category.ai", "ladder.atPrice", "ladder.hoverOrder", "push.mentionBody", "email.tradeRow",
+        "email.tradeResult",
+    }),
+    # The bot pages, bot trading and the strategy editor.
+    ("strategy", "strategyTrading", "strategyEditor"): frozenset({
+        "strategy.version", "strategy.pending.of", "strategy.activity.separator", "strategyTrading.botTag",
+        "strategyEditor.kinds.input", "strategyEditor.kinds.let", "strategy.rules.unknown", "strategy.today.other",
+    }),
+    # The chart and the assistant.
+    ("chart", "strategyChat"): frozenset({
+        "chart.compactUnits.thousand", "chart.compactUnits.million", "chart.compactUnits.billion",
+        "chart.compactUnits.trillion", "strategyChat.settings.connection", "strategyChat.connect.keyHint",
+        "chart.indicators.widthPx",
+    }),
+    # The phone layout and the community screens.
+    ("phone", "journal", "heatmap", "rivalsPage", "profile", "ranks", "chat"): frozenset({
+        "journal.thousands", "profile.thousands", "journal.millions", "profile.millions", "journal.sizeAt",
+        "heatmap.below", "heatmap.above", "profile.dayTrades", "phone.order.detail", "phone.order.detailType",
+        "phone.order.detailPrice", "phone.order.detailTypePrice", "phone.orders.legTitle", "phone.trades.dayTime",
+    }),
+    # The floor and the trading screens.
+    ("floor", "ticket", "trail", "alerts", "status", "bottomPane", "accountStrip", "trades", "orders", "positions",
+     "quote", "watchlist", "workspace", "book", "search", "listing", "errors"): frozenset({
+        "ticket.quickQty.clear", "trail.distanceAtr", "trail.suffixTicks", "trail.suffixAtr", "trail.suffixTimes",
+        "search.ctrlKey", "ticket.summary", "quote.spread", "search.shortcut", "trail.ticksShort",
+        "positions.ticksShort", "trail.atrTimes", "trail.atrOfBars", "trail.atrTimesOf", "trail.ticksWorth",
+        "trail.pointsWorth", "alerts.withPnl", "alerts.symbolPosition", "alerts.order", "alerts.orderAt",
+        "bottomPane.tabCount",
+    }),
+    # Settings, sign-in and the shell.
+    ("common", "settings", "appearance", "username", "landing", "consent", "legal", "signIn", "shell",
+     "pushPrompt", "macStatus", "macWindow", "macMenu", "update"): frozenset({
+        "common.ok", "common.zld", "shell.deleteConfirmWord", "macWindow.title",
+    }),
+}
+# The study texts that stay English, by study; the study parts of both descriptions of the study
+# texts list the same 167.
+JA_STUDIES_KEPT = {
+    "ac": ("short", "plots.ac"), "asi": ("short", "plots.asi"), "advdec": ("short",),
+    "alma": ("short", "plots.ma"), "adx": ("short", "plots.adx"),
+    "atr": (
+        "short", "plots.atr", "choices.smoothing.RMA", "choices.smoothing.SMA", "choices.smoothing.EMA",
+        "choices.smoothing.WMA",
+    ),
+    "ao": ("short", "plots.ao"),
+    "bb": (
+        "short", "choices.maType.SMA", "choices.maType.EMA", "choices.maType.SMMA (RMA)", "choices.maType.WMA",
+        "choices.maType.VWMA",
+    ),
+    "bbpb": ("short",), "bbw": ("short",), "cmf": ("short", "plots.mf"),
+    "cks": ("inputs.p", "inputs.x", "inputs.q"), "cmo": ("short",), "chop": ("short", "plots.chop"),
+    "cci": ("short", "plots.cci"), "crsi": ("short", "plots.crsi"), "cc": ("short",), "dpo": ("short",),
+    "dmi": ("short", "plots.adx", "plots.plus", "plots.minus"), "dc": ("short",), "dema": ("short", "plots.ma"),
+    "eom": ("short", "plots.eom"), "efi": ("short",), "env": ("short",),
+    "fisher": ("bands.l150", "bands.l075", "bands.l0", "bands.m075", "bands.m150"), "gmma": ("short",),
+    "hv": ("short", "plots.hv"), "hma": ("short", "plots.ma"), "kc": ("short",), "kvo": ("short",),
+    "kst": ("short", "plots.kst"), "lsma": ("short", "plots.ma"), "lrc": ("short", "plots.ma"),
+    "lrslope": ("short",), "ma_ema_cross": ("plots.short", "plots.long"),
+    "macd": (
+        "name", "short", "plots.macd", "choices.oscType.SMA", "choices.oscType.EMA", "choices.sigType.SMA",
+        "choices.sigType.EMA",
+    ),
+    "mr": ("short", "plots.mr"), "mom": ("short", "plots.mom"), "mfi": ("short", "plots.mf"),
+    "sma": ("short", "plots.ma"), "kama": ("short", "plots.ma"), "mac": ("short",),
+    "mad": ("plots.ma1", "plots.ma2"), "ema": ("short", "plots.ma"), "mah": ("short", "plots.ma"),
+    "mam": ("plots.ma1", "plots.ma2", "plots.ma3", "plots.ma4", "plots.ma5", "plots.ma6"),
+    "mat": ("plots.ma1", "plots.ma2", "plots.ma3"), "wma": ("short", "plots.ma"), "netvol": ("plots.nv",),
+    "obv": (
+        "short", "choices.maType.SMA", "choices.maType.EMA", "choices.maType.SMMA (RMA)", "choices.maType.WMA",
+        "choices.maType.VWMA",
+    ),
+    "psar": ("short",), "pivots": ("choices.type.DM",), "pc": ("short",), "ppo": ("short", "plots.po"),
+    "pvt": ("short", "plots.pvt"), "rci": ("short", "plots.rci"), "roc": ("short", "plots.roc"),
+    "rsi": ("short", "plots.rsi"), "rvgi": ("short", "plots.rvi"), "rvi": ("short", "plots.rvi"),
+    "smi": ("short", "plots.smi"), "smma": ("short", "plots.ma"), "seb": ("short",),
+    "stoch": ("plots.k", "plots.d"), "stochrsi": ("inputs.smoothK", "inputs.smoothD", "plots.k", "plots.d"),
+    "trendstrength": ("short",), "tema": ("short", "plots.ma"), "trix": ("name", "short", "plots.trix"),
+    "tsi": ("short",), "uo": ("short", "plots.uo"), "vpfr": ("short",), "vpvr": ("short",),
+    "vortex": ("short", "plots.plus", "plots.minus"), "vwap": ("name", "short", "plots.vwap"),
+    "vwma": ("name", "short", "plots.ma"), "willr": ("short", "plots.r"),
+    "sources": ("hl2", "hlc3", "ohlc4", "hlcc4"),
+}
+# The templates whose parameters leave the English order, in the language's order; every other text
+# keeps the English order.
+JA_REORDERED = {
+    "email.listingDelistedBody1": ("repo", "symbol", "reason"),
+    **{f"strategy.rules.{k}": ("expr", "percent", "tf", "times") for k in ("add", "addOtherwise")},
+    "strategy.rules.addOwnBars": ("expr", "percent", "times"),
+    **{f"strategy.rules.{k}": ("expr", "percent", "tf") for k in ("targetSell", "targetSellOtherwise")},
+    "strategy.rules.targetSellOwnBars": ("expr", "percent"),
+    **{f"strategy.rules.{k}": ("after", "by", "tf") for k in ("trailAtr", "trailAtrBreakeven")},
+    **{f"strategy.rules.{k}": ("after", "by") for k in ("trailTicks", "trailTicksBreakeven")},
+    "strategy.versions.results": ("trades", "pnl"),
+    "strategy.pending.from": ("time", "version"),
+    "strategyTrading.fills.bought": ("symbol", "price", "qty"),
+    "strategyTrading.fills.sold": ("symbol", "price", "qty"),
+    "strategy.today.refusal": ("count", "symbol"),
+    **{f"strategy.activity.{k}": ("left", "value", "target", "op") for k in ("needs", "exitsAt", "isNow")},
+    "chart.crosshairDate": ("year", "month", "day", "weekday"),
+    **{f"strategyChat.settings.{k}": ("limit", "remaining")
+       for k in ("limitValue", "limitDaily", "limitWeekly", "limitMonthly")},
+    "journal.dayTitle": ("year", "month", "day", "weekday"),
+    "profile.dayLabel": ("month", "day", "weekday"),
+    "journal.greenOf": ("total", "green"),
+    "profile.greenOf": ("total", "green"),
+    "profile.rankLine": ("when", "rank", "trades", "won"),
+    "chat.event.bought": ("handle", "symbol", "qty", "price"),
+    "chat.event.sold": ("handle", "symbol", "qty", "price"),
+    "chat.event.boughtClosing": ("handle", "symbol", "qty", "price", "side", "closedQty", "pnl"),
+    "chat.event.soldClosing": ("handle", "symbol", "qty", "price", "side", "closedQty", "pnl"),
+    "phone.home.changeSince": ("time", "change"),
+    "errors.order.positionLimit": ("symbol", "limit"),
+    "ticket.sizeOfMax": ("max", "pct"),
+    "trail.startsOnBar": ("extreme", "price", "bars"),
+    "trail.nextBar": ("extreme", "price", "bars"),
+    "trail.armedWaitingAtr": ("bars", "length"),
+    "alerts.bought": ("symbol", "qty"),
+    "alerts.sold": ("symbol", "qty"),
+    "alerts.turned": ("head", "pnl", "price", "position"),
+    "orders.aStopFor": ("size", "quantity"),
+    "orders.aTargetFor": ("size", "quantity"),
+    "floor.cancelFailed": ("total", "failed", "details"),
+    "orders.stopsFor": ("size", "count"),
+    "orders.targetsFor": ("size", "count"),
 }
 # The chart's bracket tags are Japanese words (利確, 損切), not the English letters.
 JA_BRACKET_TAGS = {"chart.takeProfit", "chart.stopLoss"}
@@ -1181,7 +1687,11 @@ def japanese_rules(table):
         if t.label.startswith("studies.") and t.label.endswith(".name") and "\u00b7" in t.text:
             yield t.says("a study name joins its words with the katakana middle dot \u30fb")
     yield from sides(table, buy="買", sell="売", lower="下げ", higher="上げ")
-    yield from english_only_where_listed(table, JA_ENGLISH_KEPT)
+    for within, keys in JA_ENGLISH_KEPT.items():
+        yield from english_exactly_where_listed(table, keys, within=within)
+    studies = {f"studies.{s}.{item}" for s, items in JA_STUDIES_KEPT.items() for item in items}
+    yield from english_exactly_where_listed(table, studies, within=("studies",))
+    yield from parameters_ordered_as_listed(table, JA_REORDERED, within=None)
 
 
 # --- ko (Korean) ---------------------------------------------------------------------------------
@@ -1190,10 +1700,145 @@ def japanese_rules(table):
 KO_BARE_PARTICLE = re.compile(r"\}(?:(을|를|은|는|와|과)(?!\()|(이|가)(?=[\s,.:]|$))")
 
 
-# The texts outside the studies that keep their English words: names, keys, units and code.
+# The texts that stay the English text unchanged, each list with the namespaces it covers: the
+# language keeps exactly these in English there. The second description of the Korean texts, by
+# screen, lists the same keys.
 KO_ENGLISH_KEPT = {
-    "chart.indicators.widthPx", "macWindow.title", "search.ctrlKey", "strategyChat.settings.connection",
-    "strategyEditor.kinds.input", "strategyEditor.kinds.let",
+    # Texts read by key only: rival groups, voice lines, categories, the ladder, push and e-mail.
+    ("rivals", "voice", "category", "ladder", "push", "email"): frozenset({
+        "category.ai", "ladder.atPrice", "email.tradeRow", "email.tradeResult", "push.mentionBody",
+    }),
+    # The bot pages, bot trading and the strategy editor.
+    ("strategy", "strategyTrading", "strategyEditor"): frozenset({
+        "strategy.activity.separator", "strategy.activity.listComma", "strategyEditor.kinds.input",
+        "strategyEditor.kinds.let", "strategy.version", "strategy.backtest.range", "strategy.pending.of",
+        "strategy.rules.unknown", "strategy.today.other",
+    }),
+    # The chart and the assistant.
+    ("chart", "strategyChat"): frozenset({
+        "chart.compactUnits.thousand", "chart.compactUnits.million", "chart.compactUnits.billion",
+        "chart.compactUnits.trillion", "chart.indicators.widthPx", "strategyChat.settings.connection",
+        "strategyChat.connect.keyHint",
+    }),
+    # The phone layout and the community screens.
+    ("phone", "journal", "heatmap", "rivalsPage", "profile", "ranks", "chat"): frozenset({
+        "journal.thousands", "journal.millions", "profile.thousands", "profile.millions", "journal.sizeAt",
+        "heatmap.below", "heatmap.above", "profile.dayTrades", "phone.connection.withReason",
+        "phone.orders.legTitle", "phone.orders.countBySymbol", "phone.trades.dayTime",
+    }),
+    # The floor and the trading screens.
+    ("floor", "ticket", "trail", "alerts", "status", "bottomPane", "accountStrip", "trades", "orders", "positions",
+     "quote", "watchlist", "workspace", "book", "search", "listing", "errors"): frozenset({
+        "ticket.quickQty.clear", "trail.distanceAtr", "trail.suffixAtr", "alerts.listSeparator",
+        "trail.suffixTimes", "search.ctrlKey", "floor.cancelFailedOne", "trail.atrTimes", "trail.atrOfBars",
+        "trail.atrTimesOf", "trail.description", "trail.ticksWorth", "trail.pointsWorth", "trail.problemSentence",
+        "alerts.withPnl", "alerts.symbolPosition", "alerts.orderAt", "alerts.pnlClause", "bottomPane.tabCount",
+        "orders.symbolCount", "positions.atrNow", "quote.change", "search.shortcut",
+    }),
+    # Settings, sign-in and the shell.
+    ("common", "settings", "appearance", "username", "landing", "consent", "legal", "signIn", "shell",
+     "pushPrompt", "macStatus", "macWindow", "macMenu", "update"): frozenset({
+        "common.zld", "macWindow.title",
+    }),
+}
+# The study texts that stay English, by study.
+KO_STUDIES_KEPT = {
+    "ac": ("short", "plots.ac"), "asi": ("short", "plots.asi"), "advdec": ("short",),
+    "alma": ("short", "plots.ma"), "adx": ("short", "plots.adx"),
+    "atr": (
+        "short", "plots.atr", "choices.smoothing.RMA", "choices.smoothing.SMA", "choices.smoothing.EMA",
+        "choices.smoothing.WMA",
+    ),
+    "ao": ("short", "plots.ao"),
+    "bb": (
+        "short", "choices.maType.SMA", "choices.maType.EMA", "choices.maType.SMMA (RMA)", "choices.maType.WMA",
+        "choices.maType.VWMA",
+    ),
+    "bbpb": ("short",), "bbw": ("short",), "cmf": ("short", "plots.mf"),
+    "cks": ("inputs.p", "inputs.x", "inputs.q"), "cmo": ("short", "plots.cmo"), "chop": ("short", "plots.chop"),
+    "cci": ("short", "plots.cci"), "crsi": ("short", "plots.crsi"), "cc": ("short",), "dpo": ("short",),
+    "dmi": ("short", "plots.adx", "plots.plus", "plots.minus"), "dc": ("short",), "dema": ("short", "plots.ma"),
+    "eom": ("short", "plots.eom"), "efi": ("short",),
+    "fisher": ("bands.l150", "bands.l075", "bands.l0", "bands.m075", "bands.m150"), "gmma": ("short",),
+    "hv": ("short", "plots.hv"), "hma": ("short", "plots.ma"), "kc": ("short",), "kvo": ("short",),
+    "kst": ("short", "plots.kst"), "lsma": ("short", "plots.ma"), "lrc": ("short", "plots.ma"),
+    "lrslope": ("short",), "ma_ema_cross": ("plots.short", "plots.long"),
+    "macd": (
+        "name", "short", "plots.macd", "choices.oscType.SMA", "choices.oscType.EMA", "choices.sigType.SMA",
+        "choices.sigType.EMA",
+    ),
+    "mr": ("short", "plots.mr"), "mom": ("plots.mom",), "mfi": ("short", "plots.mf"), "sma": ("short", "plots.ma"),
+    "kama": ("short", "plots.ma"), "mac": ("short",), "mad": ("plots.ma1", "plots.ma2"),
+    "ema": ("short", "plots.ma"), "mah": ("short", "plots.ma"),
+    "mam": ("plots.ma1", "plots.ma2", "plots.ma3", "plots.ma4", "plots.ma5", "plots.ma6"),
+    "mat": ("plots.ma1", "plots.ma2", "plots.ma3"), "wma": ("short", "plots.ma"), "netvol": ("plots.nv",),
+    "obv": (
+        "short", "choices.maType.SMA", "choices.maType.EMA", "choices.maType.SMMA (RMA)", "choices.maType.WMA",
+        "choices.maType.VWMA",
+    ),
+    "psar": ("short",), "pivots": ("choices.type.DM",), "pc": ("short",), "ppo": ("short", "plots.po"),
+    "pvt": ("short", "plots.pvt"), "rci": ("short", "plots.rci"), "roc": ("short", "plots.roc"),
+    "rsi": ("short", "plots.rsi"), "rvgi": ("short", "plots.rvi"), "rvi": ("short", "plots.rvi"),
+    "smi": ("short", "plots.smi"), "smma": ("short", "plots.ma"), "seb": ("short",),
+    "stoch": ("plots.k", "plots.d"), "stochrsi": ("inputs.smoothK", "inputs.smoothD", "plots.k", "plots.d"),
+    "trendstrength": ("short",), "tema": ("short", "plots.ma"), "trix": ("name", "short", "plots.trix"),
+    "tsi": ("short",), "uo": ("short", "plots.uo"), "vpfr": ("short",), "vpvr": ("short",),
+    "vortex": ("short", "plots.plus", "plots.minus"), "vwap": ("name", "short", "plots.vwap"),
+    "vwma": ("name", "short", "plots.ma"), "willr": ("short", "plots.r"),
+    "sources": ("hl2", "hlc3", "ohlc4", "hlcc4"),
+}
+# The templates whose parameters leave the English order, in the language's order; every other text
+# keeps the English order.
+KO_REORDERED = {
+    "ladder.orderTooltip": ("price", "qty", "type", "side"),
+    "ladder.hoverOrder": ("qty", "type", "side"),
+    "email.listingDelistedBody1": ("repo", "symbol", "reason"),
+    **{f"strategy.rules.{k}": ("expr", "percent", "times", "tf") for k in ("add", "addOtherwise")},
+    "strategy.rules.addOwnBars": ("expr", "percent", "times"),
+    **{f"strategy.rules.{k}": ("expr", "percent", "tf") for k in ("targetSell", "targetSellOtherwise")},
+    "strategy.rules.targetSellOwnBars": ("expr", "percent"),
+    **{f"strategy.rules.{k}": ("after", "by", "tf") for k in ("trailAtr", "trailAtrBreakeven")},
+    **{f"strategy.rules.{k}": ("after", "by") for k in ("trailTicks", "trailTicksBreakeven")},
+    **{f"strategy.activity.{k}": ("left", "value", "target", "op") for k in ("needs", "exitsAt", "isNow")},
+    "strategy.versions.results": ("trades", "pnl"),
+    "strategy.pending.from": ("time", "version"),
+    "strategyTrading.fills.bought": ("symbol", "qty", "price"),
+    "strategyTrading.fills.sold": ("symbol", "qty", "price"),
+    "chart.crosshairDate": ("year", "month", "day", "weekday"),
+    "strategyChat.consent.toWhom": ("model", "provider"),
+    **{f"strategyChat.settings.{k}": ("limit", "remaining")
+       for k in ("limitValue", "limitDaily", "limitWeekly", "limitMonthly")},
+    "journal.greenOf": ("total", "green"),
+    "profile.greenOf": ("total", "green"),
+    "journal.dayTitle": ("year", "month", "day", "weekday"),
+    "profile.dayLabel": ("month", "day", "weekday"),
+    "profile.rankLine": ("when", "rank", "trades", "won"),
+    "profile.legendLine": ("share", "price", "value"),
+    "phone.home.changeSince": ("time", "change"),
+    "chat.event.bought": ("handle", "symbol", "qty", "price"),
+    "chat.event.sold": ("handle", "symbol", "qty", "price"),
+    "chat.event.boughtClosing": ("handle", "symbol", "qty", "price", "side", "closedQty", "pnl"),
+    "chat.event.soldClosing": ("handle", "symbol", "qty", "price", "side", "closedQty", "pnl"),
+    "phone.order.detail": ("quantity", "side"),
+    "phone.order.detailType": ("quantity", "type", "side"),
+    "phone.order.detailPrice": ("quantity", "side", "price"),
+    "phone.order.detailTypePrice": ("quantity", "type", "side", "price"),
+    "phone.sheets.moveOrderTitle": ("symbol", "quantity", "type", "side"),
+    "phone.sheets.moveLegTitle": ("symbol", "leg", "quantity", "side"),
+    "errors.order.positionLimit": ("symbol", "limit"),
+    "ticket.sizeOfMax": ("max", "pct"),
+    "ticket.summary": ("symbol", "qty", "price", "kind"),
+    "trail.armedWaitingAtr": ("bars", "length"),
+    "trail.startsOnBar": ("extreme", "price", "bars"),
+    "alerts.bought": ("symbol", "qty"),
+    "alerts.sold": ("symbol", "qty"),
+    "alerts.order": ("symbol", "qty", "type", "side"),
+    "orders.aStopFor": ("size", "quantity"),
+    "orders.aTargetFor": ("size", "quantity"),
+    "orders.cancelOrderTooltip": ("symbol", "price", "type"),
+    "floor.cancelFailed": ("total", "failed", "details"),
+    "orders.stopsFor": ("size", "count"),
+    "orders.targetsFor": ("size", "count"),
 }
 # The chip texts that the user completes end in a colon or a question mark and one blank.
 KO_CHIP_ENDINGS = {**{f"strategyChat.chips.{k}Text": ": " for k in CHIPS_COMPLETED},
@@ -1225,7 +1870,11 @@ def korean_rules(table):
             if not re.search(re.escape(ending) + r"(,|$)", t.text):
                 yield t.says(f'a rule sentence names its timeframe last, as "{ending.strip()}"')
     yield from sides(table, buy="매수", sell="매도", lower="내리", higher="올리")
-    yield from english_only_where_listed(table, KO_ENGLISH_KEPT)
+    for within, keys in KO_ENGLISH_KEPT.items():
+        yield from english_exactly_where_listed(table, keys, within=within)
+    studies = {f"studies.{s}.{item}" for s, items in KO_STUDIES_KEPT.items() for item in items}
+    yield from english_exactly_where_listed(table, studies, within=("studies",))
+    yield from parameters_ordered_as_listed(table, KO_REORDERED, within=None)
     yield from shared_texts(table, KO_SHARED)
 
 
