@@ -198,19 +198,26 @@ def kept_in_english(table, keys):
             yield t.says(f'stays the English text "{t.base}"')
 
 
+def in_scope(key, within):
+    """Whether the key lies within the key prefixes (a whole key, or a namespace: "chart" holds
+    "chart.live", not "chartType"); every key does when within is None."""
+    return within is None or any(key == p or key.startswith(p if p.endswith(".") else p + ".")
+                                 for p in within)
+
+
 def english_exactly_where_listed(table, keys, within=None):
     """A language that lists the texts it keeps in English keeps exactly those: a listed key
     that the table translates, and a key of the list's scope that the table leaves English
     without the list naming it, are both faults. within: the key prefixes the list covers
     (every key when None). A key is English when each of its written forms that the English
     table also gives is that form unchanged."""
-    def in_scope(key):
-        return within is None or any(key == p or key.startswith(p if p.endswith(".") else p + ".")
-                                     for p in within)
     for key, forms in by_key(table).items():
-        if not in_scope(key):
+        if not in_scope(key, within):
             continue
-        compared = [t for t in forms.values() if t.base is not None]
+        # A plural form that the language's rule needs and English lacks ("many") has no English
+        # text of its own to be compared with.
+        theirs = table.english.get(key)
+        compared = [t for t in forms.values() if theirs is not None and t.form in (theirs.forms or {})]
         if not compared:
             continue
         english = all(t.text == t.base for t in compared)
@@ -220,6 +227,56 @@ def english_exactly_where_listed(table, keys, within=None):
         elif key not in keys and english:
             yield compared[0].says("the English text unchanged, though the language keeps only its listed "
                                    "texts in English")
+
+
+def own_keys(table, namespace):
+    """The keys directly in the namespace, without those of its nested namespaces: a scope for a
+    list that covers a namespace's own texts while its nested ones have lists of their own."""
+    return tuple(k for k in table.schema.by_path if k.startswith(namespace + ".") and
+                 "." not in k[len(namespace) + 1:])
+
+
+def study_keys(listing):
+    """The study keys that a listing names, written as a language's study texts are listed:
+    "ac (short; plots: ac); bb (short; choices.maType: SMA, `SMMA (RMA)`); sources (hl2)", an
+    entry's own fields and, after "part: ", the keys of one of its parts; backquotes hold a key
+    with spaces or signs."""
+    keys = set()
+    for study, body in re.findall(r"(\w+) \(((?:[^()`]|`[^`]*`)*)\)", listing):
+        for part in body.split(";"):
+            where, _, items = part.strip().rpartition(": ")
+            prefix = f"studies.{study}." + (where + "." if where else "")
+            keys.update(prefix + item.strip().strip("`") for item in items.split(", "))
+    return frozenset(keys)
+
+
+def english_where_lists_say(table, lists):
+    """english_exactly_where_listed for each of a language's lists of texts kept in English, kept
+    area by area as (scope, keys): the key prefixes that the list covers, and its keys as one text
+    parted by blanks. A scope entry "<namespace>:own" stands for the namespace's own keys, where its
+    nested namespaces have lists of their own."""
+    for scope, keys in lists:
+        within = []
+        for prefix in scope:
+            within += own_keys(table, prefix[:-len(":own")]) if prefix.endswith(":own") else [prefix]
+        yield from english_exactly_where_listed(table, set(keys.split()), within=within)
+
+
+def parameters_in_order(table, orders, within=()):
+    """The texts of the keys that orders names (key: its parameters in the order of their first
+    use) hold them in that order, and every other text of the keys within (key prefixes, as
+    in_scope takes them) holds them in the order of its English text: a language that names the
+    templates it reorders moves no other. Parameters that a form leaves out are not compared."""
+    for t in table.texts():
+        if t.key in orders:
+            wanted, told = list(orders[t.key]), "puts its parameters in the order"
+        elif within and t.base is not None and in_scope(t.key, within):
+            wanted, told = parameter_order(t.base), "keeps its parameters in the order of the English text:"
+        else:
+            continue
+        found = parameter_order(t.text)
+        if [p for p in found if p in wanted] != [p for p in wanted if p in found]:
+            yield t.says(f"{told} {', '.join(wanted)}")
 
 
 LATIN_WORD = re.compile(r"[a-z]{3}")
