@@ -221,6 +221,21 @@ LANGUAGE_CASES = [
     ("fr", text("strategyChat.chips.contractsText", "Trade "),
      "strategyChat.chips.contractsText: a suggestion chip speaks French, never the English text"),
     ("fr", text("book.asksShare", "Vendeurs {percent}"), 'book.asksShare: reads "Vend. {percent}"'),
+    # The French lists of texts kept in English hold both ways, in the areas and in the study texts; a
+    # plural form that English lacks ("many") is not compared.
+    ("fr", text("chart.footprint.cluster", "Grappe"),
+     'chart.footprint.cluster: stays the English text "Cluster", as the language lists it'),
+    ("fr", text("quote.versus", "vs"), "quote.versus: the English text unchanged, though the language keeps only"),
+    ("fr", text("studies.ao.name", "Oscillateur génial"),
+     'studies.ao.name: stays the English text "Awesome Oscillator", as the language lists it'),
+    ("fr", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("fr", change("trail.ticks[one]", lambda l: l.replace('"{count} tick"', '"{count} graduation"')),
+     'trail.ticks[one]: stays the English text "{count} tick", as the language lists it'),
+    # Its one reordered template, and the areas whose other templates keep the English order.
+    ("fr", text("orders.cancelOrderTooltip", "Annuler l’ordre {symbol} {type} à {price}"),
+     "orders.cancelOrderTooltip: puts its parameters in the order type, symbol, price"),
+    ("fr", text("alerts.takeProfitSet", "Take profit placé à {price} sur {symbol}"),
+     "alerts.takeProfitSet: keeps its parameters in the order of the English text: symbol, price"),
     # Spanish
     ("es", text("settings.title", "Ajustes..."), "an ellipsis is the one character"),
     ("es", text("settings.title", "Cerrar sesión?"), 'without its opening "¿"'),
