@@ -406,6 +406,15 @@ LANGUAGE_CASES = [
     ("fi", text("strategyChat.creditsOut", "OpenRouter-tililtäsi ovat loppuneet krediitit. Lisää krediittejä "
                 "osoitteessa"),
      "strategyChat.creditsOut: stops short: the English text ends a sentence here"),
+    ("fi", text("chart.live", "Suora"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("fi", text("studies.ichimoku.plots.leadA", "Leading Span A"),
+     "studies.ichimoku.plots.leadA: the English text unchanged, though the language keeps only"),
+    ("fi", text("errors.order.positionLimit", "positioraja: enintään {limit} {symbol}"),
+     "errors.order.positionLimit: puts its parameters in the order symbol, limit"),
+    ("fi", text("trail.ticksWorth", "{points} = {ticks} = {money}"),
+     "trail.ticksWorth: keeps its parameters in the order of the English text: ticks, points, money"),
+    ("fi", text("signIn.notConfigured", "Kirjautumista ei ole määritetty (puuttuu GITHUB_CLIENT_ID)."),
+     'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
     # Norwegian
     ("nb", text("journal.loading", "Laster inn..."), "three full stops"),
     ("nb", text("journal.loading", "Laster inn…"), "a trailing ellipsis without a blank"),

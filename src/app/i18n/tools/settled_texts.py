@@ -116,9 +116,11 @@ SETTLED = {
     "es": {
         "signIn.noCode": ends("Inténtalo de nuevo."),
     },
-    # The contracts chip's starter is the verb alone, which the trader's words complete.
+    # The contracts chip's starter is the verb alone, which the trader's words complete; the sign-in
+    # note names the build's own options for the two missing client identifiers.
     "fi": {
         "strategyChat.chips.contractsText": "Käy kauppaa ",
+        "signIn.notConfigured": (holds("-DPLOVERMINT_GITHUB_CLIENT_ID"), holds("-DPLOVERMINT_GOOGLE_CLIENT_ID")),
     },
     # The book's share labels abbreviate alike; the phone's side labels are nouns.
     "fr": {
