@@ -394,6 +394,14 @@ LANGUAGE_CASES = [
     ("da", text("accountStrip.waiting", "Venter på det første kontobillede"),
      'accountStrip.waiting: gives the text of bottomPane.waitingForAccount: "Venter på det første '
      'kontoøjebliksbillede"'),
+    ("da", text("chart.live", "Direkte"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("da", text("heatmap.title", "Heatmap"), "heatmap.title: the English text unchanged, though the language keeps only"),
+    ("da", text("studies.dpo.plots.dpo", "Trendfri kursoscillator"),
+     'studies.dpo.plots.dpo: stays the English text "Detrended Price Oscillator", as the language lists it'),
+    ("da", text("profile.legendLine", "{value} · {share} til {price}"),
+     "profile.legendLine: puts its parameters in the order share, value, price"),
+    ("da", text("signIn.notConfigured", "Login er ikke konfigureret i denne build (mangler GITHUB_CLIENT_ID)."),
+     'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
     # Finnish
     ("fi", text("journal.loading", "Ladataan..."), "three full stops"),
     ("fi", text("strategyChat.chips.contractsText", "Käy kauppaa sopimuksilla "),

@@ -54,7 +54,9 @@ SETTLED = {
         "strategy.backtest.dayCount[two]": "يومين",
     },
     "da": {
-        "signIn.notConfigured": begins("Login er ikke konfigureret i denne build (mangler "),
+        # The build's own options for the two missing client identifiers.
+        "signIn.notConfigured": (begins("Login er ikke konfigureret i denne build (mangler "),
+                                 holds("-DPLOVERMINT_GITHUB_CLIENT_ID"), holds("-DPLOVERMINT_GOOGLE_CLIENT_ID")),
         "settings.emails.dailyRecapHint": ends("sendt efter 00:00 UTC."),
         "settings.about.crashReportsHint": begins("Sender fejl og nedbrud til Sentry"),
         # The trades panel's footers begin in lower case, as the English ones do.
