@@ -223,6 +223,21 @@ LANGUAGE_CASES = [
     ("fr", text("strategyChat.chips.contractsText", "Trade "),
      "strategyChat.chips.contractsText: a suggestion chip speaks French, never the English text"),
     ("fr", text("book.asksShare", "Vendeurs {percent}"), 'book.asksShare: reads "Vend. {percent}"'),
+    # The French lists of texts kept in English hold both ways, in the areas and in the study texts; a
+    # plural form that English lacks ("many") is not compared.
+    ("fr", text("chart.footprint.cluster", "Grappe"),
+     'chart.footprint.cluster: stays the English text "Cluster", as the language lists it'),
+    ("fr", text("quote.versus", "vs"), "quote.versus: the English text unchanged, though the language keeps only"),
+    ("fr", text("studies.ao.name", "Oscillateur génial"),
+     'studies.ao.name: stays the English text "Awesome Oscillator", as the language lists it'),
+    ("fr", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("fr", change("trail.ticks[one]", lambda l: l.replace('"{count} tick"', '"{count} graduation"')),
+     'trail.ticks[one]: stays the English text "{count} tick", as the language lists it'),
+    # Its one reordered template, and the areas whose other templates keep the English order.
+    ("fr", text("orders.cancelOrderTooltip", "Annuler l’ordre {symbol} {type} à {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price"),
+    ("fr", text("alerts.takeProfitSet", "Take profit placé à {price} sur {symbol}"),
+     "alerts.takeProfitSet: the parameters stand in the order price, symbol, not symbol, price (the English order)"),
     # Spanish
     ("es", text("settings.title", "Ajustes..."), "an ellipsis is the one character"),
     ("es", text("settings.title", "Cerrar sesión?"), 'without its opening "¿"'),
@@ -231,6 +246,17 @@ LANGUAGE_CASES = [
     ("es", text("settings.title", "P&L del día"), 'P&L is "PyG" in Spanish'),
     ("es", text("settings.title", "Chat con AI"), 'AI is "IA" in Spanish'),
     ("es", text("settings.title", "Hasta el 5%"), "a number and % are parted by a space"),
+    ("es", text("chart.types.tpo", "Oportunidad de precio en el tiempo"),
+     'chart.types.tpo: stays the English text "Time price opportunity", as the language lists it'),
+    ("es", text("common.ok", "OK"), "common.ok: the English text unchanged, though the language keeps only"),
+    ("es", text("studies.mgd.name", "Dinámica de McGinley"),
+     'studies.mgd.name: stays the English text "McGinley Dynamic", as the language lists it'),
+    ("es", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("es", text("orders.cancelOrderTooltip", "Cancelar orden de {symbol} {type} a {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price"),
+    ("es", text("phone.sheets.moveLegTitle", "Mover {symbol} {leg} · {side} {quantity}"),
+     "phone.sheets.moveLegTitle: the parameters stand in the order symbol, leg, side, quantity, not leg, symbol, side, "
+     "quantity"),
     # Italian
     ("it", text("settings.title", "Impostazioni..."), "an ellipsis is the one character"),
     ("it", text("settings.title", "Impostazioni ?"), "a blank before ? ! : or ;"),
@@ -480,6 +506,14 @@ LANGUAGE_CASES = [
     ("da", text("accountStrip.waiting", "Venter på det første kontobillede"),
      'accountStrip.waiting: gives the text of bottomPane.waitingForAccount: "Venter på det første '
      'kontoøjebliksbillede"'),
+    ("da", text("chart.live", "Direkte"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("da", text("heatmap.title", "Heatmap"), "heatmap.title: the English text unchanged, though the language keeps only"),
+    ("da", text("studies.dpo.plots.dpo", "Trendfri kursoscillator"),
+     'studies.dpo.plots.dpo: stays the English text "Detrended Price Oscillator", as the language lists it'),
+    ("da", text("profile.legendLine", "{value} · {share} til {price}"),
+     "profile.legendLine: the parameters stand in the order value, share, price, not share, value, price"),
+    ("da", text("signIn.notConfigured", "Login er ikke konfigureret i denne build (mangler GITHUB_CLIENT_ID)."),
+     'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
     # Finnish
     ("fi", text("journal.loading", "Ladataan..."), "three full stops"),
     ("fi", text("strategyChat.chips.contractsText", "Käy kauppaa sopimuksilla "),
@@ -492,6 +526,16 @@ LANGUAGE_CASES = [
     ("fi", text("strategyChat.creditsOut", "OpenRouter-tililtäsi ovat loppuneet krediitit. Lisää krediittejä "
                 "osoitteessa"),
      "strategyChat.creditsOut: stops short: the English text ends a sentence here"),
+    ("fi", text("chart.live", "Suora"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("fi", text("studies.ichimoku.plots.leadA", "Leading Span A"),
+     "studies.ichimoku.plots.leadA: the English text unchanged, though the language keeps only"),
+    ("fi", text("errors.order.positionLimit", "positioraja: enintään {limit} {symbol}"),
+     "errors.order.positionLimit: the parameters stand in the order limit, symbol, not symbol, limit"),
+    ("fi", text("trail.ticksWorth", "{points} = {ticks} = {money}"),
+     "trail.ticksWorth: the parameters stand in the order points, ticks, money, not ticks, points, money "
+     "(the English order)"),
+    ("fi", text("signIn.notConfigured", "Kirjautumista ei ole määritetty (puuttuu GITHUB_CLIENT_ID)."),
+     'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
     # Norwegian
     ("nb", text("journal.loading", "Laster inn..."), "three full stops"),
     ("nb", text("journal.loading", "Laster inn…"), "a trailing ellipsis without a blank"),

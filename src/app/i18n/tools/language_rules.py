@@ -191,20 +191,26 @@ def sides(table, buy, sell, lower, higher, spare_english=False):
                     yield t.says(f"a {name} label carries the word for {name} ({own})")
 
 
+def in_scope(key, within):
+    """Whether the key lies within the key prefixes (a whole key, or a namespace: "chart" holds
+    "chart.live", not "chartType"); every key does when within is None."""
+    return within is None or any(key == p or key.startswith(p if p.endswith(".") else p + ".")
+                                 for p in within)
+
+
 def english_exactly_where_listed(table, keys, within=None):
     """A language that lists the texts it keeps in English keeps exactly those: a listed key
     that the table translates, and a key of the list's scope that the table leaves English
     without the list naming it, are both faults. within: the key prefixes the list covers
     (every key when None). A key is English when each of its written forms that the English
     table also gives is that form unchanged."""
-    def in_scope(key):
-        return within is None or any(key == p or key.startswith(p if p.endswith(".") else p + ".")
-                                     for p in within)
     for key, forms in by_key(table).items():
-        if not in_scope(key):
+        if not in_scope(key, within):
             continue
+        # A plural form that the language's rule needs and English lacks ("many") has no English
+        # text of its own to be compared with.
         theirs = table.english.get(key)
-        compared = [t for t in forms.values() if theirs is not None and theirs.forms and t.form in theirs.forms]
+        compared = [t for t in forms.values() if theirs is not None and t.form in (theirs.forms or {})]
         if not compared:
             continue
         english = all(t.text == t.base for t in compared)
@@ -222,19 +228,49 @@ def keys_under(schema, prefixes):
     return {key for key in schema.by_path for p in prefixes if key == p or key.startswith(p + ".")}
 
 
+def own_keys(table, namespace):
+    """The keys directly in the namespace, without those of its nested namespaces: a scope for a
+    list that covers a namespace's own texts while its nested ones have lists of their own."""
+    return tuple(k for k in table.schema.by_path if k.startswith(namespace + ".") and
+                 "." not in k[len(namespace) + 1:])
+
+
+def study_keys(listing):
+    """The study keys that a listing names, written as a language's study texts are listed:
+    "ac (short; plots: ac); bb (short; choices.maType: SMA, `SMMA (RMA)`); sources (hl2)", an
+    entry's own fields and, after "part: ", the keys of one of its parts; backquotes hold a key
+    with spaces or signs."""
+    keys = set()
+    for study, body in re.findall(r"(\w+) \(((?:[^()`]|`[^`]*`)*)\)", listing):
+        for part in body.split(";"):
+            where, _, items = part.strip().rpartition(": ")
+            prefix = f"studies.{study}." + (where + "." if where else "")
+            keys.update(prefix + item.strip().strip("`") for item in items.split(", "))
+    return frozenset(keys)
+
+
+def english_where_lists_say(table, lists):
+    """english_exactly_where_listed for each of a language's lists of texts kept in English, kept
+    area by area as (scope, keys): the key prefixes that the list covers, and its keys as one text
+    parted by blanks. A scope entry "<namespace>:own" stands for the namespace's own keys, where its
+    nested namespaces have lists of their own."""
+    for scope, keys in lists:
+        within = []
+        for prefix in scope:
+            within += own_keys(table, prefix[:-len(":own")]) if prefix.endswith(":own") else [prefix]
+        yield from english_exactly_where_listed(table, set(keys.split()), within=within)
+
+
 def parameters_ordered_as_listed(table, orders, within=()):
     """A language that names the templates whose parameters it reorders: a listed template gives
     its parameters in the listed order, and every other template of the prefixes within keeps the
     order of its English text (within=None: the whole table). orders: key to its parameters in
     the order of their first use; a plural form is held to the parameters it names."""
-    def in_scope(key):
-        return within is None or any(key == p or key.startswith(p + ".") for p in within)
-
     def held(order, names):
         return [n for n in order if n in names]
 
     for t in table.texts():
-        if t.base is None or (t.key not in orders and not in_scope(t.key)):
+        if t.base is None or (t.key not in orders and not in_scope(t.key, within)):
             continue
         ours = parameter_order(t.text)
         wanted = held(orders.get(t.key) or parameter_order(t.base), ours)
@@ -472,6 +508,136 @@ FRENCH_PATTERNS = [
     PERCENT_SPACED,
 ]
 
+# The texts that stay as in English, area by area, with the namespaces each list covers
+# ("strategy:own": the strategy namespace's own texts), and the study texts that do.
+FR_ENGLISH_KEPT = (
+    # Common words, settings, appearance and the entry screens.
+    (("common", "settings", "appearance", "update", "legal", "consent", "landing", "signIn", "username"),
+     "common.ok common.zld settings.chat.title settings.appearance.mode settings.notifications.title "
+     "settings.notifications.liquidation settings.notifications.mentions settings.notifications.strategy "
+     "settings.admin.title appearance.textSize.standard"),
+    # Shell, desktop menus, push notifications and e-mails.
+    (("shell", "macStatus", "macWindow", "macMenu", "push", "pushPrompt", "email"),
+     "shell.nav.journal macStatus.positions macWindow.title push.mentionBody email.tradeRow email.tradeLong "
+     "email.tradeShort email.tradeResult"),
+    # Order ticket and trailing stop.
+    (("ticket", "trail"),
+     "ticket.kind.stop ticket.summary ticket.quickQty.clear trail.ticksShort trail.atrTimes trail.atrOfBars "
+     "trail.atrTimesOf trail.description trail.points trail.ticksWorth trail.pointsWorth trail.distance "
+     "trail.distanceTicks trail.distanceAtr trail.multiple trail.suffixTicks trail.suffixAtr trail.suffixTimes "
+     "trail.problemSentence trail.ticks"),
+    # Orders, positions, trades, refusals and voice lines.
+    (("orders", "positions", "trades", "errors", "voice"),
+     "trades.net trades.long trades.short trades.liquidatedTag orders.type orders.actions orders.typeStop "
+     "orders.typeStopInline positions.takeProfit positions.stopLoss positions.actions positions.long "
+     "positions.short positions.ticksShort"),
+    # Floor, market panels and alerts.
+    (("floor", "alerts", "status", "bottomPane", "accountStrip", "category", "quote", "watchlist",
+      "workspace", "book", "search", "ladder"),
+     "floor.cancelFailedOne floor.orderType.stop alerts.typeStop ladder.typeStop alerts.withPnl "
+     "alerts.symbolPosition alerts.listSeparator alerts.order alerts.orderAt alerts.long alerts.short "
+     "alerts.pnlClause bottomPane.positions bottomPane.tabCount category.runtimes category.indices "
+     "category.frameworks quote.change quote.volume ladder.volume workspace.chat book.total search.ctrlKey "
+     "search.shortcut ladder.long ladder.short ladder.atPrice ladder.stopMark ladder.takeProfitMark "
+     "ladder.stopLossMark ladder.hoverOrder ladder.stopShort ladder.limitShort"),
+    # Phone layout.
+    (("phone",),
+     "phone.takeProfit phone.stopLoss phone.lists.positions phone.lists.journal phone.home.journal "
+     "phone.trade.chat phone.trade.pnl phone.order.stop phone.order.stopLower phone.order.stopLossLower "
+     "phone.order.takeProfitLower phone.order.detail phone.order.detailType phone.order.detailPrice "
+     "phone.order.detailTypePrice phone.orders.legTitle phone.orders.type phone.position.long "
+     "phone.position.short phone.position.longWord phone.position.shortWord phone.position.brackets "
+     "phone.trades.dayTime"),
+    # Floor chat and listings.
+    (("chat", "listing"),
+     "chat.event.long chat.event.short listing.ticker"),
+    # Chart, with the crosshair's date, whose row the area gives as the English text.
+    (("chart",),
+     "chart.types.heikinAshi chart.types.renko chart.types.lineBreak chart.types.kagi "
+     "chart.types.pointAndFigure chart.footprint.delta chart.footprint.total chart.footprint.cluster "
+     "chart.orderTypes.stop chart.takeProfit chart.stopLoss chart.ohlc.open chart.ohlc.high chart.ohlc.close "
+     "chart.volume chart.compactUnits.million chart.range.months chart.interval.type "
+     "chart.interval.typeMinutes chart.interval.sections.ticks chart.interval.sections.minutes "
+     "chart.interval.sections.ranges chart.indicators.styleTab chart.interval.ticks chart.interval.minutes "
+     "chart.interval.ranges chart.crosshairDate"),
+    # AI strategy assistant.
+    (("strategyChat",),
+     "strategyChat.settings.connection strategyChat.connect.keyHint"),
+    # Strategy page, rules, functions and the strategy editor.
+    (("strategy:own", "strategy.closed", "strategy.state", "strategy.stopDialog", "strategy.firstVisit",
+      "strategy.panel", "strategy.sections", "strategy.rules", "strategy.functions", "strategy.tabs",
+      "strategyEditor"),
+     "strategy.title strategy.version strategy.rules.unknown strategy.functions.ta_cci "
+     "strategy.functions.ta_mfi strategy.functions.ta_obv strategy.functions.ta_supertrend "
+     "strategy.functions.ta_wpr strategy.tabs.backtest strategy.nextTarget strategy.nextStop "
+     "strategyEditor.kinds.let"),
+    # Backtests, activity, versions and bot trading; the last five are rows that the area gives as the English
+    # texts.
+    (("strategy.backtest", "strategy.today", "strategy.trades", "strategy.versions", "strategy.phone",
+      "strategy.activity", "strategy.pending", "strategy.apply", "strategyTrading"),
+     "strategy.today.pnl strategy.today.replay.pnl strategy.today.replay.slippage strategy.versions.title "
+     "strategy.phone.backtest strategy.phone.chat strategy.activity.separator strategy.activity.listComma "
+     "strategyTrading.botTag strategyTrading.journal.botFilter strategyTrading.explain.columns.score "
+     "strategy.backtest.range strategy.today.other strategy.activity.stateWhy strategy.pending.of "
+     "strategyTrading.fills.stop"),
+    # Stats screens.
+    (("journal", "heatmap", "rivalsPage", "rivals", "profile", "ranks"),
+     "journal.title journal.dayTitle journal.net journal.long journal.short journal.lot journal.sizeAt "
+     "journal.columns.net heatmap.below heatmap.above rivals.caches rivals.iac profile.net profile.long "
+     "profile.short profile.stat.net profile.dayLabel profile.dayTrades ranks.column.trader ranks.column.net"),
+)
+FR_STUDIES_ENGLISH = study_keys(
+    "ac (short; plots: ac); ad (name; plots: ad); asi (short; plots: asi); advdec (short); alma (short; "
+    "inputs: sigma, source; plots: ma); aroon (name, short); adx (short; plots: adx); atr (name, short; "
+    "plots: atr; choices.smoothing: RMA, SMA, EMA, WMA); ao (name, short; plots: ao); bop (name, short); "
+    "bb (short; inputs: source; choices.maType: SMA, EMA, `SMMA (RMA)`, WMA, VWMA); bbpb (short; "
+    "inputs: source); bbw (short; inputs: source); cmf (name, short; plots: mf); cks (name, short; "
+    "inputs: p, x, q); cmo (short; inputs: source; plots: cmo); chopzone (name, short); chop (short; "
+    "plots: chop); cci (name, short; inputs: source; plots: cci); crsi (name, short; plots: crsi); "
+    "corrlog (inputs: source); cc (short; inputs: source); dpo (short); dmi (short; "
+    "plots: adx, plus, minus); dc (short); dema (short; inputs: source; plots: ma); eom (short; plots: eom); "
+    "efi (short); env (short; inputs: source); fisher (short; plots: fisher; "
+    "bands: l150, l075, l0, m075, m150); gmma (short; inputs: source); hv (short; plots: hv); hma (short; "
+    "inputs: source; plots: ma); ichimoku (short; inputs: displacement; plots: lagging, leadA, leadB); "
+    "kc (short; inputs: source; choices.bandsStyle: `Average True Range`, `True Range`, Range); kvo (short; "
+    "plots: signal); kst (name, short; plots: kst, signal); lsma (short; inputs: source; plots: ma); "
+    "lrc (short; inputs: source; plots: ma); lrslope (short; inputs: source); ma_ema_cross (inputs: source; "
+    "plots: long); macd (name, short; inputs: source; plots: macd, signal; choices.oscType: SMA, EMA; "
+    "choices.sigType: SMA, EMA); mr (short; inputs: source; plots: mr); massindex (name, short; plots: mi); "
+    "mgd (name, short; inputs: source; plots: ma); mom (name, short; inputs: source; plots: mom); "
+    "mfi (name, short; plots: mf); sma (inputs: source); kama (short; inputs: source; plots: ma); "
+    "mac (short); mad (inputs: source; choices.method: Simple); ema (short; inputs: source; plots: ma); "
+    "mah (short; inputs: source; plots: ma); mam (inputs: source; choices.method: Simple); "
+    "mat (inputs: source; choices.method: Simple); wma (short; inputs: source; plots: ma); "
+    "netvol (plots: nv); obv (name, short; plots: obv; choices.maType: SMA, EMA, `SMMA (RMA)`, WMA, VWMA); "
+    "psar (short; plots: sar); pivots (short; inputs: type; choices.type: Fibonacci, Woodie, DM, Camarilla; "
+    "choices.timeframe: Auto); pc (short); ppo (short; inputs: source; plots: po); pvt (name, short; "
+    "plots: pvt); rci (short; inputs: source; plots: rci); roc (short; inputs: source; plots: roc); "
+    "ratio (name, short; inputs: source; plots: ratio); rsi (short; inputs: source; plots: rsi); "
+    "rvgi (short; plots: rvi, signal); rvi (short; plots: rvi); smi (short; plots: smi, signal); "
+    "smma (short; inputs: source; plots: ma); spread (name, short; inputs: source; plots: spread); "
+    "seb (short; inputs: source); stoch (short; plots: k, d); stochrsi (short; inputs: smoothK, smoothD; "
+    "plots: k, d); supertrend (name, short); trendstrength (short); tema (short; inputs: source; plots: ma); "
+    "trix (name, short; plots: trix); tsi (name, short; plots: tsi, signal); uo (short; plots: uo); "
+    "vol (name, short; plots: vol); vpfr (short; inputs: volume; choices.volume: Total, Delta); vpvr (short; "
+    "inputs: volume; choices.volume: Total, Delta); vortex (short; plots: plus, minus); vwap (name, short; "
+    "inputs: source; plots: vwap; choices.anchor: Session); vwma (name, short; inputs: source; plots: ma); "
+    "willr (name, short; inputs: source; plots: r); alligator (short); zigzag (name, short); "
+    "sources (hl2, hlc3, ohlc4, hlcc4)"
+)
+# The templates whose parameters stand in an order of their own (or in an order that the language
+# names), and the namespaces whose other texts keep the order of the English text.
+FR_PARAMETER_ORDERS = {
+    "orders.cancelOrderTooltip": ("type", "symbol", "price"), "strategyEditor.at": ("line", "col"),
+    "strategy.activity.listAnd": ("rest", "last"), "chart.crosshairDate": ("weekday", "day", "month", "year"),
+    "push.strategyTargetHitBody": ("symbol", "price"), "email.tradeResult": ("symbol", "pnl"),
+}
+FR_ENGLISH_ORDER = (
+    "ticket", "trail", "orders", "positions", "trades", "errors", "voice", "floor", "alerts", "status",
+    "bottomPane", "accountStrip", "category", "quote", "watchlist", "workspace", "book", "search", "ladder",
+    "phone", "chart", "strategyChat", "strategy.rules", "journal", "heatmap", "rivalsPage", "rivals",
+    "profile", "ranks",
+)
 
 
 @language_rule("fr")
@@ -486,6 +652,9 @@ def french_rules(table):
         if t.key.startswith("strategyChat.chips.") and t.text == t.base:
             yield t.says("a suggestion chip speaks French, never the English text")
     yield from sides(table, buy="achat|achet", sell="vente|vend", lower="bas", higher="haut", spare_english=True)
+    yield from english_where_lists_say(table, FR_ENGLISH_KEPT)
+    yield from english_exactly_where_listed(table, FR_STUDIES_ENGLISH, within=("studies",))
+    yield from parameters_ordered_as_listed(table, FR_PARAMETER_ORDERS, within=FR_ENGLISH_ORDER)
 
 
 # --- es (Spanish) --------------------------------------------------------------------------------
@@ -510,6 +679,124 @@ def closed_before_opened(text, opening, closing):
                 return True
     return False
 
+# The texts that stay as in English, area by area, with the namespaces each list covers
+# ("strategy:own": the strategy namespace's own texts), and the study texts that do.
+ES_ENGLISH_KEPT = (
+    # Common words, settings, appearance, legal texts and the update screen.
+    (("common", "settings", "appearance", "legal", "update"),
+     "common.zld settings.chat.title settings.notifications.strategy settings.admin.title"),
+    # Entry screens: none.
+    (("username", "landing", "consent", "signIn"),
+     ""),
+    # Shell, menus and windows: the window title, a row of values and the product's name.
+    (("shell", "pushPrompt", "macStatus", "macWindow", "macMenu"),
+     "macWindow.title"),
+    # E-mails and push notifications: three rows of values alone.
+    (("push", "email"),
+     "push.mentionBody email.tradeRow email.tradeResult"),
+    # Strategy page, rules and functions.
+    (("strategy:own", "strategy.rules", "strategy.functions"),
+     "strategy.title strategy.version strategy.nextTarget strategy.nextStop strategy.rules.unknown "
+     "strategy.functions.ta_supertrend strategy.functions.ta_wpr"),
+    # Strategy activity.
+    (("strategy.activity",),
+     "strategy.activity.separator strategy.activity.listComma strategy.activity.stateWhy"),
+    # Backtests, today, versions and dialogs; the last three are rows of values and signs.
+    (("strategy.closed", "strategy.state", "strategy.stopDialog", "strategy.firstVisit", "strategy.panel",
+      "strategy.sections", "strategy.tabs", "strategy.backtest", "strategy.today", "strategy.trades",
+      "strategy.versions", "strategy.phone", "strategy.pending", "strategy.apply"),
+     "strategy.tabs.backtest strategy.backtest.run strategy.phone.backtest strategy.phone.chat "
+     "strategy.backtest.range strategy.today.other strategy.pending.of"),
+    # Bot trading and the strategy editor; the last two are rows of values and words kept in English.
+    (("strategyTrading", "strategyEditor"),
+     "strategyTrading.botTag strategyTrading.journal.botFilter strategyEditor.kinds.let "
+     "strategyTrading.fills.stop strategyTrading.journal.bot chart.interval.ticks"),
+    # AI strategy assistant.
+    (("strategyChat",),
+     "strategyChat.connect.keyHint strategyChat.settings.connection trail.ticks"),
+    # Chart, with the templates the area gives as the English ones.
+    (("chart",),
+     "chart.types.tpo chart.types.heikinAshi chart.types.renko chart.types.kagi chart.footprint.delta "
+     "chart.footprint.total chart.orderTypes.stop chart.extraOrder chart.trail chart.takeProfit chart.stopLoss "
+     "chart.ohlc.close chart.volume chart.compactUnits.thousand chart.compactUnits.million "
+     "chart.compactUnits.billion chart.compactUnits.trillion chart.interval.sections.ticks chart.crosshairDate "
+     "chart.range.days chart.range.months chart.interval.ticks"),
+    # Order ticket and trailing stop, with the templates of values, signs and units that the rows give.
+    (("ticket", "trail"),
+     "ticket.kind.stop ticket.source.bid ticket.source.ask ticket.quickQty.clear trail.distanceTicks "
+     "trail.distanceAtr trail.suffixTicks trail.suffixAtr trail.suffixTimes ticket.summary trail.ticksShort "
+     "trail.atrTimes trail.atrOfBars trail.atrTimesOf trail.description trail.points trail.ticksWorth "
+     "trail.pointsWorth trail.problemSentence trail.ticks"),
+    # Orders, positions, trades and refusals, with three templates of values and signs.
+    (("errors", "trades", "orders", "positions"),
+     "trades.liquidatedTag orders.typeStop orders.typeStopInline positions.takeProfit positions.stopLoss "
+     "orders.symbolCount positions.ticksShort positions.atrNow"),
+    # Floor panels, alerts and voice lines, with the templates that the rows give.
+    (("floor", "alerts", "status", "bottomPane", "accountStrip", "voice", "category", "quote", "watchlist",
+      "workspace", "book", "search", "ladder"),
+     "floor.orderType.stop alerts.listSeparator alerts.typeStop category.runtimes category.frameworks "
+     "quote.bidLabel quote.askLabel quote.bid quote.ask workspace.chat book.total search.ctrlKey ladder.bid "
+     "ladder.ask ladder.typeStop ladder.stopShort floor.cancelFailedOne alerts.byBot alerts.withPnl "
+     "alerts.symbolPosition alerts.order alerts.orderAt alerts.pnlClause bottomPane.tabCount quote.change "
+     "book.bidsShare book.asksShare search.shortcut ladder.atPrice ladder.stopMark ladder.takeProfitMark "
+     "ladder.stopLossMark ladder.hoverOrder"),
+    # Phone layout, with the templates of values that the rows give.
+    (("phone",),
+     "phone.takeProfit phone.stopLoss phone.trade.chat phone.order.stop phone.order.stopLower "
+     "phone.order.stopLossLower phone.order.takeProfitLower phone.position.brackets "
+     "phone.connection.withReason phone.order.detail phone.order.detailType phone.order.detailPrice "
+     "phone.order.detailTypePrice phone.orders.countBySymbol phone.trades.dayTime"),
+    # Community and stats screens, with the templates of values and signs that the rows give.
+    (("journal", "heatmap", "rivalsPage", "rivals", "profile", "ranks", "chat", "listing"),
+     "ranks.column.trader listing.ticker journal.dayTitle journal.sizeAt heatmap.below heatmap.above "
+     "profile.dayLabel profile.dayTrades"),
+)
+ES_STUDIES_ENGLISH = study_keys(
+    "ac (short; plots: ac); asi (short; plots: asi); advdec (short); alma (short; inputs: sigma; plots: ma); "
+    "aroon (name, short); adx (short; plots: adx); atr (short; plots: atr; "
+    "choices.smoothing: RMA, SMA, EMA, WMA); ao (name, short; plots: ao); bb (short; "
+    "choices.maType: SMA, EMA, `SMMA (RMA)`, WMA, VWMA); bbpb (short); bbw (short); cmf (short; plots: mf); "
+    "cks (name, short; inputs: p, x, q); cmo (short; plots: cmo); chopzone (name, short); chop (short; "
+    "plots: chop); cci (short; plots: cci); crsi (short; plots: crsi); cc (short); dpo (short); dmi (short; "
+    "plots: adx, plus, minus); dc (short); dema (short; plots: ma); eom (short; inputs: divisor; "
+    "plots: eom); efi (short); env (short); fisher (short; plots: fisher; "
+    "bands: l150, l075, l0, m075, m150); gmma (short); hv (short; plots: hv); hma (short; plots: ma); "
+    "ichimoku (short; inputs: displacement; plots: lagging, leadA, leadB); kc (short); kvo (short); "
+    "kst (name, short; plots: kst); lsma (short; plots: ma); lrc (short; plots: ma); lrslope (short); "
+    "ma_ema_cross (plots: short, long); macd (name, short; plots: macd; choices.oscType: SMA, EMA; "
+    "choices.sigType: SMA, EMA); mr (short; plots: mr); mgd (name, short; plots: ma); mom (short; "
+    "plots: mom); mfi (short; plots: mf); sma (short; plots: ma); kama (short; plots: ma); mac (short); "
+    "mad (plots: ma1, ma2; choices.method: Simple); ema (short; plots: ma); mah (short; plots: ma); "
+    "mam (plots: ma1, ma2, ma3, ma4, ma5, ma6; choices.method: Simple); mat (plots: ma1, ma2, ma3; "
+    "choices.method: Simple); wma (short; plots: ma); netvol (plots: nv); obv (short; "
+    "choices.maType: SMA, EMA, `SMMA (RMA)`, WMA, VWMA); psar (short); "
+    "pivots (choices.type: Fibonacci, Woodie, DM, Camarilla; choices.timeframe: Auto); pc (short); "
+    "ppo (short; plots: po); pvt (short; plots: pvt); rci (short; plots: rci); roc (short; plots: roc); "
+    "ratio (name, short; plots: ratio); rsi (short; plots: rsi); rvgi (short; plots: rvi); rvi (short; "
+    "plots: rvi); smi (short; plots: smi); smma (short; plots: ma); spread (name, short; plots: spread); "
+    "seb (short); stoch (plots: k, d); stochrsi (inputs: smoothK, smoothD; plots: k, d); "
+    "supertrend (name, short; inputs: factor); trendstrength (short); tema (short; plots: ma); "
+    "trix (name, short; plots: trix); tsi (short); uo (short; plots: uo); vpfr (short; "
+    "choices.volume: Total, Delta); vpvr (short; choices.volume: Total, Delta); vortex (short; "
+    "plots: plus, minus); vwap (name, short; plots: vwap); vwma (name, short; plots: ma); willr (short; "
+    "plots: r); alligator (short); zigzag (name, short); sources (hl2, hlc3, ohlc4, hlcc4)"
+)
+# The templates whose parameters stand in an order of their own (or in an order that the language
+# names), and the namespaces whose other texts keep the order of the English text.
+ES_PARAMETER_ORDERS = {
+    "orders.cancelOrderTooltip": ("type", "symbol", "price"),
+    "phone.sheets.moveOrderTitle": ("side", "type", "quantity", "symbol"),
+    "phone.sheets.moveLegTitle": ("leg", "symbol", "side", "quantity"),
+    "phone.orders.legTitle": ("leg", "symbol"), "settings.admin.changedBy": ("handle", "date", "time"),
+    "appearance.theme.hint": ("dark", "light"), "ticket.trailRunning": ("symbol", "phase"),
+    "orders.symbolCount": ("symbol", "count"), "bottomPane.tabCount": ("label", "count"),
+    "strategy.activity.listAnd": ("rest", "last"), "strategyEditor.at": ("line", "col"),
+    "strategyChat.settings.limitDaily": ("remaining", "limit"),
+    "strategyChat.settings.spendValues": ("today", "week", "month", "total"),
+    "phone.orders.countBySymbol": ("symbol", "count"), "phone.connection.withReason": ("status", "reason"),
+    "phone.trades.tally": ("trades", "wins", "losses"), "email.tradeResult": ("symbol", "pnl"),
+}
+
 
 @language_rule("es")
 def spanish_rules(table):
@@ -519,6 +806,9 @@ def spanish_rules(table):
             if closed_before_opened(t.text, opening, closing):
                 yield t.says(f'"{closing}" without its opening "{opening}"')
     yield from sides(table, buy="compr", sell="vent|vend", lower="abajo", higher="arriba", spare_english=True)
+    yield from english_where_lists_say(table, ES_ENGLISH_KEPT)
+    yield from english_exactly_where_listed(table, ES_STUDIES_ENGLISH, within=("studies",))
+    yield from parameters_ordered_as_listed(table, ES_PARAMETER_ORDERS)
 
 
 # --- it (Italian) --------------------------------------------------------------------------------
@@ -1890,6 +2180,144 @@ DA_PATTERNS = [
 DA_SHARED = (("bottomPane.waitingForAccount", "accountStrip.waiting"), ("trail.distance", "trail.trailBy"),
              ("ticket.oneMore", "ticket.quickQty.oneMore"), ("ticket.buy", "ticket.source.bid"))
 
+# The texts that stay as in English, area by area, with the namespaces each list covers
+# ("strategy:own": the strategy namespace's own texts), and the study texts that do.
+DA_ENGLISH_KEPT = (
+    # Shell, entry screens, refusals and common words.
+    (("common", "username", "landing", "consent", "legal", "signIn", "shell", "errors", "status",
+      "workspace", "pushPrompt", "macStatus", "macWindow", "macMenu", "update"),
+     "common.ok common.zld shell.nav.journal workspace.chat macWindow.title"),
+    # Settings and appearance.
+    (("settings", "appearance"),
+     "settings.language.system appearance.mode.system appearance.textSize.standard settings.chat.title "
+     "settings.notifications.strategy settings.admin.title"),
+    # E-mails, push notifications and voice lines: three rows of values alone.
+    (("email", "push", "voice"),
+     "push.mentionBody email.tradeRow email.tradeResult"),
+    # Phone layout.
+    (("phone",),
+     "phone.takeProfit phone.stopLoss phone.lists.journal phone.home.journal phone.trade.chat "
+     "phone.order.limit phone.order.stop phone.order.limitLower phone.order.stopLower "
+     "phone.order.stopLossLower phone.order.takeProfitLower phone.orders.type phone.position.brackets "
+     "phone.connection.withReason phone.order.detail phone.order.detailType phone.order.detailPrice "
+     "phone.order.detailTypePrice phone.orders.legTitle phone.orders.countBySymbol phone.trades.dayTime"),
+    # Market panels.
+    (("floor", "book", "quote", "watchlist", "search", "accountStrip", "bottomPane", "ladder", "category"),
+     "floor.orderType.limit ladder.typeLimit floor.orderType.stop ladder.typeStop ladder.stopShort "
+     "ladder.limitShort watchlist.symbol book.total search.ctrlKey category.runtimes category.frameworks "
+     "category.ai floor.cancelFailedOne quote.change quote.dataCredit search.shortcut bottomPane.tabCount "
+     "ladder.atPrice ladder.stopMark ladder.takeProfitMark ladder.stopLossMark ladder.hoverOrder"),
+    # Alerts.
+    (("alerts",),
+     "alerts.listSeparator alerts.typeLimit alerts.typeStop alerts.withPnl alerts.pnlClause alerts.byBot "
+     "alerts.symbolPosition alerts.order alerts.orderAt"),
+    # Orders, positions and trades.
+    (("orders", "positions", "trades"),
+     "orders.symbol positions.symbol trades.symbol orders.side positions.side trades.side orders.type "
+     "orders.status orders.typeLimit orders.typeStop orders.typeLimitInline orders.typeStopInline "
+     "positions.takeProfit positions.stopLoss orders.stopsFor orders.symbolCount positions.ticksShort "
+     "positions.atrNow"),
+    # Order ticket and trailing stop.
+    (("ticket", "trail"),
+     "ticket.kind.limit ticket.kind.stop ticket.exits ticket.quickQty.clear trail.distanceTicks "
+     "trail.distanceAtr trail.suffixTicks trail.suffixAtr trail.suffixTimes trail.suffixBars ticket.summary "
+     "trail.ticksShort trail.atrTimes trail.atrOfBars trail.atrTimesOf trail.description trail.ticksWorth "
+     "trail.pointsWorth trail.problemSentence trail.ticks"),
+    # Chart.
+    (("chart",),
+     "chart.types.bars chart.types.tpo chart.types.heikinAshi chart.types.renko chart.types.lineBreak "
+     "chart.types.kagi chart.types.pointAndFigure chart.footprint.delta chart.footprint.total "
+     "chart.orderTypes.limit chart.orderTypes.stop chart.ohlc.high chart.ohlc.low chart.volume "
+     "chart.compactUnits.thousand chart.compactUnits.million chart.compactUnits.billion "
+     "chart.compactUnits.trillion chart.interval.sections.ticks chart.interval.sections.ranges "
+     "chart.indicators.plotStyles.histogram chart.trail chart.takeProfit chart.stopLoss chart.live "
+     "chart.interval.tooltip chart.interval.count chart.interval.type chart.indicators.symbolHint "
+     "chart.range.days chart.range.months chart.indicators.widthPx chart.interval.ticks chart.interval.ranges"),
+    # Rule sentences and function descriptions.
+    (("strategy.rules", "strategy.functions"),
+     "strategy.functions.ta_cci strategy.functions.ta_mfi strategy.functions.ta_obv "
+     "strategy.functions.ta_supertrend strategy.functions.ta_wpr strategy.functions.ta_dmi "
+     "strategy.rules.unknown"),
+    # Bot activity and the bot's day.
+    (("strategy.activity", "strategy.today"),
+     "strategy.activity.separator strategy.activity.listComma strategy.today.replay.live "
+     "strategy.today.replay.slippage strategy.today.other strategy.activity.stateWhy"),
+    # Journal and heatmap.
+    (("journal", "heatmap"),
+     "journal.title journal.columns.symbol journal.columns.side journal.thousands journal.lot journal.sizeAt "
+     "heatmap.below heatmap.above"),
+    # Strategy pages.
+    (("strategy:own", "strategy.closed", "strategy.state", "strategy.stopDialog", "strategy.firstVisit",
+      "strategy.panel", "strategy.sections", "strategy.tabs", "strategy.backtest", "strategy.trades",
+      "strategy.versions", "strategy.phone", "strategy.pending", "strategy.apply"),
+     "strategy.title strategy.start strategy.pause strategy.stop strategy.tabs.backtest strategy.backtest.run "
+     "strategy.phone.backtest strategy.backtest.sweep strategy.phone.chat strategy.version strategy.nextTarget "
+     "strategy.nextStop strategy.backtest.range strategy.pending.of"),
+    # Strategy editor and bot trading.
+    (("strategyEditor", "strategyTrading"),
+     "strategyTrading.botTag strategyTrading.journal.botFilter strategyTrading.explain.columns.score "
+     "strategyEditor.kinds.input strategyEditor.kinds.let strategyTrading.fills.stop "
+     "strategyTrading.journal.bot strategyTrading.explain.version"),
+    # Ranks, profiles and the rivals page.
+    (("ranks", "profile", "rivalsPage"),
+     "ranks.column.trader profile.dayTrades profile.thousands"),
+    # AI assistant.
+    (("strategyChat",),
+     "strategyChat.send strategyChat.stop strategyChat.proposal.start strategyChat.settings.connection "
+     "strategyChat.settings.model strategyChat.connect.keyHint"),
+    # Floor chat, listings and rival groups.
+    (("chat", "listing", "rivals"),
+     "chat.send listing.ticker rivals.metaFrameworks rivals.caches chat.online"),
+)
+DA_STUDIES_ENGLISH = study_keys(
+    "ac (name, short; plots: ac); asi (short; plots: asi); advdec (name, short; plots: ad); "
+    "alma (name, short; inputs: sigma; plots: ma); aroon (name, short); adx (short; plots: adx); "
+    "atr (name, short; plots: atr; choices.smoothing: RMA, SMA, EMA, WMA); ao (name, short; plots: ao); "
+    "bop (name, short; plots: bop); bb (short; inputs: mult; plots: basis; "
+    "choices.maType: SMA, EMA, `SMMA (RMA)`, WMA, VWMA); bbpb (short; inputs: mult); bbw (short; "
+    "inputs: mult); cmf (name, short; plots: mf); chaikinvol (plots: chv); cks (name, short; "
+    "inputs: p, x, q); cmo (short; plots: cmo); chopzone (name, short; plots: zone); chop (short; "
+    "plots: chop); cci (name, short; plots: cci); crsi (name, short; plots: crsi); corrlog (inputs: symbol); "
+    "cc (short; inputs: symbol); dpo (name, short; plots: dpo); dmi (short; plots: adx, plus, minus); "
+    "dc (short; plots: basis); dema (short; plots: ma); eom (name, short; inputs: divisor; plots: eom); "
+    "efi (short; plots: efi); env (name, short; plots: basis); fisher (name, short; plots: fisher, trigger; "
+    "bands: l150, l075, l0, m075, m150); gmma (name, short); hv (short; plots: hv); hma (short; plots: ma); "
+    "ichimoku (short; inputs: displacement; plots: lagging, leadA, leadB); kc (short; plots: basis; "
+    "choices.bandsStyle: `Average True Range`, `True Range`); kvo (short; plots: signal); kst (name, short; "
+    "plots: kst, signal); lsma (short; plots: ma); lrc (short; plots: ma); lrslope (short); "
+    "ma_ema_cross (plots: short, long); macd (name, short; plots: hist, macd, signal; "
+    "choices.oscType: SMA, EMA; choices.sigType: SMA, EMA); mr (short; plots: mr); mgd (name, short; "
+    "plots: ma); mom (name, short; plots: mom); mfi (name, short; plots: mf); sma (short; plots: ma); "
+    "kama (short; plots: ma); mac (short); mad (plots: ma1, ma2); ema (short; plots: ma); mah (short; "
+    "plots: ma); mam (plots: ma1, ma2, ma3, ma4, ma5, ma6); mat (plots: ma1, ma2, ma3); wma (short; "
+    "plots: ma); netvol (plots: nv); obv (name, short; inputs: bbMult; plots: obv; "
+    "choices.maType: SMA, EMA, `SMMA (RMA)`, WMA, VWMA); psar (short; inputs: start); pivots (short; "
+    "inputs: type; choices.type: Fibonacci, Woodie, DM, Camarilla; choices.timeframe: Auto); pc (short); "
+    "ppo (short; plots: po); pvt (name, short; plots: pvt); rci (short; plots: rci); roc (short; "
+    "plots: roc); ratio (inputs: symbol); rsi (short; plots: rsi); rvgi (name, short; plots: rvi, signal); "
+    "rvi (short; plots: rvi); smi (short; plots: smi, signal); smma (short; plots: ma); spread (name, short; "
+    "inputs: symbol; plots: spread); stdev (plots: stdev); stderr (plots: stderr); seb (short); "
+    "stoch (short; plots: k, d); stochrsi (short; inputs: smoothK, smoothD; plots: k, d); "
+    "supertrend (name, short); trendstrength (short); tema (short; plots: ma); trix (name, short; "
+    "plots: trix); tsi (name, short; plots: tsi, signal); uo (name, short; plots: uo); volcc (plots: vol); "
+    "volindex (plots: vi); volohlc (plots: vol); volztcc (plots: vol); vol (short); vpfr (short; "
+    "choices.volume: Total, Delta); vpvr (short; choices.volume: Total, Delta); vortex (short; "
+    "plots: plus, minus); vwap (name, short; plots: vwap; choices.anchor: Session); vwma (name, short; "
+    "plots: ma); willr (name, short; plots: r); alligator (name, short); zigzag (name, short); "
+    "sources (hl2, hlc3, ohlc4, hlcc4)"
+)
+# The templates whose parameters stand in an order of their own (or in an order that the language
+# names), and the namespaces whose other texts keep the order of the English text.
+DA_PARAMETER_ORDERS = {
+    "errors.order.positionLimit": ("limit", "symbol"),
+    "strategy.activity.needs": ("left", "value", "op", "target"),
+    "strategy.activity.exitsAt": ("left", "value", "op", "target"),
+    "strategy.activity.isNow": ("left", "value", "op", "target"),
+    "profile.rankLine": ("rank", "when", "trades", "won"), "profile.legendLine": ("share", "value", "price"),
+    "ranks.span.yourDayTime": ("span", "weekday", "time"), "strategyEditor.at": ("line", "col"),
+    "ladder.hoverInfo": ("price", "traded", "exit"), "trail.summary": ("start", "trail", "step", "when"),
+}
+
 
 @language_rule("da", every_plural_form=True)
 def danish_rules(table):
@@ -1897,6 +2325,9 @@ def danish_rules(table):
         yield from matching(t, DA_PATTERNS)
     yield from sides(table, buy="køb", sell="sælg", lower="lavere", higher="højere")
     yield from shared_texts(table, DA_SHARED)
+    yield from english_where_lists_say(table, DA_ENGLISH_KEPT)
+    yield from english_exactly_where_listed(table, DA_STUDIES_ENGLISH, within=("studies",))
+    yield from parameters_ordered_as_listed(table, DA_PARAMETER_ORDERS)
 
 
 # --- fi (Finnish) --------------------------------------------------------------------------------
@@ -1912,6 +2343,103 @@ FI_SHARED = (("ticket.units", "ticket.quickQty.quantity"), ("ticket.oneFewer", "
              ("ticket.oneMore", "ticket.quickQty.oneMore"), ("trail.trailing", "trail.ok"),
              ("trail.distance", "trail.trailBy"), ("errors.trailRefused", "trail.pausedDefault"))
 
+# The texts that stay as in English, area by area, with the namespaces each list covers
+# ("strategy:own": the strategy namespace's own texts), and the study texts that do.
+FI_ENGLISH_KEPT = (
+    # Settings, account, journal, ranks, profile, sign-in and shell: the rows noted as in English and four
+    # templates of values and signs.
+    (("common", "settings", "appearance", "journal", "heatmap", "rivalsPage", "rivals", "profile", "ranks",
+      "username", "landing", "consent", "legal", "signIn", "shell"),
+     "common.ok common.zld settings.chat.title journal.sizeAt heatmap.below heatmap.above profile.dayTrades"),
+    # Chat, refusals, floor, order ticket and trailing stop: the rows noted as in English and the templates
+    # of values, signs and units.
+    (("chat", "errors", "floor", "ticket", "trail"),
+     "floor.orderType.stop ticket.kind.stop ticket.quickQty.clear trail.distanceAtr trail.suffixTicks "
+     "trail.suffixAtr trail.suffixTimes trail.description floor.cancelFailedOne trail.ticksShort "
+     "ticket.summary trail.atrTimes trail.atrOfBars trail.atrTimesOf trail.ticksWorth trail.pointsWorth "
+     "trail.problemSentence"),
+    # Alerts, account tables, listings and market panels: the list of the area, two rows that keep an English
+    # term or abbreviation, and the templates of values and signs.
+    (("alerts", "status", "bottomPane", "accountStrip", "voice", "trades", "orders", "positions", "category",
+      "listing", "quote", "watchlist", "workspace", "book", "search", "ladder"),
+     "alerts.listSeparator alerts.typeStop orders.typeStopInline ladder.typeStop orders.typeStop category.ai "
+     "workspace.chat search.ctrlKey positions.stopLoss ladder.stopShort alerts.withPnl alerts.symbolPosition "
+     "alerts.order alerts.orderAt alerts.pnlClause bottomPane.tabCount orders.symbolCount positions.ticksShort "
+     "positions.atrNow quote.change search.shortcut ladder.atPrice ladder.stopMark ladder.takeProfitMark "
+     "ladder.stopLossMark ladder.hoverOrder"),
+    # Phone layout.
+    (("phone",),
+     "phone.stopLoss phone.order.stop phone.order.stopLower phone.order.stopLossLower phone.position.brackets "
+     "phone.trade.chat phone.connection.withReason phone.order.detail phone.order.detailType "
+     "phone.order.detailPrice phone.order.detailTypePrice phone.orders.legTitle phone.orders.countBySymbol "
+     "phone.trades.dayTime"),
+    # Strategy page, rules and functions.
+    (("strategy:own", "strategy.closed", "strategy.state", "strategy.stopDialog", "strategy.firstVisit",
+      "strategy.panel", "strategy.sections", "strategy.rules", "strategy.functions"),
+     "strategy.version strategy.nextTarget strategy.nextStop strategy.rules.unknown "
+     "strategy.functions.ta_supertrend strategy.functions.ta_wpr"),
+    # Backtests, bot activity, bot trading and strategy editor.
+    (("strategy.tabs", "strategy.backtest", "strategy.today", "strategy.trades", "strategy.versions",
+      "strategy.phone", "strategy.activity", "strategy.pending", "strategy.apply", "strategyTrading",
+      "strategyEditor"),
+     "strategyEditor.kinds.let strategy.phone.chat strategy.activity.separator strategy.activity.listComma "
+     "strategy.today.other strategy.activity.stateWhy strategy.pending.of strategy.backtest.range "
+     "strategyTrading.fills.stop"),
+    # AI strategy assistant.
+    (("strategyChat",),
+     "strategyChat.settings.connection strategyChat.connect.keyHint"),
+    # Push, e-mail, desktop status item, windows, menus and update.
+    (("push", "pushPrompt", "email", "macStatus", "macWindow", "macMenu", "update"),
+     "push.mentionBody email.tradeResult macWindow.title email.tradeRow"),
+    # Chart.
+    (("chart",),
+     "chart.types.tpo chart.types.heikinAshi chart.types.renko chart.types.lineBreak chart.types.kagi "
+     "chart.types.pointAndFigure chart.takeProfit chart.stopLoss chart.orderTypes.stop chart.footprint.delta "
+     "chart.live chart.compactUnits.million"),
+)
+FI_STUDIES_ENGLISH = study_keys(
+    "ac (name, short; plots: ac); asi (name, short; plots: asi); advdec (short); alma (short; inputs: sigma; "
+    "plots: ma); aroon (name, short); adx (name, short; plots: adx); atr (name, short; plots: atr; "
+    "choices.smoothing: RMA, SMA, EMA, WMA); ao (name, short; plots: ao); bop (name, short); bb (short; "
+    "choices.maType: SMA, EMA, `SMMA (RMA)`, WMA, VWMA); bbpb (short); bbw (short); cmf (name, short; "
+    "plots: mf); cks (name, short; inputs: p, x, q); cmo (name, short; plots: cmo); chopzone (name, short); "
+    "chop (name, short; plots: chop); cci (name, short; plots: cci); crsi (name, short; plots: crsi); "
+    "cc (short); dpo (name, short; plots: dpo); dmi (name, short; plots: adx, plus, minus); dc (short); "
+    "dema (short; plots: ma); eom (name, short; plots: eom); efi (short); fisher (short; plots: fisher; "
+    "bands: l150, l075, l0, m075, m150); gmma (short); hv (short; plots: hv); hma (short; plots: ma); "
+    "ichimoku (short); kc (short; choices.bandsStyle: `Average True Range`, `True Range`); kvo (short); "
+    "kst (name, short; plots: kst); lsma (short; plots: ma); lrc (short; plots: ma); lrslope (short); "
+    "ma_ema_cross (plots: short, long); macd (name, short; plots: macd; choices.oscType: SMA, EMA; "
+    "choices.sigType: SMA, EMA); mr (short; plots: mr); massindex (name, short; plots: mi); "
+    "mgd (name, short; plots: ma); mom (name, short; plots: mom); mfi (name, short; plots: mf); sma (short; "
+    "plots: ma); kama (short; plots: ma); mac (short); mad (plots: ma1, ma2); ema (short; plots: ma); "
+    "mah (short; plots: ma); mam (plots: ma1, ma2, ma3, ma4, ma5, ma6); mat (plots: ma1, ma2, ma3); "
+    "wma (short; plots: ma); netvol (plots: nv); obv (name, short; "
+    "choices.maType: SMA, EMA, `SMMA (RMA)`, WMA, VWMA); psar (name, short; plots: sar); "
+    "pivots (choices.type: Fibonacci, Woodie, DM, Camarilla); pc (short); ppo (short; plots: po); "
+    "pvt (name, short; plots: pvt); rci (name, short; plots: rci); roc (short; plots: roc); rsi (short; "
+    "plots: rsi); rvgi (name, short; plots: rvi); rvi (name, short; plots: rvi); smi (short; plots: smi); "
+    "smma (short; plots: ma); seb (short); stoch (short; plots: k, d); stochrsi (short; "
+    "inputs: smoothK, smoothD; plots: k, d); supertrend (name, short); trendstrength (short); tema (short; "
+    "plots: ma); trix (name, short; plots: trix); tsi (name, short; plots: tsi); uo (name, short; "
+    "plots: uo); vpfr (short; choices.volume: Delta); vpvr (short; choices.volume: Delta); vortex (short; "
+    "plots: plus, minus); vwap (name, short; plots: vwap); vwma (name, short; plots: ma); "
+    "willr (name, short; plots: r); alligator (name, short); zigzag (name, short); "
+    "sources (hl2, hlc3, ohlc4, hlcc4)"
+)
+# The templates whose parameters stand in an order of their own (or in an order that the language
+# names), and the namespaces whose other texts keep the order of the English text.
+FI_PARAMETER_ORDERS = {
+    "errors.order.positionLimit": ("symbol", "limit"),
+}
+FI_ENGLISH_ORDER = (
+    "common", "settings", "appearance", "journal", "heatmap", "rivalsPage", "rivals", "profile", "ranks",
+    "username", "landing", "consent", "legal", "signIn", "shell", "chat", "errors", "floor", "ticket", "trail",
+    "alerts", "status", "bottomPane", "accountStrip", "voice", "trades", "orders", "positions", "category",
+    "listing", "quote", "watchlist", "workspace", "book", "search", "ladder", "phone", "strategy",
+    "strategyTrading", "strategyEditor", "strategyChat", "push", "pushPrompt", "email", "macStatus",
+    "macWindow", "macMenu", "update", "chart",
+)
 
 
 @language_rule("fi", every_plural_form=True)
@@ -1920,6 +2448,9 @@ def finnish_rules(table):
         yield from matching(t, FI_PATTERNS)
     yield from sides(table, buy="osta|osto", sell="myy|myynti", lower="alemmas", higher="ylemmäs")
     yield from shared_texts(table, FI_SHARED)
+    yield from english_where_lists_say(table, FI_ENGLISH_KEPT)
+    yield from english_exactly_where_listed(table, FI_STUDIES_ENGLISH, within=("studies",))
+    yield from parameters_ordered_as_listed(table, FI_PARAMETER_ORDERS, within=FI_ENGLISH_ORDER)
 
 
 # --- nb (Norwegian Bokmål) -----------------------------------------------------------------------
