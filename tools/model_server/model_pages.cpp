@@ -240,7 +240,8 @@ HttpReply ModelServer::privacyPage() const {
                 QStringLiteral(
                     "<p>This is a local stand-in for the AI gateway. It keeps, %1: the account's "
                     "credit, the API keys with their labels and what each spent; the "
-                    "authorisation codes not yet used or expired it keeps in memory only.</p>"
+                    "authorisation codes not yet used or expired, which authorisations were "
+                    "answered and the keys page's sessions it keeps in memory only.</p>"
                     "<p>It keeps no messages: a completion is answered from the request alone and "
                     "forgotten. Its log names each request's method, path and status, never a "
                     "key, a header or a body.</p>")
