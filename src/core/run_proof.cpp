@@ -29,8 +29,8 @@ QByteArray runProofSubject(const QString& path, const AddressParameters& paramet
     return QUrl::toPercentEncoding(path, "/") + '?' + items.join('&');
 }
 
-QString runProofOf(QByteArrayView secret, const QString& path,
-                   const AddressParameters& parameters, const QStringList& leftOut) {
+QString runProofOf(QByteArrayView secret, const QString& path, const AddressParameters& parameters,
+                   const QStringList& leftOut) {
     return keyedDigest(secret, runProofSubject(path, parameters, leftOut));
 }
 

@@ -24,8 +24,8 @@ using AddressParameters = QList<QPair<QString, QString>>;
 // names in `leftOut` are not part of it.
 QByteArray runProofSubject(const QString& path, const AddressParameters& parameters,
                            const QStringList& leftOut = {});
-QString runProofOf(QByteArrayView secret, const QString& path,
-                   const AddressParameters& parameters, const QStringList& leftOut = {});
+QString runProofOf(QByteArrayView secret, const QString& path, const AddressParameters& parameters,
+                   const QStringList& leftOut = {});
 
 // Whether `parameters` carry the proof of their own path and parameters; never with an empty
 // secret or proof. A name given twice is never proved: a page reads one of them.

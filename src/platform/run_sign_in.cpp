@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QUrlQuery>
 
-#include "core/run_proof.h"
 #include "core/log.h"
+#include "core/run_proof.h"
 #include "platform/deployment_settings.h"
 #include "platform/google_sign_in.h"
 

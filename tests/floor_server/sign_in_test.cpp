@@ -102,13 +102,12 @@ class RunSignIn : public SignIn {
                         challenge);
     }
     QUrl applePage(const QString& challenge, const QString& state = "mac.x") const {
-        return page("auth/authorize",
-                    "client_id=app.plovermint.local&redirect_uri=" +
-                        QUrl::toPercentEncoding(runServer.url().toString() +
-                                                "auth/apple/callback") +
-                        "&response_type=code%20id_token&state=" + state +
-                        "&scope=email&code_challenge=" + challenge +
-                        "&code_challenge_method=S256&response_mode=form_post");
+        return page("auth/authorize", "client_id=app.plovermint.local&redirect_uri=" +
+                                          QUrl::toPercentEncoding(runServer.url().toString() +
+                                                                  "auth/apple/callback") +
+                                          "&response_type=code%20id_token&state=" + state +
+                                          "&scope=email&code_challenge=" + challenge +
+                                          "&code_challenge_method=S256&response_mode=form_post");
     }
     FetchReply answer(const QUrl& address, const QString& trader) {
         return test::fetch(http, test::withMore(address, "&trader=" + trader));
@@ -119,11 +118,11 @@ class RunSignIn : public SignIn {
         return field.match(QString::fromUtf8(form.body)).captured(1).replace("&amp;", "&");
     }
     AuthSuccess appleLogin(const FetchReply& form, std::optional<QString> verifier) {
-        return runTask(runClient.appleIdp.login(
-            AppleIdpLoginRequest{.identityToken = posted(form, "id_token"),
-                                 .authorizationCode = posted(form, "code"),
-                                 .isNativeApplePlatformSignIn = false,
-                                 .codeVerifier = std::move(verifier)}));
+        return runTask(
+            runClient.appleIdp.login(AppleIdpLoginRequest{.identityToken = posted(form, "id_token"),
+                                                          .authorizationCode = posted(form, "code"),
+                                                          .isNativeApplePlatformSignIn = false,
+                                                          .codeVerifier = std::move(verifier)}));
     }
 
     floor::FloorServer runServer;
@@ -197,8 +196,8 @@ TEST_F(RunSignIn, TheProofCoversEveryParameterAndWithoutItNoNameIsApproved) {
         {"another nonce", changed("run_nonce", "AAAAAAAAAAAAAAAAAAAAAA")},
         {"a parameter added", test::withMore(opened, "&prompt=none")},
         {"a parameter given twice", test::withMore(opened, "&state=t")},
-        {"the proof of another secret", test::openedByTheRun(gitHubPage(challenge),
-                                                             "another-secret-of-a-run")},
+        {"the proof of another secret",
+         test::openedByTheRun(gitHubPage(challenge), "another-secret-of-a-run")},
         {"the secret itself",
          test::withMore(withoutProof, "&run_proof=" + QString::fromLatin1(test::kFloorSecret))},
     };
@@ -215,8 +214,8 @@ TEST_F(RunSignIn, TheProofCoversEveryParameterAndWithoutItNoNameIsApproved) {
     // program's one, which the proof covers, and not a listener of whoever read the address.
     QUrl google = test::openedByTheRun(googlePage(challenge));
     QUrl elsewhere = google;
-    elsewhere.setQuery(google.query(QUrl::FullyEncoded)
-                           .replace("127.0.0.1%3A9%2F", "127.0.0.1%3A6666%2F"));
+    elsewhere.setQuery(
+        google.query(QUrl::FullyEncoded).replace("127.0.0.1%3A9%2F", "127.0.0.1%3A6666%2F"));
     ASSERT_NE(elsewhere, google);
     EXPECT_EQ(answer(elsewhere, "alice").status, 403);
     for (const QUrl& address : {googlePage(challenge), applePage(challenge)}) {

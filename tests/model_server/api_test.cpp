@@ -284,8 +284,7 @@ TEST_F(KeyExchange, DenyingAndNoCallbackAnswerAsTheGatewayDoes) {
     ASSERT_TRUE(shown.hasMatch());
     EXPECT_EQ(exchange(shown.captured(1), verifier).status, 200);
 
-    EXPECT_EQ(get(authPath(challengeOf(verifierNo(1)), "S256", "javascript:alert(1)"),
-                  std::nullopt)
+    EXPECT_EQ(get(authPath(challengeOf(verifierNo(1)), "S256", "javascript:alert(1)"), std::nullopt)
                   .status,
               400);
 

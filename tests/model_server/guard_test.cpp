@@ -107,11 +107,11 @@ TEST_F(ModelGuard, AForeignHostOrAnotherSitesPageIsRefusedAndAPageFormOnlyFromIt
     const test::RawAnswer listed = ask("GET /settings/keys HTTP/1.1", secretHeader());
     EXPECT_EQ(listed.status, 200);
     EXPECT_FALSE(listed.body().contains("sk-or-local-")) << "no part of a key";
-    EXPECT_EQ(ask("POST /settings/keys HTTP/1.1",
-                  secretHeader() + "Content-Type: application/x-www-form-urlencoded\r\n",
-                  "label=mine")
-                  .status,
-              200);
+    EXPECT_EQ(
+        ask("POST /settings/keys HTTP/1.1",
+            secretHeader() + "Content-Type: application/x-www-form-urlencoded\r\n", "label=mine")
+            .status,
+        200);
     EXPECT_EQ(server->accounts().keys().size(), keys + 1);
     EXPECT_EQ(ask("POST /control/credits?add=5 HTTP/1.1", secretHeader()).status, 200);
     EXPECT_DOUBLE_EQ(server->accounts().totalCredits(), 15.0);
@@ -142,8 +142,8 @@ TEST_F(ModelGuard, TheAuthorisationPageMakesAKeyOnlyForTheRunsProgramsOwnAddress
             if (value) {
                 query.addQueryItem(name, *value);
             }
-            return "/auth?" + query.query(QUrl::FullyEncoded).toUtf8() + "&run_proof=" +
-                   proof.toUtf8();
+            return "/auth?" + query.query(QUrl::FullyEncoded).toUtf8() +
+                   "&run_proof=" + proof.toUtf8();
         };
         const struct {
             const char* what;
@@ -156,10 +156,10 @@ TEST_F(ModelGuard, TheAuthorisationPageMakesAKeyOnlyForTheRunsProgramsOwnAddress
             {"another callback", without("callback_url", QStringLiteral("https://evil.example/"))},
             {"the proof of another challenge",
              vouchedAuthTarget(authQuery(test::challengeOf(QString(43, u'x'))))
-                     .replace(QByteArray("code_challenge=") +
-                                  test::challengeOf(QString(43, u'x')).toUtf8(),
-                              QByteArray("code_challenge=") +
-                                  test::challengeOf(QString(43, u'w')).toUtf8())},
+                 .replace(
+                     QByteArray("code_challenge=") + test::challengeOf(QString(43, u'x')).toUtf8(),
+                     QByteArray("code_challenge=") +
+                         test::challengeOf(QString(43, u'w')).toUtf8())},
         };
         const QByteArray form = "Origin: http://127.0.0.1:" + QByteArray::number(port()) +
                                 "\r\nContent-Type: application/x-www-form-urlencoded\r\n";

@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "model_server/model_server.h"
-#include "support/run_task.h"
 #include "platform/run_sign_in.h"
+#include "support/run_task.h"
 #include "tool_support/server_guard.h"
 
 namespace pm::test {
@@ -48,8 +48,7 @@ inline QString openedByTheRun(const QString& address, quint16 port,
     platform::FakeUrlLauncher unused;
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(port) + address);
     const QUrl vouched = platform::RunSignInLauncher(unused, std::move(secret)).vouched(url);
-    return vouched.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded)
-        .mid(1);
+    return vouched.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded).mid(1);
 }
 
 struct HttpResult {

@@ -176,7 +176,8 @@ TEST_F(ModelsStateFile, AFileThatDoesNotReadIsSetAsideSaidAndTheServerStartsEmpt
         EXPECT_TRUE(said.contains("the state file " + path + " does not read"))
             << said.toStdString();
         EXPECT_TRUE(said.contains(c.reason)) << said.toStdString();
-        EXPECT_FALSE(said.contains("sk-or-local-")) << "no text of the file: " << said.toStdString();
+        EXPECT_FALSE(said.contains("sk-or-local-"))
+            << "no text of the file: " << said.toStdString();
         EXPECT_TRUE(said.contains("set aside as " + aside + " and the server starts empty"))
             << said.toStdString();
         if (!c.bytes.isEmpty()) {

@@ -195,7 +195,9 @@ TEST(RunSignInLauncher, VouchesForEveryLocalAddressWithANewNonceAndTheProofOfAll
         return changed;
     };
     EXPECT_FALSE(proves(out.path(), with([](auto& p) { p[1].second = "https://evil.example"; })));
-    EXPECT_FALSE(proves(out.path(), with([](auto& p) { p.append(qMakePair(QStringLiteral("prompt"), QStringLiteral("none"))); })));
+    EXPECT_FALSE(proves(out.path(), with([](auto& p) {
+                            p.append(qMakePair(QStringLiteral("prompt"), QStringLiteral("none")));
+                        })));
     EXPECT_FALSE(proves(out.path(), with([](auto& p) { p.removeAt(3); })));
     EXPECT_FALSE(proves(out.path(), with([](auto& p) { p.append(p[3]); })));
     EXPECT_FALSE(proves(out.path(), with([](auto& p) { p.append(p.last()); })));

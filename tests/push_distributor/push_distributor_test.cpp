@@ -96,11 +96,12 @@ class PushDistributorTest : public ::testing::Test {
     }
 
     test::PrivateSessionBus bus;
-    tools::PushDistributor distributor{{.bus = bus.connect(QStringLiteral("pm-distributor")),
-                                        .name = QStringLiteral("plovermint_dev"),
-                                        .port = 0,
-                                        .now = {},
-                                        .limits = {.requestTimeout = std::chrono::milliseconds(300)}}};
+    tools::PushDistributor distributor{
+        {.bus = bus.connect(QStringLiteral("pm-distributor")),
+         .name = QStringLiteral("plovermint_dev"),
+         .port = 0,
+         .now = {},
+         .limits = {.requestTimeout = std::chrono::milliseconds(300)}}};
     QDBusConnection app = bus.connect(QStringLiteral("pm-app"));
     QDBusConnection stranger = bus.connect(QStringLiteral("pm-stranger"));
     RecordingConnector connector;
@@ -172,35 +173,34 @@ TEST_F(PushDistributorTest, AForeignHostOrAnotherSitesPageDeliversNothingAndSlow
          403},
         {"a sandboxed page", test::requestHead(message, port, sealed + "Origin: null\r\n"), 403},
         {"a push service", test::requestHead(message, port, sealed), 201},
-        {"localhost", test::requestHead(message, port, sealed, "localhost:" + QByteArray::number(port)),
-         201},
+        {"localhost",
+         test::requestHead(message, port, sealed, "localhost:" + QByteArray::number(port)), 201},
     };
     int delivered = 0;
     for (const auto& c : cases) {
         EXPECT_EQ(test::rawExchange(port, c.head + "sealed").status, c.status) << c.what;
         delivered += c.status == 201 ? 1 : 0;
     }
-    EXPECT_TRUE(test::processEventsUntil([&] {
-        return connector.messages.size() == static_cast<std::size_t>(delivered);
-    }));
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return connector.messages.size() == static_cast<std::size_t>(delivered); }));
     EXPECT_EQ(distributor.delivered(), delivered) << "no refused post was handed on";
 
     // Heads and bodies past their limits are refused before they are read; a head that never
     // ends and a body that never comes are closed unanswered.
-    EXPECT_EQ(test::rawExchange(port, test::requestHead(message, port,
-                                                        "Content-Length: 104857600\r\n"))
-                  .status,
-              413);
-    EXPECT_EQ(test::rawExchange(port, test::requestHead(message, port,
-                                                        "Transfer-Encoding: chunked\r\n") +
-                                          "1001\r\n",
-                                8192)
-                  .status,
-              413);
-    EXPECT_EQ(test::rawExchange(port, "GET / HTTP/1.1\r\nHost: " + self + "\r\nX-Filler: ",
-                                64 * 1024)
-                  .status,
-              431);
+    EXPECT_EQ(
+        test::rawExchange(port, test::requestHead(message, port, "Content-Length: 104857600\r\n"))
+            .status,
+        413);
+    EXPECT_EQ(
+        test::rawExchange(
+            port, test::requestHead(message, port, "Transfer-Encoding: chunked\r\n") + "1001\r\n",
+            8192)
+            .status,
+        413);
+    EXPECT_EQ(
+        test::rawExchange(port, "GET / HTTP/1.1\r\nHost: " + self + "\r\nX-Filler: ", 64 * 1024)
+            .status,
+        431);
     for (const QByteArray& unfinished :
          {message + "\r\nHost: " + self + "\r\n",
           test::requestHead(message, port, "Content-Length: 10\r\n") + "seal"}) {

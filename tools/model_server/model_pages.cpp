@@ -4,8 +4,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "model_server/model_server.h"
 #include "core/run_proof.h"
+#include "model_server/model_server.h"
 #include "tool_support/server_guard.h"
 
 namespace pm::models {
@@ -191,8 +191,8 @@ HttpReply ModelServer::keysPage(const HttpRequest& request) {
     // authorisation page is.
     std::optional<QString> session;
     if (!options_.runSecret.isEmpty()) {
-        session = keysSession(
-            request, form.queryItemValue(QStringLiteral("session"), QUrl::FullyDecoded));
+        session = keysSession(request,
+                              form.queryItemValue(QStringLiteral("session"), QUrl::FullyDecoded));
         if (!session) {
             return page(403, QStringLiteral("Open this page from PloverMint"),
                         QStringLiteral("<p>The keys of this account are shown and made only for "

@@ -6,8 +6,8 @@
 #include <QSaveFile>
 
 #include <unistd.h>
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -140,8 +140,8 @@ StateFile::LoadResult StateFile::load(std::int64_t timeMs) {
             try {
                 entry.section->restore(unclaimed.at(key));
             } catch (const std::exception& error) {
-                throw std::runtime_error("section \"" + key +
-                                         "\": " + withoutSectionText(error.what(), unclaimed.at(key)));
+                throw std::runtime_error("section \"" + key + "\": " +
+                                         withoutSectionText(error.what(), unclaimed.at(key)));
             }
             unclaimed.erase(key);
         }

@@ -196,8 +196,8 @@ QCoro::Task<bool> AppleWebSignIn::signIn() {
     QString address;
     bool cancelled = false;
     try {
-        address =
-            co_await sheet_.authenticate(authorizeUrl(state, challengeOf(verifier)), kCallbackScheme);
+        address = co_await sheet_.authenticate(authorizeUrl(state, challengeOf(verifier)),
+                                               kCallbackScheme);
     } catch (const platform::PlatformError& e) {
         if (e.code() != QStringLiteral("CANCELED")) {
             throw;

@@ -9,9 +9,9 @@
 #include "api/server_address.h"
 #include "auth_fixture.h"
 #include "core/errors.h"
+#include "core/run_proof.h"
 #include "platform/headless_web_auth.h"
 #include "platform/run_sign_in.h"
-#include "core/run_proof.h"
 
 using namespace pm;
 using namespace pm::app::auth;
@@ -284,8 +284,8 @@ TEST_F(RunWiring, TheRunsProgramSignsInWithEachProviderAndNobodyElseDoes) {
     ASSERT_EQ(browser.opened.size(), 1);
     const QUrl opened = browser.opened.front();
     const QUrlQuery query(opened);
-    EXPECT_TRUE(core::provesRun(test::kFloorSecret, opened.path(),
-                                query.queryItems(QUrl::FullyDecoded)));
+    EXPECT_TRUE(
+        core::provesRun(test::kFloorSecret, opened.path(), query.queryItems(QUrl::FullyDecoded)));
     // The address is the flow's own, the proof after it.
     EXPECT_TRUE(
         opened.query(QUrl::FullyEncoded).startsWith("client_id=plovermint-local&redirect_uri="));
@@ -336,10 +336,10 @@ TEST_F(RunWiring, WhoeverAnswersTheSeenAppleAddressFirstGetsNoSessionAndTheTrade
         };
         ASSERT_FALSE(field("code").isEmpty());
         try {
-            runTask(intruder.appleIdp.login(api::AppleIdpLoginRequest{
-                .identityToken = field("id_token"),
-                .authorizationCode = field("code"),
-                .isNativeApplePlatformSignIn = false}));
+            runTask(intruder.appleIdp.login(
+                api::AppleIdpLoginRequest{.identityToken = field("id_token"),
+                                          .authorizationCode = field("code"),
+                                          .isNativeApplePlatformSignIn = false}));
         } catch (const api::CorvaneClientException&) {
             ++refusedLogins;
         }

@@ -17,10 +17,10 @@
 #include <cstdlib>
 
 #include "core/clock.h"
+#include "core/run_proof.h"
 #include "floor_server/floor_http.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/identity_providers.h"
-#include "core/run_proof.h"
 
 namespace floor_pages_fuzz {
 

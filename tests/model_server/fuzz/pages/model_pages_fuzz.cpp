@@ -21,9 +21,9 @@
 #include <exception>
 #include <memory>
 
+#include "core/run_proof.h"
 #include "model_server/model_server.h"
 #include "tool_support/http_connection.h"
-#include "core/run_proof.h"
 
 namespace model_pages_fuzz {
 
