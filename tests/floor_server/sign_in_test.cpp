@@ -158,10 +158,12 @@ TEST_F(RunSignIn, TheRunsProofGetsAFormThatApprovesTheNameItChoseOnce) {
     EXPECT_FALSE(script.contains("Bob")) << script.toStdString();
     EXPECT_FALSE(script.contains("plovermint:")) << script.toStdString();
 
-    // Whoever saw the address (the browser's command line) cannot have it approve another name.
-    const FetchReply again = answer(opened, "mallory");
-    EXPECT_EQ(again.status, 403);
-    EXPECT_TRUE(again.body.contains("answered already"));
+    // Whoever saw the address (the browser's command line) cannot have it approve another name,
+    // nor see its form again.
+    for (const FetchReply& again : {answer(opened, "mallory"), test::fetch(http, opened)}) {
+        EXPECT_EQ(again.status, 403);
+        EXPECT_TRUE(again.body.contains("answered already"));
+    }
 }
 
 TEST_F(RunSignIn, TheProofCoversEveryParameterAndWithoutItNoNameIsApproved) {

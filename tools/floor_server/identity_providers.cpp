@@ -238,15 +238,20 @@ PageReply IdentityProviders::approveOrAsk(
     if (std::optional<PageReply> refused = refuseUnvouched(query, path)) {
         return *refused;
     }
+    const PageReply answeredAlready = refusedPage(QStringLiteral(
+        "This sign-in was answered already. Start it again from the PloverMint window."));
+    // An address answered (by whoever read it first) says so before its form is filled in.
+    if (!options_.approveAs &&
+        answered_.contains(query.value(QLatin1String(core::kRunProofField)))) {
+        return answeredAlready;
+    }
     const QString given = query.value(QStringLiteral("trader")).trimmed();
     if (!given.isEmpty()) {
         if (given.size() > kMaxTraderNameLength) {
             return textPage(400, QStringLiteral("A trader name has at most 40 characters."));
         }
         if (!takeAnswer(query)) {
-            return refusedPage(
-                QStringLiteral("This sign-in was answered already. Start it again "
-                               "from the PloverMint window."));
+            return answeredAlready;
         }
         // The trader answered the form in a browser: end there on a page that says so.
         PageReply reply = approve(given);
