@@ -66,8 +66,8 @@ api::AuthSuccess FloorMethods::googleIdpLogin(const api::GoogleIdpLoginRequest& 
 }
 
 api::AuthSuccess FloorMethods::appleIdpLogin(const api::AppleIdpLoginRequest& request) {
-    const std::optional<Identity> identity =
-        state_.identity.redeemApple(request.identityToken, request.authorizationCode);
+    const std::optional<Identity> identity = state_.identity.redeemApple(
+        request.identityToken, request.authorizationCode, request.codeVerifier.value_or(QString()));
     if (!identity) {
         throw plainRefusal(QStringLiteral("AppleIdTokenVerificationException"),
                            QStringLiteral("The Apple identity token or code did not verify."));
