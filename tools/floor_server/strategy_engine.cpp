@@ -354,8 +354,11 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
         }
         const int side = sideOf(h.entryQty);
         const std::optional<double> add = lineValue(symbol, s.add->line, &h);
-        const auto qty = static_cast<std::int64_t>(
-            std::floor(std::llabs(h.entryQty) * strategy_.settings.addPercent / 100));
+        // Within the limit and the margin, as every order of the bot.
+        const std::int64_t qty =
+            std::min(static_cast<std::int64_t>(
+                         std::floor(std::llabs(h.entryQty) * strategy_.settings.addPercent / 100)),
+                     room(symbol));
         if (add && *add == 1 && qty > 0 && !broker_.order(symbol, side * qty, h.version)) {
             ++h.adds;
             h.qty = broker_.held(symbol);
@@ -521,8 +524,20 @@ void StrategyEngine::waitingPicks(TraderBot& bot, std::int64_t nowMs) {
         if (!holds) {
             continue;
         }
-        const auto qty = static_cast<std::int64_t>(*pick.units);
-        afterEntry(pick, enter(bot, pick.symbol, qty, nowMs, bot.lastRebalanceMs),
+        const auto units = static_cast<std::int64_t>(*pick.units);
+        // The room may have gone since the rebalance sized it.
+        const std::int64_t qty = std::min<std::int64_t>(std::llabs(units), room(pick.symbol));
+        if (qty < 1) {
+            FloorStrategy::addEvent(
+                bot, nowMs, strategy_.version, QStringLiteral("entry"),
+                core::Json{{"symbol", text(pick.symbol)}, {"skipped", "noRoom"}});
+            pick.state = QStringLiteral("skipped");
+            pick.reason = core::Json{{"kind", "noRoom"}};
+            continue;
+        }
+        pick.units = static_cast<double>(units < 0 ? -qty : qty);
+        afterEntry(pick,
+                   enter(bot, pick.symbol, units < 0 ? -qty : qty, nowMs, bot.lastRebalanceMs),
                    std::move(reason));
     }
 }
@@ -598,10 +613,103 @@ StrategyEngine::Sized StrategyEngine::size(const QString& symbol, double share, 
     if (!(contracts >= 1)) {
         return Sized{0, QStringLiteral("noRoom")};  // not one contract, or no number at all
     }
-    // A size past any position limit (a huge cap, a tiny stop distance) is clamped, not
-    // overflowed: the floor then refuses the order over its limit, as any such order.
+    // A size past any count (a huge cap, a tiny stop distance) is clamped, not overflowed; the
+    // position limit then holds it (fitted).
     return Sized{static_cast<std::int64_t>(std::floor(std::min(contracts, kMaxWhole))),
                  std::nullopt};
+}
+
+std::vector<std::int64_t> fitSizes(const std::vector<SizeAsk>& asks, double room) {
+    // Each ask at factor k costs cost * min(limit, k * formula): the total rises with k, bending
+    // where an ask meets its limit (at limit / formula). The factor is the largest at most 1
+    // whose total fits the room.
+    const auto capOf = [](const SizeAsk& a) {
+        return std::max(0.0, std::min(a.formula, std::floor(a.limit)));
+    };
+    const auto costAt = [&](double k) {
+        double total = 0;
+        for (const SizeAsk& a : asks) {
+            total += a.cost * std::min(capOf(a), k * std::max(0.0, a.formula));
+        }
+        return total;
+    };
+    double factor = 1;
+    if (costAt(1) > room) {
+        std::vector<double> bends{0};
+        for (const SizeAsk& a : asks) {
+            if (a.formula > 0 && capOf(a) < a.formula) {
+                bends.push_back(capOf(a) / a.formula);
+            }
+        }
+        bends.push_back(1);
+        std::sort(bends.begin(), bends.end());
+        factor = 0;
+        if (room > 0) {
+            // The stretch between two bends where the total passes the room is straight.
+            for (std::size_t i = 1; i < bends.size(); ++i) {
+                const double low = bends[i - 1], high = bends[i];
+                const double atLow = costAt(low), atHigh = costAt(high);
+                if (atHigh >= room) {
+                    factor = atHigh > atLow ? low + (room - atLow) / (atHigh - atLow) * (high - low)
+                                            : low;
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<std::int64_t> sizes;
+    sizes.reserve(asks.size());
+    for (const SizeAsk& a : asks) {
+        const double size = std::min(capOf(a), factor * std::max(0.0, a.formula));
+        sizes.push_back(static_cast<std::int64_t>(std::floor(std::min(size, kMaxWhole))));
+    }
+    return sizes;
+}
+
+std::int64_t StrategyEngine::room(const QString& symbol) const {
+    const std::optional<StrategyBroker::Terms> terms = broker_.terms(symbol);
+    if (!terms) {
+        return 0;
+    }
+    double contracts = kMaxWhole;
+    if (terms->limit > 0) {
+        const std::int64_t net = broker_.held(symbol) + broker_.working(symbol);
+        contracts = static_cast<double>(std::max<std::int64_t>(0, terms->limit - std::llabs(net)));
+    }
+    if (const double cost = terms->margin + terms->fee; cost > 0) {
+        const double free = broker_.accountEquity() - broker_.marginInUse();
+        contracts = std::min(contracts, free > 0 ? std::floor(free / cost) : 0.0);
+    }
+    return static_cast<std::int64_t>(std::min(contracts, kMaxWhole));
+}
+
+std::map<QString, std::int64_t> StrategyEngine::fitted(const std::map<QString, Sized>& sized,
+                                                       const std::set<QString>& resized) const {
+    const double equity = broker_.accountEquity();
+    double room = equity - broker_.marginInUse() - kMarginKeptFree * std::max(0.0, equity);
+    std::vector<QString> symbols;
+    std::vector<SizeAsk> asks;
+    for (const auto& [symbol, s] : sized) {
+        const std::optional<StrategyBroker::Terms> terms = broker_.terms(symbol);
+        if (s.refusal || !terms) {
+            continue;
+        }
+        const bool held = resized.contains(symbol);
+        const std::int64_t have = held ? std::llabs(broker_.held(symbol)) : 0;
+        // A held pick's own margin is its to share again: its size is set afresh.
+        room += static_cast<double>(have) * terms->margin;
+        symbols.push_back(symbol);
+        asks.push_back(
+            SizeAsk{.formula = static_cast<double>(s.qty),
+                    .limit = terms->limit > 0 ? static_cast<double>(terms->limit) : kMaxWhole,
+                    .cost = terms->margin + terms->fee});
+    }
+    const std::vector<std::int64_t> sizes = fitSizes(asks, room);
+    std::map<QString, std::int64_t> out;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        out[symbols[i]] = sizes[i];
+    }
+    return out;
 }
 
 namespace {
@@ -756,44 +864,73 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
     for (const auto& [symbol, w] : weights)
         total += w;
     const double budget = strategy_.settings.cap.value_or(broker_.equity());
+    // Sizes: the formula's for every pick, then shared out within the limits and the margin
+    // among the picks entered now and the held ones a resize line sets afresh.
+    std::map<QString, Sized> sized;
+    std::set<QString> resized;
     for (const auto& [symbol, w] : weights) {
-        const int side = wanted[symbol];
-        const std::optional<double> score =
-            ranked.empty() ? std::nullopt : lineValue(symbol, s.score);
-        TraderBot::Pick pick{.symbol = symbol,
-                             .state = "held",
-                             .rank = rankOf[symbol],
-                             .score = score,
-                             .units = {},
-                             .reason = {}};
-        const Sized sized = size(symbol, w / total, budget);
+        sized[symbol] = size(symbol, w / total, budget);
         const auto holding = bot.holdings.find(symbol);
         if (holding != bot.holdings.end()) {
-            // A held pick is resized only with a resize line, past its tolerance, once its
-            // entry has filled.
-            const std::int64_t have = std::llabs(holding->second.qty);
-            const std::optional<double> tolerance = strategy_.settings.resizePercent;
-            if (tolerance && sized.qty > 0 && !holding->second.filling &&
-                std::abs(static_cast<double>(sized.qty - have)) > have * *tolerance / 100) {
-                if (!broker_.order(symbol, side * (sized.qty - have), holding->second.version)) {
-                    holding->second.qty = broker_.held(symbol);
-                }
+            if (strategy_.settings.resizePercent && !holding->second.filling) {
+                resized.insert(symbol);
+            } else {
+                sized[symbol].refusal = QStringLiteral("held");  // keeps its size
             }
-            pick.units = static_cast<double>(std::llabs(holding->second.qty));
-            if (const auto was = before.find(symbol);
-                was != before.end() && was->second.state == u"held") {
-                pick.reason = was->second.reason;
-            }
-            picks.push_back(std::move(pick));
+        }
+    }
+    std::map<QString, std::int64_t> targets = fitted(sized, resized);
+    const auto pickOf = [&](const QString& symbol) {
+        return TraderBot::Pick{.symbol = symbol,
+                               .state = "held",
+                               .rank = rankOf[symbol],
+                               .score = ranked.empty() ? std::nullopt : lineValue(symbol, s.score),
+                               .units = {},
+                               .reason = {}};
+    };
+    // The held picks first: what a resize sells makes room for the entries.
+    for (const auto& [symbol, w] : weights) {
+        const auto holding = bot.holdings.find(symbol);
+        if (holding == bot.holdings.end()) {
             continue;
         }
-        if (sized.refusal) {
+        TraderBot::Pick pick = pickOf(symbol);
+        // A held pick is resized only with a resize line, past its tolerance, once its entry has
+        // filled.
+        const int side = wanted[symbol];
+        const std::int64_t have = std::llabs(holding->second.qty);
+        const std::int64_t want = resized.contains(symbol) ? targets[symbol] : 0;
+        const double tolerance = strategy_.settings.resizePercent.value_or(0);
+        if (want > 0 && std::abs(static_cast<double>(want - have)) > have * tolerance / 100) {
+            const std::int64_t change =
+                want > have ? std::min(want - have, room(symbol)) : want - have;
+            if (change != 0 && !broker_.order(symbol, side * change, holding->second.version)) {
+                holding->second.qty = broker_.held(symbol);
+            }
+        }
+        pick.units = static_cast<double>(std::llabs(holding->second.qty));
+        if (const auto was = before.find(symbol);
+            was != before.end() && was->second.state == u"held") {
+            pick.reason = was->second.reason;
+        }
+        picks.push_back(std::move(pick));
+    }
+    for (const auto& [symbol, w] : weights) {
+        if (bot.holdings.contains(symbol)) {
+            continue;
+        }
+        const int side = wanted[symbol];
+        TraderBot::Pick pick = pickOf(symbol);
+        const Sized& formula = sized[symbol];
+        // What the order check still allows as the entries go in, one after another.
+        const std::int64_t qty = formula.refusal ? 0 : std::min(targets[symbol], room(symbol));
+        if (formula.refusal || qty < 1) {
             pick.state = QStringLiteral("skipped");
-            pick.reason = core::Json{{"kind", text(*sized.refusal)}};
+            pick.reason = core::Json{{"kind", text(formula.refusal.value_or("noRoom"))}};
             picks.push_back(std::move(pick));
             continue;
         }
-        pick.units = static_cast<double>(side * sized.qty);
+        pick.units = static_cast<double>(side * qty);
         std::optional<core::Json> entered;
         if (s.enter) {
             core::Json reason = conditionReason(QStringLiteral("enterOnlyIf"), symbol, *s.enter);
@@ -805,7 +942,7 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
             }
             entered = std::move(reason);
         }
-        const std::optional<QString> refused = enter(bot, symbol, side * sized.qty, nowMs, nowMs);
+        const std::optional<QString> refused = enter(bot, symbol, side * qty, nowMs, nowMs);
         afterEntry(pick, refused, std::move(entered));
         if (!refused) {
             buys.push_back(symbol);
