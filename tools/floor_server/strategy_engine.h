@@ -64,6 +64,11 @@ inline bool reaches(double price, double level, int side, double tick) {
     const std::int64_t p = ticksOf(price, tick), l = ticksOf(level, tick);
     return side > 0 ? p >= l : p <= l;
 }
+// A distance a stop or target line gives: more than 0, and finite (an infinite one is no level).
+inline bool isDistance(const std::optional<double>& distance) {
+    return distance && *distance > 0 && std::isfinite(*distance);
+}
+
 // The level `offset` from `entry` (negative below it), on the nearest whole tick.
 double levelFrom(double entry, double offset, double tick);
 
