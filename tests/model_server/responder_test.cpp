@@ -654,7 +654,8 @@ TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
 TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
     for (const QString& ask :
          {QStringLiteral("Make it better"), QStringLiteral("Change it so that it wins more"),
-          QStringLiteral("Set the stop to 3 ATR")}) {
+          QStringLiteral("Set the stop to 3 ATR"),
+          QStringLiteral("Make the stop-loss a little tighter, please.")}) {
         SCOPED_TRACE(ask.toStdString());
         const Conversation talk =
             converse(ask, floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
@@ -669,6 +670,12 @@ TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
     const Conversation same = converse("Set the stop to 3 ATR", floorWith({1.0}), kAllTools, {},
                                        systemWithEditor(kCurrent));
     EXPECT_EQ(same.reply, "Trend three has that already: stop 3 × ATR. What should change?");
+    const Conversation tighter =
+        converse("Make the stop-loss a little tighter, please.", floorWith({1.0}), kAllTools, {},
+                 systemWithEditor(kCurrent));
+    EXPECT_EQ(tighter.reply,
+              "I changed nothing: you did not say what it should become (now: stop 3 × ATR). Say "
+              "the new value, for example \"change the stop to 1.5 ATR\".");
 }
 
 // The strategy a change edits is the proposal the talk is on; once the trader saved or

@@ -85,9 +85,11 @@ std::optional<QString> currentStrategy(const QJsonArray& messages) {
 
 bool asksForChange(const QString& userText) {
     static const QRegularExpression change(
-        QStringLiteral("\\b(change|make it|set(?!\\s+up\\b)|switch|replace|instead|edit|tweak|"
-                       "modify|adjust|raise|lower|increase|decrease|reduce|rename|call it|remove|"
-                       "drop|delete|add|tighten|widen|loosen)\\b"),
+        QStringLiteral(
+            "\\b(change|make (?:it|the)|set(?!\\s+up\\b)|switch|replace|instead|edit|tweak|"
+            "tighter|wider|looser|shorter|longer|"
+            "modify|adjust|raise|lower|increase|decrease|reduce|rename|call it|remove|"
+            "drop|delete|add|tighten|widen|loosen)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     // "Set up a basket bot", "switch to a new strategy": a new one, not a change.
     static const QRegularExpression another(
@@ -576,48 +578,57 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
     asked.remove(quoted);
     writtenStatements(lines, asked);
     const QString words = askedFor(asked);
+    // The lines the words speak of without saying what they should become: "a tighter stop".
+    QStringList unclear;
     for (const auto& [kind, segment] : segmentsOf(words, contracts)) {
         const QString said = segment.words.toLower();
         // "remove the stop", "no kill switch": a removal, unless the words give a value ("drop
         // the kill switch to 10%").
         const bool removal = removes(segment.lead.toLower() + said) && !valueIn(said);
+        bool edited = true;
         switch (kind) {
             case LineKind::stop:
             case LineKind::target:
-                editDistance(lines, kind, said, removal);
+                edited = editDistance(lines, kind, said, removal);
                 break;
             case LineKind::trail:
-                editTrail(lines, said, removal);
+                edited = editTrail(lines, said, removal);
                 break;
             case LineKind::pick:
-                editPick(lines, said);
+                edited = editPick(lines, said);
                 break;
             case LineKind::rebalance:
-                editRebalance(lines, said);
+                edited = editRebalance(lines, said);
                 break;
             case LineKind::weight:
-                editWeight(lines, said);
+                edited = editWeight(lines, said);
                 break;
             case LineKind::score:
-                editScore(lines, said);
+                edited = editScore(lines, said);
                 break;
             case LineKind::universe:
-                editUniverse(lines, segment.words, contracts);
+                edited = editUniverse(lines, segment.words, contracts);
                 break;
             case LineKind::moveStop:
                 removal ? lines.remove(LineKind::moveStop)
-                              : lines.set(QStringLiteral("move stop to entry after first target"));
+                        : lines.set(QStringLiteral("move stop to entry after first target"));
                 break;
             default:
-                editRule(lines, kind, said, removal);
+                edited = editRule(lines, kind, said, removal);
                 break;
         }
+        if (!edited) {
+            const std::optional<QString> now = lines.statement(kind);
+            unclear.append(now ? describe(*now) : QStringLiteral("no ") + labelOf(kind));
+        }
     }
-    if (lines.changes().isEmpty() && lines.already().isEmpty()) {
+    if (lines.changes().isEmpty() && lines.already().isEmpty() && unclear.isEmpty()) {
         return std::nullopt;
     }
-    return StrategyChange{
-        .text = lines.text(), .changes = lines.changes(), .already = lines.already()};
+    return StrategyChange{.text = lines.text(),
+                          .changes = lines.changes(),
+                          .already = lines.already(),
+                          .unclear = unclear};
 }
 
 }  // namespace pm::models

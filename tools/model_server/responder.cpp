@@ -449,10 +449,17 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current) {
                     "Which line should change, and to what?")
                     .arg(strategyName(current))};
     }
-    if (changed->changes.isEmpty()) {
+    if (changed->changes.isEmpty() && !changed->already.isEmpty()) {
         return ReplyPlan{.content = QStringLiteral("%1 has that already: %2. What should change?")
                                         .arg(strategyName(current),
                                              changed->already.join(QStringLiteral("; ")))};
+    }
+    if (changed->changes.isEmpty()) {
+        return ReplyPlan{
+            .content = QStringLiteral("I changed nothing: you did not say what it should become "
+                                      "(now: %1). Say the new value, for example \"change the "
+                                      "stop to 1.5 ATR\".")
+                           .arg(changed->unclear.join(QStringLiteral("; ")))};
     }
     const Exchange* checked = findExchange(turn, kCheckTool);
     if (checked == nullptr) {
@@ -484,9 +491,14 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current) {
         return calling(backtestCalls(turn, changed->text));
     }
     ReplyPlan reply = proposal(*plain);
+    QString left;
+    if (!changed->unclear.isEmpty()) {
+        left = QStringLiteral("You did not say what to make of %1, so it stays. ")
+                   .arg(changed->unclear.join(QStringLiteral("; ")));
+    }
     reply.content = QStringLiteral("Changed: %1. Every other line is as it was. ")
                         .arg(changed->changes.join(QStringLiteral("; "))) +
-                    reply.content;
+                    left + reply.content;
     return reply;
 }
 

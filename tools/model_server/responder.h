@@ -51,6 +51,9 @@ struct StrategyChange {
     QString text;
     QStringList changes;  // "stop 3 × ATR → 2 × ATR", "added target 2 × ATR"
     QStringList already;  // what the trader asked for that is so already: "stop 3 × ATR"
+    // The lines the words speak of without saying what they should become, as they stand: "stop
+    // 3 × ATR" for "a tighter stop", "no trail".
+    QStringList unclear;
 };
 
 // The strategy with the trader's change and nothing else changed: a quoted "old" to "new"
@@ -59,7 +62,7 @@ struct StrategyChange {
 // the lines the words name (stop, target, trail, pick count, rebalance, weights, universe,
 // score, cap and the rules: keep, kill, exit after, the wait after an exit, move stop), each
 // set to what the words ask for with the state it changes from left out ("from 3 ATR to 2 ATR",
-// "2 instead of 3"). None when the words name nothing it can change.
+// "2 instead of 3"). None when the words name no line at all.
 std::optional<StrategyChange> changeStrategy(const QString& text, const QString& userText,
                                              const QJsonArray& contracts);
 

@@ -138,6 +138,10 @@ std::optional<LineKind> kindOf(const QString& statement) {
     return std::nullopt;
 }
 
+QString labelOf(LineKind kind) {
+    return QString::fromLatin1(infoOf(kind).label);
+}
+
 QString describe(const QString& statement) {
     const auto [label, value] = labelAndValue(statement.trimmed());
     return joined(label, withAtrShort(value));
@@ -220,7 +224,7 @@ void StrategyLines::insert(const QString& statement) {
 void StrategyLines::remove(LineKind kind) {
     const qsizetype at = find(kind);
     if (at < 0) {
-        already_.append(QStringLiteral("no ") + QString::fromLatin1(infoOf(kind).label));
+        already_.append(QStringLiteral("no ") + labelOf(kind));
         return;
     }
     changes_.append(QStringLiteral("removed ") + describe(partsOf(lines_[at]).statement));

@@ -78,6 +78,8 @@ class StrategyLines {
     QStringList already_;
 };
 
+// The keywords the reply names a kind of line by: "stop", "kill at drawdown".
+QString labelOf(LineKind kind);
 // A statement as the reply names it: its keywords, then its value, an ATR distance as "2 × ATR".
 QString describe(const QString& statement);
 // The change from one statement to another, as the reply names it.
