@@ -219,8 +219,9 @@ TEST_F(FloorStateFile, SectionsNoStoreClaimsAreKeptAndTheWriteIsAtomic) {
     for (const auto& [key, value] : saved["sections"].items()) {
         names.push_back(key);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"auth", "listings", "accounts", "prefs", "devices",
-                                               "chat", "strategy", "push", "later"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"auth", "listings", "market", "accounts",
+                                               "simulated", "prefs", "devices", "chat", "strategy",
+                                               "push", "later"}));
 }
 
 // A section of a chosen size, so that a save fills the disk where a test wants it to.

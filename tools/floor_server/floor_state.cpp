@@ -17,13 +17,12 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
                                        .refreshSeconds = options.refreshTokenLifetimeSeconds}),
       identity(clock, options, serverUrl),
       market(catalog,
-             FloorMarket::Options{
-                 .seed = options.seed,
-                 .speed = options.speed,
-                 .historyDays = options.historyDays,
-                 .history = options.historyFile.isEmpty()
-                                ? std::map<QString, std::vector<api::PbBar>>{}
-                                : readHistoryFile(options.historyFile, catalog)},
+             FloorMarket::Options{.seed = options.seed,
+                                  .speed = options.speed,
+                                  .historyDays = options.historyDays,
+                                  .history = options.historyFile.isEmpty()
+                                                 ? std::map<QString, std::vector<api::PbBar>>{}
+                                                 : readHistoryFile(options.historyFile, catalog)},
              clock.nowMilliseconds()),
       accounts(catalog, market, std::max(1, options.historyDays)),
       standings(auth, accounts, catalog, market, options.seed, options.speed),
@@ -63,6 +62,11 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
     });
 }
 
+void FloorState::restored() {
+    // The simulated traders go on from the state with this start's seed, as the market does.
+    standings.reseed(market.pathSeed());
+}
+
 SimulatedTrader FloorState::simulatedDoing(const QUuid& trader) const {
     SimulatedTrader doing;
     for (const api::PositionWire& position : accounts.state(trader).positions) {
@@ -93,7 +97,10 @@ void FloorState::addStateSections(StateFile& file) {
     file.add(QStringLiteral("auth"), auth);
     // Before the accounts: positions may be in contracts listed while the server ran.
     file.add(QStringLiteral("listings"), listings);
+    // After the listings (their contracts are in the market), before the accounts.
+    file.add(QStringLiteral("market"), market);
     file.add(QStringLiteral("accounts"), accounts);
+    file.add(QStringLiteral("simulated"), standings);
     file.add(QStringLiteral("prefs"), prefs);
     file.add(QStringLiteral("devices"), traderIdentity);
     file.add(QStringLiteral("chat"), chat);

@@ -47,6 +47,8 @@ struct FloorState {
 
     // Registers the stores' sections of the state file, one per store that keeps state.
     void addStateSections(StateFile& file);
+    // After the state file was read: what goes on from it draws from this start's seed.
+    void restored();
     // A trader changed what the state file keeps (a sign-in, a name, an order, a fill, a bot):
     // the server saves soon, so that a kill does not lose it.
     void changed() const {
