@@ -31,7 +31,8 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
       listings(catalog, market, clock,
                QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))),
       strategy(options.strategyLaunched),
-      push(auth, traderIdentity, catalog, prefs) {
+      push(auth, traderIdentity, catalog, prefs),
+      site(QDir(options.dataDir).filePath(QStringLiteral("pages.json"))) {
     // The simulated traders who trade also talk, and their names are taken. What they say of
     // their own trades is what their accounts hold.
     for (const FloorStandings::Simulated& sim : standings.simulated()) {

@@ -18,6 +18,7 @@
 #include "floor_server/floor_options.h"
 #include "floor_server/floor_prefs.h"
 #include "floor_server/floor_push.h"
+#include "floor_server/floor_site.h"
 #include "floor_server/floor_standings.h"
 #include "floor_server/floor_strategy.h"
 #include "floor_server/identity_providers.h"
@@ -44,6 +45,7 @@ struct FloorState {
     FloorListings listings;
     FloorStrategy strategy;
     FloorPush push;  // Web Push to the traders' devices
+    FloorSite site;  // the web site's pages the program links to
 
     // Registers the stores' sections of the state file, one per store that keeps state.
     void addStateSections(StateFile& file);
