@@ -368,15 +368,24 @@ diff "$work/lasts-1" "$work/lasts-2" >"$work/lasts.diff" ||
 market bars CLD >"$work/bars-2"
 cmp -s "$work/bars-1" "$work/bars-2" || fail "the restart changed CLD's bars"
 kept="$(wc -l <"$work/bars-1")"
+# A print in a later minute than the first run's last one makes a bar of its own.
+newest="$(tail -n 1 "$work/bars-1" | cut -d' ' -f1)"
+while [ $(($(date +%s) * 1000)) -lt $((newest + 61000)) ]; do sleep 1; done
 market print CLD --ticks 7 >"$work/printed" || fail "a print of CLD did not take"
 market bars CLD >"$work/bars-3"
-head -n $((kept - 1)) "$work/bars-1" | cmp -s - <(head -n $((kept - 1)) "$work/bars-3") ||
+# The completed bars before the minute the first run ended in are the same (the newest 5000 are
+# read: a print in a later minute adds a bar, and the oldest one read drops out).
+completed="$(tail -n 2 "$work/bars-1" | head -n 1 | cut -d' ' -f1)"
+awk -v t="$completed" '$1 <= t' "$work/bars-1" | tail -n 1000 >"$work/kept-1"
+awk -v t="$completed" '$1 <= t' "$work/bars-3" | tail -n 1000 >"$work/kept-3"
+if [ "$(wc -l <"$work/kept-1")" != 1000 ] || ! cmp -s "$work/kept-1" "$work/kept-3"; then
     fail "a print changed CLD's earlier bars"
+fi
 last_close="$(tail -n 1 "$work/bars-3" | cut -d' ' -f5)"
 [ "$last_close" = "$(cat "$work/printed")" ] ||
     fail "CLD's newest bar closes at $last_close, not at the print's $(cat "$work/printed")"
-[ "$(tail -n 1 "$work/bars-3" | cut -d' ' -f1)" -ge "$(tail -n 1 "$work/bars-1" | cut -d' ' -f1)" ] ||
-    fail "CLD's newest bar is older than the kept ones"
+[ "$(tail -n 1 "$work/bars-3" | cut -d' ' -f1)" -gt "$newest" ] ||
+    fail "the print made no bar after the kept ones"
 echo "check-run: the restart kept every last price and CLD's $kept bars; a print goes on from them"
 
 # The floor killed under the program, once its state holds the print: the run says so, starts it
