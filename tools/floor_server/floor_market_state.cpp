@@ -105,9 +105,11 @@ class Unpacker {
         const std::uint64_t value = unsignedValue();
         return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
     }
-    // A value in [low, high], else the section does not read.
-    std::int64_t within(std::int64_t value, std::int64_t low, std::int64_t high, const char* of) {
-        if (value < low || value > high) {
+    // The next difference added to `base`, which must then lie in [low, high], else the section
+    // does not read (a sum past 64 bits included).
+    std::int64_t next(std::int64_t base, std::int64_t low, std::int64_t high, const char* of) {
+        std::int64_t value = 0;
+        if (__builtin_add_overflow(base, signedValue(), &value) || value < low || value > high) {
             fail(std::string("holds ") + of + " out of range");
         }
         return value;
@@ -147,11 +149,11 @@ void unpackBars(const core::Json& packed, std::vector<api::PbBar>& bars) {
     std::int64_t minute = 0;
     std::int64_t close = 0;
     while (!in.atEnd()) {
-        minute = in.within(minute + in.signedValue(), 0, kLastKeptMinute, "a time");
+        minute = in.next(minute, 0, kLastKeptMinute, "a time");
         api::PbBar bar;
         bar.timeMs = minute * kMinuteMs;
-        bar.open = in.within(close + in.signedValue(), 1, kMaxKeptTicks, "a price");
-        bar.close = in.within(bar.open + in.signedValue(), 1, kMaxKeptTicks, "a price");
+        bar.open = in.next(close, 1, kMaxKeptTicks, "a price");
+        bar.close = in.next(bar.open, 1, kMaxKeptTicks, "a price");
         const auto wick = [&] {
             const std::uint64_t value = in.unsignedValue();
             if (value > static_cast<std::uint64_t>(kMaxKeptTicks)) {
@@ -159,8 +161,11 @@ void unpackBars(const core::Json& packed, std::vector<api::PbBar>& bars) {
             }
             return static_cast<std::int64_t>(value);
         };
-        bar.high = in.within(std::max(bar.open, bar.close) + wick(), 1, kMaxKeptTicks, "a high");
-        bar.low = in.within(std::min(bar.open, bar.close) - wick(), 1, kMaxKeptTicks, "a low");
+        bar.high = std::max(bar.open, bar.close) + wick();
+        bar.low = std::min(bar.open, bar.close) - wick();
+        if (bar.high > kMaxKeptTicks || bar.low < 1) {
+            in.fail("holds a wick out of range");
+        }
         const std::uint64_t volume = in.unsignedValue();
         if (volume > static_cast<std::uint64_t>(kMaxKeptVolume)) {
             in.fail("holds a volume out of range");
@@ -195,9 +200,8 @@ std::deque<api::PbPrint> unpackPrints(const core::Json& packed, std::int64_t unt
     std::int64_t time = 0;
     std::int64_t price = 0;
     while (!in.atEnd()) {
-        time = in.within(time + in.signedValue(), prints.empty() ? 0 : prints.back().timeMs,
-                         untilMs, "a time");
-        price = in.within(price + in.signedValue(), 1, kMaxKeptTicks, "a price");
+        time = in.next(time, prints.empty() ? 0 : prints.back().timeMs, untilMs, "a time");
+        price = in.next(price, 1, kMaxKeptTicks, "a price");
         const std::uint64_t sizeAndSide = in.unsignedValue();
         if ((sizeAndSide >> 1) < 1 ||
             (sizeAndSide >> 1) > static_cast<std::uint64_t>(kMaxKeptVolume)) {
@@ -325,7 +329,7 @@ void readDay(const core::Json& day, std::int64_t untilMs, std::int64_t& startMs,
 void FloorMarket::restore(const core::Json& state) {
     const std::int64_t starts = core::readInt(state, "starts");
     const std::int64_t steppedTo = core::readInt(state, "steppedToMs");
-    if (starts < 1 || steppedTo < 0) {
+    if (starts < 1 || starts > kMaxKeptTicks || steppedTo < 0) {
         throw JsonFormatError("market: starts or steppedToMs out of range");
     }
     std::map<QString, Restored> read;
