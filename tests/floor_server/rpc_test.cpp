@@ -9,6 +9,7 @@
 #include "app/i18n/app_locale.h"
 #include "app/i18n/translations.h"
 #include "floor_fixture.h"
+#include "floor_other_trader.h"
 #include "floor_server/stream_server.h"
 #include "platform/deployment_settings.h"
 
@@ -85,12 +86,13 @@ TEST_F(FloorRpc, DelistingAndListingMoveTheEpoch) {
 }
 
 TEST_F(FloorRpc, AnIdempotentRetryReturnsTheFirstReplyWithoutDoingTheWorkAgain) {
-    signIn();
+    // A trader without a name yet (a GitHub sign-in is named by its handle).
+    test::OtherTrader newcomer(server, "newcomer");
     int keys = 0;
     QString key = QStringLiteral("key-1");
     RpcTransport transport(RpcTransport::Options{
         .baseUrl = server.url(),
-        .session = [this]() -> AuthSession* { return &manager; },
+        .session = [&]() -> AuthSession* { return &newcomer.manager; },
         .makeIdempotencyKey =
             [&] {
                 ++keys;

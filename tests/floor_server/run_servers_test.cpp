@@ -182,7 +182,6 @@ TEST_F(RunServers, WhatATraderMadeSurvivesTheRunsStopAndAKilledFloorLosesAtMostI
     ASSERT_NO_FATAL_FAILURE(models.start());
     Trader trader(floor.url());
     const AuthSuccess first = signIn(trader);
-    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
     buy(trader, 3);
     buy(trader, 1, "sell");
     const std::vector<StrategyTemplateWire> starters = runTask(trader.client.strategy.templates());
@@ -248,7 +247,6 @@ TEST_F(RunServers, ASignInAndAFillOfASecondAgoSurviveAKilledFloor) {
     ASSERT_NO_FATAL_FAILURE(floor.start());
     Trader trader(floor.url());
     const AuthSuccess first = signIn(trader);
-    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
     buy(trader, 2);
     test::processEventsUntil([] { return false; }, std::chrono::seconds(2));
     trader.client.socket().closeAll();

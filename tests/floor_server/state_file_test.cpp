@@ -103,7 +103,6 @@ TEST_F(FloorStateFile, ARestartWithTheStateFileKeepsTheAccount) {
     const QUrl url = server->url();
     Trader trader(url);
     const AuthSuccess first = trader.signIn(url);
-    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
     runTask(trader.client.exchange.place(
         ExchangePlaceRequest{.symbol = "CLD", .side = "buy", .kind = "market", .qty = 3}));
     runTask(trader.client.exchange.place(
@@ -266,8 +265,9 @@ TEST_F(FloorStateFile, SectionsNoStoreClaimsAreKeptAndTheWriteIsAtomic) {
     for (const auto& [key, value] : saved["sections"].items()) {
         names.push_back(key);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"auth", "listings", "accounts", "prefs", "devices",
-                                               "chat", "strategy", "push", "later"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"auth", "listings", "market", "accounts", "simulated",
+                                        "prefs", "devices", "chat", "strategy", "push", "later"}));
 }
 
 // A section of a chosen size, so that a save fills the disk where a test wants it to.

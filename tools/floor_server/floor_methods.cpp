@@ -53,7 +53,9 @@ api::AuthSuccess FloorMethods::gitHubIdpLogin(const api::GitHubIdpLoginRequest& 
     if (!identity) {
         throw refusal(api::GitHubAccessTokenVerificationException{});
     }
-    return signIn(*identity);
+    Trader& trader = state_.auth.traderFor(identity->provider, identity->subject, identity->email);
+    nameByHandle(trader);
+    return state_.auth.signIn(trader);
 }
 
 api::AuthSuccess FloorMethods::googleIdpLogin(const api::GoogleIdpLoginRequest& request) {

@@ -265,7 +265,9 @@ PageReply IdentityProviders::approveOrAsk(
     if (options_.approveAs) {
         return approve(*options_.approveAs);
     }
-    // A browser: one field to choose who signs in, the request's parameters carried along.
+    // A browser: one field to choose who signs in, the request's parameters carried along. The
+    // answer replaces this page in the tab's history, so that the last page can close its tab
+    // (a browser lets a page close only a tab that holds no other page).
     QString hidden;
     for (auto it = query.begin(); it != query.end(); ++it) {
         hidden += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">\n")
@@ -275,7 +277,9 @@ PageReply IdentityProviders::approveOrAsk(
     reply.body = QStringLiteral(
                      "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
                      "</head>\n<body><h1>%1</h1>\n<p>Local floor server: choose the trader to "
-                     "sign in as.</p>\n<form method=\"get\" action=\"%2\">\n%3"
+                     "sign in as.</p>\n<form method=\"get\" action=\"%2\" onsubmit=\"location."
+                     "replace(this.action + '?' + new URLSearchParams(new FormData(this)));"
+                     " return false;\">\n%3"
                      "<label>Trader name <input name=\"trader\" maxlength=\"40\" required "
                      "autofocus></label>\n<button type=\"submit\">Sign in</button>\n</form>"
                      "</body></html>\n")
