@@ -110,13 +110,6 @@ def first_constant_twice(lines):
     return [line for line in lines if line.startswith("@const ")][:1] * 2 + lines
 
 
-def english_quoting_its_constants(lines):
-    """The English texts without the English constants, as a table of another language."""
-    return [line if not line.startswith("strategyChat.connect.keyHint ") else
-            'strategyChat.connect.keyHint = "{@openRouterKeyPrefix}…"'
-            for line in shipped("en") if not line.startswith("@const ")]
-
-
 def kept(lines):
     return lines
 
@@ -145,7 +138,7 @@ TAGS = ("en", "he", "ar", "hi", "is", "de", "fr", "es", "it", "ru", "zh-Hans", "
 
 CASES = [
     # Every shipped table passes as a complete table.
-    passing("en", expect=re.compile(r"en: ok; \d+ of 2614 keys translated")),
+    passing("en", expect=re.compile(r"en: ok; \d+ of 2617 keys translated")),
     *(passing(tag, expect=f"{tag}: ok;", extra=COMPLETE_EN if tag == "en" else ()) for tag in TAGS),
     # The schema, the keys and their texts.
     Case("en", unwritten("studies"), "keys are not translated", COMPLETE_EN),
@@ -167,9 +160,9 @@ CASES = [
                    'journal.tradeCount[few] = "{count} trades"'), "has no category few"),
     Case("en", text("update.action", "{@nowhere}"), "{@nowhere} is no constant of the table"),
     Case("en", first_constant_twice, "is defined twice"),
-    # Another language quotes the English constants; alone it has none.
-    passing("it", english_quoting_its_constants, "it: ok;", extra=None),
-    Case("it", english_quoting_its_constants, "} is no constant of the table", alone=True),
+    # Another language quotes the English constants (the Italian table does); alone it has none.
+    passing("it", expect="it: ok;", extra=None),
+    Case("it", kept, "} is no constant of the table", alone=True),
     Case("en", text("common.zld", "ZLD}"), "a brace outside a {name} placeholder"),
     Case("en", text("common.zld", ""), "common.zld: the text is empty"),
     Case("en", put(r"^common\.zld ", 'common.zld[other] = "ZLD"'), "is not a plural text"),
@@ -208,6 +201,15 @@ LANGUAGE_CASES = [
      'email.welcomeBody1: holds "Jeder Kontrakt bildet ein Entwickler-Tool auf GitHub ab"'),
     ("de", text("email.dailyRecapUnsubscribeQuestion", "Den Tagesrückblick nicht mehr bekommen?"),
      'email.dailyRecapUnsubscribeQuestion: the e-mails call the daily recap "tägliche Zusammenfassung"'),
+    # The texts kept in English, exactly those its lists name (the study texts among them), and the
+    # templates in the English order.
+    ("de", text("chart.live", "Echtzeit"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("de", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("de", text("studies.rsi.short", "RSI-Index"), 'studies.rsi.short: stays the English text "RSI"'),
+    ("de", text("studies.bb.name", "Bollinger Bands"), "studies.bb.name: the English text unchanged"),
+    ("de", text("ticket.sizeOfMax", "max. {max}: {pct}"),
+     "ticket.sizeOfMax: the parameters stand in the order max, pct, not pct, max (the English order)"),
     # French
     ("fr", text("settings.title", "Réglages..."), "an ellipsis is the one character"),
     ("fr", text("settings.title", "Réglages : compte"), "a plain space before"),
@@ -221,6 +223,21 @@ LANGUAGE_CASES = [
     ("fr", text("strategyChat.chips.contractsText", "Trade "),
      "strategyChat.chips.contractsText: a suggestion chip speaks French, never the English text"),
     ("fr", text("book.asksShare", "Vendeurs {percent}"), 'book.asksShare: reads "Vend. {percent}"'),
+    # The French lists of texts kept in English hold both ways, in the areas and in the study texts; a
+    # plural form that English lacks ("many") is not compared.
+    ("fr", text("chart.footprint.cluster", "Grappe"),
+     'chart.footprint.cluster: stays the English text "Cluster", as the language lists it'),
+    ("fr", text("quote.versus", "vs"), "quote.versus: the English text unchanged, though the language keeps only"),
+    ("fr", text("studies.ao.name", "Oscillateur génial"),
+     'studies.ao.name: stays the English text "Awesome Oscillator", as the language lists it'),
+    ("fr", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("fr", change("trail.ticks[one]", lambda l: l.replace('"{count} tick"', '"{count} graduation"')),
+     'trail.ticks[one]: stays the English text "{count} tick", as the language lists it'),
+    # Its one reordered template, and the areas whose other templates keep the English order.
+    ("fr", text("orders.cancelOrderTooltip", "Annuler l’ordre {symbol} {type} à {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price"),
+    ("fr", text("alerts.takeProfitSet", "Take profit placé à {price} sur {symbol}"),
+     "alerts.takeProfitSet: the parameters stand in the order price, symbol, not symbol, price (the English order)"),
     # Spanish
     ("es", text("settings.title", "Ajustes..."), "an ellipsis is the one character"),
     ("es", text("settings.title", "Cerrar sesión?"), 'without its opening "¿"'),
@@ -229,6 +246,17 @@ LANGUAGE_CASES = [
     ("es", text("settings.title", "P&L del día"), 'P&L is "PyG" in Spanish'),
     ("es", text("settings.title", "Chat con AI"), 'AI is "IA" in Spanish'),
     ("es", text("settings.title", "Hasta el 5%"), "a number and % are parted by a space"),
+    ("es", text("chart.types.tpo", "Oportunidad de precio en el tiempo"),
+     'chart.types.tpo: stays the English text "Time price opportunity", as the language lists it'),
+    ("es", text("common.ok", "OK"), "common.ok: the English text unchanged, though the language keeps only"),
+    ("es", text("studies.mgd.name", "Dinámica de McGinley"),
+     'studies.mgd.name: stays the English text "McGinley Dynamic", as the language lists it'),
+    ("es", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("es", text("orders.cancelOrderTooltip", "Cancelar orden de {symbol} {type} a {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price"),
+    ("es", text("phone.sheets.moveLegTitle", "Mover {symbol} {leg} · {side} {quantity}"),
+     "phone.sheets.moveLegTitle: the parameters stand in the order symbol, leg, side, quantity, not leg, symbol, side, "
+     "quantity"),
     # Italian
     ("it", text("settings.title", "Impostazioni..."), "an ellipsis is the one character"),
     ("it", text("settings.title", "Impostazioni ?"), "a blank before ? ! : or ;"),
@@ -237,6 +265,17 @@ LANGUAGE_CASES = [
     ("it", text("settings.title", "Chat con l’IA"), "Italian writes the straight one"),
     ("it", text("settings.title", "Chat AI"), 'AI is "IA" in Italian'),
     ("it", text("settings.title", "Impostazioni →"), "stands in a text exactly when the English text has it"),
+    # The texts kept in English are exactly the listed ones, study texts included, and only the listed
+    # template leaves the English order.
+    ("it", text("chart.compactUnits.million", "Mln"), 'chart.compactUnits.million: stays the English text "M"'),
+    ("it", text("studies.sma.short", "MMS"), 'studies.sma.short: stays the English text "MA"'),
+    ("it", text("strategy.backtest.killMarker", "Kill switch"),
+     "strategy.backtest.killMarker: the English text unchanged, though the language keeps only its listed texts"),
+    ("it", text("studies.hl52.short", "52W High/Low"), "studies.hl52.short: the English text unchanged"),
+    ("it", text("orders.cancelOrderTooltip", "Annulla l'ordine su {symbol} {type} a {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price (as the language writes it)"),
+    ("it", text("alerts.opened", "{price}: {head}"),
+     "alerts.opened: the parameters stand in the order price, head, not"),
     # Hebrew
     ("he", change("common.ok", lambda l: l.replace('"א', '"\\u200fא')), "common.ok: a direction mark (U+200F)"),
     ("he", change("journal.windowLocal", lambda l: l.replace("\\u200f", "")),
@@ -244,7 +283,24 @@ LANGUAGE_CASES = [
     ("he", change("settings.title", lambda l: l[:-1] + '\\u202b"'), "settings.title: the bidirectional control U+202B"),
     ("he", change("settings.emails.sentTo", lambda l: l.replace("אל {", "אל ב\u05be{")),
      "settings.emails.sentTo: a maqaf before a parameter"),
+    ("he", change("username.status.rules", lambda l: l.replace("\\u200e- ", "-\\u200e ")),
+     "username.status.rules: the direction mark stands in its place"),
     ("he", drop("chart.interval.hours[two]"), "chart.interval.hours: the form two is missing"),
+    # The texts kept in English, exactly those its lists name; a study text exactly where it holds
+    # no Hebrew letter. The templates in the Hebrew order, exactly those it names.
+    ("he", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("he", text("trail.suffixAtr", "×אי-טי-אר"),
+     'trail.suffixAtr: stays the English text "×ATR", as the language lists it'),
+    ("he", text("studies.aroon.name", "Aroon Indicator"),
+     'studies.aroon.name: a study text without a Hebrew letter stays the English text "Aroon"'),
+    ("he", text("studies.ac.short", "אי-סי"),
+     "studies: 196 texts equal their English text, where Hebrew keeps 197"),
+    ("he", text("phone.orders.legTitle", "{symbol} {leg}"),
+     "phone.orders.legTitle: the parameters stand in the order symbol, leg, not leg, symbol (as the language "
+     "writes it)"),
+    ("he", text("chat.event.rankEntered", "במקום #{rank} נכנס {handle} לטופ 10 של היום"),
+     "chat.event.rankEntered: the parameters stand in the order rank, handle, not handle, rank (the English order)"),
     ("he", change("status.connecting", lambda l: l.replace("…", "...")), "status.connecting: three full stops"),
     # Arabic
     ("ar", change("journal.windowUtc", lambda l: l.replace("24", "\u0662\u0664")),
@@ -265,6 +321,23 @@ LANGUAGE_CASES = [
     ("ar", text("strategyChat.settings.connect", "اتصال"),
      'strategyChat.settings.connect: gives the text of strategyChat.connect.connect: "ربط"'),
     ("ar", copied("chart.interval.tooltip", "chart.interval.count"), 'chart.interval.count: reads "الفاصل"'),
+    # The plain texts and the phone's templates kept in English, exactly those its lists name; a
+    # study text exactly where it holds no Arabic letter, and a short name that is the study's name
+    # exactly in the listed studies. The templates in the Arabic order.
+    ("ar", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("ar", text("trail.suffixTimes", "مرة"),
+     'trail.suffixTimes: stays the English text "×", as the language lists it'),
+    ("ar", text("phone.orders.countBySymbol", "{symbol}: {count} أوامر"),
+     'phone.orders.countBySymbol: stays the English text "{symbol}: {count}", as the language lists it'),
+    ("ar", text("studies.atr.name", "True Range Average"),
+     'studies.atr.name: a study text without an Arabic letter stays the English text "Average True Range"'),
+    ("ar", text("studies.ac.short", "م ت"), "studies: 163 texts equal their English text, where Arabic keeps 164"),
+    ("ar", copied("studies.env.name", "studies.env.short"),
+     "studies.env.short: the short name differs from the study's"),
+    ("ar", text("studies.vol.short", "حجم"), "studies.vol.short: the short name is the study's name"),
+    ("ar", text("orders.cancelOrderTooltip", "إلغاء أمر على {symbol} {type} بسعر {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price"),
     # Hindi
     ("hi", change("bottomPane.positions", lambda l: l.replace("\u091c\u093c", "\u095b")),
      "bottomPane.positions: a precomposed nukta letter"),
@@ -274,13 +347,23 @@ LANGUAGE_CASES = [
     ("hi", change("settings.title", lambda l: l[:-1] + '\u0964"'), "settings.title: ends in the danda"),
     ("hi", change("settings.title", lambda l: l[:-1] + '!"'), "settings.title: an exclamation mark"),
     ("hi", change("settings.title", lambda l: l[:-1] + "'\""), "settings.title: an apostrophe"),
-    ("hi", change("shell.deleteConfirmWord", lambda l: l.replace('"delete"', '"डिलीट"')),
-     'shell.deleteConfirmWord: must stay the English "delete"'),
     ("hi", drop("chart.interval.hours[one]"), "chart.interval.hours: the form one is missing"),
+    # The texts kept in English, exactly those its lists name (a study label among them), and the
+    # templates in the Hindi order, exactly those it names.
+    ("hi", change("shell.deleteConfirmWord", lambda l: l.replace('"delete"', '"डिलीट"')),
+     'shell.deleteConfirmWord: stays the English text "delete", as the language lists it'),
     ("hi", text("strategyEditor.kinds.input", "इनपुट"),
-     'strategyEditor.kinds.input: must stay the English "input"'),
-    ("hi", text("chart.types.renko", "Renko"),
-     "chart.types.renko: the English text unchanged, where the language keeps only its listed texts in English"),
+     'strategyEditor.kinds.input: stays the English text "input", as the language lists it'),
+    ("hi", text("studies.macd.plots.macd", "एमएसीडी"),
+     'studies.macd.plots.macd: stays the English text "MACD"'),
+    ("hi", text("chart.types.kagi", "Kagi"), "chart.types.kagi: the English text unchanged, though the language keeps "
+     "only its listed texts in English"),
+    ("hi", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("hi", text("alerts.turned", "{head}{pnl}; अब {position} {price} पर"),
+     "alerts.turned: the parameters stand in the order head, pnl, position, price, not head, pnl, price, position "
+     "(as the language writes it)"),
+    ("hi", text("alerts.opened", "{price} पर {head}"),
+     "alerts.opened: the parameters stand in the order price, head, not head, price (the English order)"),
     # Icelandic
     ("is", change("settings.title", lambda l: l.replace('"Stillingar"', '"«Stillingar»"')),
      "settings.title: guillemets mark example values"),
@@ -295,6 +378,16 @@ LANGUAGE_CASES = [
      'strategy.backtest.dayCount[other]: reads "{count} daga"'),
     ("is", text("chart.interval.count", "Bil"),
      'chart.interval.count: gives the text of chart.interval.tooltip: "Tímabil"'),
+    # The plain texts kept in English, exactly those its lists name (the study texts among them),
+    # and the templates whose order the texts name.
+    ("is", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("is", text("chart.types.kagi", "Kagí"),
+     'chart.types.kagi: stays the English text "Kagi", as the language lists it'),
+    ("is", text("studies.macd.name", "MACD-vísir"), 'studies.macd.name: stays the English text "MACD"'),
+    ("is", text("studies.rsi.name", "Relative Strength Index"), "studies.rsi.name: the English text unchanged"),
+    ("is", text("settings.admin.changedBy", "Síðast breytt {date} {time} af {handle}."),
+     "settings.admin.changedBy: the parameters stand in the order date, time, handle, not handle, date, time"),
     # Russian
     ("ru", drop("ticket.contractCount[few]"), "ticket.contractCount: the form few is missing"),
     ("ru", text("ticket.closing", "Закрытие..."), "ticket.closing: three full stops"),
@@ -306,6 +399,15 @@ LANGUAGE_CASES = [
     ("ru", text("ticket.flatten", "Закрыть все, еще раз"), "'еще' is written with ё"),
     ("ru", text("trail.summary", "старт {start}, шаг {step}, трейлинг {trail}, {when}"),
      "trail.summary: the parameters stand in the order start, step, trail, when"),
+    # Russian: the listed texts stay English, plain, with parameters and in the studies, and no others.
+    ("ru", text("chart.live", "Онлайн"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("ru", text("quote.change", "{change} ({pct}) за день"), 'quote.change: stays the English text "{change} ({pct})"'),
+    ("ru", text("settings.title", "Settings"),
+     "settings.title: the English text unchanged, though the language keeps only its listed texts"),
+    ("ru", text("studies.atr.plots.atr", "АТР"), 'studies.atr.plots.atr: stays the English text "ATR"'),
+    ("ru", text("studies.kst.name", "Индикатор KST"), 'studies.kst.name: stays the English text "Know Sure Thing"'),
+    ("ru", text("studies.sma.name", "Moving Average"),
+     "studies.sma.name: the English text unchanged, though the language keeps only its listed texts"),
     # Simplified Chinese
     ("zh-Hans", text("journal.loading", "加载中..."), "journal.loading: three full stops"),
     ("zh-Hans", text("search.noMatch", "没有与「{query}」匹配的代码。"),
@@ -320,6 +422,15 @@ LANGUAGE_CASES = [
                     'chart.interval.ticks[other] = "{n} 跳"'), "has no category one"),
     ("zh-Hans", text("ticket.contractCount[other]", "{count} 张"),
      'ticket.contractCount[other]: a count of contracts ends " 张合约"'),
+    ("zh-Hans", text("chart.takeProfit", "止盈"), 'chart.takeProfit: stays the English text "TP"'),
+    ("zh-Hans", text("studies.alma.inputs.sigma", "西格玛"), 'studies.alma.inputs.sigma: stays the English text "Sigma"'),
+    ("zh-Hans", text("strategyEditor.kinds.input", "input"),
+     "strategyEditor.kinds.input: the English text unchanged, though the language keeps only its listed texts"),
+    ("zh-Hans", text("trail.nextBar", "下一根 {bars} K 线以{extreme} {price} 收盘"),
+     "trail.nextBar: the parameters stand in the order bars, extreme, price, not extreme, price, bars "
+     "(as the language writes it)"),
+    ("zh-Hans", text("orders.stopsFor[other]", "{size} 上有 {count} 个止损"),
+     "orders.stopsFor[other]: the parameters stand in the order size, count, not"),
     # Traditional Chinese
     ("zh-Hant", text("journal.loading", "載入中..."), "journal.loading: three full stops"),
     ("zh-Hant", text("search.noMatch", "沒有符合\u201c{query}\u201d的代號。"), "search.noMatch: a double quotation mark"),
@@ -335,6 +446,14 @@ LANGUAGE_CASES = [
      'ticket.contractCount[other]: a count of contracts ends " 口合約"'),
     ("zh-Hant", text("ticket.units", "單位"), 'ticket.quickQty.quantity: gives the text of ticket.units: "單位"'),
     ("zh-Hant", text("accountStrip.waiting", "正在等待第一份帳戶快照"), 'accountStrip.waiting: reads "等待第一份帳戶快照"'),
+    ("zh-Hant", text("ladder.takeProfitMark", "停利 {qty}"), 'ladder.takeProfitMark: stays the English text "TP {qty}"'),
+    ("zh-Hant", text("studies.rsi.plots.rsi", "相對強弱"), 'studies.rsi.plots.rsi: stays the English text "RSI"'),
+    ("zh-Hant", text("chart.types.renko", "Renko"),
+     "chart.types.renko: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("zh-Hant", text("orders.cancelOrderTooltip", "取消 {symbol} 的{type}委託單 {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not symbol, price, type (as the language writes it)"),
+    ("zh-Hant", text("phone.home.changeSince", "自 {time} 起 {change}"),
+     "phone.home.changeSince: the parameters stand in the order time, change, not"),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("chat.reported", "報告しました！"), "chat.reported: an exclamation mark"),
@@ -347,6 +466,15 @@ LANGUAGE_CASES = [
     ("ja", text("chart.takeProfit", "TP"), "chart.takeProfit: a bracket tag of the chart is a Japanese word"),
     ("ja", text("strategyChat.chips.capText", "最大で "),
      "strategyChat.chips.capText: a chip text that the user completes ends in は, with no blank"),
+    ("ja", text("chart.compactUnits.million", "百万"), 'chart.compactUnits.million: stays the English text "M"'),
+    ("ja", text("studies.willr.short", "ウィリアムズ"), 'studies.willr.short: stays the English text "%R"'),
+    ("ja", text("quote.bidLabel", "Bid "),
+     "quote.bidLabel: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("ja", text("trail.nextBar", "次の{bars}足が{extreme} {price}で確定"),
+     "trail.nextBar: the parameters stand in the order bars, extreme, price, not extreme, price, bars "
+     "(as the language writes it)"),
+    ("ja", text("strategyChat.consent.toWhom", "OpenRouter。{model}を動かすために{provider}へ渡します。"),
+     "strategyChat.consent.toWhom: the parameters stand in the order model, provider, not"),
     # Korean
     ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
     ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),
@@ -360,6 +488,15 @@ LANGUAGE_CASES = [
     ("ko", change("strategy.rules.addOwnBars", lambda l: l.replace(", 최대 {times}회", "(최대 {times}회)")),
      "strategy.rules.addOwnBars: an OwnBars rule sentence names no timeframe"),
     ("ko", text("chart.buyChip", "매수 주문"), 'chart.buyChip: gives the text of chart.buy: "매수"'),
+    ("ko", text("strategy.backtest.range", "{from}~{to}"),
+     'strategy.backtest.range: stays the English text "{from} – {to}"'),
+    ("ko", text("studies.cmo.plots.cmo", "샹드 MO"), 'studies.cmo.plots.cmo: stays the English text "Chande MO"'),
+    ("ko", text("chart.takeProfit", "TP"),
+     "chart.takeProfit: the English text unchanged, though the language keeps only its listed texts in English"),
+    ("ko", text("ladder.hoverOrder", "{side} {qty} {type}"),
+     "ladder.hoverOrder: the parameters stand in the order side, qty, type, not qty, type, side (as the language writes it)"),
+    ("ko", text("trail.nextBar", "{extreme} {price}인 다음 {bars} 봉 마감"),
+     "trail.nextBar: the parameters stand in the order extreme, price, bars, not"),
     # Danish
     ("da", text("journal.loading", "Indlæser..."), "three full stops"),
     ("da", text("push.strategyRefusedTitle", "Din bot's ordrer blev afvist"), "a genitive with an apostrophe"),
@@ -369,6 +506,14 @@ LANGUAGE_CASES = [
     ("da", text("accountStrip.waiting", "Venter på det første kontobillede"),
      'accountStrip.waiting: gives the text of bottomPane.waitingForAccount: "Venter på det første '
      'kontoøjebliksbillede"'),
+    ("da", text("chart.live", "Direkte"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("da", text("heatmap.title", "Heatmap"), "heatmap.title: the English text unchanged, though the language keeps only"),
+    ("da", text("studies.dpo.plots.dpo", "Trendfri kursoscillator"),
+     'studies.dpo.plots.dpo: stays the English text "Detrended Price Oscillator", as the language lists it'),
+    ("da", text("profile.legendLine", "{value} · {share} til {price}"),
+     "profile.legendLine: the parameters stand in the order value, share, price, not share, value, price"),
+    ("da", text("signIn.notConfigured", "Login er ikke konfigureret i denne build (mangler GITHUB_CLIENT_ID)."),
+     'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
     # Finnish
     ("fi", text("journal.loading", "Ladataan..."), "three full stops"),
     ("fi", text("strategyChat.chips.contractsText", "Käy kauppaa sopimuksilla "),
@@ -381,6 +526,16 @@ LANGUAGE_CASES = [
     ("fi", text("strategyChat.creditsOut", "OpenRouter-tililtäsi ovat loppuneet krediitit. Lisää krediittejä "
                 "osoitteessa"),
      "strategyChat.creditsOut: stops short: the English text ends a sentence here"),
+    ("fi", text("chart.live", "Suora"), 'chart.live: stays the English text "Live", as the language lists it'),
+    ("fi", text("studies.ichimoku.plots.leadA", "Leading Span A"),
+     "studies.ichimoku.plots.leadA: the English text unchanged, though the language keeps only"),
+    ("fi", text("errors.order.positionLimit", "positioraja: enintään {limit} {symbol}"),
+     "errors.order.positionLimit: the parameters stand in the order limit, symbol, not symbol, limit"),
+    ("fi", text("trail.ticksWorth", "{points} = {ticks} = {money}"),
+     "trail.ticksWorth: the parameters stand in the order points, ticks, money, not ticks, points, money "
+     "(the English order)"),
+    ("fi", text("signIn.notConfigured", "Kirjautumista ei ole määritetty (puuttuu GITHUB_CLIENT_ID)."),
+     'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
     # Norwegian
     ("nb", text("journal.loading", "Laster inn..."), "three full stops"),
     ("nb", text("journal.loading", "Laster inn…"), "a trailing ellipsis without a blank"),
@@ -392,6 +547,20 @@ LANGUAGE_CASES = [
     ("nb", text("floor.orderType.stop", "marked"),
      "floor.orderType.stop: reads as floor.orderType.market does: each order kind is its own word"),
     ("nb", text("trail.trailing", "Trekker"), 'trail.trailing: stays the English text "Trailing"'),
+    # Norwegian: each list of texts kept in English holds for its namespaces, both ways; one text reorders.
+    ("nb", text("chart.live", "Live"),
+     "chart.live: the English text unchanged, though the language keeps only its listed texts"),
+    ("nb", text("chart.compactUnits.billion", "B"),
+     "chart.compactUnits.billion: the English text unchanged, though the language keeps only its listed texts"),
+    ("nb", text("studies.bop.plots.bop", "Plot"),
+     "studies.bop.plots.bop: the English text unchanged, though the language keeps only its listed texts"),
+    ("nb", text("studies.atr.choices.smoothing.WMA", "Vektet"),
+     'studies.atr.choices.smoothing.WMA: stays the English text "WMA", as the language lists it'),
+    ("nb", text("orders.cancelOrderTooltip", "Kanseller ordre for {symbol} ({type}) på {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price "
+     "(as the language writes it)"),
+    ("nb", text("alerts.takeProfitSet", "Take profit satt til {price} for {symbol}"),
+     "alerts.takeProfitSet: the parameters stand in the order price, symbol, not"),
     # Portuguese
     ("pt", text("journal.loading", "Carregando..."), "three full stops"),
     ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),
@@ -404,6 +573,20 @@ LANGUAGE_CASES = [
      'studies.bop.plots.bop: every label "Plot" reads alike, here "Gráfico"'),
     ("pt", text("trail.trailBy", "Distância do trailing"),
      'trail.trailBy: gives the text of trail.distance: "Distância"'),
+    # Portuguese: each list of texts kept in English holds for its namespaces, both ways; one text
+    # reorders, and the texts whose values go by role keep the English order.
+    ("pt", text("chart.footprint.total", "Totais"),
+     'chart.footprint.total: stays the English text "Total", as the language lists it'),
+    ("pt", text("rivals.metaFrameworks", "Meta-frameworks"),
+     "rivals.metaFrameworks: the English text unchanged, though the language keeps only its listed texts"),
+    ("pt", text("studies.cmf.bands.zero", "Nulo"), 'studies.cmf.bands.zero: stays the English text "Zero"'),
+    ("pt", text("studies.vpvr.choices.volume.Delta", "Diferença"),
+     'studies.vpvr.choices.volume.Delta: stays the English text "Delta"'),
+    ("pt", text("orders.cancelOrderTooltip", "Cancelar ordem de {symbol} {type} a {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price "
+     "(as the language writes it)"),
+    ("pt", text("phone.orders.countBySymbol", "{count} em {symbol}"),
+     "phone.orders.countBySymbol: the parameters stand in the order count, symbol, not"),
     # Swedish
     ("sv", text("journal.loading", "Läser in..."), "three full stops"),
     ("sv", text("positions.trailPaused", "{state} - klicka"), "a spaced hyphen"),
@@ -413,8 +596,17 @@ LANGUAGE_CASES = [
                 "handlar boten v{trading}."),
      "strategy.pending.detail: {trading} stands 2 times in the English text, and as often here"),
     ("sv", text("category.runtimes", "Körmiljöer"), 'category.runtimes: stays the English text "Runtimes"'),
-    ("sv", text("chart.interval.sections.ranges", "Ranges"), "chart.interval.sections.ranges: the English text "
-     "unchanged, where Swedish keeps only its listed plain texts as in English"),
+    ("sv", text("chart.interval.sections.ranges", "Ranges"),
+     "chart.interval.sections.ranges: the English text unchanged, though the language keeps only its listed texts"),
+    ("sv", text("bottomPane.tabCount", "{label} ({count})"),
+     'bottomPane.tabCount: stays the English text "{label} {count}", as the language lists it'),
+    ("sv", text("chat.online[other]", "{count} uppkopplade"),
+     'chat.online[other]: stays the English text "{count} online"'),
+    ("sv", text("studies.vol.short", "Volym"), 'studies.vol.short: stays the English text "Vol"'),
+    ("sv", text("studies.ichimoku.plots.leadA", "Leading Span A"),
+     "studies.ichimoku.plots.leadA: the English text unchanged, though the language keeps only its listed texts"),
+    ("sv", text("orders.cancelOrderTooltip", "Makulera {type}order för {symbol} till {price}"),
+     "orders.cancelOrderTooltip: the parameters stand in the order type, symbol, price, not"),
 ]
 
 # Every language but English names the sides of an order with its own words.
@@ -422,7 +614,7 @@ LANGUAGE_CASES += [(tag, copied("chart.buyChip", "chart.sellChip"),
                     "chart.sellChip: a sell label carries the word for buy") for tag in TAGS if tag != "en"]
 # A language of another script keeps only its listed texts outside the studies in English.
 LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
-                    "settings.title: the English text unchanged, where the language keeps only its listed texts")
+                    "settings.title: the English text unchanged")
                    for tag in ("he", "ar", "hi", "ru", "zh-Hans", "zh-Hant", "ja", "ko")]
 
 CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]

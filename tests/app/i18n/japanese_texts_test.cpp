@@ -77,6 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{u"orders.workingCount", {{u"count", "2"}, {u"n", 2}}, u"2件有効"},
                       Row{u"alerts.opened", {{u"head", "H"}, {u"price", "101.5"}}, u"H（101.5）"}));
 
+// The sell texts read as the buy texts with 売り, the quantity counted with 枚; the day that a rank
+// covers is 本日.
+INSTANTIATE_TEST_SUITE_P(
+    SellAsBuy, JapaneseText,
+    ::testing::Values(
+        Row{u"chat.event.sold",
+            {{u"handle", "kit"}, {u"price", "101"}, {u"qty", "2"}, {u"symbol", "CLD"}},
+            u"kitがCLDを2枚 101で売り"},
+        Row{u"alerts.sold", {{u"qty", "3"}, {u"symbol", "CLD"}}, u"CLDを3枚売り"},
+        Row{u"strategyTrading.fills.sold",
+            {{u"price", "101"}, {u"qty", "3"}, {u"symbol", "CLD"}},
+            u"CLDを101で3枚売り"},
+        Row{u"profile.when.day", {}, u"本日"}));
+
 TEST(JapaneseTexts, TypedAccessorsGiveTheTableTexts) {
     const Translations& t = japanese();
     EXPECT_EQ(t.locale(), AppLocale::ja);

@@ -76,6 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
                           {{u"expr", "2%"}, {u"tf", "1h"}},
                           u"나머지를 진입가보다 2% 위에서 익절 (1h 봉)"}));
 
+// The chart's bracket tags are Korean words; a delisting for cooled interest glues 이(가) to the
+// symbol, as the plain and the exchange's delistings do; the lister is a label and a handle.
+INSTANTIATE_TEST_SUITE_P(
+    Words, KoreanText,
+    ::testing::Values(Row{u"chart.takeProfit", {}, u"익절"}, Row{u"chart.stopLoss", {}, u"손절"},
+                      Row{u"chat.event.delistedCooled",
+                          {{u"price", "5"}, {u"symbol", "AB"}},
+                          u"AB이(가) 상장폐지됐어요: 스타 관심이 식고 거래한 사람이 너무 적었어요. "
+                          u"포지션은 5에 정산됐어요"},
+                      Row{u"listing.listedBy", {{u"handle", "kit"}}, u"상장자: kit"}));
+
 TEST(KoreanTexts, TypedAccessorsGiveTheTableTexts) {
     const Translations& t = korean();
     EXPECT_EQ(t.locale(), AppLocale::ko);

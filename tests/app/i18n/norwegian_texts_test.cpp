@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"phone.sheets.tickLower", {{u"field", "Stopp"}}, u"Stopp én tick lavere"},
         Row{u"phone.sheets.tickHigher", {{u"field", "Stopp"}}, u"Stopp én tick høyere"},
         Row{u"chart.compactUnits.thousand", {}, u"k"}, Row{u"trail.trailing", {}, u"Trailing"},
+        Row{u"chart.compactUnits.billion", {}, u"mrd"},
+        Row{u"chart.compactUnits.trillion", {}, u"bn"},
         Row{u"bottomPane.tabCount", {{u"count", "3"}, {u"label", "Ordrer"}}, u"Ordrer 3"}));
 
 TEST(NorwegianTexts, TypedAccessorsServeTheNorwegianTable) {

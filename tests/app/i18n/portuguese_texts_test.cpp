@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.kc.choices.bandsStyle.Range", {}, u"Range"},
         Row{u"studies.sources.close", {}, u"Fechamento"}));
 
-// Bracket distances, a refused cancel, the tab count and study plot labels kept as abbreviations.
+// Bracket distances, a refused cancel, the tab count, a leg title and study plot labels kept as
+// abbreviations.
 INSTANTIATE_TEST_SUITE_P(
     Trading, PortugueseText,
     ::testing::Values(
@@ -81,6 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
             {{u"details", "d"}, {u"failed", "1"}, {u"total", "1"}, {u"n", 1}},
             u"Cancelamento rejeitado para 1 de 1 ordem: d"},
         Row{u"bottomPane.tabCount", {{u"count", "3"}, {u"label", "Ordens"}}, u"Ordens 3"},
+        // A colon after the symbol, where English has a blank alone.
+        Row{u"phone.orders.legTitle",
+            {{u"leg", "stop loss"}, {u"symbol", "ABC"}},
+            u"ABC: stop loss"},
         Row{u"studies.atr.plots.atr", {}, u"ATR"}, Row{u"studies.rsi.plots.rsi", {}, u"RSI"},
         Row{u"studies.stdev.plots.stdev", {}, u"Gráfico"}));
 

@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.fisher.bands.m075", {}, u"-0.75"}, Row{u"studies.cks.inputs.p", {}, u"p"},
         Row{u"studies.sources.close", {}, u"Закрытие"}, Row{u"studies.sources.hl2", {}, u"HL2"}));
 
-// The heatmap tooltip: the change after "за сегодня".
+// The heatmap tooltip: the change after "за сегодня"; the chart's order-type label is "Лимит",
+// where the other order-type labels say "Лимитный".
 INSTANTIATE_TEST_SUITE_P(
     Trading, RussianText,
     ::testing::Values(Row{u"heatmap.tooltip",
@@ -115,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                            {u"name", "N"},
                            {u"symbol", "ABC"},
                            {u"traded", "5"}},
-                          u"N \u00b7 ABC\nПоследняя 10   за сегодня +1 %\nОборот за сегодня 5"}));
+                          u"N \u00b7 ABC\nПоследняя 10   за сегодня +1 %\nОборот за сегодня 5"},
+                      Row{u"chart.orderTypes.limit", {}, u"Лимит"},
+                      Row{u"ticket.kind.limit", {}, u"Лимитный"}));
 
 TEST(RussianTexts, TypedAccessorsAndTheStudyMapGiveTheTableTexts) {
     const Translations& t = russian();

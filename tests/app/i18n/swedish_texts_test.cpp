@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"strategy.rules.target",
             {{u"expr", "2 %"}, {u"tf", "1h"}},
             u"Take profit på resten 2 % över ingången (1h-staplar)"},
-        Row{u"category.runtimes", {}, u"Runtimes"}));
+        Row{u"category.runtimes", {}, u"Runtimes"},
+        Row{u"bottomPane.tabCount", {{u"count", "3"}, {u"label", "Order"}}, u"Order 3"}));
 
 TEST(SwedishTexts, TypedAccessorsServeTheSwedishTable) {
     const Translations& t = swedish();

@@ -5,7 +5,8 @@ A rule is registered with @language_rule(tag) and takes the table's texts (a Tab
 yields its problems, each made by Text.says(). A language whose rule is registered with
 every_plural_form=True gives every category of its plural rule in each plural text even when its
 table is not required to be complete. The rule of every language (every_language) comes first.
-One block a language; the helpers above the blocks are shared.
+This module holds what the languages share; each language's rule is a module of the package
+`languages`, which registers them all when it is imported.
 """
 
 import re
@@ -191,11 +192,11 @@ def sides(table, buy, sell, lower, higher, spare_english=False):
                     yield t.says(f"a {name} label carries the word for {name} ({own})")
 
 
-def kept_in_english(table, keys):
-    """The texts of the keys are their English texts unchanged."""
-    for t in table.texts():
-        if t.key in keys and t.base is not None and t.text != t.base:
-            yield t.says(f'stays the English text "{t.base}"')
+def in_scope(key, within):
+    """Whether the key lies within the key prefixes (a whole key, or a namespace: "chart" holds
+    "chart.live", not "chartType"); every key does when within is None."""
+    return within is None or any(key == p or key.startswith(p if p.endswith(".") else p + ".")
+                                 for p in within)
 
 
 def english_exactly_where_listed(table, keys, within=None):
@@ -204,13 +205,13 @@ def english_exactly_where_listed(table, keys, within=None):
     without the list naming it, are both faults. within: the key prefixes the list covers
     (every key when None). A key is English when each of its written forms that the English
     table also gives is that form unchanged."""
-    def in_scope(key):
-        return within is None or any(key == p or key.startswith(p if p.endswith(".") else p + ".")
-                                     for p in within)
     for key, forms in by_key(table).items():
-        if not in_scope(key):
+        if not in_scope(key, within):
             continue
-        compared = [t for t in forms.values() if t.base is not None]
+        # A plural form that the language's rule needs and English lacks ("many") has no English
+        # text of its own to be compared with.
+        theirs = table.english.get(key)
+        compared = [t for t in forms.values() if theirs is not None and t.form in (theirs.forms or {})]
         if not compared:
             continue
         english = all(t.text == t.base for t in compared)
@@ -222,17 +223,68 @@ def english_exactly_where_listed(table, keys, within=None):
                                    "texts in English")
 
 
-LATIN_WORD = re.compile(r"[a-z]{3}")
+def keys_under(schema, prefixes):
+    """The keys of the schema that are one of the prefixes or lie below one (a language's list that
+    names a group, such as every value of a choice input, names each key of it)."""
+    return {key for key in schema.by_path for p in prefixes if key == p or key.startswith(p + ".")}
 
 
-def english_only_where_listed(table, keys):
-    """In a language of another script, a text outside the study texts that is its English text
-    unchanged and holds an English word is one of the keys listed."""
+def own_keys(table, namespace):
+    """The keys directly in the namespace, without those of its nested namespaces: a scope for a
+    list that covers a namespace's own texts while its nested ones have lists of their own."""
+    return tuple(k for k in table.schema.by_path if k.startswith(namespace + ".") and
+                 "." not in k[len(namespace) + 1:])
+
+
+def study_keys(listing):
+    """The study keys that a listing names, written as a language's study texts are listed:
+    "ac (short; plots: ac); bb (short; choices.maType: SMA, `SMMA (RMA)`); sources (hl2)", an
+    entry's own fields and, after "part: ", the keys of one of its parts; backquotes hold a key
+    with spaces or signs."""
+    keys = set()
+    for study, body in re.findall(r"(\w+) \(((?:[^()`]|`[^`]*`)*)\)", listing):
+        for part in body.split(";"):
+            where, _, items = part.strip().rpartition(": ")
+            prefix = f"studies.{study}." + (where + "." if where else "")
+            keys.update(prefix + item.strip().strip("`") for item in items.split(", "))
+    return frozenset(keys)
+
+
+def english_where_lists_say(table, lists):
+    """english_exactly_where_listed for each of a language's lists of texts kept in English, kept
+    area by area as (scope, keys): the key prefixes that the list covers, and its keys as one text
+    parted by blanks. A scope entry "<namespace>:own" stands for the namespace's own keys, where its
+    nested namespaces have lists of their own."""
+    for scope, keys in lists:
+        within = []
+        for prefix in scope:
+            within += own_keys(table, prefix[:-len(":own")]) if prefix.endswith(":own") else [prefix]
+        yield from english_exactly_where_listed(table, set(keys.split()), within=within)
+
+
+def parameters_ordered_as_listed(table, orders, within=()):
+    """A language that names the templates whose parameters it reorders: a listed template gives
+    its parameters in the listed order, and every other template of the prefixes within keeps the
+    order of its English text (within=None: the whole table). orders: key to its parameters in
+    the order of their first use; a plural form is held to the parameters it names."""
+    def held(order, names):
+        return [n for n in order if n in names]
+
     for t in table.texts():
-        if (t.text == t.base and t.key not in keys and not t.key.startswith("studies.")
-                and LATIN_WORD.search(PLACEHOLDER.sub("", t.text))):
-            yield t.says("the English text unchanged, where the language keeps only its listed texts in "
-                         "English")
+        if t.base is None or (t.key not in orders and not in_scope(t.key, within)):
+            continue
+        ours = parameter_order(t.text)
+        wanted = held(orders.get(t.key) or parameter_order(t.base), ours)
+        if held(ours, wanted) != wanted:
+            how = "as the language writes it" if t.key in orders else "the English order"
+            yield t.says(f"the parameters stand in the order {', '.join(ours)}, not {', '.join(wanted)} ({how})")
+
+
+def study_texts(names="", shorts="", labels=()):
+    """The keys of a list of study texts: the names and the short names of the studies whose ids
+    names and shorts hold (blank-separated), and the labels by their path below "studies."."""
+    return frozenset([f"studies.{i}.name" for i in names.split()] + [f"studies.{i}.short" for i in shorts.split()]
+                     + [f"studies.{path}" for path in labels])
 
 
 def shared_texts(table, groups, spare_english=False):
@@ -269,671 +321,3 @@ def written_as(table, wanted):
                     yield t.says(f'reads "{want}"')
                 elif not isinstance(want, str) and not want.found_in(t.text):
                     yield t.says(want.describe())
-
-
-# --- de (German) ---------------------------------------------------------------------------------
-# du, never Sie; „…“ quotes; " › " and " → " with spaces; en dash ranges; a space before %;
-# hyphenated mixed compounds; the apostrophe only before a two-digit year. Texts kept as in
-# English are spared.
-GERMAN_PATTERNS = [
-    (r'"', 'a straight double quote: German quotes are „…“'),
-    (r'[«»]', 'a guillemet: German quotes are „…“'),
-    (r"'(?!\{)", "an apostrophe: German uses none, but before a two-digit year ('{year})"),
-    (r"[a-zäöüß,] (Sie|Ihr|Ihre|Ihren|Ihrem|Ihrer)\b|\bIhnen\b", 'the formal address: German texts say du'),
-    (r'\S›|›\S', 'a settings path separates its steps with " › "'),
-    (r'\S→|→\S', 'an arrow stands between spaces: " → "'),
-    (r'\d-\d', 'a hyphen between numbers: a range takes the en dash ("3–20")'),
-    (r'\d – \d|\d–\s|\s–\d', 'an en dash between numbers takes no spaces ("3–20")'),
-    PERCENT_SPACED,
-    (r'(?i)\b(stop|take|kill|market|limit|auto|break) (loss|profit|switch|order|trail|even)\b',
-     'an English compound is hyphenated (Stop-Loss, Take-Profit, Kill-Switch, Market-Order)'),
-]
-
-
-# German writes a noun with a capital wherever it stands: where English gives a label and a
-# lower-case form for inside a sentence, the two read alike.
-DE_SHARED = tuple((f"phone.order.{w}", f"phone.order.{w}Lower")
-                  for w in ("buy", "sell", "market", "limit", "stop")) + (
-    ("phone.stopLoss", "phone.order.stopLossLower"), ("phone.takeProfit", "phone.order.takeProfitLower"),
-    ("alerts.orderBuy", "alerts.buyInline", "phone.order.buy"),
-    ("alerts.orderSell", "alerts.sellInline", "phone.order.sell"))
-
-
-
-@language_rule("de")
-def german_rules(table):
-    for t in table.texts(unlike_english=True):
-        yield from matching(t, GERMAN_PATTERNS)
-        if t.key.startswith("email.") and "Tagesrückblick" in t.text:
-            yield t.says('the e-mails call the daily recap "tägliche Zusammenfassung" ("Tagesrückblick" is the '
-                         "settings screen's name)")
-    yield from shared_texts(table, DE_SHARED, spare_english=True)
-    yield from sides(table, buy="(?<!ver)kauf", sell="verk", lower="tiefer", higher="höher", spare_english=True)
-
-
-# --- fr (French) ---------------------------------------------------------------------------------
-# U+202F before ":", ";" and "?" (but the rows that keep a plain space) and inside « »; the
-# apostrophe U+2019 (the straight one only as the year mark '{year}); no "!"; "vous", "tu" only in
-# the two prompts that the user sends to the AI; "IA", never "AI"; a space before %. Texts kept as
-# in English are spared.
-FRENCH_PLAIN_SPACE = {
-    "chat.event.delistedArchived", "chat.event.delistedDeleted", "errors.chat.objectionable",
-    "listing.lastActivity", "listing.why.stars", "listing.why.active", "quote.dataCredit",
-    "email.dailyRecapSubject", "email.dailyRecapHeading", "email.weeklyDigestSubject",
-    "email.weeklyDigestHeading", "email.listingDelistedBody1", "email.accountDeletedBody1",
-    "errors.listing.tickerTaken", "errors.listing.tickerObjectionable", "errors.listing.dailyLimit",
-    "errors.listing.githubUnavailable", "listing.why.notFork", "listing.why.age", "listing.failed",
-    "listing.delistTitle",
-}
-FRENCH_TU = {"strategyChat.chips.reviewTodayText", "strategyChat.chips.reviewWeekText"}
-FRENCH_PATTERNS = [
-    (r"'(?!\{)", "a straight apostrophe: French writes ’ (U+2019)"),
-    (r"!", "an exclamation mark: the French texts have none"),
-    (r'"|“|”|„', "a quotation mark: French quotes are « » with U+202F inside"),
-    (r"«(?!\u202f)|(?<!\u202f)»", "a guillemet takes U+202F on its inner side"),
-    (r"[^\s\u202f\d][:;?](?!//)", 'no space before ":", ";" or "?": French puts U+202F there'),
-    (r"\bAI\b", 'AI is "IA" in French'),
-    PERCENT_SPACED,
-]
-
-
-
-@language_rule("fr")
-def french_rules(table):
-    for t in table.texts(unlike_english=True):
-        yield from matching(t, FRENCH_PATTERNS)
-        if t.key not in FRENCH_PLAIN_SPACE and re.search(r" [:;?]", t.text):
-            yield t.says('a plain space before ":", ";" or "?": French puts U+202F there')
-        if t.key not in FRENCH_TU and re.search(r"(?i)\b(tu|toi|ton|tes|ta|te)\b(?!\.)", t.text):
-            yield t.says('"tu": the French texts say "vous"')
-    for t in table.texts():
-        if t.key.startswith("strategyChat.chips.") and t.text == t.base:
-            yield t.says("a suggestion chip speaks French, never the English text")
-    yield from sides(table, buy="achat|achet", sell="vente|vend", lower="bas", higher="haut", spare_english=True)
-
-
-# --- es (Spanish) --------------------------------------------------------------------------------
-# "tú", never "usted"; a question or exclamation opens with ¿ or ¡ (a prompt that the user
-# completes may leave it open); "PyG", not "P&L"; "IA", not "AI"; a space before %. Texts kept as
-# in English are spared.
-SPANISH_PATTERNS = [
-    (r"(?i)\bustede?s?\b", 'the formal "usted": the Spanish texts say "tú"'),
-    (r"P&L", 'P&L is "PyG" in Spanish'),
-    (r"\bAI\b", 'AI is "IA" in Spanish'),
-    PERCENT_SPACED,
-]
-
-
-def closed_before_opened(text, opening, closing):
-    depth = 0
-    for ch in text:
-        depth += ch == opening
-        if ch == closing:
-            depth -= 1
-            if depth < 0:
-                return True
-    return False
-
-
-@language_rule("es")
-def spanish_rules(table):
-    for t in table.texts(unlike_english=True):
-        yield from matching(t, SPANISH_PATTERNS)
-        for closing, opening in (("?", "¿"), ("!", "¡")):
-            if closed_before_opened(t.text, opening, closing):
-                yield t.says(f'"{closing}" without its opening "{opening}"')
-    yield from sides(table, buy="compr", sell="vent|vend", lower="abajo", higher="arriba", spare_english=True)
-
-
-# --- it (Italian) --------------------------------------------------------------------------------
-# The straight apostrophe (’ only in update.body); no blank before ? ! : ; and no no-break, narrow
-# or thin space; È, never E'; "IA", not "AI"; straight double quotes only in the three texts that
-# quote an inserted value, “ ” only in the strategy's name; and the signs below stand in exactly
-# the texts whose English text has them. Texts kept as in English are spared.
-ITALIAN_PATTERNS = [
-    (r"[ \u00a0\u202f\u2009][?!:;]", "a blank before ? ! : or ;: Italian puts none"),
-    (r"[\u00a0\u202f\u2009]", "a no-break, narrow or thin space: Italian texts use plain blanks"),
-    (r"(^|\s)[AEIOU]'(\s|$)", "an accented capital is one letter (È, À), not a vowel and an apostrophe"),
-    (r"\bAI\b", 'AI is "IA" in Italian'),
-    (r"[«»„]", "a quotation mark Italian does not use"),
-]
-ITALIAN_TYPOGRAPHIC_APOSTROPHE = {"update.body"}
-ITALIAN_STRAIGHT_QUOTES = {"search.noMatch", "chart.indicators.noMatch", "strategyChat.tools.checkOk"}
-ITALIAN_CURLY_QUOTES = {"strategy.rules.strategy"}
-ITALIAN_BASE_SIGNS = "…·×→›—–≈≥≤↑↓\n"
-
-
-@language_rule("it")
-def italian_rules(table):
-    for t in table.texts(unlike_english=True):
-        yield from matching(t, ITALIAN_PATTERNS)
-        if "’" in t.text and t.key not in ITALIAN_TYPOGRAPHIC_APOSTROPHE:
-            yield t.says("the typographic apostrophe: Italian writes the straight one")
-        if '"' in t.text and t.key not in ITALIAN_STRAIGHT_QUOTES:
-            yield t.says("a straight double quote outside the texts that quote an inserted value")
-        if re.search("[“”]", t.text) and t.key not in ITALIAN_CURLY_QUOTES:
-            yield t.says("“ ” outside the strategy's name")
-        if t.base is not None:
-            for sign in ITALIAN_BASE_SIGNS:
-                if (sign in t.text) != (sign in t.base):
-                    yield t.says(f"{sign!r} stands in a text exactly when the English text has it")
-    yield from sides(table, buy="acq|compr", sell="ven", lower="basso", higher="alto", spare_english=True)
-
-
-# --- he (Hebrew) ---------------------------------------------------------------------------------
-# Texts are stored in logical order. A direction mark stands only where a text needs one, once;
-# prefix letters take the maqaf only in the texts written so, never before a parameter.
-HE_MARKS = {
-    "username.status.invalid": "\u200e",
-    "username.status.rules": "\u200e",
-    "signIn.notConfigured": "\u200e",
-    "journal.windowLocal": "\u200f",
-}
-# The texts outside the studies that keep their English words: names, keys and code.
-HE_ENGLISH_KEPT = {
-    "chart.indicators.widthPx", "chart.types.heikinAshi", "chart.types.kagi", "chart.types.renko",
-    "macWindow.title", "search.ctrlKey", "strategy.functions.ta_supertrend", "strategy.functions.ta_wpr",
-    "strategyChat.settings.connection", "strategyEditor.kinds.let",
-}
-HE_MAQAF_KEYS = {"settings.notifications.rankHint", "settings.notifications.mentionsHint", "pushPrompt.body",
-                 "email.welcomeBody1"}
-
-
-@language_rule("he", every_plural_form=True)
-def hebrew_rules(table):
-    for t in table.texts():
-        marks = [c for c in t.text if c in "\u200e\u200f"]
-        expected = HE_MARKS.get(t.key)
-        if expected is None and marks:
-            yield t.says(f"a direction mark (U+{ord(marks[0]):04X}) in a text that takes none")
-        elif expected is not None and marks != [expected]:
-            yield t.says(f"needs exactly one U+{ord(expected):04X} and no other direction mark")
-        control = next((c for c in t.text if c in BIDI_CONTROLS), None)
-        if control is not None:
-            yield t.says(f"the bidirectional control U+{ord(control):04X}; texts rely on the display's layout")
-        if "\u05be" in t.text and t.key not in HE_MAQAF_KEYS:
-            yield t.says("a maqaf (U+05BE); prefix letters take the hyphen-minus here")
-        if "\u05be{" in t.text:
-            yield t.says("a maqaf before a parameter; a prefix letter joins it with a hyphen-minus")
-    yield from sides(table, buy="קנייה", sell="מכירה", lower="למטה", higher="למעלה")
-    yield from english_only_where_listed(table, HE_ENGLISH_KEPT)
-
-
-# --- ar (Arabic) ---------------------------------------------------------------------------------
-# Western digits only; no bidirectional control, joiner or no-break space (mixed runs are left to
-# the renderer); Arabic comma, semicolon and question mark; guillemets, never quotation marks; a
-# one-letter preposition joins Latin text, a symbol or a parameter with a tatweel ("لـ {symbol}").
-AR_FORBIDDEN = {
-    **{chr(c): "an Arabic-Indic digit" for c in range(0x0660, 0x066A)},
-    **{chr(c): "an Extended Arabic-Indic digit" for c in range(0x06F0, 0x06FA)},
-    **{c: "a bidirectional control character" for c in "\u061c\u200e\u200f" + BIDI_CONTROLS},
-    "\u200c": "a zero-width non-joiner", "\u200d": "a zero-width joiner",
-    "\u00a0": "a no-break space", "\u202f": "a no-break space",
-    ";": "a Latin semicolon (Arabic: \u061b)", "?": "a Latin question mark (Arabic: \u061f)",
-    '"': "a quotation mark (Arabic texts quote with guillemets)",
-    "\u201c": "a quotation mark (Arabic texts quote with guillemets)",
-    "\u201d": "a quotation mark (Arabic texts quote with guillemets)",
-}
-# A Latin comma stands only inside a number ("5,000") or a sample of the strategy language.
-AR_LATIN_COMMA_KEYS = {"strategyEditor.hint"}
-# The texts outside the studies that keep their English words: names, keys and code.
-AR_ENGLISH_KEPT = {
-    "chart.types.heikinAshi", "chart.types.kagi", "chart.types.renko", "macWindow.title", "search.ctrlKey",
-    "strategy.functions.ta_wpr", "strategyChat.settings.connection", "strategyEditor.kinds.let",
-}
-# One text for two keys.
-AR_SHARED = (("strategyChat.title", "strategyChat.settings.title"),
-             ("strategyChat.connect.connect", "strategyChat.settings.connect"))
-AR_UNJOINED_PREPOSITION = re.compile(r"(?<![\u0621-\u064a])[\u0628\u0644](?=[A-Za-z{@#])")
-
-
-
-@language_rule("ar", every_plural_form=True)
-def arabic_rules(table):
-    for t in table.texts():
-        yield from characters(t, AR_FORBIDDEN)
-        if t.key not in AR_LATIN_COMMA_KEYS and re.search(r"(?<!\d),|,(?!\d)", t.text):
-            yield t.says("a Latin comma outside a number (Arabic: \u060c)")
-        if AR_UNJOINED_PREPOSITION.search(t.text):
-            yield t.says("a one-letter preposition before Latin text or a parameter needs the tatweel")
-    yield from sides(table, buy="شراء", sell="بيع", lower="أقل", higher="أعلى")
-    yield from english_only_where_listed(table, AR_ENGLISH_KEPT)
-    yield from shared_texts(table, AR_SHARED)
-
-
-# --- hi (Hindi) ----------------------------------------------------------------------------------
-# A nukta letter is the base letter and U+093C, never precomposed; digits are 0-9; the danda ends
-# exactly the texts whose English text ends in a full stop; no exclamation mark; the apostrophe
-# only marks the year of the chart's date; the confirmation word of account deletion stays
-# "delete", as the user types it in any language.
-HI_FORBIDDEN = {
-    **{chr(c): "a precomposed nukta letter (write the base letter and U+093C)" for c in range(0x0958, 0x0960)},
-    **{chr(c): "a Devanagari digit" for c in range(0x0966, 0x0970)},
-    "!": "an exclamation mark", "\u0965": "a double danda",
-}
-HI_APOSTROPHE_KEYS = {"chart.crosshairDate"}
-HI_SAME_AS_ENGLISH = {"shell.deleteConfirmWord", "strategyEditor.kinds.input", "strategyEditor.kinds.let"}
-# The texts outside the studies that keep their English words: names, keys, units and code.
-HI_ENGLISH_KEPT = HI_SAME_AS_ENGLISH | {
-    "chart.indicators.widthPx", "chart.types.kagi", "macWindow.title", "quote.spread", "search.ctrlKey",
-    "strategyChat.settings.connection",
-}
-
-
-@language_rule("hi", every_plural_form=True)
-def hindi_rules(table):
-    for t in table.texts():
-        yield from characters(t, HI_FORBIDDEN)
-        if "'" in t.text and t.key not in HI_APOSTROPHE_KEYS:
-            yield t.says("an apostrophe; rephrase contractions and possessives")
-        if " \u0964" in t.text or " ?" in t.text:
-            yield t.says("a blank before the danda or the question mark")
-        if t.base is None:
-            continue
-        if t.base.endswith(".") and not t.text.endswith("\u0964"):
-            yield t.says("the English text ends in a full stop, so this one ends in the danda")
-        elif t.text.endswith("\u0964") and not t.base.endswith("."):
-            yield t.says("ends in the danda, but the English text does not end in a full stop")
-        if t.key in HI_SAME_AS_ENGLISH and t.text != t.base:
-            yield t.says(f"must stay the English \"{t.base}\"")
-    yield from sides(table, buy="खरीद", sell="बिक्री|बेच", lower="नीचे", higher="ऊपर")
-    yield from english_only_where_listed(table, HI_ENGLISH_KEPT)
-
-
-# --- is (Icelandic) ------------------------------------------------------------------------------
-# Guillemets only mark example values where the texts are described, so no stored text holds one;
-# the study labels stay within Latin-1 with no blank at either end and no two blanks in a row; the
-# service name OpenRouter joins an Icelandic noun with a hyphen ("OpenRouter-aðgangur").
-IS_OPENROUTER_JOINED = re.compile(r"OpenRouter(?=[^\W\d_])")
-# One text for several keys.
-IS_SHARED = (("chart.interval.tooltip", "chart.interval.count"), ("ticket.oneMore", "ticket.quickQty.oneMore"),
-             ("accountStrip.waiting", "bottomPane.waitingForAccount"),
-             ("chart.interval.remove", "chart.indicators.remove"),
-             ("chart.indicators.button", "chart.indicators.title"))
-
-
-@language_rule("is", every_plural_form=True)
-def icelandic_rules(table):
-    for t in table.texts():
-        if "\u00ab" in t.text or "\u00bb" in t.text:
-            yield t.says("guillemets mark example values, never a stored text")
-        if IS_OPENROUTER_JOINED.search(t.text):
-            yield t.says("OpenRouter joins an Icelandic word with a hyphen")
-        if t.key.startswith("studies."):
-            if any(ord(c) > 0xFF for c in t.text):
-                yield t.says("a study label stays within Latin-1")
-            if t.text != t.text.strip() or "  " in t.text:
-                yield t.says("a study label has no blank at either end and no two in a row")
-    yield from sides(table, buy="kaup", sell="selj", lower="lægra", higher="hærra")
-    yield from shared_texts(table, IS_SHARED)
-
-
-# --- ru (Russian) --------------------------------------------------------------------------------
-# Guillemets, the spaced em dash, the letter ё in its common words, plain spaces, the polite plural
-# address and the parameters in the order of the English text.
-# Words whose ё is never in doubt (a word that takes ё in only some of its forms is not listed).
-RU_YO_WORDS = re.compile(r"(?<![а-яё])(еще|объем\w*|темн(?:ый|ая|ое|ые|ой|ого|ую|ом|ых|ым)|отчет\w*|учет\w*|"
-                         r"ждет|счет|отменен|перенесен|включен)(?![а-яё])", re.IGNORECASE)
-RU_FAMILIAR = re.compile(r"(?<![а-яё])(ты|тебя|тебе|тобой|твой|твоя|твоё|твои|твоего|твоей|твоих)(?![а-яё])",
-                         re.IGNORECASE)
-# The texts outside the studies that keep their English words: names, keys and code.
-RU_ENGLISH_KEPT = {
-    "chart.live", "macWindow.title", "search.ctrlKey", "strategy.functions.ta_wpr",
-    "strategyChat.settings.connection", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
-}
-RU_PATTERNS = [
-    ("[\u00a0\u202f\u2009\u2007]", "a non-breaking or thin space; Russian texts use plain spaces"),
-    ('["\u201c\u201d\u201e]', "a straight or curly double quote; Russian texts quote with « »"),
-    ("[^ ]\u2014|\u2014[^ ]", "the em dash needs a space on each side"),
-    (RU_FAMILIAR, "the familiar singular; address the user with the polite plural"),
-]
-
-
-@language_rule("ru", every_plural_form=True)
-def russian_rules(table):
-    for t in table.texts():
-        if t.base is not None:
-            ours = parameter_order(t.text)
-            shared = [n for n in parameter_order(t.base) if n in ours]
-            if [n for n in ours if n in shared] != shared:
-                yield t.says(f"the parameters stand in the order {', '.join(ours)}; the English order is kept")
-        yield from matching(t, RU_PATTERNS)
-        m = RU_YO_WORDS.search(t.text)
-        if m and "ё" not in m.group(0).lower():
-            yield t.says(f"'{m.group(0)}' is written with ё")
-    yield from sides(table, buy="куп", sell="прода", lower="ниже", higher="выше")
-    yield from english_only_where_listed(table, RU_ENGLISH_KEPT)
-
-
-# --- zh-Hans (Simplified Chinese) ----------------------------------------------------------------
-# Full-width punctuation with no space beside it, curly double quotes, no exclamation mark, a space
-# between Han characters and Latin letters, 你 as the address (您 in one row only) and dates in
-# Chinese order (year, month, day).
-HAN = "\u4e00-\u9fff"
-ZH_HANS_FULL_WIDTH = "，。：；？（）“”、"
-ZH_HANS_POLITE_KEYS = {"listing.dailyLimit"}
-ZH_HANS_PATTERNS = [
-    ('["\u300c\u300d]', "a straight double quote or a corner bracket; quote with \u201c \u201d"),
-    ("[!\uff01]", "an exclamation mark"),
-    (f" [{ZH_HANS_FULL_WIDTH}]|[{ZH_HANS_FULL_WIDTH}] ", "a space beside full-width punctuation"),
-    (f"[{HAN}][A-Za-z]|[A-Za-z][{HAN}]", "Han characters touch Latin letters; put a space between them"),
-    (f"[{HAN}][,.:;?]|[,:;?][{HAN}]", "half-width punctuation in Chinese text"),
-]
-DATE_ORDER = ("year", "month", "day")
-# The texts outside the studies that keep their English words: names, keys and code.
-ZH_HANS_ENGLISH_KEPT = {
-    "chart.footprint.delta", "chart.indicators.widthPx", "macWindow.title", "search.ctrlKey",
-    "strategyChat.settings.connection", "strategyEditor.kinds.let",
-}
-# A count of contracts names them with their measure word: "{count} 张合约".
-CONTRACT_COUNTS = ("ticket.contractCount", "orders.contracts")
-
-
-@language_rule("zh-Hans", every_plural_form=True)
-def simplified_chinese_rules(table):
-    for t in table.texts():
-        order = [n for n in parameter_order(t.text) if n in DATE_ORDER]
-        if order != sorted(order, key=DATE_ORDER.index):
-            yield t.says(f"the date runs {', '.join(order)}; Chinese dates run year, month, day")
-        yield from matching(t, ZH_HANS_PATTERNS)
-        if "您" in t.text and t.key not in ZH_HANS_POLITE_KEYS:
-            yield t.says("您; the user is addressed as 你")
-        if t.key in CONTRACT_COUNTS and not t.text.endswith(" 张合约"):
-            yield t.says('a count of contracts ends " 张合约"')
-    yield from sides(table, buy="买", sell="卖", lower="降低", higher="提高")
-    yield from english_only_where_listed(table, ZH_HANS_ENGLISH_KEPT)
-
-
-# --- zh-Hant (Traditional Chinese) ---------------------------------------------------------------
-# Full-width punctuation with no space beside it and no exclamation mark, no half-width question
-# mark or semicolon, 「」 as the only quotation marks, a final 。 or ？ exactly where the English
-# text ends with . or ? (but in the study texts), one space between Han characters and Latin
-# letters or digits, a spaced middle dot and 你 as the address (您 in one row only).
-ZH_HANT_FULL_WIDTH = "，。：；？（）「」、"
-ZH_HANT_POLITE_KEYS = {"listing.dailyLimit"}
-# The texts outside the studies that keep their English words: names, keys, units and code.
-ZH_HANT_ENGLISH_KEPT = {
-    "chart.indicators.widthPx", "macWindow.title", "quote.spread", "search.ctrlKey",
-    "strategyChat.settings.connection", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
-}
-# One text for several keys.
-ZH_HANT_SHARED = (("ticket.units", "ticket.quickQty.quantity"), ("floor.extraStop", "orders.extraStopWarning"),
-                  ("floor.extraTarget", "orders.extraTargetWarning"),
-                  ("chart.interval.count", "chart.interval.tooltip"),
-                  ("settings.notifications.saveFailed", "settings.emails.saveFailed",
-                   "settings.admin.saveFailed"))
-ZH_HANT_PATTERNS = [
-    ('["\u201c\u201d\u300e\u300f]', "a double quotation mark; quote with \u300c \u300d"),
-    ("[!\uff01?;]", "an exclamation mark or a half-width question mark or semicolon"),
-    (f" [{ZH_HANT_FULL_WIDTH}]|[{ZH_HANT_FULL_WIDTH}] ", "a space beside full-width punctuation"),
-    (f"[{HAN}][A-Za-z0-9]|[A-Za-z0-9][{HAN}]",
-     "Han characters touch Latin letters or digits; put a space between them"),
-    ("[^ ]\u00b7|\u00b7[^ ]", "the middle dot needs one space on each side"),
-]
-
-
-
-@language_rule("zh-Hant", every_plural_form=True)
-def traditional_chinese_rules(table):
-    for t in table.texts():
-        yield from matching(t, ZH_HANT_PATTERNS)
-        if "您" in t.text and t.key not in ZH_HANT_POLITE_KEYS:
-            yield t.says("您; the user is addressed as 你")
-        if t.base is not None and not t.key.startswith("studies."):
-            if t.text.endswith("。") != t.base.rstrip().endswith("."):
-                yield t.says("ends with 。 exactly where the English text ends with a full stop")
-            if t.text.endswith("？") != t.base.rstrip().endswith("?"):
-                yield t.says("ends with ？ exactly where the English text ends with a question mark")
-        if t.key in CONTRACT_COUNTS and not t.text.endswith(" 口合約"):
-            yield t.says('a count of contracts ends " 口合約"')
-    yield from sides(table, buy="買", sell="賣", lower="降低", higher="提高")
-    yield from english_only_where_listed(table, ZH_HANT_ENGLISH_KEPT)
-    yield from shared_texts(table, ZH_HANT_SHARED)
-
-
-# --- ja (Japanese) -------------------------------------------------------------------------------
-# Full-width punctuation (、 never ，, ％ never), no exclamation mark, the wave dash 〜 for ranges,
-# Latin spaces only, half-width digits and letters, corner brackets as the only quotation marks,
-# and the katakana middle dot ・ (never ·) inside study names.
-JA_PATTERNS = [
-    ("[!\uff01]", "an exclamation mark"),
-    ("[\uff0c\uff05]", "a full-width comma or percent sign; write \u3001 or %"),
-    ("[~\uff5e]|\\d\u2013\\d", "a range is written with the wave dash \u301c"),
-    ("[\u3000\u00a0\u202f\u2009]", "an ideographic, no-break or thin space; Japanese texts use Latin spaces"),
-    ("[\uff10-\uff19\uff21-\uff3a\uff41-\uff5a]", "full-width digits or letters"),
-    ('["\u201c\u201d]', "a double quotation mark; quote with \u300c \u300d"),
-]
-
-
-# The texts outside the studies that keep their English words: names, keys, units and code.
-JA_ENGLISH_KEPT = {
-    "chart.indicators.widthPx", "macWindow.title", "quote.spread", "search.ctrlKey", "shell.deleteConfirmWord",
-    "strategyChat.settings.connection", "strategyEditor.kinds.input", "strategyEditor.kinds.let",
-}
-# The chart's bracket tags are Japanese words (利確, 損切), not the English letters.
-JA_BRACKET_TAGS = {"chart.takeProfit", "chart.stopLoss"}
-# The chip texts that the user completes run on without a blank: five end in the topic particle
-# は, the two questions in the full-width colon.
-JA_CHIP_ENDINGS = {**{f"strategyChat.chips.{k}Text": "は" for k in CHIPS_COMPLETED},
-                   "strategyChat.chips.whySkipText": "：", "strategyChat.chips.whatIfText": "："}
-
-
-@language_rule("ja", every_plural_form=True)
-def japanese_rules(table):
-    for t in table.texts():
-        yield from matching(t, JA_PATTERNS)
-        if t.key in JA_BRACKET_TAGS and re.search("[A-Za-z]", t.text):
-            yield t.says("a bracket tag of the chart is a Japanese word, not the English letters")
-        if t.key in JA_CHIP_ENDINGS and not t.text.endswith(JA_CHIP_ENDINGS[t.key]):
-            yield t.says(f"a chip text that the user completes ends in {JA_CHIP_ENDINGS[t.key]}, with no blank")
-        if t.label.startswith("studies.") and t.label.endswith(".name") and "\u00b7" in t.text:
-            yield t.says("a study name joins its words with the katakana middle dot \u30fb")
-    yield from sides(table, buy="買", sell="売", lower="下げ", higher="上げ")
-    yield from english_only_where_listed(table, JA_ENGLISH_KEPT)
-
-
-# --- ko (Korean) ---------------------------------------------------------------------------------
-# A particle after a placeholder is written as its pair (을(를), 이(가), 은(는), 와(과)), since the
-# value's last sound is not known.
-KO_BARE_PARTICLE = re.compile(r"\}(?:(을|를|은|는|와|과)(?!\()|(이|가)(?=[\s,.:]|$))")
-
-
-# The texts outside the studies that keep their English words: names, keys, units and code.
-KO_ENGLISH_KEPT = {
-    "chart.indicators.widthPx", "macWindow.title", "search.ctrlKey", "strategyChat.settings.connection",
-    "strategyEditor.kinds.input", "strategyEditor.kinds.let",
-}
-# The chip texts that the user completes end in a colon or a question mark and one blank.
-KO_CHIP_ENDINGS = {**{f"strategyChat.chips.{k}Text": ": " for k in CHIPS_COMPLETED},
-                   "strategyChat.chips.whySkipText": "? ", "strategyChat.chips.whatIfText": "? "}
-# A rule sentence names its timeframe last and apart: "({tf} 봉)", its Otherwise form
-# "(그 외 부분은 {tf} 봉)"; its OwnBars form names none.
-KO_RULE_FORMS = re.compile(r"strategy\.rules\.(skip|score|scoreAscending|weight|enter|exitIf|add|stop|target|"
-                           r"targetSell)(Otherwise|OwnBars)?")
-KO_RULE_ENDINGS = {None: " ({tf} 봉)", "Otherwise": " (그 외 부분은 {tf} 봉)"}
-# Letter case alone tells these English keys apart; Korean gives them one text.
-KO_SHARED = (("chart.buy", "chart.buyChip"), ("chart.sell", "chart.sellChip"),
-             ("phone.order.buy", "phone.order.buyLower"), ("phone.order.sell", "phone.order.sellLower"))
-
-
-@language_rule("ko", every_plural_form=True)
-def korean_rules(table):
-    for t in table.texts():
-        m = KO_BARE_PARTICLE.search(t.text)
-        if m:
-            yield t.says(f"the particle '{m.group(1) or m.group(2)}' after a placeholder is written as a pair,"
-                         " such as 을(를)")
-        if t.key in KO_CHIP_ENDINGS and not t.text.endswith(KO_CHIP_ENDINGS[t.key]):
-            yield t.says(f"a chip text that the user completes ends in \"{KO_CHIP_ENDINGS[t.key]}\"")
-        rule = KO_RULE_FORMS.fullmatch(t.key)
-        if rule and rule.group(2) == "OwnBars" and "(" in t.text:
-            yield t.says("an OwnBars rule sentence names no timeframe")
-        elif rule and rule.group(2) != "OwnBars":
-            ending = KO_RULE_ENDINGS[rule.group(2)]
-            if not re.search(re.escape(ending) + r"(,|$)", t.text):
-                yield t.says(f'a rule sentence names its timeframe last, as "{ending.strip()}"')
-    yield from sides(table, buy="매수", sell="매도", lower="내리", higher="올리")
-    yield from english_only_where_listed(table, KO_ENGLISH_KEPT)
-    yield from shared_texts(table, KO_SHARED)
-
-
-# --- da (Danish) ---------------------------------------------------------------------------------
-# The genitive without an apostrophe and informal address (du, not De).
-DA_PATTERNS = [
-    (r"\w['\u2019]s\b", "a genitive with an apostrophe (Danish adds s directly)"),
-    (r"(?<=[a-z\u00e6\u00f8\u00e5,;:] )(?:De|Dem|Deres)\b", "formal address (De, Dem, Deres): the user is addressed as du"),
-]
-
-
-# Keys that give one Danish text.
-DA_SHARED = (("bottomPane.waitingForAccount", "accountStrip.waiting"), ("trail.distance", "trail.trailBy"),
-             ("ticket.oneMore", "ticket.quickQty.oneMore"), ("ticket.buy", "ticket.source.bid"))
-
-
-@language_rule("da", every_plural_form=True)
-def danish_rules(table):
-    for t in table.texts():
-        yield from matching(t, DA_PATTERNS)
-    yield from sides(table, buy="køb", sell="sælg", lower="lavere", higher="højere")
-    yield from shared_texts(table, DA_SHARED)
-
-
-# --- fi (Finnish) --------------------------------------------------------------------------------
-# A case ending on a numeral or an abbreviation after a colon ("10:een", "UTC:sta", never "10een").
-FI_PATTERNS = [
-    (r"\d[a-z\u00e4\u00f6]|(?<![A-Za-z])[A-Z]{2,}[a-z\u00e4\u00f6]",
-     "a case ending glued to a numeral or an abbreviation (Finnish puts a colon before it)"),
-]
-
-
-# Keys that give one Finnish text.
-FI_SHARED = (("ticket.units", "ticket.quickQty.quantity"), ("ticket.oneFewer", "ticket.quickQty.oneLess"),
-             ("ticket.oneMore", "ticket.quickQty.oneMore"), ("trail.trailing", "trail.ok"),
-             ("trail.distance", "trail.trailBy"), ("errors.trailRefused", "trail.pausedDefault"))
-
-
-
-@language_rule("fi", every_plural_form=True)
-def finnish_rules(table):
-    for t in table.texts():
-        yield from matching(t, FI_PATTERNS)
-    yield from sides(table, buy="osta|osto", sell="myy|myynti", lower="alemmas", higher="ylemmäs")
-    yield from shared_texts(table, FI_SHARED)
-
-
-# --- nb (Norwegian Bokmål) -----------------------------------------------------------------------
-# A blank before a trailing ellipsis ("Laster inn …"; the menu item "Innstillinger…" and the key
-# prefix "sk-or-…" are written without one).
-NORWEGIAN_TIGHT_ELLIPSIS = {"macMenu.settings", "strategyChat.connect.keyHint"}
-# Texts that stay English: the trailing words, the replay marks, the tab count and the chart-type names.
-NB_ENGLISH_KEPT = {
-    "trail.trailing", "trail.phase.trailing", "strategy.today.replay.replay", "strategy.today.replay.gap",
-    "bottomPane.tabCount", "chart.types.heikinAshi", "chart.types.renko", "chart.types.lineBreak",
-    "chart.types.kagi", "chart.types.pointAndFigure",
-}
-
-
-@language_rule("nb", every_plural_form=True)
-def norwegian_rules(table):
-    for t in table.texts():
-        if t.key not in NORWEGIAN_TIGHT_ELLIPSIS and re.search(r"[^\s]\u2026$", t.text):
-            yield t.says("a trailing ellipsis without a blank before it")
-    yield from sides(table, buy="kjøp", sell="selg", lower="lavere", higher="høyere")
-    yield from kept_in_english(table, NB_ENGLISH_KEPT)
-
-
-# --- pt (Portuguese, Brazil) ---------------------------------------------------------------------
-# "você" and Brazilian words (no "tu", "teu", "utilizador", "ecrã", "telemóvel", "registo").
-PT_PATTERNS = [
-    (r"(?i)\b(?:tu|teu|tua|teus|tuas|contigo)\b", "the address is você, never tu"),
-    (r"(?i)\b(?:utilizador\w*|ecr\u00e3|telem\u00f3ve\w*|registo\w*)",
-     "a European Portuguese word where Brazilian Portuguese is written"),
-]
-
-
-# Keys that give one Portuguese text.
-PT_SHARED = (("floor.extraStop", "orders.extraStopWarning"), ("floor.extraTarget", "orders.extraTargetWarning"),
-             ("ticket.oneFewer", "ticket.quickQty.oneLess"), ("trail.distance", "trail.trailBy"),
-             ("settings.admin.saveFailed", "settings.chat.saveFailed", "settings.emails.saveFailed",
-              "settings.notifications.saveFailed"),
-             ("settings.language.system", "appearance.mode.system"),
-             ("strategyChat.title", "strategyChat.settings.title"),
-             ("strategyChat.connect.connect", "strategyChat.settings.connect"))
-# A study's input, plot and band labels: one written wholly in capitals, digits and signs (an
-# abbreviation) stays the English text, with "MA" written "MM"; labels of one English text read alike.
-STUDY_LABEL = re.compile(r"studies\.[^.]+\.(?:inputs|plots|bands)\.")
-
-
-def portuguese_study_labels(table):
-    labels = {}
-    for t in table.texts():
-        if t.base is None or not STUDY_LABEL.match(t.key):
-            continue
-        if not re.search(r"[a-z]", t.base):
-            wanted = re.sub(r"\bMA\b", "MM", t.base)
-            if t.text != wanted:
-                yield t.says(f'an abbreviation stays as in English: "{wanted}"')
-        labels.setdefault(t.base, []).append(t)
-    for base, ts in labels.items():
-        most = max(sorted({t.text for t in ts}), key=[t.text for t in ts].count)
-        for t in ts:
-            if t.text != most:
-                yield t.says(f'every label "{base}" reads alike, here "{most}"')
-
-
-@language_rule("pt", every_plural_form=True)
-def portuguese_rules(table):
-    for t in table.texts():
-        yield from matching(t, PT_PATTERNS)
-    yield from sides(table, buy="compr", sell="vend", lower="abaixo", higher="acima")
-    yield from shared_texts(table, PT_SHARED)
-    yield from portuguese_study_labels(table)
-
-
-# --- sv (Swedish) --------------------------------------------------------------------------------
-# A spaced en dash where English has a spaced hyphen, and no quotation mark or apostrophe in a
-# plain text outside the study texts.
-SV_SPACED_HYPHEN = (r"(?<=[\w)}]) - (?=[\w{])", "a spaced hyphen where Swedish writes a spaced en dash")
-SV_PLAIN_QUOTE = ("[\"'\u2018\u2019\u201c\u201d\u00ab\u00bb]", "a quotation mark or apostrophe in a plain text")
-
-
-# The plain texts outside the study texts that are the English text unchanged: these, and no others.
-SV_ENGLISH_KEPT = {
-    "common.ok", "common.zld", "settings.language.system", "settings.notifications.strategy",
-    "settings.admin.title", "appearance.mode.system", "appearance.textSize.standard",
-    "journal.columns.symbol", "floor.orderType.limit", "floor.orderType.stop", "ticket.kind.limit",
-    "ticket.kind.stop", "ticket.quickQty.clear", "trail.distanceTicks", "trail.distanceAtr",
-    "trail.suffixTicks", "trail.suffixAtr", "trail.suffixTimes", "alerts.listSeparator", "alerts.typeLimit",
-    "alerts.typeStop", "trades.symbol", "orders.symbol", "orders.order", "orders.status", "orders.typeLimit",
-    "orders.typeStop", "orders.typeLimitInline", "orders.typeStopInline", "positions.symbol",
-    "positions.takeProfit", "positions.stopLoss", "category.runtimes", "category.ai", "listing.ticker",
-    "watchlist.symbol", "search.ctrlKey", "ladder.typeLimit", "ladder.typeStop", "ladder.stopShort",
-    "ladder.limitShort", "phone.takeProfit", "phone.stopLoss", "phone.order.limit", "phone.order.stop",
-    "phone.order.limitLower", "phone.order.stopLower", "phone.order.stopLossLower",
-    "phone.order.takeProfitLower", "phone.position.brackets", "chart.types.tpo", "chart.types.heikinAshi",
-    "chart.types.renko", "chart.types.lineBreak", "chart.types.kagi", "chart.types.pointAndFigure",
-    "chart.footprint.delta", "chart.orderTypes.limit", "chart.orderTypes.stop", "chart.extraOrder",
-    "chart.trail", "chart.takeProfit", "chart.stopLoss", "chart.ohlc.high", "chart.ohlc.low", "chart.volume",
-    "chart.live", "chart.interval.sections.ticks", "chart.indicators.plotStyles.histogram",
-    "chart.indicators.symbolHint", "strategy.title", "strategy.panel.text", "strategy.functions.ta_cci",
-    "strategy.functions.ta_mfi", "strategy.functions.ta_obv", "strategy.functions.ta_supertrend",
-    "strategy.functions.ta_wpr", "strategy.functions.ta_dmi", "strategy.tabs.backtest",
-    "strategy.today.replay.live", "strategy.today.replay.slippage", "strategy.phone.backtest",
-    "strategy.activity.separator", "strategy.activity.listComma", "strategyTrading.botTag",
-    "strategyTrading.journal.botFilter", "strategyTrading.explain.columns.rank", "strategyEditor.kinds.input",
-    "strategyEditor.kinds.let", "strategyChat.connect.keyHint", "strategyChat.settings.connection",
-}
-
-
-@language_rule("sv", every_plural_form=True)
-def swedish_rules(table):
-    for t in table.texts():
-        yield from matching(t, [SV_SPACED_HYPHEN])
-        if t.kind == "fixed" and not t.key.startswith("studies."):
-            yield from matching(t, [SV_PLAIN_QUOTE])
-            if t.key in SV_ENGLISH_KEPT and t.base is not None and t.text != t.base:
-                yield t.says(f'stays the English text "{t.base}"')
-            elif t.key not in SV_ENGLISH_KEPT and t.text == t.base:
-                yield t.says("the English text unchanged, where Swedish keeps only its listed plain texts as "
-                             "in English")
-    yield from sides(table, buy="köp", sell="sälj", lower="lägre", higher="högre")

@@ -54,7 +54,9 @@ SETTLED = {
         "strategy.backtest.dayCount[two]": "يومين",
     },
     "da": {
-        "signIn.notConfigured": begins("Login er ikke konfigureret i denne build (mangler "),
+        # The build's own options for the two missing client identifiers.
+        "signIn.notConfigured": (begins("Login er ikke konfigureret i denne build (mangler "),
+                                 holds("-DPLOVERMINT_GITHUB_CLIENT_ID"), holds("-DPLOVERMINT_GOOGLE_CLIENT_ID")),
         "settings.emails.dailyRecapHint": ends("sendt efter 00:00 UTC."),
         "settings.about.crashReportsHint": begins("Sender fejl og nedbrud til Sentry"),
         # The trades panel's footers begin in lower case, as the English ones do.
@@ -116,9 +118,11 @@ SETTLED = {
     "es": {
         "signIn.noCode": ends("Inténtalo de nuevo."),
     },
-    # The contracts chip's starter is the verb alone, which the trader's words complete.
+    # The contracts chip's starter is the verb alone, which the trader's words complete; the sign-in
+    # note names the build's own options for the two missing client identifiers.
     "fi": {
         "strategyChat.chips.contractsText": "Käy kauppaa ",
+        "signIn.notConfigured": (holds("-DPLOVERMINT_GITHUB_CLIENT_ID"), holds("-DPLOVERMINT_GOOGLE_CLIENT_ID")),
     },
     # The book's share labels abbreviate alike; the phone's side labels are nouns.
     "fr": {
