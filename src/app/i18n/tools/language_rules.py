@@ -10,6 +10,7 @@ This module holds what the languages share; each language's rule is a module of 
 """
 
 import re
+from bisect import bisect_left
 from dataclasses import dataclass
 from functools import cached_property
 
@@ -61,6 +62,34 @@ class TableTexts:
                 label = f"{e.path}[{form}]" if e.plural else e.path
                 found.append(Text(e.path, form, label, e.line, text, base, self.schema.by_path[e.path].kind))
         return tuple(found)
+
+    @cached_property
+    def by_key(self):
+        # Made once too: most rules look texts up by key.
+        found = {}
+        for t in self._written:
+            found.setdefault(t.key, {})[t.form] = t
+        return found
+
+    def keys_within(self, within):
+        """The keys of by_key that lie within the key prefixes, in the table's order (see
+        scope_of; every key when within is None). A language checks a dozen lists, each of a few
+        namespaces: each is found in the sorted keys rather than every key tested against it."""
+        if within is None:
+            return list(self.by_key)
+        ordered, position = self._sorted_keys
+        found = set()
+        for prefix in within:
+            if prefix in position:
+                found.add(prefix)
+            namespace = prefix if prefix.endswith(".") else prefix + "."
+            # Every key that starts with "x." sorts from "x." up to "x/" ("/" follows ".").
+            found.update(ordered[bisect_left(ordered, namespace):bisect_left(ordered, namespace[:-1] + "/")])
+        return sorted(found, key=position.__getitem__)
+
+    @cached_property
+    def _sorted_keys(self):
+        return sorted(self.by_key), {key: i for i, key in enumerate(self.by_key)}
 
 
 @dataclass(frozen=True)
@@ -119,11 +148,8 @@ PERCENT_SPACED = (r"[\d}]%", 'a number and % are parted by a space ("{percent} %
 
 
 def by_key(table):
-    """The written forms of the table by key: {key: {form: Text}}."""
-    found = {}
-    for t in table.texts():
-        found.setdefault(t.key, {})[t.form] = t
-    return found
+    """The written forms of the table by key: {key: {form: Text}} (shared: read, never change it)."""
+    return table.by_key
 
 
 # The labels of the two sides of an order, and of the two directions of a price step: each pair
@@ -192,11 +218,29 @@ def sides(table, buy, sell, lower, higher, spare_english=False):
                     yield t.says(f"a {name} label carries the word for {name} ({own})")
 
 
+def namespaces_of(key):
+    """The key and each namespace it lies in ("a.b.c": "a.b.c", "a", "a.", "a.b", "a.b.")."""
+    yield key
+    dot = key.find(".")
+    while dot != -1:
+        yield key[:dot]
+        yield key[:dot + 1]
+        dot = key.find(".", dot + 1)
+
+
+def scope_of(within):
+    """A test of whether a key lies within the key prefixes (a whole key, or a namespace: "chart"
+    holds "chart.live", not "chartType"; "chart." the same); every key does when within is None.
+    Made once for a list: a key is looked up by its own namespaces, however long the list."""
+    if within is None:
+        return lambda key: True
+    prefixes = frozenset(within)
+    return lambda key: any(n in prefixes for n in namespaces_of(key))
+
+
 def in_scope(key, within):
-    """Whether the key lies within the key prefixes (a whole key, or a namespace: "chart" holds
-    "chart.live", not "chartType"); every key does when within is None."""
-    return within is None or any(key == p or key.startswith(p if p.endswith(".") else p + ".")
-                                 for p in within)
+    """Whether the key lies within the key prefixes (see scope_of)."""
+    return scope_of(within)(key)
 
 
 def english_exactly_where_listed(table, keys, within=None):
@@ -205,9 +249,9 @@ def english_exactly_where_listed(table, keys, within=None):
     without the list naming it, are both faults. within: the key prefixes the list covers
     (every key when None). A key is English when each of its written forms that the English
     table also gives is that form unchanged."""
-    for key, forms in by_key(table).items():
-        if not in_scope(key, within):
-            continue
+    texts = by_key(table)
+    for key in table.keys_within(within):
+        forms = texts[key]
         # A plural form that the language's rule needs and English lacks ("many") has no English
         # text of its own to be compared with.
         theirs = table.english.get(key)
@@ -226,7 +270,9 @@ def english_exactly_where_listed(table, keys, within=None):
 def keys_under(schema, prefixes):
     """The keys of the schema that are one of the prefixes or lie below one (a language's list that
     names a group, such as every value of a choice input, names each key of it)."""
-    return {key for key in schema.by_path for p in prefixes if key == p or key.startswith(p + ".")}
+    wanted = frozenset(prefixes)
+    return {key for key in schema.by_path
+            if key in wanted or any(key[:dot] in wanted for dot, c in enumerate(key) if c == ".")}
 
 
 def own_keys(table, namespace):
@@ -270,8 +316,9 @@ def parameters_ordered_as_listed(table, orders, within=()):
     def held(order, names):
         return [n for n in order if n in names]
 
+    inside = scope_of(within)
     for t in table.texts():
-        if t.base is None or (t.key not in orders and not in_scope(t.key, within)):
+        if t.base is None or (t.key not in orders and not inside(t.key)):
             continue
         ours = parameter_order(t.text)
         wanted = held(orders.get(t.key) or parameter_order(t.base), ours)
