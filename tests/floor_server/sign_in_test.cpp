@@ -247,15 +247,19 @@ TEST_F(RunSignIn, AnAnsweredAddressIsRefusedUntilTheServerStopsLongAfterItsCodeI
         const FetchReply first = answer(address, "ann");
         EXPECT_TRUE(first.status == 200 || first.status == 302) << address.path().toStdString();
     }
-    // Past the ten minutes of every code, and again later: the address stays answered.
-    for (const int minutes : {11, 60 * 24}) {
-        runServer.steppedClock()->advance(std::chrono::minutes(minutes));
+    // Past the ten minutes of every code, and a day later: the address stays answered. The day
+    // goes by on the wall clock, which the codes' lifetimes follow: stepping the floor's market
+    // through it would take its 345,600 steps of a quarter second.
+    const auto later = [&](const std::function<void()>& wait, const char* when) {
+        wait();
         for (const QUrl& address : addresses) {
             const FetchReply replayed = answer(address, "mallory");
-            EXPECT_EQ(replayed.status, 403) << address.path().toStdString() << " " << minutes;
-            EXPECT_TRUE(replayed.body.contains("answered already")) << minutes;
+            EXPECT_EQ(replayed.status, 403) << address.path().toStdString() << " " << when;
+            EXPECT_TRUE(replayed.body.contains("answered already")) << when;
         }
-    }
+    };
+    later([&] { runServer.steppedClock()->advance(std::chrono::minutes(11)); }, "11 minutes");
+    later([&] { runServer.steppedClock()->shiftWallClock(std::chrono::hours(24)); }, "a day");
 }
 
 TEST_F(RunSignIn, WhoeverAnswersTheSeenAppleAddressFirstGetsNoSessionAndTheTraderSignsIn) {
