@@ -8,7 +8,8 @@
 #   scripts/stress_tests.sh [--runs N] [--jobs N] [--compilers N] [ctest arguments...]
 #     --runs: how many ctest runs in a row must pass (default 3)
 #     --jobs: ctest's parallel jobs (default: the cores, nproc)
-#     --compilers: how many compilers load the machine meanwhile (default: the cores; 0: none)
+#     --compilers: how many compilers load the machine meanwhile (default: the cores, or as many
+#                  as 2.8 GB each fit in the free memory besides 4 GB for the tests; 0: none)
 #   $PLOVERMINT_BUILD_DIR is the build (default ./build), built already (scripts/build.sh).
 #   Other arguments go to ctest, e.g. -R LanguageSweep, -L ui.
 set -euo pipefail
@@ -16,7 +17,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLOVERMINT_BUILD_DIR:-$root/build}"
 runs=3
 jobs="$(nproc)"
-compilers="$(nproc)"
+# The largest units take up to 2.8 GB each to compile: more compilers than fit would only swap
+# or end in the kernel's out-of-memory killer, which tests nothing.
+compilers=$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
+    j = int(($2 - 4000000) / 2800000); if (j > cores) j = cores; if (j < 1) j = 1; print j }' /proc/meminfo)
 ctest_args=()
 while [ $# -gt 0 ]; do
     case "$1" in
