@@ -106,8 +106,20 @@ function(pm_unity_mocs target)
     target_sources(${target} PRIVATE ${batch_file})
 endfunction()
 
+# In the fuzz build every library carries libFuzzer's coverage (top-level CMakeLists.txt), which a
+# test program's own code has no use for: its tests, their support and their precompiled headers
+# go without it, a sixth less of their compile. A harness keeps it (PM_FUZZ_HARNESS set where it
+# is defined), for the decoders its headers instantiate, and so does without the tests'
+# precompiled header, which clang takes only with the coverage it was made with.
 function(pm_test_compile_options target)
     target_compile_options(${target} PRIVATE -O0)
+    if(PLOVERMINT_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        if(PM_FUZZ_HARNESS)
+            set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+        else()
+            target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+        endif()
+    endif()
 endfunction()
 
 # The libraries, the host's classes and the local servers compile at the build type's level
@@ -320,6 +332,7 @@ function(pm_fuzz_target name)
     # precompiled header, which saves it a third of its compile. The header was made with
     # GoogleTest's settings, which g++ wants to see again; the linker takes nothing of it.
     target_link_libraries(${program} PRIVATE ${PM_LIBS} GTest::gtest)
+    set(PM_FUZZ_HARNESS ${fuzz_build})
     pm_program_layer(${program} tests ${PM_LIBS})
     target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     pm_label_ui_free(${program} labels)
@@ -401,6 +414,9 @@ function(pm_define_shared_replays)
         add_executable(${program} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
     endif()
     target_link_libraries(${program} PRIVATE ${libs} GTest::gtest)
+    if(program STREQUAL "fuzz_all")
+        set(PM_FUZZ_HARNESS ON)
+    endif()
     pm_program_layer(${program} tests ${libs})
     target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests
         ${PROJECT_BINARY_DIR}/fuzz_harnesses)
