@@ -13,7 +13,8 @@
 #     --dir: where the builds go, PREFIX-<compiler>-<type> (default /tmp/plovermint-warnings)
 #     --keep: keep the build folders (each is deleted after its count otherwise)
 # Each build counts every warning (warnings are not errors here, so one warning does not hide
-# the next); ccache, where present, replays a cached compile's warnings too.
+# the next, and a failing compile does not stop the others); ccache, where present, replays a
+# cached compile's warnings too.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs=4
@@ -47,7 +48,7 @@ for compiler in "${compilers[@]}"; do
         {
             CC="$cc" CXX="$compiler" cmake -S "$root" -B "$build" -G Ninja \
                 -DCMAKE_BUILD_TYPE="$type" -DPLOVERMINT_WERROR=OFF -DPLOVERMINT_BENCH=ON &&
-                cmake --build "$build" -j "$jobs"
+                cmake --build "$build" -j "$jobs" -- -k 0
         } >"$log" 2>&1 || status=$?
         wall=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')
         # One warning prints "warning:" once, whatever notes and "In file included" lines follow.
