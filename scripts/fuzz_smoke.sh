@@ -130,9 +130,10 @@ overhead=$(awk -v o="$over" -v n="$full" 'BEGIN { v = n > 0 ? o / n : 1; printf 
 budget=$(awk -v s="$seconds" -v o="$overhead" -v n="${#ran[@]}" 'BEGIN { printf "%.3f", (s + o) * n }')
 
 # Later goes: the targets short of the floor, the nearest first, each with the time its pace so
-# far says it needs (half as much again, and its corpus's replay) out of what the budget has
-# left; a go stops once the target reaches the floor, so what it leaves goes to the next. Up to
-# three rounds, while the budget lasts; each go starts from the target's corpus as it came.
+# far says it needs (half as much again, at least the second that libFuzzer counts in, and its
+# corpus's replay) out of what the budget has left; a go stops once the target reaches the
+# floor, so what it leaves goes to the next. Up to three rounds, while the budget lasts; each go
+# starts from the target's corpus as it came.
 declare -A need_of
 for round in 1 2 3; do
     short=()
@@ -142,7 +143,8 @@ for round in 1 2 3; do
             need_of[$target]=$(awk -v m="$mutated" -v f="$floor" -v o="$overhead" \
                 -v e="${elapsed_of[$target]}" -v g="${goes_of[$target]}" -v s="$seconds" \
                 'BEGIN { t = e - g * o; if (t < 0.5) t = 0.5
-                         printf "%.3f", (m > 0 ? 1.5 * (f - m) * t / m : 50 * s) + o }')
+                         v = m > 0 ? 1.5 * (f - m) * t / m : 50 * s
+                         printf "%.3f", (v < 1 ? 1 : v) + o }')
             short+=("${need_of[$target]} $target")
         fi
     done
