@@ -73,7 +73,7 @@ PM_STUDIES_KERNEL void bandsOfBody(const double* sums, const double* squares, st
     }
 }
 template <bool Finished>
-PM_STUDIES_WIDE_FORMS(bandsOf, stream, bandsOfBody<Finished>);
+PM_STUDIES_WIDE_FORMS(bandsOf, compute, bandsOfBody<Finished>);
 
 Bands bollinger(View src, int length, double mult) {
     const std::size_t size = src.size();

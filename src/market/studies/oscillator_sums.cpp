@@ -144,7 +144,7 @@ void awesomeVectorPassBody(const double* m, std::ptrdiff_t size, double* __restr
         out[i] = fast * (1.0 / kFast) - slowSum * (1.0 / kSlow);
     }
 }
-PM_STUDIES_FORMS(awesomeVectorPass, stream, awesomeVectorPassBody);
+PM_STUDIES_FORMS(awesomeVectorPass, compute, awesomeVectorPassBody);
 
 // The median prices (an unusable one as 0) and how many are unusable: an integer count, which
 // the loop can sum on whole vectors.
@@ -202,7 +202,7 @@ std::int64_t pressuresIntoBody(const double* close, const double* low, const dou
     }
     return none;
 }
-PM_STUDIES_WIDE_FORMS(pressuresInto, stream, pressuresIntoBody);
+PM_STUDIES_WIDE_FORMS(pressuresInto, compute, pressuresIntoBody);
 
 // The count of bars without values up to each bar from `from` to `to` into gaps[i + lead],
 // after `lead` zeros.
@@ -280,7 +280,7 @@ void ultimateStepsBody(const double* bp, const double* tr, std::ptrdiff_t start,
         s.sums[5][k] = tr[i] - tr[i - ns];
     }
 }
-PM_STUDIES_WIDE_FORMS(ultimateSteps, stream, ultimateStepsBody);
+PM_STUDIES_WIDE_FORMS(ultimateSteps, compute, ultimateStepsBody);
 
 // The ratios of one block of bars' sums into out, on whole vectors (the quotients only after
 // every sum of the block is known, so that they need not wait for each other). `gaps` (with
@@ -301,7 +301,7 @@ PM_STUDIES_KERNEL void ultimateValuesBody(const UltimateSums& s, std::ptrdiff_t 
     }
 }
 template <bool Gaps>
-PM_STUDIES_WIDE_FORMS(ultimateValues, stream, ultimateValuesBody<Gaps>);
+PM_STUDIES_WIDE_FORMS(ultimateValues, compute, ultimateValuesBody<Gaps>);
 
 // The sum of the window of n values that ends at i.
 double windowSumAt(const double* a, std::ptrdiff_t i, std::ptrdiff_t n) {
@@ -566,7 +566,7 @@ void shortMeanIntoBody(const double* a, std::ptrdiff_t size, int n, double* __re
         out[i] = sum * scale + (sum - sum);
     }
 }
-PM_STUDIES_FORMS(shortMeanInto, stream, shortMeanIntoBody);
+PM_STUDIES_FORMS(shortMeanInto, compute, shortMeanIntoBody);
 
 }  // namespace
 

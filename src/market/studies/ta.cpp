@@ -177,7 +177,7 @@ PM_STUDIES_KERNEL void shortSumsBody(const double* a, Index size, double* __rest
     }
 }
 template <int N, bool Weighted = false>
-PM_STUDIES_FORMS(shortSums, stream, shortSumsBody<N, Weighted>);
+PM_STUDIES_FORMS(shortSums, compute, shortSumsBody<N, Weighted>);
 
 constexpr Index kMeanBlock = 256;
 
@@ -193,7 +193,7 @@ PM_STUDIES_KERNEL void meanStepsBody(const double* in, Index count, int n, doubl
         badSteps[k] = kept(1.0, okOld) - kept(1.0, ok);
     }
 }
-PM_STUDIES_FORMS(meanSteps, stream, meanStepsBody);
+PM_STUDIES_FORMS(meanSteps, compute, meanStepsBody);
 
 // The moving mean, or the moving sum taken as the mean times n. An unusable value goes into
 // the running sum as 0 (and into the count of unusable values), which adds exactly nothing and
@@ -282,7 +282,7 @@ PM_STUDIES_KERNEL void sumStepsBody(const double* a, const double* weight, const
     }
 }
 template <bool Weighted>
-PM_STUDIES_FORMS(sumSteps, stream, sumStepsBody<Weighted>);
+PM_STUDIES_FORMS(sumSteps, compute, sumStepsBody<Weighted>);
 
 // numerator[k] / denominator[k] in place; with `Guarded`, NaN where the denominator is 0 or NaN.
 template <bool Guarded>
@@ -301,7 +301,7 @@ PM_STUDIES_KERNEL void quotientsBody(double* __restrict numerator,
     }
 }
 template <bool Guarded>
-PM_STUDIES_FORMS(quotients, stream, quotientsBody<Guarded>);
+PM_STUDIES_FORMS(quotients, compute, quotientsBody<Guarded>);
 
 // The plain sums of the numerator and of b over the window of n values ending at i.
 template <bool Weighted>
@@ -586,7 +586,7 @@ PM_STUDIES_KERNEL void shortRegressionBody(const double* a, Index size, double* 
     }
 }
 template <int N, bool Line>
-PM_STUDIES_WIDE_FORMS(shortRegression, stream, shortRegressionBody<N, Line>);
+PM_STUDIES_WIDE_FORMS(shortRegression, compute, shortRegressionBody<N, Line>);
 
 }  // namespace
 

@@ -208,13 +208,13 @@ PM_STUDIES_KERNEL void spreadStepsBody(const double* newest, Index count, int n,
 }  // namespace
 
 void moments::rootsOf(std::span<double> values, double scale, double times) {
-    kernels::Kernel<rootsOfBody, kernels::Family::stream, false>::run(values, scale, times);
+    kernels::Kernel<rootsOfBody, kernels::Family::compute, false>::run(values, scale, times);
 }
 
 void moments::spreadSteps(const double* newest, Index count, int n, double anchor,
                           double* __restrict steps, double* __restrict squares) {
-    kernels::Kernel<spreadStepsBody, kernels::Family::stream, true>::run(newest, count, n, anchor,
-                                                                         steps, squares);
+    kernels::Kernel<spreadStepsBody, kernels::Family::compute, true>::run(newest, count, n, anchor,
+                                                                          steps, squares);
 }
 
 namespace {
@@ -230,7 +230,7 @@ PM_STUDIES_KERNEL void rootsIntoBody(const double* sums, const double* squares, 
     }
 }
 template <bool Finished>
-PM_STUDIES_WIDE_FORMS(rootsInto, stream, rootsIntoBody<Finished>);
+PM_STUDIES_WIDE_FORMS(rootsInto, compute, rootsIntoBody<Finished>);
 
 template <int N>
 PM_STUDIES_KERNEL void freshSpreadsOfBody(const double* newest, Index count,
@@ -252,7 +252,7 @@ PM_STUDIES_KERNEL void freshSpreadsOfBody(const double* newest, Index count,
     }
 }
 template <int N>
-PM_STUDIES_WIDE_FORMS(freshSpreadsOf, stream, freshSpreadsOfBody<N>);
+PM_STUDIES_WIDE_FORMS(freshSpreadsOf, compute, freshSpreadsOfBody<N>);
 
 // The mean and spread of the window of N values from `first`, about its oldest value, as
 // freshSpreadsOf takes them.
@@ -369,7 +369,7 @@ PM_STUDIES_KERNEL void blockedSpreadsOfBody(const double* newest, Index count,
     }
 }
 template <int N>
-PM_STUDIES_WIDE_FORMS(blockedSpreadsOf, stream, blockedSpreadsOfBody<N>);
+PM_STUDIES_WIDE_FORMS(blockedSpreadsOf, compute, blockedSpreadsOfBody<N>);
 
 template <int... N>
 void freshSpreadsBy(int n, const double* newest, Index count, double* means, double* spreads,

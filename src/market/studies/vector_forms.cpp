@@ -76,20 +76,22 @@ Form widestHere() {
 
 // The forms worth timing for `family` on this processor, narrowest first; one form needs no
 // timing. First-generation Zen and Zen+ (family 17h below model 30h) run each 256-bit operation
-// as two 128-bit halves: there the simplest loops run fastest scalar or in SSE2. Later Zen cores
-// and Intel's run AVX2 at full width; an AVX-512 core may lose a little to its own AVX2 on loops
-// bound by memory, so both are timed. Any other processor times every form it runs.
+// as two 128-bit halves: there a stream kernel may run fastest scalar or in SSE2, so all three
+// are timed; the compute kernels keep AVX2, whose narrow forms take 1.2 to 6 times as long as
+// AVX2 on a full-width core, more than its halves cost. Later Zen cores and Intel's run AVX2 at
+// full width; a core with AVX-512 may lose a little to its own AVX2 on loops bound by memory,
+// so both are timed there. Any other processor times every form it runs.
 std::vector<Form> candidates(Family family) {
     const Processor& p = processor();
     const Form widest = widestHere();
     if (!PM_STUDIES_HAS_FORMS) {
         return {widest};
     }
-    if (p.amd && p.family == 0x17 && p.model < 0x30) {
+    if (p.amd && p.family == 0x17 && p.model < 0x30 && p.avx2) {
         if (family == Family::stream) {
-            return {Form::scalar, Form::sse2};
+            return {Form::scalar, Form::sse2, Form::avx2};
         }
-        return {Form::sse2, Form::avx2};
+        return {Form::avx2};
     }
     if ((p.amd && p.family >= 0x17) || p.intel) {
         if (widest == Form::avx512) {
@@ -97,25 +99,18 @@ std::vector<Form> candidates(Family family) {
         }
         return {widest};
     }
-    std::vector<Form> all;
-    for (const Form f : formsHere()) {
-        all.push_back(f);
-    }
-    return all;
+    return formsHere();
 }
 
 // --- The timing at first use ---------------------------------------------------------------
 
-constexpr int kProbe = 2048;
+constexpr int kProbe = 16384;  // four columns of 128 KB: past the first-level cache
 
-// The stream probe: a price composite and a short moving sum, the shape of the stream kernels.
+// The stream probe: a price composite, the shape of the stream kernels.
 PM_STUDIES_KERNEL void streamProbe(const double* __restrict a, const double* __restrict b,
                                    const double* __restrict c, double* __restrict out) {
     for (int i = 0; i < kProbe; ++i) {
         out[i] = (a[i] + b[i] + c[i] * 2) * 0.25;
-    }
-    for (int i = 4; i < kProbe; ++i) {
-        out[i] += a[i] + a[i - 1] + a[i - 2] + a[i - 3] - b[i - 4];
     }
 }
 
@@ -131,8 +126,10 @@ PM_STUDIES_KERNEL void computeProbe(const double* __restrict a, const double* __
 using StreamProbe = Kernel<streamProbe, Family::stream, true>;
 using ComputeProbe = Kernel<computeProbe, Family::compute, true>;
 
+}  // namespace
+
 // The candidate whose best of a few interleaved runs of the family's probe is the shortest.
-Form timed(Family family, const std::vector<Form>& forms) {
+Form fastestByTiming(Family family, const std::vector<Form>& forms) {
     std::vector<double> a(kProbe), b(kProbe), c(kProbe), out(kProbe);
     for (int i = 0; i < kProbe; ++i) {
         a[i] = 100 + std::sin(i * 0.1);
@@ -142,7 +139,7 @@ Form timed(Family family, const std::vector<Form>& forms) {
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::duration> best(forms.size(), Clock::duration::max());
     constexpr int kRounds = 7;
-    constexpr int kRepeats = 4;
+    constexpr int kRepeats = 2;
     for (int round = 0; round < kRounds; ++round) {
         for (std::size_t k = 0; k < forms.size(); ++k) {
             const std::size_t at = (k + round) % forms.size();
@@ -160,6 +157,8 @@ Form timed(Family family, const std::vector<Form>& forms) {
     }
     return forms[std::min_element(best.begin(), best.end()) - best.begin()];
 }
+
+namespace {
 
 std::mutex& choosing() {
     static std::mutex m;
@@ -213,7 +212,7 @@ Form detail::resolve(Family family) {
         return static_cast<Form>(already);
     }
     const std::vector<Form> forms = candidates(family);
-    const Form form = forms.size() == 1 ? forms.front() : timed(family, forms);
+    const Form form = forms.size() == 1 ? forms.front() : fastestByTiming(family, forms);
     slot.store(static_cast<std::uint8_t>(form), std::memory_order_relaxed);
     return form;
 }

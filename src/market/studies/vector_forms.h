@@ -24,10 +24,11 @@ namespace pm::market::kernels {
 
 enum class Form : std::uint8_t { scalar, sse2, avx2, avx512 };
 
-// The kinds of kernel, each with a form of its own. `stream`: a few additions or products per
-// value over whole columns (price composites, true ranges, moving sums and spreads), bound by
-// memory and by how the processor splits wide operations. `compute`: the rest (recursions,
-// masks, divisions, roots, logarithms).
+// The kinds of kernel, each with a form of its own. `stream`: element-wise composites of the bar
+// columns (price composites, true ranges): a few additions a bar, the same code in every form
+// but for the width of its vectors, bound by memory. `compute`: the rest (moving sums and
+// spreads in blocks, recursions, masks, quotients, roots), whose narrow forms lack the vector
+// compares and blends of AVX2 and run far slower than its two halves would.
 enum class Family : std::uint8_t { stream, compute };
 inline constexpr int kFamilies = 2;
 
@@ -39,6 +40,9 @@ std::vector<Form> formsHere();
 
 // The form the kernels of `family` run (resolved at the first call, thread-safe).
 Form formOf(Family family);
+// Of `forms`, the one whose short timed runs of a probe shaped like the kernels of `family` are
+// the fastest here: what a processor that the choice's table does not settle runs.
+Form fastestByTiming(Family family, const std::vector<Form>& forms);
 // Makes every family run `form` (narrowed to the widest this build and processor run), or, with
 // none, choose again as at first use. For benchmarks and tests: the values never change.
 void forceForm(std::optional<Form> form);

@@ -159,7 +159,7 @@ void trailingSumsIntoBody(const double* t, Index size, int p, double* __restrict
         out[i] = sum;
     }
 }
-PM_STUDIES_FORMS(trailingSumsInto, stream, trailingSumsIntoBody);
+PM_STUDIES_FORMS(trailingSumsInto, compute, trailingSumsIntoBody);
 
 // The Garman-Klass variance of a bar per second of its spacing, scaled to a year, from the logs
 // of its ratios high / low, close / open and (with closed hours, f > 0) open / previous close.

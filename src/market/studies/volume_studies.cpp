@@ -290,6 +290,24 @@ PM_STUDIES_KERNEL void moneyFlowSidesBody(const BarColumns& bars, double* __rest
 }
 PM_STUDIES_FORMS(moneyFlowSides, compute, moneyFlowSidesBody);
 
+// The money flow index of each bar from the moving sums of its rising and falling flows. Both
+// quotients are taken and one is kept by masks on the bits: a choice between doubles would stay
+// a branch around the division, which the compiler may not take early.
+PM_STUDIES_KERNEL void flowIndicesBody(const double* up, const double* down, std::size_t count,
+                                       double* __restrict out) {
+    const auto mask = [](bool b) { return b ? ~std::uint64_t{0} : 0; };
+    for (std::size_t i = 0; i < count; ++i) {
+        const double u = up[i];
+        const double d = down[i];
+        const double ratio = 100 - 100 / (u / d + 1);
+        const std::uint64_t empty = mask((u == 0) | (u != u));
+        const std::uint64_t none = (bitsOf(kNaN) & empty) | (bitsOf(100.0) & ~empty);
+        const std::uint64_t flat = mask(d == 0);
+        out[i] = std::bit_cast<double>((none & flat) | (bitsOf(ratio) & ~flat));
+    }
+}
+PM_STUDIES_FORMS(flowIndices, compute, flowIndicesBody);
+
 StudyPtr moneyFlowIndexStudy() {
     StudyMeta meta{
         .id = "mfi",
@@ -312,13 +330,12 @@ StudyPtr moneyFlowIndexStudy() {
         Scratch positive(blankColumn(n));
         Scratch negative(blankColumn(n));
         moneyFlowSides(bars, positive.data(), negative.data());
-        // Both quotients are taken and one is kept, without a branch.
-        return combineMoving(positive, negative, args.integer("length"), true,
-                             [](double up, double down) {
-                                 const double ratio = 100 - 100 / (up / down + 1);
-                                 const double none = up == 0 || up != up ? kNaN : 100.0;
-                                 return down == 0 ? none : ratio;
-                             });
+        const int length = args.integer("length");
+        const Scratch up(msum(positive, length));
+        const Scratch down(msum(negative, length));
+        Series out = blankColumn(n);
+        flowIndices(up.data(), down.data(), n, out.data());
+        return out;
     });
 }
 

@@ -181,7 +181,7 @@ PM_STUDIES_KERNEL void volumeWeightedByFoursBody(const double* a, const double* 
     }
 }
 template <int N>
-PM_STUDIES_WIDE_FORMS(volumeWeightedByFours, stream, volumeWeightedByFoursBody<N>);
+PM_STUDIES_WIDE_FORMS(volumeWeightedByFours, compute, volumeWeightedByFoursBody<N>);
 
 // The sums of the windows of N values (N from 16 to 24) times `scale`, four bars on one vector
 // at a time as volumeWeightedByFours takes them.
@@ -246,7 +246,7 @@ PM_STUDIES_KERNEL void sumsByFoursBody(const double* a, Index size, double scale
     }
 }
 template <int N>
-PM_STUDIES_WIDE_FORMS(sumsByFours, stream, sumsByFoursBody<N>);
+PM_STUDIES_WIDE_FORMS(sumsByFours, compute, sumsByFoursBody<N>);
 
 template <int N>
 PM_STUDIES_KERNEL void volumeWeightedBody(const double* a, const double* v, Index size,
@@ -277,7 +277,7 @@ PM_STUDIES_KERNEL void volumeWeightedBody(const double* a, const double* v, Inde
     }
 }
 template <int N>
-PM_STUDIES_WIDE_FORMS(volumeWeighted, stream, volumeWeightedBody<N>);
+PM_STUDIES_WIDE_FORMS(volumeWeighted, compute, volumeWeightedBody<N>);
 
 // --- The least-squares line --------------------------------------------------------------------
 
@@ -399,7 +399,7 @@ PM_STUDIES_KERNEL void lineOfBody(const double* a, Index size, double at, double
     }
 }
 template <int N>
-PM_STUDIES_WIDE_FORMS(lineOf, stream, lineOfBody<N>);
+PM_STUDIES_WIDE_FORMS(lineOf, compute, lineOfBody<N>);
 
 }  // namespace
 

@@ -156,6 +156,11 @@ TEST_F(KernelForms, ChoiceStaysWithinTheFormsTheProcessorRuns) {
         EXPECT_EQ(kernels::formNamed(kernels::formName(form)), form);
     }
     EXPECT_EQ(kernels::formNamed("avx1024"), std::nullopt);
+    // The timing that settles a processor the table does not know picks one of its candidates.
+    for (const kernels::Family family : {kernels::Family::stream, kernels::Family::compute}) {
+        const kernels::Form fastest = kernels::fastestByTiming(family, forms);
+        EXPECT_NE(std::find(forms.begin(), forms.end(), fastest), forms.end());
+    }
 }
 
 }  // namespace kernel_forms_test
