@@ -124,6 +124,10 @@ class InstantBroker final : public StrategyBroker {
     double tickSize(const QString&) const override { return 0.01; }
     double entryPrice(const QString& symbol) const override { return *price(symbol); }
     bool traderHolds(const QString&) const override { return false; }
+    // No margin, fee or limit: every order fills.
+    std::optional<Terms> terms(const QString&) const override { return Terms{}; }
+    double accountEquity() const override { return 100000; }
+    double marginInUse() const override { return 0; }
     std::optional<QString> order(const QString& symbol, std::int64_t qty, int) override {
         held_[symbol] += qty;
         return std::nullopt;

@@ -528,6 +528,12 @@ void addTalib(std::vector<Entry>& list) {
     set("typprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
             TA_TYPPRICE(0, last, b.high.data(), b.low.data(), b.close.data(), &begin, &count, out);
         }));
+    set("wclprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_WCLPRICE(0, last, b.high.data(), b.low.data(), b.close.data(), &begin, &count, out);
+        }));
+    set("tsf", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_TSF(0, last, b.close.data(), 14, &begin, &count, out);
+        }));
     set("avgprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
             TA_AVGPRICE(0, last, b.open.data(), b.high.data(), b.low.data(), b.close.data(), &begin,
                         &count, out);
@@ -702,6 +708,8 @@ void addTulip(std::vector<Entry>& list) {
     set("psar", tulipOne("psar", {0.02, 0.2}, tulipHl));
     set("medprice", tulipOne("medprice", {}, tulipHl));
     set("typprice", tulipOne("typprice", {}, tulipHlc));
+    set("wclprice", tulipOne("wcprice", {}, tulipHlc));
+    set("tsf", tulipOne("tsf", {14}, tulipClose));
     set("massindex", tulipOne("mass", {10}, tulipHl));
     set("chaikinvol", tulipOne("cvi", {10}, tulipHl));
     set("avgprice", tulipOne("avgprice", {}, [](const BarColumns& b) {
