@@ -64,12 +64,15 @@ Form resolve(Family family);
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
     !defined(PM_STUDIES_PLAIN_FORMS)
 #define PM_STUDIES_HAS_FORMS 1
-#define PM_STUDIES_FORM_SCALAR [[gnu::optimize("no-tree-vectorize")]]
-#define PM_STUDIES_FORM_AVX2 [[gnu::target("avx2")]]
+// Each form starts a cache line of its own, so that its loops sit where they sat whatever else
+// the build puts around them.
+#define PM_STUDIES_FORM_SSE2 [[gnu::aligned(64)]]
+#define PM_STUDIES_FORM_SCALAR [[gnu::aligned(64), gnu::optimize("no-tree-vectorize")]]
+#define PM_STUDIES_FORM_AVX2 [[gnu::aligned(64), gnu::target("avx2")]]
 #if defined(PM_STUDIES_WITHOUT_AVX512)
-#define PM_STUDIES_FORM_AVX512 [[gnu::target("avx2")]]
+#define PM_STUDIES_FORM_AVX512 [[gnu::aligned(64), gnu::target("avx2")]]
 #else
-#define PM_STUDIES_FORM_AVX512 [[gnu::target("avx512f")]]
+#define PM_STUDIES_FORM_AVX512 [[gnu::aligned(64), gnu::target("avx512f")]]
 #endif
 #else
 #define PM_STUDIES_HAS_FORMS 0
