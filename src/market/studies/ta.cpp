@@ -128,14 +128,25 @@ Series shift(View a, int k) {
     return out;
 }
 
+namespace {
+
+// a[i] - a[i - k] for bars k .. size - 1: an element-wise composite.
+PM_STUDIES_KERNEL void changesIntoBody(const double* a, Index size, Index k,
+                                       double* __restrict out) {
+    for (Index i = k; i < size; ++i) {
+        out[i] = a[i] - a[i - k];
+    }
+}
+PM_STUDIES_FORMS(changesInto, stream, changesIntoBody);
+
+}  // namespace
+
 Series change(View a, int k) {
     Series out = columnFrom(a.size(), k >= 1 ? std::size_t(k) : a.size());
     if (k < 1) {
         return out;
     }
-    for (Index i = k; i < std::ssize(a); ++i) {
-        out[i] = a[i] - a[i - k];
-    }
+    changesInto(a.data(), std::ssize(a), k, out.data());
     return out;
 }
 
