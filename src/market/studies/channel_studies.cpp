@@ -55,8 +55,8 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 // The bands around the simple mean in one pass over the window sums: the mean and the
 // deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
 // The bands of a block of windows: upper = basis + d and lower = basis - d, with d the root of
-// the spread times scale, times mult; NaN stays NaN. A loop over whole vectors, with the widest
-// square roots the processor has.
+// the spread times scale, times mult; NaN stays NaN. A loop over whole vectors, with the square
+// roots of the vectors of the form chosen for the processor.
 template <bool Finished>
 PM_STUDIES_KERNEL void bandsOfBody(const double* sums, const double* squares, std::ptrdiff_t count,
                                    double anchor, double inverseN, double scale, double mult,

@@ -77,7 +77,7 @@ std::span<const double> sourceOf(StudySource source, const BarColumns& bars,
 
 namespace {
 
-// The price composites of `count` bars, on whole vectors of the widest kind the processor has:
+// The price composites of `count` bars, on whole vectors of the form chosen for the processor:
 // a few additions a bar, so the loops wait on memory. Halves and quarters are products, which
 // round exactly as the quotients do; thirds stay quotients.
 PM_STUDIES_KERNEL void medianPricesBody(const double* __restrict h, const double* __restrict l,
