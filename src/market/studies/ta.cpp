@@ -689,23 +689,23 @@ namespace {
 // By the exponent bits, which are all ones exactly for infinities and NaN: a count rather than
 // a flag, as the sum of whole vectors of counts vectorises.
 PM_STUDIES_KERNEL
-std::uint64_t countUnusableBody(View a) {
+std::uint64_t unusableInColumnBody(View a) {
     std::uint64_t found = 0;
     for (const double x : a) {
         found += unusableBit(x);
     }
     return found;
 }
-PM_STUDIES_FORMS(countUnusable, compute, countUnusableBody);
+PM_STUDIES_FORMS(unusableInColumn, compute, unusableInColumnBody);
 
 }  // namespace
 
 bool holdsUnusable(View a) {
-    return countUnusable(a) != 0;
+    return unusableInColumn(a) != 0;
 }
 
 std::ptrdiff_t endOfUnusable(View a) {
-    std::uint64_t left = countUnusable(a);
+    std::uint64_t left = unusableInColumn(a);
     std::ptrdiff_t end = 0;
     while (left != 0) {
         left -= !usable(a[static_cast<std::size_t>(end++)]);

@@ -419,7 +419,7 @@ void moments::freshSpreads(const double* newest, Index count, int n, double* __r
 
 namespace {
 
-PM_STUDIES_KERNEL std::int64_t countUnusableBody(const double* first, Index n) {
+PM_STUDIES_KERNEL std::int64_t unusableValuesBody(const double* first, Index n) {
     // A value is finite when its magnitude is at most the largest double (NaN compares false);
     // the count is 64 bits wide like the doubles compared, so the loop runs on whole vectors.
     constexpr double largest = std::numeric_limits<double>::max();
@@ -433,7 +433,7 @@ PM_STUDIES_KERNEL std::int64_t countUnusableBody(const double* first, Index n) {
 }  // namespace
 
 std::int64_t moments::countUnusable(const double* first, Index n) {
-    return kernels::Kernel<countUnusableBody, kernels::Family::compute, false>::run(first, n);
+    return kernels::Kernel<unusableValuesBody, kernels::Family::compute, false>::run(first, n);
 }
 
 Series highest(View a, int n) {

@@ -49,9 +49,7 @@ Processor readProcessor() {
     }
     __builtin_cpu_init();
     p.avx2 = __builtin_cpu_supports("avx2");
-#if !defined(PM_STUDIES_WITHOUT_AVX512)
     p.avx512 = __builtin_cpu_supports("avx512f");
-#endif
 #endif
     return p;
 }
@@ -77,10 +75,10 @@ Form widestHere() {
 // The forms worth timing for `family` on this processor, narrowest first; one form needs no
 // timing. First-generation Zen and Zen+ (family 17h below model 30h) run each 256-bit operation
 // as two 128-bit halves: there a stream kernel may run fastest scalar or in SSE2, so all three
-// are timed; the compute kernels keep AVX2, whose narrow forms take 1.2 to 6 times as long as
-// AVX2 on a full-width core, more than its halves cost. Later Zen cores and Intel's run AVX2 at
-// full width; a core with AVX-512 may lose a little to its own AVX2 on loops bound by memory,
-// so both are timed there. Any other processor times every form it runs.
+// are timed; the compute kernels keep AVX2, whose narrow forms take up to six times as long as
+// AVX2 on a full-width core (lacking its compares and blends), more than its halves cost. Later Zen
+// cores and Intel's run AVX2 at full width; a core with AVX-512 may lose a little to its own AVX2
+// on loops bound by memory, so both are timed there. Any other processor times every form it runs.
 std::vector<Form> candidates(Family family) {
     const Processor& p = processor();
     const Form widest = widestHere();

@@ -69,11 +69,7 @@ Form resolve(Family family);
 #define PM_STUDIES_FORM_SSE2 [[gnu::aligned(64)]]
 #define PM_STUDIES_FORM_SCALAR [[gnu::aligned(64), gnu::optimize("no-tree-vectorize")]]
 #define PM_STUDIES_FORM_AVX2 [[gnu::aligned(64), gnu::target("avx2")]]
-#if defined(PM_STUDIES_WITHOUT_AVX512)
-#define PM_STUDIES_FORM_AVX512 [[gnu::aligned(64), gnu::target("avx2")]]
-#else
 #define PM_STUDIES_FORM_AVX512 [[gnu::aligned(64), gnu::target("avx512f")]]
-#endif
 #else
 #define PM_STUDIES_HAS_FORMS 0
 #endif
