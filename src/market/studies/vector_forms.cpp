@@ -102,7 +102,7 @@ std::vector<Form> candidates(Family family) {
 
 // --- The timing at first use ---------------------------------------------------------------
 
-constexpr int kProbe = 16384;  // four columns of 128 KB: past the first-level cache
+constexpr int kProbe = 8192;  // four columns of 64 KB: past the first-level cache
 
 // The stream probe: a price composite, the shape of the stream kernels.
 PM_STUDIES_KERNEL void streamProbe(const double* __restrict a, const double* __restrict b,
@@ -130,14 +130,14 @@ using ComputeProbe = Kernel<computeProbe, Family::compute, true>;
 Form fastestByTiming(Family family, const std::vector<Form>& forms) {
     std::vector<double> a(kProbe), b(kProbe), c(kProbe), out(kProbe);
     for (int i = 0; i < kProbe; ++i) {
-        a[i] = 100 + std::sin(i * 0.1);
-        b[i] = 99 + std::cos(i * 0.07);
+        a[i] = 100 + (i % 17) * 0.25;
+        b[i] = 99 + (i % 13) * 0.5;
         c[i] = 1 + (i % 7) * 0.5;
     }
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::duration> best(forms.size(), Clock::duration::max());
-    constexpr int kRounds = 7;
-    constexpr int kRepeats = 2;
+    constexpr int kRounds = 5;
+    constexpr int kRepeats = 1;
     for (int round = 0; round < kRounds; ++round) {
         for (std::size_t k = 0; k < forms.size(); ++k) {
             const std::size_t at = (k + round) % forms.size();
