@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QEvent>
-#include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -182,9 +181,7 @@ bool settingsNarrow(double width) {
 }
 
 double scaledPixels(const QWidget* widget, double pixels) {
-    const QFont font = widget->font();
-    const double size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-    return pixels * size / 14.0;
+    return pixels * terminal::WindowContext::textScaleOf(widget);
 }
 
 std::vector<std::pair<QString, QString>> sortedMuted(const std::map<QString, QString>& muted) {
@@ -528,13 +525,18 @@ void SettingsSection::changeEvent(QEvent* event) {
         retranslate();
     }
     if (event->type() == QEvent::FontChange) {
-        if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
-            column->setContentsMargins(0, headerHeight() + 8, 0, 28);
-        }
-        for (QLabel* note : notes_) {
-            note->setFont(pixelFont(note, scaledPixels(this, 11), QFont::Normal));
-        }
+        applyFonts();
     }
+}
+
+void SettingsSection::applyFonts() {
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
+        column->setContentsMargins(0, headerHeight() + 8, 0, 28);
+    }
+    for (QLabel* note : notes_) {
+        note->setFont(pixelFont(note, scaledPixels(this, 11), QFont::Normal));
+    }
+    update();
 }
 
 void SettingsSection::paintEvent(QPaintEvent*) {

@@ -1,9 +1,7 @@
 #include "app/theme/theme_picker.h"
 
-#include <QApplication>
 #include <QEnterEvent>
 #include <QEvent>
-#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -75,9 +73,10 @@ TerminalTheme shownTheme(const QWidget* widget, const shell::Appearance& appeara
 }
 
 // The pixel size a 14-point font has under the widget's text scale.
+// The interface's base size (14 px) under the text scale of the widget's window: read from the
+// window, never from an inherited font, so that the row gives back the phone's larger text.
 double textSizeOf(const QWidget* widget) {
-    const QFont font = widget != nullptr ? widget->font() : QApplication::font();
-    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    return 14 * WindowContext::textScaleOf(widget);
 }
 
 bool rightToLeft(const QWidget* widget) {

@@ -19,6 +19,7 @@
 #include "app/screens/community_screens.h"
 #include "app/screens/settings_screen.h"
 #include "app/settings/appearance.h"
+#include "app/settings/theme_resolver.h"
 #include "app/settings/trader_prefs.h"
 #include "app/shell/router.h"
 #include "app/shell/ui/account_menu.h"
@@ -38,7 +39,6 @@ namespace pm::app::shell {
 
 namespace {
 
-constexpr double kCompactTextScale = 1.1;
 const QString kMarkAsset = QStringLiteral("brand/plovermint-mark.svg");
 const QString kProductName = QStringLiteral("PloverMint");
 
@@ -100,7 +100,7 @@ bool isCompact(const QWidget* widget) {
 }
 
 double layoutTextScale(bool compact, double factor) {
-    return compact ? factor * kCompactTextScale : factor;
+    return compact ? factor * ThemeResolver::kCompactTextScale : factor;
 }
 
 double layoutTextScale(const QWidget* widget, double factor) {

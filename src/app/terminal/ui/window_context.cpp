@@ -81,6 +81,7 @@ WindowContext::WindowContext(QWidget* window, Options options)
         theme_ = TerminalTheme::builtInDark();
     }
     compact_ = isCompact();
+    textScale_ = textScale();
     window_->installEventFilter(this);
     core::TimerFactory& timers =
         options_.timers != nullptr ? *options_.timers : core::Clock::system();
@@ -92,6 +93,17 @@ WindowContext::~WindowContext() = default;
 
 bool WindowContext::isCompact() const {
     return window_->width() < kCompactWidth;
+}
+
+double WindowContext::textScale() const {
+    const shell::TextSize size = options_.appearance != nullptr ? options_.appearance->textSize()
+                                                                : shell::TextSize::standard;
+    return shell::ThemeResolver::textScaleOf(size, compact_);
+}
+
+double WindowContext::textScaleOf(const QWidget* widget) {
+    const WindowContext* context = find(widget);
+    return context != nullptr ? context->textScale() : 1.0;
 }
 
 void WindowContext::setTheme(TerminalTheme theme) {
@@ -109,6 +121,11 @@ void WindowContext::refreshTheme() {
     }
     TerminalTheme theme = themes_.shown(*options_.appearance, *options_.systemBrightness);
     const bool previewing = options_.appearance->previewId().has_value();
+    const double scale = textScale();
+    if (scale != textScale_) {
+        textScale_ = scale;
+        emit themeChanged();
+    }
     if (theme == theme_ && fontFamily() == styledFamily_) {
         if (!previewing && sheetStale_) {
             applyStyle();
@@ -235,9 +252,10 @@ void WindowContext::followLanguage(QWidget& view, std::function<void()> retransl
 
 bool WindowContext::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize) {
-        const bool compact = isCompact();
+        const bool compact = window_->width() < kCompactWidth;
         if (compact != compact_) {
             compact_ = compact;
+            textScale_ = textScale();
             emit compactChanged(compact);
         }
     }
