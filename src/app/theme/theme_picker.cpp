@@ -779,12 +779,17 @@ ThemeSetting::ThemeSetting(shell::Appearance* appearance, QWidget* parent)
 }
 
 QString ThemeSetting::hintText() const {
-    // The names are Latin: isolated, so that a right-to-left hint keeps its own order.
+    // The names are Latin: in a right-to-left hint isolated, so that the hint keeps its own
+    // order, and each kept on one line, so that a hint that wraps never parts a name (whose
+    // halves its lines would set in the wrong order).
     const i18n::Fmt& fmt = i18n::Fmt::current();
+    const auto name = [&](const QString& id, const QString& fallback) {
+        const QString shown = themeName(id, fallback);
+        return fmt.rtl() ? fmt.ltr(QString(shown).replace(QLatin1Char(' '), QChar(0x00A0))) : shown;
+    };
     return i18n::t().appearance.theme.hint(
-        {.dark = fmt.ltr(themeName(appearance_.darkTheme(), shell::Appearance::kDefaultDarkTheme)),
-         .light =
-             fmt.ltr(themeName(appearance_.lightTheme(), shell::Appearance::kDefaultLightTheme))});
+        {.dark = name(appearance_.darkTheme(), shell::Appearance::kDefaultDarkTheme),
+         .light = name(appearance_.lightTheme(), shell::Appearance::kDefaultLightTheme)});
 }
 
 Brightness ThemeSetting::shownBrightness() const {

@@ -1,6 +1,7 @@
 #include "app/terminal/ui/window_context.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <stdexcept>
@@ -99,6 +100,12 @@ double WindowContext::textScale() const {
     const shell::TextSize size = options_.appearance != nullptr ? options_.appearance->textSize()
                                                                 : shell::TextSize::standard;
     return shell::ThemeResolver::textScaleOf(size, compact_);
+}
+
+void WindowContext::followDirection(QWidget& window, bool rightToLeft) {
+    const Qt::LayoutDirection direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    QGuiApplication::setLayoutDirection(direction);
+    window.setLayoutDirection(direction);
 }
 
 double WindowContext::textScaleOf(const QWidget* widget) {

@@ -78,6 +78,9 @@ class WindowContext : public QObject {
     static void followLanguage(QWidget& view, std::function<void()> retranslate);
     // The theme of the widget's window; the built-in dark theme outside any window context.
     static TerminalTheme themeOf(const QWidget* widget);
+    // Lays out `window` in the language's direction, and with it every pop-up, menu and dialog
+    // the program opens (they take the application's direction, not their window's).
+    static void followDirection(QWidget& window, bool rightToLeft);
     // The scale of the texts of the widget's window (`textScale`); 1 outside any window context.
     static double textScaleOf(const QWidget* widget);
 
