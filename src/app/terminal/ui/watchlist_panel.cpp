@@ -106,9 +106,7 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
             PaneCellText{.text = text, .color = color, .numeric = true, .weight = weight}, family,
             rtl);
     };
-    if (layout.lastShown) {
-        figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
-    }
+    figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
     if (boxes.change) {
         figure(*boxes.change, texts.change, row.changeColor, QFont::Medium);
     }
@@ -540,7 +538,6 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
       empty_(new QLabel(stack_)),
       list_(new WatchlistList(*model_, stack_)) {
     setObjectName(QStringLiteral("watchlist-panel"));
-    setMinimumWidth(1);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -593,6 +590,7 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
     connect(&i18n::Fmt::currentChanges(), &core::ChangeNotifier::changed, this,
             &WatchlistPanel::restyle);
     layout_ = watchlistLayoutFor(width(), widthsOf(layout_));
+    setMinimumWidth(static_cast<int>(std::ceil(layout_.leastWidth)));
     list_->setLayoutFlags(layout_);
     applySort();
     restyle();
@@ -686,6 +684,9 @@ WatchlistWidths WatchlistPanel::widthsOf(const WatchlistLayout& layout) {
 
 void WatchlistPanel::relayout(const WatchlistWidths& widths) {
     const WatchlistLayout next = watchlistLayoutFor(width(), widths);
+    // The panel never narrows below the columns it always shows: the dock takes the room from
+    // its neighbours instead.
+    setMinimumWidth(static_cast<int>(std::ceil(next.leastWidth)));
     if (next != layout_) {
         layout_ = next;
         list_->setLayoutFlags(layout_);
@@ -725,7 +726,8 @@ void WatchlistPanel::fitFigureColumns() {
     const WatchlistWidths widths{.last = column(C::kLast, last),
                                  .change = column(C::kChange, change),
                                  .percent = column(C::kChangePercent, percent),
-                                 .symbol = std::ceil(symbol + 2 * C::kRowPadding + 1)};
+                                 .symbol = std::ceil(kIconSize * (1 + SymbolCell::kGapRatio) +
+                                                     symbol + 2 * C::kRowPadding + 1)};
     if (widths.last != layout_.last || widths.change != layout_.changeWidth ||
         widths.percent != layout_.percentWidth || widths.symbol != layout_.symbolNeed) {
         relayout(widths);
@@ -916,7 +918,6 @@ void WatchlistPanel::refreshHeader() {
     header_->setCells(std::move(cells));
     header_->setSectionHidden(kSparkSection, !layout_.sparkline);
     header_->setSectionHidden(kChangeSection, !layout_.change);
-    header_->setSectionHidden(kLastSection, !layout_.lastShown);
     applyHeaderWidths();
 }
 
@@ -924,7 +925,7 @@ void WatchlistPanel::applyHeaderWidths() {
     if (model_->columnCount() < WatchlistModel::kColumns) {
         return;
     }
-    const double fixed = (layout_.lastShown ? layout_.last : 0) + layout_.percentWidth +
+    const double fixed = layout_.last + layout_.percentWidth +
                          (layout_.sparkline ? C::kSparkline : 0) +
                          (layout_.change ? layout_.changeWidth : 0);
     const double symbol = std::max(0.0, width() - C::kPadding - fixed);
