@@ -26,4 +26,44 @@ std::vector<double> tableWidths(std::span<const double> base, double available) 
     return widths;
 }
 
+std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, double available) {
+    std::vector<double> widths;
+    widths.reserve(columns.size());
+    double total = 0;
+    double slack = 0;
+    double wanted = 0;
+    for (const TableColumn& column : columns) {
+        const double width = std::max(column.base, column.least);
+        widths.push_back(width);
+        total += width;
+        slack += width - column.least;
+        wanted += std::max(0.0, column.label - width);
+    }
+    if (!std::isfinite(available) || !(total > 0)) {
+        return widths;
+    }
+    if (available < total) {
+        // What the figures do not need goes, the same share of it in every column.
+        const double share = slack > 0 ? std::min(1.0, (total - available) / slack) : 0.0;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            widths[i] -= (widths[i] - columns[i].least) * share;
+        }
+        return widths;
+    }
+    // The headers cut short first get their room, then every column grows to fill.
+    const double given = std::min(available - total, wanted);
+    if (wanted > 0) {
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            widths[i] += std::max(0.0, columns[i].label - widths[i]) * given / wanted;
+        }
+    }
+    const double fitted = total + given;
+    constexpr double kMostGrowth = 1.8;
+    const double scale = std::min(available / fitted, kMostGrowth);
+    for (double& width : widths) {
+        width *= scale;
+    }
+    return widths;
+}
+
 }  // namespace pm::app::terminal

@@ -79,4 +79,21 @@ std::vector<Row> sortRows(const std::vector<Row>& rows, const std::optional<Sort
 // finite space, by at most 1.8 times; otherwise the base widths.
 std::vector<double> tableWidths(std::span<const double> base, double available);
 
+// One column of a table that fits its width: its design width, the least it may take (what its
+// widest figure needs to show whole) and what its header's label needs to show whole.
+struct TableColumn {
+    double base = 0;
+    double least = 0;
+    double label = 0;
+
+    friend bool operator==(const TableColumn&, const TableColumn&) = default;
+};
+
+// Column widths that fit `available` where they can: never below a column's least. Where the
+// widths `tableWidths` gives do not fit, every column gives up, in proportion, what its figures
+// do not need (its header then reads cut, whole in its tooltip); where there is room, a header
+// that needs more than its column first gets it, then every column grows as `tableWidths` grows
+// them. Only columns whose figures need more than the space leave the table wider than it.
+std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, double available);
+
 }  // namespace pm::app::terminal

@@ -85,5 +85,38 @@ TEST(PaneSort, TableWidths) {
     EXPECT_TRUE(tableWidths({}, 100).empty());
 }
 
+// Columns that must fit: narrower than the design, every column gives up the same share of what
+// its figures do not need; wider, a header cut short gets its room first, then all grow.
+TEST(PaneSort, FittedTableWidths) {
+    const std::vector<TableColumn> columns = {
+        {.base = 100, .least = 40, .label = 80},
+        {.base = 50, .least = 50, .label = 120},  // its figures need all of it
+        {.base = 50, .least = 20, .label = 30},
+    };
+    struct Case {
+        const char* what;
+        double available;
+        std::vector<double> want;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& c : {
+             Case{"the design's widths fit", 200, {100, 50, 50}},
+             Case{"narrower", 150, {100 - 60 * 5.0 / 9, 50, 50 - 30 * 5.0 / 9}},
+             Case{"narrower than the figures: they stay whole", 100, {40, 50, 20}},
+             Case{"room for some of a header", 240, {100, 90, 50}},
+             Case{"room for the header and to grow", 540, {180, 216, 90}},
+             Case{"no bound", inf, {100, 50, 50}},
+         }) {
+        const std::vector<double> widths = fittedTableWidths(columns, c.available);
+        ASSERT_EQ(widths.size(), c.want.size()) << c.what;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            EXPECT_NEAR(widths[i], c.want[i], 1e-9) << c.what << ", column " << i;
+        }
+    }
+    // Figures wider than the design's column widen it.
+    EXPECT_EQ(fittedTableWidths(std::vector<TableColumn>{{.base = 50, .least = 70}}, 70),
+              std::vector<double>{70});
+}
+
 }  // namespace
 }  // namespace pm::app::terminal
