@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QSvgRenderer>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -162,12 +164,41 @@ QRect BarItem::boxRect() const {
     return {(kWidth - kBoxWidth) / 2, 0, kBoxWidth, kBoxHeight};
 }
 
+namespace {
+
+// How a bar item's label is set in the item's width: broken between words, and inside a word only
+// where the word alone is wider.
+QTextOption barLabelOption() {
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// The height of the label's lines at `font` in `width`.
+double barLabelHeight(const QFont& font, const QString& text, int width) {
+    QTextLayout layout(text, font);
+    layout.setTextOption(barLabelOption());
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+}  // namespace
+
 QFont BarItem::labelFont() const {
     QFont font = this->font();
     font.setPixelSize(kLabelPixelSize);
     font.setWeight(selected_ ? QFont::DemiBold : QFont::Medium);
-    // One line, scaled down to fit the item's width.
-    for (int size = kLabelPixelSize; size > 6; --size) {
+    // One line, a little smaller where it must, never below the smallest text: a label still too
+    // wide goes on to a second line.
+    for (int size = kLabelPixelSize; size >= static_cast<int>(terminal::kSmallestTextPixels);
+         --size) {
         font.setPixelSize(size);
         if (QFontMetrics(font).horizontalAdvance(label()) <= kWidth) {
             break;
@@ -177,9 +208,12 @@ QFont BarItem::labelFont() const {
 }
 
 QSize BarItem::sizeHint() const {
-    QFont font = this->font();
-    font.setPixelSize(kLabelPixelSize);
-    return {kWidth, kBoxHeight + kLabelGap + QFontMetrics(font).height()};
+    // The widest weight (the selected one's), so that choosing an item does not move the bar.
+    QFont font = labelFont();
+    font.setWeight(QFont::DemiBold);
+    const double lines = std::max(static_cast<double>(QFontMetrics(font).height()),
+                                  barLabelHeight(font, label(), kWidth));
+    return {kWidth, kBoxHeight + kLabelGap + static_cast<int>(std::ceil(lines))};
 }
 
 void BarItem::refresh() {
@@ -187,6 +221,7 @@ void BarItem::refresh() {
     setText(text);
     setAccessibleName(text);
     setAccessibleDescription(selected_ ? QStringLiteral("selected") : QString());
+    setFixedSize(sizeHint());
     update();
 }
 
@@ -210,7 +245,7 @@ void BarItem::paintEvent(QPaintEvent*) {
     painter.setPen(selected_ ? accent : soft);
     const QRect labelRect(0, box.bottom() + 1 + kLabelGap, kWidth,
                           height() - box.height() - kLabelGap);
-    painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label());
+    painter.drawText(QRectF(labelRect), label(), barLabelOption());
 }
 
 // --- ActivityBar ---

@@ -63,7 +63,8 @@ std::vector<BarSection> barSections(bool strategyAccess);
 // The settings item below the bar's gap (branch 5).
 BarSection settingsSection();
 
-// One tappable item of the bar: a 36 × 32 icon box over its label, 60 wide. Selected: the box
+// One tappable item of the bar: a 36 × 32 icon box over its label, 60 wide (a label too long for
+// one line takes a second one, and the item grows). Selected: the box
 // in the accent colour with the icon in the heavier face on it, the label in the accent at weight
 // 600; else the chart's soft text colour, weight 500. Its sizes never follow the text size.
 class BarItem : public QAbstractButton {
@@ -88,7 +89,8 @@ class BarItem : public QAbstractButton {
     QString label() const;
     // The icon box inside the item.
     QRect boxRect() const;
-    // The label's font: 10 pixels (smaller when it must, to fit), weight 600 or 500.
+    // The label's font: 10 pixels (9 where that fits it on one line, else it takes two lines),
+    // weight 600 or 500.
     QFont labelFont() const;
 
     QSize sizeHint() const override;
