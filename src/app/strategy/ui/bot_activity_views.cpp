@@ -81,10 +81,12 @@ void startRebalanceNow(QWidget* context, StrategyController& controller) {
     core::detach(confirmRebalanceNow(context, controller), QStringLiteral("rebalance now"));
 }
 
-// The dot before a pick's symbol, 6 from the row's top.
+// The dot before a pick's symbol, at the middle of the symbol's line.
 class PickDot : public QWidget {
   public:
     explicit PickDot(QWidget* parent) : QWidget(parent) { setFixedSize(kPickDot, kPickDot + 6); }
+    // As high as the line it marks.
+    void setLineHeight(int height) { setFixedHeight(std::max(kPickDot, height)); }
     void setColour(const QColor& colour) {
         if (colour != colour_) {
             colour_ = colour;
@@ -99,7 +101,7 @@ class PickDot : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour_);
-        painter.drawEllipse(QRectF(0, 6, kPickDot, kPickDot));
+        painter.drawEllipse(QRectF(0, (height() - kPickDot) / 2.0, kPickDot, kPickDot));
     }
 
   private:
@@ -135,6 +137,7 @@ class PickRowView : public QWidget {
         dot_->setColour(argb(pickStateColor(theme, pick.state)));
         symbol_->setText(pick.symbol);
         terminal::setLabelLook(symbol_, activityFont(12, QFont::DemiBold), activityStrong(theme));
+        dot_->setLineHeight(symbol_->fontMetrics().height());
         sentence_->setText(sentence);
         terminal::setLabelLook(sentence_, activityFont(12), argb(theme.chrome.textSecondary));
         // Expressions are the trader's own text as the server echoes it: never markup.
