@@ -145,7 +145,14 @@ class SettingsSection : public QWidget {
     // Every text of the section in the language shown; called on each language change.
     virtual void retranslate() {}
 
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    QFont titleFont() const;
+    QFont noteFont() const;
+    // Whether the note goes under the title: the two do not fit side by side in `width`.
+    bool noteBelow(int width) const;
+    int lineHeight() const;
     int headerHeight() const;
 
     QString title_;
@@ -156,6 +163,7 @@ class SettingsSection : public QWidget {
     std::vector<std::pair<QWidget*, QWidget*>> children_;  // divider, child
     std::vector<QLabel*> notes_;
     bool narrow_ = false;
+    bool noteBelow_ = false;
     TerminalTheme theme_;
 };
 
