@@ -86,13 +86,13 @@ void PaneHeaderView::setCells(std::vector<PaneHeaderCell> cells) {
     emit cellsChanged();
 }
 
-double PaneHeaderView::labelNeed(int logical) const {
+double PaneHeaderView::labelNeed(int logical, bool arrow) const {
     if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
         return 0;
     }
     const PaneHeaderCell& cell = cells_[logical];
-    const double arrow = cell.onTap ? kArrowSize + kArrowGap : 0;
-    return std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(cell.label) + arrow +
+    const double arrowRoom = arrow && cell.onTap ? kArrowSize + kArrowGap : 0;
+    return std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(cell.label) + arrowRoom +
                      2 * kPaneCellPadding + 1);
 }
 

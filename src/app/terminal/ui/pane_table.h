@@ -59,8 +59,8 @@ class PaneHeaderView : public QHeaderView {
     QRectF labelRect(int logical) const;
     QRectF arrowRect(int logical) const;
     // The width a section needs to show its label whole, with room for the sort arrow where it
-    // can be sorted.
-    double labelNeed(int logical) const;
+    // can be sorted (`arrow`).
+    double labelNeed(int logical, bool arrow = true) const;
     // Whether the section shows its label cut short: hovering it then shows the whole label.
     bool labelCut(int logical) const;
 

@@ -699,7 +699,7 @@ void WatchlistPanel::relayout(const WatchlistWidths& widths) {
 
 void WatchlistPanel::fitFigureColumns() {
     // A figure is never cut: each figure column takes from the symbol's what its widest figure
-    // needs, in the weight it is drawn in.
+    // needs, in the weight it is drawn in, or its header's label.
     const QFontMetricsF medium(
         paneCellFont(PaneCellText{.numeric = true, .weight = QFont::Medium}, uiFontFamily()));
     const QFontMetricsF semiBold(
@@ -723,11 +723,16 @@ void WatchlistPanel::fitFigureColumns() {
     const auto column = [](double least, double widest) {
         return std::max(least, std::ceil(widest + 2 * kPaneCellPadding + 1));
     };
-    const WatchlistWidths widths{.last = column(C::kLast, last),
-                                 .change = column(C::kChange, change),
-                                 .percent = column(C::kChangePercent, percent),
-                                 .symbol = std::ceil(kIconSize * (1 + SymbolCell::kGapRatio) +
-                                                     symbol + 2 * C::kRowPadding + 1)};
+    // The symbol's column holds the widest symbol with its icon inside the rows' padding, and
+    // its header's label whole inside the header's (the sort arrow, a moment's, may cut it).
+    const WatchlistWidths widths{
+        .last = column(std::max(C::kLast, header_->labelNeed(kLastSection, false)), last),
+        .change = column(std::max(C::kChange, header_->labelNeed(kChangeSection, false)), change),
+        .percent = column(std::max(C::kChangePercent, header_->labelNeed(kPercentSection, false)),
+                          percent),
+        .symbol = std::ceil(
+            std::max(kIconSize * (1 + SymbolCell::kGapRatio) + symbol + 2 * C::kRowPadding + 1,
+                     header_->labelNeed(kSymbolSection, false) + C::kPadding))};
     if (widths.last != layout_.last || widths.change != layout_.changeWidth ||
         widths.percent != layout_.percentWidth || widths.symbol != layout_.symbolNeed) {
         relayout(widths);

@@ -124,6 +124,8 @@ PaneTableView::PaneTableView(std::vector<double> baseWidths, QWidget* parent)
     setHorizontalHeader(header_);
     header_->setFixedHeight(kHeaderHeight);
     header_->setSectionResizeMode(QHeaderView::Fixed);
+    // The widths are the fitted ones: no least section from the font's widest glyph.
+    header_->setMinimumSectionSize(0);
     header_->setStretchLastSection(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
