@@ -211,16 +211,47 @@ void BotPhrases::setPhrases(const QStringList& phrases) {
 
 void BotPhrases::refresh() {
     const i18n::Translations& texts = i18n::t();
-    const QString after = unbrokenPhrase(phraseSeparator(texts));
-    QStringList pieces;
-    for (qsizetype i = 0; i < phrases_.size(); ++i)
-        pieces << unbrokenPhrase(phrases_[i]) + (i + 1 < phrases_.size() ? after : QString());
-    setText(pieces.join(u' '));
-    setAccessibleName(phrases_.join(texts.strategy.activity.separator()));
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     const terminal::TextStyle look = style_.value_or(
         terminal::TextStyle{.font = activityFont(11), .color = activitySoft(theme)});
     terminal::setLabelLook(this, look.font, look.color);
+    // Lines break between phrases; a phrase longer than the whole line breaks between its words.
+    const QFontMetrics metrics(look.font);
+    const int room = contentsRect().width();
+    const auto kept = [&](const QString& phrase) {
+        return room > 0 && metrics.horizontalAdvance(phrase) > room ? phrase
+                                                                    : unbrokenPhrase(phrase);
+    };
+    const QString after = unbrokenPhrase(phraseSeparator(texts));
+    QStringList pieces;
+    for (qsizetype i = 0; i < phrases_.size(); ++i)
+        pieces << kept(phrases_[i]) + (i + 1 < phrases_.size() ? after : QString());
+    const QString text = pieces.join(u' ');
+    if (text != this->text())
+        setText(text);
+    setAccessibleName(phrases_.join(texts.strategy.activity.separator()));
+}
+
+void BotPhrases::setOneLineHint(bool oneLine) {
+    if (oneLine != oneLineHint_) {
+        oneLineHint_ = oneLine;
+        updateGeometry();
+    }
+}
+
+QSize BotPhrases::sizeHint() const {
+    if (!oneLineHint_ || !wordWrap()) {
+        return QLabel::sizeHint();
+    }
+    const QMargins m = contentsMargins();
+    const int width =
+        QFontMetrics(font()).horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+    return {width, heightForWidth(width)};
+}
+
+void BotPhrases::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    refresh();
 }
 
 // --- BotHeartbeat ---
