@@ -6,12 +6,20 @@
 # 2. The trader signs in as with a browser: "Continue with GitHub" opens the floor's sign-in page
 #    in a stand-in browser (PLOVERMINT_BROWSER), which opens a window of its own (the focus goes
 #    there), answers the page with a trader name and hands the app its address as a browser does.
-#    The program's window must be the active one after that callback. The trader claims a name.
-# 3. The window minimised, the trader runs the command again: it ends at once with status 0 and
+#    The program's window must be the active one after that callback. The GitHub handle is the
+#    floor name: the program goes on to the floor without a name step.
+# 3. Every page of the web site that the program links to (About, Help, the terms and the
+#    privacy policy in each of its languages) answers, and so does every link on them.
+# 4. The window minimised, the trader runs the command again: it ends at once with status 0 and
 #    one line, the running program's window is the active one again, and nothing of the run is
 #    touched (both servers answer, their logs keep their first lines).
-# 4. The program ends: both servers stop, and their state files are there, their owner's only.
-# 5. A second run lands on the floor signed in, with no sign-in in the browser.
+# 5. Every contract's price is moved (the floor is a still one here, so that prices hold); the
+#    program ends: both servers stop, and their state files are there, their owner's only.
+# 6. A second run lands on the floor signed in, with no sign-in in the browser, and the market is
+#    as it was: every last price, and the bars, to which a new print adds one.
+# 7. The floor killed under the program: the run says so in one line with its log, starts it
+#    again on its state (every price as saved), and the program's stream comes back by itself.
+# 8. Neither run's terminal holds a Qt warning or the shell's report of a killed process.
 # Not part of CTest (it needs a display and builds build-local); it needs xdotool
 # (scripts/install-deps.sh --check-run installs it).
 set -euo pipefail
@@ -23,14 +31,13 @@ work="$(mktemp -d)"
 export PLOVERMINT_FLOOR_PORT="$port"
 export PLOVERMINT_MODELS_PORT="$models_port"
 export PLOVERMINT_BUILD_JOBS="${PLOVERMINT_BUILD_JOBS:-3}"
-# A new user: a home and a runtime folder of their own (where the program keeps its one-instance
-# socket: one shared with another program running as this user would take the start over), no
-# session bus, no keyring.
+# A new user on a bare machine: a home of their own, no runtime folder (the run gives one, where
+# the program keeps its one-instance socket), no session bus, no keyring.
 export HOME="$work/home"
-export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS
+unset XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
+# A still floor whose prices move only where the check prints, saved every 2 seconds of it.
+export PLOVERMINT_FLOOR_ARGS="--speed 0 --state-save-seconds 2"
 
 fail() {
     echo "check-run: FAILED: $*" >&2
@@ -189,11 +196,71 @@ welcomed() {
         "http://127.0.0.1:$port/control/state" | sed -n 's/.*"welcomed":\([0-9]*\).*/\1/p'
 }
 wait_signed_in() {
-    for _ in $(seq 20); do
+    for _ in $(seq 60); do
         [ "$(welcomed)" -ge 1 ] 2>/dev/null && return 0
         sleep 0.5
     done
     return 1
+}
+
+# Every page of the web site that the program links to, on the floor that serves it for the run:
+# the terms and the privacy policy in each of the program's languages (named as its legal links
+# name them: terms.html, terms.de.html ...), About (the menu's Help too), the site itself (the
+# update gate's page), and every link on those pages.
+check_site_pages() {
+    local tag page links link status
+    local queue=(/ /about.html)
+    for tag in $(find "$root/src/app/i18n/tables" -name '*.txt' -printf '%f\n' | sed 's/\.txt$//' | sort); do
+        if [ "$tag" = en ]; then
+            queue+=(/terms.html /privacy.html)
+        else
+            queue+=("/terms.$tag.html" "/privacy.$tag.html")
+        fi
+    done
+    declare -A seen
+    while [ ${#queue[@]} -gt 0 ]; do
+        page="${queue[0]}"
+        queue=("${queue[@]:1}")
+        [ -z "${seen[$page]:-}" ] || continue
+        seen[$page]=1
+        status="$(curl -s -o "$work/page.html" -w '%{http_code}' "http://127.0.0.1:$port$page")"
+        [ "$status" = 200 ] || fail "the page $page the program links to answers $status"
+        links="$(grep -o 'href="[^"]*"' "$work/page.html" | sed 's/^href="//; s/"$//' || true)"
+        for link in $links; do
+            case "$link" in
+                http://* | https://*) fail "the page $page links away from the site: $link" ;;
+                /*) queue+=("$link") ;;
+                *) queue+=("/$link") ;;
+            esac
+        done
+    done
+    echo "check-run: the ${#seen[@]} pages the program links to, and every link on them, answer 200"
+}
+
+# The floor's market through its public RPC (scripts/lib/floor_market.py): every contract's last
+# price, a contract's minute bars, and prints through the control endpoint, which wants the secret.
+market() {
+    python3 "$root/scripts/lib/floor_market.py" --floor "http://127.0.0.1:$port/" \
+        --contracts "$root/tools/floor_server/data/contracts.json" \
+        --secret-file "$HOME/.local/share/plovermint-run/run-secret" "$@"
+}
+
+# The floor's program below the run, by its command line.
+floor_process() {
+    local pid
+    for pid in $(ps -o pid= -g "$run"); do
+        case "$(ps -o args= -p "$pid" 2>/dev/null)" in
+            */tools/floor_server/plovermint-floor\ *) echo "$pid" && return 0 ;;
+        esac
+    done
+    return 1
+}
+
+# What the terminal of a run must not hold: Qt's warnings and the shell's reports of a killed job.
+check_quiet_terminal() {
+    local noise
+    noise="$(grep -E '^(Q[A-Za-z]+(::|:) |qt\.)|QWebSocket|OpenType support|XDG_RUNTIME_DIR|line [0-9]+: +[0-9]+ (Killed|Terminated)' "$1" || true)"
+    [ -z "$noise" ] || fail "the terminal holds warnings: $noise"
 }
 
 start_run "$work/run.log"
@@ -224,6 +291,11 @@ case "$default_collection" in
     "" | /) fail "the keyring has no default collection" ;;
 esac
 echo "check-run: the keychain writes to $default_collection, which asks for no password"
+runtime="$(program_env XDG_RUNTIME_DIR)"
+[ "$runtime" = "$HOME/.local/share/plovermint-run/runtime" ] ||
+    fail "the run gave the program the runtime folder \"$runtime\""
+[ "$(stat -c %a "$runtime")" = 700 ] || fail "the runtime folder $runtime is not its owner's only"
+echo "check-run: the session had no runtime folder; the run gave the program $runtime, its owner's only"
 if [ "$(id -u)" -eq 0 ]; then
     handler="$(env XDG_DATA_DIRS="$(program_env XDG_DATA_DIRS)" xdg-mime query default x-scheme-handler/https)"
     [ "$handler" = "plovermint-run-browser.desktop" ] ||
@@ -254,29 +326,22 @@ refused="$(curl -s -o /dev/null -w '%{http_code}' "$unvouched&trader=intruder")"
 echo "check-run: the sign-in page refuses an address the program did not open"
 wait_active || fail "the program's window is not active after the sign-in's callback (active: $active)"
 echo "check-run: after the callback the program's window is the active one"
-# Signed in, the program asks for a name. On the floor, the program's live stream is open with
-# the session. The screen shows once the identity has loaded, so the name goes in when the field
-# is there: a click gives the field the keyboard (it is centred across the window, a little below
-# its middle: the card is centred in the window), and Enter claims the name as Continue does.
-reached=""
-for _ in 1 2 3; do
-    sleep 3
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2 + 34)) click 1
-    sleep 0.5
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay 50 checker
-    sleep 2
-    xdotool key Return
-    if wait_signed_in; then
-        reached=1
-        break
-    fi
-done
-[ -n "$reached" ] || fail "the program did not reach the floor signed in"
-echo "check-run: signed in, claimed the name checker and reached the floor"
+# Signed in with GitHub as checker, whose handle is free: the program goes on to the floor, where
+# its live stream is open with the session.
+wait_signed_in || fail "the program did not reach the floor signed in (did it ask for a name?)"
+echo "check-run: signed in as checker, named by the GitHub handle, on the floor"
+
+check_site_pages
 
 start_again_while_running
+
+# Every contract moved away from its start price, so that a market made again would show.
+market move --percent 2 || fail "the prices did not move"
+market lasts >"$work/lasts-1" || fail "the floor's prices do not read"
+market bars CLD >"$work/bars-1" || fail "the floor's bars do not read"
+[ "$(wc -l <"$work/lasts-1")" -ge 20 ] || fail "the floor lists $(wc -l <"$work/lasts-1") contracts"
+echo "check-run: moved the $(wc -l <"$work/lasts-1") contracts' prices; CLD has $(wc -l <"$work/bars-1") minute bars"
+check_quiet_terminal "$work/run.log"
 
 stop_run
 echo "check-run: both servers stopped with the program"
@@ -295,6 +360,61 @@ wait_signed_in || fail "the second start is not signed in"
 [ "$(wc -l <"$work/browser-opened")" = "$opened" ] || fail "the second start signed in again in the browser"
 grep -q "refresh token refused" "$work/run2.log" && fail "the second start's session was refused"
 echo "check-run: the second start is on the floor, signed in, without the browser"
+
+# The market as the first run left it: every last price, and the bars, which a print goes on from.
+market lasts >"$work/lasts-2" || fail "the floor's prices do not read after the restart"
+diff "$work/lasts-1" "$work/lasts-2" >"$work/lasts.diff" ||
+    fail "the restart moved prices: $(head -n 5 "$work/lasts.diff")"
+market bars CLD >"$work/bars-2"
+cmp -s "$work/bars-1" "$work/bars-2" || fail "the restart changed CLD's bars"
+kept="$(wc -l <"$work/bars-1")"
+# A print in a later minute than the first run's last one makes a bar of its own.
+newest="$(tail -n 1 "$work/bars-1" | cut -d' ' -f1)"
+while [ $(($(date +%s) * 1000)) -lt $((newest + 61000)) ]; do sleep 1; done
+market print CLD --ticks 7 >"$work/printed" || fail "a print of CLD did not take"
+market bars CLD >"$work/bars-3"
+# The completed bars before the minute the first run ended in are the same (the newest 5000 are
+# read: a print in a later minute adds a bar, and the oldest one read drops out).
+completed="$(tail -n 2 "$work/bars-1" | head -n 1 | cut -d' ' -f1)"
+awk -v t="$completed" '$1 <= t' "$work/bars-1" | tail -n 1000 >"$work/kept-1"
+awk -v t="$completed" '$1 <= t' "$work/bars-3" | tail -n 1000 >"$work/kept-3"
+if [ "$(wc -l <"$work/kept-1")" != 1000 ] || ! cmp -s "$work/kept-1" "$work/kept-3"; then
+    fail "a print changed CLD's earlier bars"
+fi
+last_close="$(tail -n 1 "$work/bars-3" | cut -d' ' -f5)"
+[ "$last_close" = "$(cat "$work/printed")" ] ||
+    fail "CLD's newest bar closes at $last_close, not at the print's $(cat "$work/printed")"
+[ "$(tail -n 1 "$work/bars-3" | cut -d' ' -f1)" -gt "$newest" ] ||
+    fail "the print made no bar after the kept ones"
+echo "check-run: the restart kept every last price and CLD's $kept bars; a print goes on from them"
+
+# The floor killed under the program, once its state holds the print: the run says so, starts it
+# again on that state, and the program's stream comes back.
+sleep 3
+market lasts >"$work/lasts-3"
+floor_pid="$(floor_process)" || fail "no floor process below the run"
+kill -KILL "$floor_pid"
+said=""
+for _ in $(seq 40); do
+    said="$(grep -c "^run: the floor server ended by signal KILL; starting it again on its state (its log: $HOME/.local/share/plovermint-run/logs/floor.log)\$" "$work/run2.log" || true)"
+    [ "$said" -ge 1 ] && break
+    sleep 0.25
+done
+[ "$said" = 1 ] || fail "the run did not say in one line that the floor ended ($(grep "floor server" "$work/run2.log" | tail -n 3))"
+for _ in $(seq 40); do
+    curl -sf "http://127.0.0.1:$port/app/versions.json" >/dev/null && break
+    sleep 0.25
+done
+curl -sf "http://127.0.0.1:$port/app/versions.json" >/dev/null || fail "the floor did not come back"
+[ "$(floor_process)" != "$floor_pid" ] || fail "the floor's process is the killed one"
+market lasts >"$work/lasts-4"
+diff "$work/lasts-3" "$work/lasts-4" >"$work/lasts.diff" ||
+    fail "the floor came back with other prices: $(head -n 5 "$work/lasts.diff")"
+wait_signed_in || fail "the program did not reconnect to the floor that came back"
+sleep 2
+echo "check-run: the killed floor was said, came back on its state, and the program reconnected"
+check_quiet_terminal "$work/run2.log"
+echo "check-run: neither run's terminal holds a Qt warning"
 if [ -n "${PLOVERMINT_CHECK_SHOT:-}" ] && command -v import >/dev/null 2>&1; then
     sleep 3
     import -window root "$PLOVERMINT_CHECK_SHOT"

@@ -24,6 +24,14 @@
 # session, which outlives the run: quitting the program leaves an open browser alone.
 # PLOVERMINT_BROWSER names another command to open the sign-in's web addresses with.
 #
+# The run watches its servers: one that ends while the program runs (a crash, a kill) is said in
+# one line with its log and started again on the same port and state, so that the program
+# reconnects by itself; one that ends again within seconds of each of three starts is left down.
+#
+# Where the session names no runtime folder (XDG_RUNTIME_DIR: a bare machine, a container), the
+# run gives it one of its own, runtime/ in its data folder, readable by this user only, so that
+# Qt's programs do not say so at every start.
+#
 # One run per data folder: the run holds a lock on run.lock in it for its life. Starting the
 # command again while a run with that folder is going touches nothing of it (its servers, logs
 # and state): the running program comes to the front, the command says so and ends. A run with a
@@ -50,6 +58,21 @@ run_lock="$data/run.lock"
 make_run_data_folder() {
     mkdir -p "$data"
     chmod 700 "$data"
+}
+
+# A runtime folder where the session has none: one per data folder, so that runs beside each other
+# keep their sockets (the program's one-instance socket, the private keyring's) apart, and the
+# same for every process of a run, the browser it started and that browser's hand-backs included.
+runtime_ours="${PLOVERMINT_RUNTIME_GIVEN:-}"
+give_runtime_folder() {
+    [ -z "${XDG_RUNTIME_DIR:-}" ] || return 0
+    make_run_data_folder
+    local folder="$data/runtime"
+    mkdir -p "$folder"
+    chmod 700 "$folder"
+    export XDG_RUNTIME_DIR="$folder"
+    runtime_ours=1
+    export PLOVERMINT_RUNTIME_GIVEN=1  # for the run's own starts of this script
 }
 
 # Brings the running program of this data folder forward through its one-instance socket (with
@@ -228,6 +251,7 @@ reload_bus_config() {
         org.freedesktop.DBus.ReloadConfig 2>/dev/null || true
 }
 
+give_runtime_folder
 run_alone_in_data_folder "$@"
 PLOVERMINT_INSTALL_LOG="$build/install-deps.log" "$root/scripts/install-deps.sh" --desktop
 
@@ -256,7 +280,9 @@ fi
 # What the run starts is no part of the lock's holder.
 unset PLOVERMINT_RUN_LOCK
 runtime_activation=""
-if [ -z "$private_keyring" ] && [ -n "${XDG_RUNTIME_DIR:-}" ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+# (A runtime folder the run gave is none the desktop's bus reads.)
+if [ -z "$private_keyring" ] && [ -z "$runtime_ours" ] && [ -n "${XDG_RUNTIME_DIR:-}" ] &&
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
     runtime_activation="$XDG_RUNTIME_DIR/dbus-1/services/org.plovermint.Plovermint.service"
     write_activation_file "$XDG_RUNTIME_DIR/dbus-1/services"
     reload_bus_config
@@ -340,14 +366,59 @@ if [ "$(id -u)" -eq 0 ] || [ -n "${PLOVERMINT_BROWSER:-}" ]; then
     fi
 fi
 
-# start_server <what> <log> <port variable> <program> <arguments...>: starts it in the
+# How a process with this exit status ended: "with status N", or "by signal NAME" (the status
+# of a process a signal ended is 128 and the signal's number).
+how_it_ended() {
+    if [ "$1" -gt 128 ] && [ "$1" -le 192 ]; then
+        echo "by signal $(kill -l "$(($1 - 128))" 2>/dev/null || echo "$(($1 - 128))")"
+    else
+        echo "with status $1"
+    fi
+}
+
+# serve <what> <log> <program> <arguments...>, in the background: runs the server and, when it
+# ends by itself while the run goes, says so in one line (with its log) and starts it again on
+# the same port and state; a server that ends within 10 seconds of each of three starts in a row
+# is left down, said in one line too. SIGTERM (the run's end) stops the server, waits for its
+# final save and ends with its status. The waits' own reports of a killed server are dropped: the
+# line here says it.
+# shellcheck disable=SC2317  # the trap's commands
+serve() {
+    local what="$1" log="$2"
+    shift 2
+    local server="" stopping="" status started quick=0
+    trap 'stopping=1; [ -z "$server" ] || kill -TERM "$server" 2>/dev/null' TERM
+    while :; do
+        "$@" >>"$log" 2>&1 &
+        server=$!
+        started=$SECONDS
+        status=0
+        { wait "$server"; } 2>/dev/null || status=$?
+        # The trap ends the first wait at once: the second waits for the server's final save.
+        while [ -n "$stopping" ] && kill -0 "$server" 2>/dev/null; do
+            status=0
+            { wait "$server"; } 2>/dev/null || status=$?
+        done
+        [ -z "$stopping" ] || exit "$status"
+        # A first start that failed is the caller's to say (a port taken, a state that stops it).
+        grep -q "listening on" "$log" || exit "$status"
+        if [ $((SECONDS - started)) -lt 10 ]; then quick=$((quick + 1)); else quick=1; fi
+        if [ "$quick" -ge 3 ]; then
+            echo "run: the $what ended again $(how_it_ended "$status") within seconds of its start; it stays down (its log: $log)" >&2
+            exit "$status"
+        fi
+        echo "run: the $what ended $(how_it_ended "$status"); starting it again on its state (its log: $log)" >&2
+    done
+}
+
+# start_server <what> <log> <port variable> <program> <arguments...>: serves it in the
 # background and waits for its "listening on" line. The log is emptied first, so that the wait
 # never reads the last run's.
 start_server() {
     local what="$1" log="$2" port_variable="$3"
     shift 3
     : >"$log"
-    "$@" >"$log" 2>&1 &
+    serve "$what" "$log" "$@" &
     local pid=$!
     servers+=("$pid")
     for _ in $(seq 100); do
@@ -364,11 +435,14 @@ start_server() {
 # The run's secret, new for every run and readable by this user only (mktemp makes it 0600): the
 # floor's sign-in pages approve a name only for this run's program, which vouches for its sign-in
 # addresses with it (PLOVERMINT_RUN_SECRET_FILE), and both servers' control endpoints want it in
-# a Plovermint-Secret header. It becomes $data/run-secret once both servers hold it.
-rm -f "$data"/run-secret.??????  # a run's that ended before its servers started
+# a Plovermint-Secret header. It is written whole beside $data/run-secret, then put in its place,
+# where a server that the run starts again reads it too.
+rm -f "$data"/run-secret.??????  # a run's that ended before its secret was in place
 secret_file="$(mktemp "$data/run-secret.XXXXXX")"
 head -c 32 /dev/urandom | base64 | tr '+/' '-_' | tr -d '=\n' >"$secret_file"
 export PLOVERMINT_RUN_SECRET_FILE="$data/run-secret"
+mv -f "$secret_file" "$PLOVERMINT_RUN_SECRET_FILE"
+secret_file="$PLOVERMINT_RUN_SECRET_FILE"
 
 log="$logs/floor.log"
 # shellcheck disable=SC2086
@@ -382,7 +456,6 @@ start_server "model server" "$models_log" PLOVERMINT_MODELS_PORT \
     "$build/tools/model_server/plovermint-models" --port "$models_port" --secret-file "$secret_file" \
     --state-file "$data/models-state.json" ${PLOVERMINT_MODELS_ARGS:-}
 echo "run: model server at $models_base/ (log: $models_log)"
-mv -f "$secret_file" "$PLOVERMINT_RUN_SECRET_FILE"
 echo "run: the servers keep their state in $data (PLOVERMINT_FRESH=1 starts afresh)"
 
 # Push notifications need a UnifiedPush distributor on the session bus: a real one (ntfy,
@@ -404,6 +477,12 @@ if command -v xdg-mime >/dev/null 2>&1 && [ -f "$build/packaging/plovermint-dev.
     xdg-mime default plovermint-dev.desktop x-scheme-handler/plovermint || true
 fi
 
+# The program in the foreground, where Ctrl+C reaches it. A signal that ends it (a kill, a crash)
+# is said in the run's own line: the shell's report of the job is dropped (its standard error is
+# the program's own, through descriptor 3).
 status=0
-"$build/src/host/Plovermint" "$@" || status=$?
+{ "$build/src/host/Plovermint" "$@" 2>&3 3>&-; } 3>&2 2>/dev/null || status=$?
+if [ "$status" -gt 128 ] && [ "$status" != 130 ]; then
+    echo "run: PloverMint ended $(how_it_ended "$status")" >&2
+fi
 exit "$status"

@@ -6,6 +6,13 @@ instances at weights 400, 500, 600 and 700: each unicode-range subset of the pac
 font is instanced at the weight, the subsets of one weight are merged into one file, and the
 file is named for the family the program asks for ("IBMPlexSans", "GeistMono").
 
+Qt shapes a script that needs layout rules (Devanagari, of the Hindi texts) with a family only
+when the font's layout tables name that script; else it refuses the family with a warning
+("OpenType support missing") and looks for another. None of these fonts draws Devanagari, so each
+names the script with the features of its default script: the text engine then keeps the family
+for Hindi text and takes the Devanagari glyphs, and their shaping, from a font that has them, as it
+does for every script the family lacks.
+
 The icon font comes from lucide-static, whose package carries it as an (uncompressed) EOT: the
 TrueType data inside is written out as lucide.ttf, with the family name "Lucide".
 
@@ -14,6 +21,7 @@ Usage: build_fonts.py --modules <node_modules> --out <assets folder> [--jobs N]
 
 import argparse
 import concurrent.futures
+import copy
 import io
 import os
 import shutil
@@ -24,6 +32,7 @@ import tempfile
 
 from fontTools.merge import Merger
 from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables import otTables
 from fontTools.varLib import instancer
 
 # (package, family name, folder under the assets)
@@ -41,6 +50,8 @@ FAMILIES = [
     ("instrument-sans", "InstrumentSans", "fonts/ui/instrumentsans"),
 ]
 WEIGHTS = {400: "Regular", 500: "Medium", 600: "SemiBold", 700: "Bold"}
+# The OpenType tags of the scripts the program's texts use that Qt shapes only with layout rules.
+RULED_SCRIPTS = ("dev2", "deva")
 ICON_FAMILY = "Lucide"
 
 
@@ -82,6 +93,27 @@ def set_names(font, family, weight):
     font["head"].macStyle = (font["head"].macStyle & ~1) | (1 if bold else 0)
 
 
+def name_ruled_scripts(font):
+    """Names RULED_SCRIPTS in the layout tables with the default script's features."""
+    for table in ("GSUB", "GPOS"):
+        if table not in font:
+            continue
+        script_list = font[table].table.ScriptList
+        records = script_list.ScriptRecord
+        default = next((r for r in records if r.ScriptTag == "DFLT"), None)
+        if default is None:
+            raise SystemExit(f"build_fonts: {table} of a font has no default script")
+        for tag in RULED_SCRIPTS:
+            if any(r.ScriptTag == tag for r in records):
+                continue
+            record = otTables.ScriptRecord()
+            record.ScriptTag = tag
+            record.Script = copy.deepcopy(default.Script)
+            records.append(record)
+        records.sort(key=lambda r: r.ScriptTag)
+        script_list.ScriptCount = len(records)
+
+
 def instance(ttf, weight, work):
     font = TTFont(ttf)
     limits = {}
@@ -102,6 +134,7 @@ def build_weight(job):
         parts = [instance(ttf, weight, work) for ttf in ttfs]
         merged = Merger().merge(parts) if len(parts) > 1 else TTFont(parts[0])
         set_names(merged, family, weight)
+        name_ruled_scripts(merged)
         target = os.path.join(out, folder, f"{family}-{weight}.ttf")
         os.makedirs(os.path.dirname(target), exist_ok=True)
         buffer = io.BytesIO()

@@ -37,6 +37,29 @@ void checkDepth(std::string_view text) {
     }
 }
 
+// The parser's message without the text it quotes ("...; last read: '<text>'", "number
+// overflow parsing '<text>'"): what a document says is never repeated in an error, which a log
+// may show, and a document cut short may end inside a secret. The parser's own words (what it
+// expected) are kept where it quotes nothing.
+std::string withoutQuotedText(std::string message) {
+    const std::size_t lastRead = message.find("; last read:");
+    if (lastRead != std::string::npos) {
+        message.erase(lastRead);
+        return message;
+    }
+    if (message.starts_with("[json.exception.parse_error")) {
+        return message;
+    }
+    const std::size_t quote = message.find('\'');
+    if (quote != std::string::npos) {
+        message.erase(quote);
+        while (!message.empty() && message.back() == ' ') {
+            message.pop_back();
+        }
+    }
+    return message;
+}
+
 [[noreturn]] void fail(std::string_view what, std::string_view expected, const Json& value) {
     throw JsonFormatError("JSON: expected " + std::string(expected) + " at \"" + std::string(what) +
                           "\", got " + value.type_name());
@@ -116,7 +139,7 @@ Json parseJson(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& error) {
-        throw JsonFormatError(std::string("JSON: ") + error.what());
+        throw JsonFormatError("JSON: " + withoutQuotedText(error.what()));
     }
 }
 

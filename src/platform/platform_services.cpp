@@ -18,7 +18,7 @@ std::unique_ptr<PlatformServices> PlatformServices::createSystem() {
     services->preferences = std::make_unique<SettingsPreferencesStore>();
     services->secureStorage = std::make_unique<KeychainSecureKeyValueStorage>();
     services->connectivity = std::make_unique<QtConnectivityMonitor>();
-    // A run of the local servers vouches for its sign-in addresses.
+    // A run of the local servers vouches for every address it opens on them.
     services->urlLauncher =
         RunSignInLauncher::fromEnvironment(std::make_unique<DesktopUrlLauncher>());
     services->directories = std::make_unique<StandardAppDirectories>();

@@ -3,17 +3,20 @@
 #include <QFile>
 #include <QUrlQuery>
 
-#include "core/keyed_digest.h"
 #include "core/log.h"
+#include "core/run_proof.h"
 #include "platform/deployment_settings.h"
+#include "platform/google_sign_in.h"
 
 namespace pm::platform {
 
-RunSignInLauncher::RunSignInLauncher(std::unique_ptr<UrlLauncher> inner, QByteArray secret)
-    : owned_(std::move(inner)), inner_(*owned_), secret_(std::move(secret)) {}
+RunSignInLauncher::RunSignInLauncher(std::unique_ptr<UrlLauncher> inner, QByteArray secret,
+                                     core::RandomSource& random)
+    : owned_(std::move(inner)), inner_(*owned_), secret_(std::move(secret)), random_(random) {}
 
-RunSignInLauncher::RunSignInLauncher(UrlLauncher& inner, QByteArray secret)
-    : inner_(inner), secret_(std::move(secret)) {}
+RunSignInLauncher::RunSignInLauncher(UrlLauncher& inner, QByteArray secret,
+                                     core::RandomSource& random)
+    : inner_(inner), secret_(std::move(secret)), random_(random) {}
 
 std::unique_ptr<UrlLauncher> RunSignInLauncher::fromEnvironment(
     std::unique_ptr<UrlLauncher> inner) {
@@ -36,18 +39,16 @@ QUrl RunSignInLauncher::vouched(const QUrl& url) const {
     if (url.scheme() != u"http" || !isLoopbackHost(url)) {
         return url;
     }
-    const QUrlQuery query(url);
-    QString subject = query.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded);
-    if (subject.isEmpty()) {
-        subject = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
-    }
-    if (subject.isEmpty()) {
-        return url;
-    }
+    const QString nonce = base64UrlNoPadding(random_.nextBytes(16));
+    core::AddressParameters parameters = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    parameters.append({QLatin1String(core::kRunNonceField), nonce});
+    const QString proof = core::runProofOf(secret_, url.path(QUrl::FullyDecoded), parameters);
     // Appended to the query as it is, which stays byte for byte what the flow made.
+    const QString query = url.query(QUrl::FullyEncoded);
     QUrl out = url;
-    out.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&run_proof=") +
-                     core::keyedDigest(secret_, subject.toUtf8()),
+    out.setQuery(query + (query.isEmpty() ? QString() : QStringLiteral("&")) +
+                     QLatin1String(core::kRunNonceField) + u'=' + nonce + u'&' +
+                     QLatin1String(core::kRunProofField) + u'=' + proof,
                  QUrl::StrictMode);
     return out;
 }

@@ -52,7 +52,6 @@ class FloorSocial : public test::FloorTest {
 
 TEST_F(FloorSocial, AMessageWithAMentionReachesAnotherTradersRoomAndOnlyItsWriterDeletesIt) {
     signIn();
-    runTask(client.username.claimUsername("ann"));
     test::OtherTrader bob(server, "bob");
     runTask(bob.client.username.claimUsername("bob"));
 
@@ -96,7 +95,6 @@ TEST_F(FloorSocial, AMessageWithAMentionReachesAnotherTradersRoomAndOnlyItsWrite
 
 TEST_F(FloorSocial, ASharingTradersFillsReachTheRoomAndANonSharingTradersDoNot) {
     const AuthSuccess me = signIn();
-    runTask(client.username.claimUsername("ann"));
     runTask(client.chat.setShareTrades(true));
     test::OtherTrader bob(server, "bob");
     runTask(bob.client.username.claimUsername("bob"));
@@ -169,7 +167,6 @@ TEST_F(FloorSocial, ASharingTradersFillsReachTheRoomAndANonSharingTradersDoNot) 
 
 TEST_F(FloorSocial, EnteringTodaysTopTenIsPostedWithTheRankForEveryTrader) {
     signIn();
-    runTask(client.username.claimUsername("ann"));
     test::OtherTrader bob(server, "bob");
     runTask(bob.client.username.claimUsername("bob"));
 
@@ -207,10 +204,11 @@ TEST_F(FloorSocial, EnteringTodaysTopTenIsPostedWithTheRankForEveryTrader) {
 }
 
 TEST_F(FloorSocial, MessagesAreRefusedWhenTooLongObjectionableOrTooFast) {
-    signIn();
-    EXPECT_EQ(chatRefusal([&] { runTask(client.chat.send("hello")); }), ChatRefusal::unknown)
+    signIn();  // a GitHub sign-in is named by its handle
+    test::OtherTrader newcomer(server, "newcomer");
+    EXPECT_EQ(chatRefusal([&] { runTask(newcomer.client.chat.send("hello")); }),
+              ChatRefusal::unknown)
         << "no public name yet";
-    runTask(client.username.claimUsername("ann"));
     try {
         runTask(client.chat.send(QString(floor::FloorChat::kMaxLength + 1, u'x')));
         FAIL() << "sent an overlong message";
@@ -287,7 +285,6 @@ TEST_F(FloorSocial, ARepositoryIsCheckedByItsFormAndItsRules) {
 
 TEST_F(FloorSocial, ListingRefusalsListingAndDelistingRights) {
     signIn();
-    runTask(client.username.claimUsername("ann"));
     test::OtherTrader bob(server, "bob");  // a listing admin
 
     struct Case {
@@ -378,7 +375,6 @@ TEST_F(FloorSocial, ListingRefusalsListingAndDelistingRights) {
 
 TEST_F(FloorSocial, TheChatAndListingsSaveAndRestore) {
     signIn();
-    runTask(client.username.claimUsername("ann"));
     runTask(client.chat.send("hello floor"));
     runTask(client.chat.setShareTrades(true));
     list(client, "ziglang/zig", "ZIG");

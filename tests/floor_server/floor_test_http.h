@@ -11,6 +11,7 @@
 
 #include "floor_server/floor_options.h"
 #include "floor_server/identity_providers.h"
+#include "platform/run_sign_in.h"
 #include "support/run_task.h"
 #include "tool_support/server_guard.h"
 
@@ -77,6 +78,19 @@ inline QByteArray formFields(const FetchReply& page) {
                   QUrl::toPercentEncoding(match.captured(2).replace("&amp;", "&"));
     }
     return posted.toUtf8();
+}
+
+// `url` as the run's program opens it (platform::RunSignInLauncher): with a one-time nonce and
+// the proof of `secret` of all of it.
+inline QUrl openedByTheRun(const QUrl& url, QByteArray secret = kFloorSecret) {
+    platform::FakeUrlLauncher unused;
+    return platform::RunSignInLauncher(unused, std::move(secret)).vouched(url);
+}
+
+// `url` with `more` after its query, as a browser answering its form (or anyone) adds to it.
+inline QUrl withMore(QUrl url, const QString& more) {
+    url.setQuery(url.query(QUrl::FullyEncoded) + more, QUrl::StrictMode);
+    return url;
 }
 
 struct AuthorizeRequest {

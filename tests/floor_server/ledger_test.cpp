@@ -265,7 +265,6 @@ class FloorBoard : public FloorLedger {
 };
 
 TEST_F(FloorBoard, StandingsRankRealAndSimulatedTradersAndMoveWithTheFloor) {
-    runTask(client.username.claimUsername(QStringLiteral("ann")));
     market("CLD", "buy", 1);
     step(2);
     runTask(client.exchange.flatten("CLD"));

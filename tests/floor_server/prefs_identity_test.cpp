@@ -1,6 +1,9 @@
 // A trader's preferences document, public name, flags and settings on the floor server, through
 // the project's client: the document comes back byte for byte, every refusal of a name claim is
 // reachable, and settings and devices belong to one trader each.
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "api/client_exceptions.h"
 #include "floor_fixture.h"
 #include "floor_other_trader.h"
@@ -74,9 +77,9 @@ TEST_F(FloorIdentityTest, ThePreferencesDocumentComesBackByteForByteAndPerTrader
 }
 
 TEST_F(FloorIdentityTest, EveryRefusalOfANameClaimIsReachableAndAClaimedNameIsTaken) {
-    signIn();
+    test::OtherTrader newcomer(server, "newcomer");
     test::OtherTrader bob(server, "bob");
-    const TraderNameWire before = runTask(client.exchange.handle());
+    const TraderNameWire before = runTask(newcomer.client.exchange.handle());
     EXPECT_FALSE(before.name.has_value());
     EXPECT_TRUE(before.github);
     EXPECT_FALSE(before.listingAdmin);
@@ -94,16 +97,17 @@ TEST_F(FloorIdentityTest, EveryRefusalOfANameClaimIsReachableAndAClaimedNameIsTa
         {"Sim-Trend", UsernameStatus::taken},  // a simulated trader of the floor
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(runTask(client.username.checkUsername(c.name)), c.status) << c.name.toStdString();
-        EXPECT_EQ(refusalOfClaim(client, c.name), c.status) << c.name.toStdString();
+        EXPECT_EQ(runTask(newcomer.client.username.checkUsername(c.name)), c.status)
+            << c.name.toStdString();
+        EXPECT_EQ(refusalOfClaim(newcomer.client, c.name), c.status) << c.name.toStdString();
     }
 
-    EXPECT_EQ(runTask(client.username.checkUsername("ann_trades")), UsernameStatus::available);
-    EXPECT_EQ(runTask(client.username.claimUsername("  ann_trades ")),
-              QStringLiteral("ann_trades"));
-    EXPECT_EQ(runTask(client.exchange.handle()).name, QStringLiteral("ann_trades"));
-    EXPECT_EQ(refusalOfClaim(client, "another"), UsernameStatus::alreadyNamed);
-    EXPECT_EQ(runTask(client.username.suggestUsername()), QStringLiteral("ann_trades"))
+    Client& who = newcomer.client;
+    EXPECT_EQ(runTask(who.username.checkUsername("ann_trades")), UsernameStatus::available);
+    EXPECT_EQ(runTask(who.username.claimUsername("  ann_trades ")), QStringLiteral("ann_trades"));
+    EXPECT_EQ(runTask(who.exchange.handle()).name, QStringLiteral("ann_trades"));
+    EXPECT_EQ(refusalOfClaim(who, "another"), UsernameStatus::alreadyNamed);
+    EXPECT_EQ(runTask(who.username.suggestUsername()), QStringLiteral("ann_trades"))
         << "a named trader keeps its name";
 
     // The name is taken for everybody else, in any case.
@@ -112,6 +116,73 @@ TEST_F(FloorIdentityTest, EveryRefusalOfANameClaimIsReachableAndAClaimedNameIsTa
     const QString suggested = runTask(bob.client.username.suggestUsername());
     EXPECT_EQ(runTask(bob.client.username.checkUsername(suggested)), UsernameStatus::available);
     EXPECT_TRUE(runTask(bob.client.exchange.handle()).listingAdmin);
+}
+
+// A GitHub account's floor name is its handle: the sign-in names it where that name is free,
+// and the room hears of it. A handle that another trader holds, or that is no floor name, leaves
+// the trader to choose, as a Google or Apple account always does.
+TEST_F(FloorIdentityTest, AGitHubSignInIsNamedByItsHandleWhereThatNameIsFree) {
+    test::OtherTrader taker(server, "taker");
+    runTask(taker.client.username.claimUsername("Carol"));
+    const std::vector<std::pair<QString, std::optional<QString>>> handles{
+        {"Dana-7", QStringLiteral("Dana-7")},  // free: named as GitHub spells it
+        {"carol", std::nullopt},               // taken, in another case
+        {"dana-7", std::nullopt},              // taken by the first of them
+        {"x", std::nullopt},                   // too short to be a floor name
+        {"admin", std::nullopt},               // reserved
+    };
+    for (const auto& [handle, named] : handles) {
+        SCOPED_TRACE(handle.toStdString());
+        test::FloorTrader trader(server.url());
+        const QString verifier = QStringLiteral("w").repeated(43);
+        const test::FetchReply page = test::fetch(
+            http, test::gitHubAuthorizePage(
+                      server.url(),
+                      {.verifier = verifier, .state = QStringLiteral("s"), .trader = handle}));
+        const QString code = queryValue(page.refresh, "code");
+        ASSERT_FALSE(code.isEmpty()) << page.body.toStdString();
+        runTask(trader.manager.updateSignedInUser(
+            runTask(trader.client.gitHubIdp.login(GitHubIdpLoginRequest{
+                .code = code, .codeVerifier = verifier, .redirectUri = "plovermint://auth"}))));
+        const TraderNameWire name = runTask(trader.client.exchange.handle());
+        EXPECT_TRUE(name.github);
+        EXPECT_EQ(name.name, named);
+        if (!named) {
+            // The name step: a free name made from the handle.
+            const QString suggested = runTask(trader.client.username.suggestUsername());
+            EXPECT_EQ(runTask(trader.client.username.checkUsername(suggested)),
+                      UsernameStatus::available);
+        }
+    }
+    const std::vector<ChatItemWire> room = server.state().chat.recent();
+    EXPECT_EQ(std::count_if(room.begin(), room.end(),
+                            [](const ChatItemWire& item) {
+                                return item.kind == u"joined" && item.handle == u"Dana-7";
+                            }),
+              1);
+
+    // Google's sign-in keeps the name step, whatever its name.
+    const QString verifier = QString(43, u'g');
+    QUrl authorize = server.url().resolved(QUrl("o/oauth2/v2/auth"));
+    authorize.setQuery(
+        "client_id=plovermint-local.apps.googleusercontent.com&response_type=code"
+        "&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2F&code_challenge_method=S256"
+        "&scope=openid%20email&state=g1&code_challenge=" +
+        floor::IdentityProviders::challengeOf(verifier));
+    const QString code = queryValue(test::fetch(http, authorize).location, "code");
+    const QString form =
+        "grant_type=authorization_code&client_id=plovermint-local.apps."
+        "googleusercontent.com&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2F&code_verifier=" +
+        verifier + "&code=" + QUrl::toPercentEncoding(code);
+    const QJsonObject tokens =
+        QJsonDocument::fromJson(
+            test::fetch(http, server.url().resolved(QUrl("token")), form.toUtf8(), true).body)
+            .object();
+    test::FloorTrader google(server.url());
+    runTask(google.manager.updateSignedInUser(runTask(google.client.googleIdp.login(
+        GoogleIdpLoginRequest{.idToken = tokens.value("id_token").toString(),
+                              .accessToken = tokens.value("access_token").toString()}))));
+    EXPECT_FALSE(runTask(google.client.exchange.handle()).name.has_value());
 }
 
 TEST_F(FloorIdentityTest, SettingsAndDevicesAreStoredPerTrader) {

@@ -64,7 +64,6 @@ class FloorChatPush : public test::FloorTest {
 
 TEST_F(FloorChatPush, AMentionReachesTheMentionedTraderInTheirLanguageAndNotItsWriter) {
     signIn();
-    runTask(client.username.claimUsername("ann"));
     pushes.registerAt(client, "ann", "en");
     test::OtherTrader bob(server, "bob");
     runTask(bob.client.username.claimUsername("bob"));
@@ -129,6 +128,15 @@ class FloorBotPush : public test::BotFloorTest {
         e.detail = core::writeJsonQString(detail);
         return e;
     }
+    // Signed in with ann's device; her rank moves (her GitHub handle named her) push nothing, so
+    // that the pushes are the bot's.
+    void signInForTheBot(const QString& language) {
+        signIn();
+        pushes.registerAt(client, "ann", language);
+        PushSettingsWire settings = runTask(client.push.settings());
+        settings.rank = false;
+        runTask(client.push.setSettings(settings));
+    }
     PushService pushes;
 };
 
@@ -145,8 +153,7 @@ class FloorBotDayPush : public FloorBotPush {
 };
 
 TEST_F(FloorBotDayPush, ARebalanceATargetAStopAndTheDayReachTheBotsTraderOnly) {
-    signIn();
-    pushes.registerAt(client, "ann", "en");
+    signInForTheBot("en");
     test::OtherTrader bob(server, "bob");
     pushes.registerAt(bob.client, "bob", "en");
     startWith(QStringLiteral(
@@ -197,8 +204,7 @@ TEST_F(FloorBotDayPush, ARebalanceATargetAStopAndTheDayReachTheBotsTraderOnly) {
 }
 
 TEST_F(FloorBotPush, TheKillSwitchTellsTheEquityItLeft) {
-    signIn();
-    pushes.registerAt(client, "ann", "de");
+    signInForTheBot("de");
     startWith(
         QStringLiteral("strategy \"Kill\"\nuniverse LNX\ncap 20000\nscore close\npick top 1\n"
                        "rebalance hourly\nkill at drawdown 5%\n"));

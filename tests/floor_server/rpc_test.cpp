@@ -6,7 +6,10 @@
 
 #include "api/client_exceptions.h"
 #include "api/rpc_transport.h"
+#include "app/i18n/app_locale.h"
+#include "app/i18n/translations.h"
 #include "floor_fixture.h"
+#include "floor_other_trader.h"
 #include "floor_server/stream_server.h"
 #include "platform/deployment_settings.h"
 
@@ -46,6 +49,26 @@ TEST_F(FloorRpc, TheCatalogComesInTheAskedLanguageWithEnglishWhereItHasNone) {
     EXPECT_FALSE(english.rivalries.empty());
 }
 
+// The floor names a category that the text tables name (category.<code>) as the table of the
+// asked language does, in every language, so that a trader reads the same word on the heatmap,
+// the search and the listing sheet as in the program's own texts.
+TEST_F(FloorRpc, TheCategoriesTheTextTablesNameComeAsEachLanguagesTableNamesThem) {
+    int named = 0;
+    for (const app::i18n::AppLocale locale : app::i18n::allAppLocales()) {
+        const app::i18n::Translations texts(locale, app::i18n::builtInTable(locale));
+        const QString tag = app::i18n::languageTag(locale);
+        const CatalogWire catalog = runTask(client.catalog.get(tag));
+        for (const auto& category : catalog.categories) {
+            if (const auto text = texts[QStringLiteral("category.") + category.code]) {
+                EXPECT_EQ(category.name, text->text())
+                    << tag.toStdString() << " " << category.code.toStdString();
+                ++named;
+            }
+        }
+    }
+    EXPECT_EQ(named, 8 * 19) << "eight of the floor's categories have a text of their own";
+}
+
 TEST_F(FloorRpc, DelistingAndListingMoveTheEpoch) {
     QNetworkAccessManager control;
     const QUrl delist = server.url().resolved(QUrl("control/delist?symbol=SOL"));
@@ -63,12 +86,13 @@ TEST_F(FloorRpc, DelistingAndListingMoveTheEpoch) {
 }
 
 TEST_F(FloorRpc, AnIdempotentRetryReturnsTheFirstReplyWithoutDoingTheWorkAgain) {
-    signIn();
+    // A trader without a name yet (a GitHub sign-in is named by its handle).
+    test::OtherTrader newcomer(server, "newcomer");
     int keys = 0;
     QString key = QStringLiteral("key-1");
     RpcTransport transport(RpcTransport::Options{
         .baseUrl = server.url(),
-        .session = [this]() -> AuthSession* { return &manager; },
+        .session = [&]() -> AuthSession* { return &newcomer.manager; },
         .makeIdempotencyKey =
             [&] {
                 ++keys;

@@ -65,20 +65,14 @@ class RunServers : public ::testing::Test {
         file.write(QByteArray(kSecret) + '\n');
         return path;
     }
-    static QString proofOf(const QString& challenge) {
-        return pm::tools::runProofOf(kSecret, challenge);
-    }
-
     // The GitHub sign-in as a browser goes through it: the authorize page (with the run's proof,
     // as the run's program opens it) and its form, then the page that says the sign-in is done
     // and hands the app its address.
     AuthSuccess signIn(Trader& trader) {
         const QString verifier = QStringLiteral("v").repeated(42) + QString::number(++signIns % 10);
-        QUrl page = test::gitHubAuthorizePage(
-            floor.url(), {.verifier = verifier, .state = "s", .trader = "ann"});
-        page.setQuery(page.query(QUrl::FullyEncoded) +
-                      "&run_proof=" + proofOf(floor::IdentityProviders::challengeOf(verifier)));
-        const test::FetchReply done = test::fetch(http, page);
+        const QUrl page = test::openedByTheRun(
+            test::gitHubAuthorizePage(floor.url(), {.verifier = verifier, .state = "s"}), kSecret);
+        const test::FetchReply done = test::fetch(http, test::withMore(page, "&trader=ann"));
         EXPECT_TRUE(done.body.contains("You are signed in to PloverMint as ann."));
         const QString code = QUrlQuery(QUrl(done.refresh)).queryItemValue("code");
         AuthSuccess success = runTask(trader.client.gitHubIdp.login(GitHubIdpLoginRequest{
@@ -98,7 +92,9 @@ class RunServers : public ::testing::Test {
         query.addQueryItem("code_challenge_method", "S256");
         query.addQueryItem("state", "or.app.x");
         query.addQueryItem("key_label", "PloverMint");
-        query.addQueryItem("run_proof", proofOf(floor::IdentityProviders::challengeOf(verifier)));
+        page.setQuery(query);
+        // As the run's program opens it, answered Allow.
+        query = QUrlQuery(test::openedByTheRun(page, kSecret));
         query.addQueryItem("decision", "allow");
         // The page's Allow, posted from the page itself.
         QNetworkRequest allow(page);
@@ -186,7 +182,6 @@ TEST_F(RunServers, WhatATraderMadeSurvivesTheRunsStopAndAKilledFloorLosesAtMostI
     ASSERT_NO_FATAL_FAILURE(models.start());
     Trader trader(floor.url());
     const AuthSuccess first = signIn(trader);
-    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
     buy(trader, 3);
     buy(trader, 1, "sell");
     const std::vector<StrategyTemplateWire> starters = runTask(trader.client.strategy.templates());
@@ -252,7 +247,6 @@ TEST_F(RunServers, ASignInAndAFillOfASecondAgoSurviveAKilledFloor) {
     ASSERT_NO_FATAL_FAILURE(floor.start());
     Trader trader(floor.url());
     const AuthSuccess first = signIn(trader);
-    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
     buy(trader, 2);
     test::processEventsUntil([] { return false; }, std::chrono::seconds(2));
     trader.client.socket().closeAll();

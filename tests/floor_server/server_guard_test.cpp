@@ -3,8 +3,9 @@
 // refused on every route, the control endpoint wants the run's secret, bodies and heads over
 // their limits are refused before they are read, a stream socket that never says hello or sends
 // too big a message is closed, and a crowd of unfinished requests leaves room for a client that
-// asks properly. Both servers as the run command starts them, as processes where their memory
-// and their own event loops matter.
+// asks properly and no warning behind. The servers as the run command starts them (the floor, the
+// model server and the push distributor), as processes where their memory and their own event
+// loops matter.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include "floor_server/floor_server.h"
 #include "floor_test_http.h"
 #include "server_process.h"
+#include "support/private_session_bus.h"
 #include "support/raw_http.h"
 #include "support/run_task.h"
 
@@ -156,27 +158,37 @@ TEST_F(FloorGuard, AnUnfinishedRequestAndASilentOrOversizedStreamSocketAreClosed
     EXPECT_EQ(large.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
 }
 
-// Both servers as the run command starts them.
+// The servers as the run command starts them.
 class ServerPrograms : public ::testing::Test {
   protected:
     ServerPrograms()
         : secretFile(dir.filePath("run-secret")),
           floor(QStringLiteral(PLOVERMINT_FLOOR_PROGRAM),
                 {"--history-days", "0", "--secret-file", secretFile}),
-          models(QStringLiteral(PLOVERMINT_MODELS_PROGRAM), {"--secret-file", secretFile}) {
+          models(QStringLiteral(PLOVERMINT_MODELS_PROGRAM), {"--secret-file", secretFile}),
+          push(QStringLiteral(PLOVERMINT_PUSH_PROGRAM), {"--name", "plovermint_guard"}) {
         QFile file(secretFile);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("a-run-secret-as-run-sh-makes-one\n");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+        push.setEnvironment(environment);
     }
     void SetUp() override {
+        if (!bus.running()) {
+            GTEST_SKIP() << "no dbus-daemon on this machine";
+        }
         ASSERT_NO_FATAL_FAILURE(floor.start());
         ASSERT_NO_FATAL_FAILURE(models.start());
+        ASSERT_NO_FATAL_FAILURE(push.start());
     }
 
     QTemporaryDir dir;
     QString secretFile;
+    test::PrivateSessionBus bus;
     ServerProcess floor;
     ServerProcess models;
+    ServerProcess push;
 };
 
 TEST_F(ServerPrograms, BodiesAndHeadsOverTheirLimitsAreRefusedBeforeTheyAreRead) {
@@ -191,6 +203,9 @@ TEST_F(ServerPrograms, BodiesAndHeadsOverTheirLimitsAreRefusedBeforeTheyAreRead)
         {"floor", floor, "POST /rpc/exchange/place HTTP/1.1", "POST /token HTTP/1.1"},
         {"model server", models, "POST /api/v1/chat/completions HTTP/1.1",
          "POST /api/v1/auth/keys HTTP/1.1"},
+        // A page of any site can post text/plain to a push endpoint without asking first.
+        {"push distributor", push, "POST /up/an-endpoint HTTP/1.1\r\nContent-Type: text/plain",
+         "POST /up/an-endpoint HTTP/1.1"},
     };
     for (const auto& s : servers) {
         const quint16 port = s.server.port();
@@ -229,15 +244,17 @@ TEST_F(ServerPrograms, BodiesAndHeadsOverTheirLimitsAreRefusedBeforeTheyAreRead)
     }
 }
 
-TEST_F(ServerPrograms, ThreeHundredUnfinishedRequestsLeaveAWellFormedClientItsAnswer) {
-    constexpr int kUnfinished = 300;
+TEST_F(ServerPrograms, SixHundredUnfinishedRequestsLeaveAWellFormedClientItsAnswerAndNoWarning) {
+    constexpr int kUnfinished = 600;
     const struct {
         const char* what;
         ServerProcess& server;
         QByteArray ask;
+        int status;
     } servers[] = {
-        {"floor", floor, "GET /app/versions.json HTTP/1.1"},
-        {"model server", models, "GET /api/v1/models HTTP/1.1"},
+        {"floor", floor, "GET /app/versions.json HTTP/1.1", 200},
+        {"model server", models, "GET /api/v1/models HTTP/1.1", 200},
+        {"push distributor", push, "POST /up/unknown HTTP/1.1\r\nContent-Length: 0", 404},
     };
     for (const auto& s : servers) {
         const quint16 port = s.server.port();
@@ -257,7 +274,7 @@ TEST_F(ServerPrograms, ThreeHundredUnfinishedRequestsLeaveAWellFormedClientItsAn
         };
         ASSERT_TRUE(test::processEventsUntil(settled, 20s)) << s.what;
         const test::RawAnswer answer = rawExchange(port, requestHead(s.ask, port));
-        EXPECT_EQ(answer.status, 200) << s.what;
+        EXPECT_EQ(answer.status, s.status) << s.what;
         EXPECT_LT(answer.elapsedMs, 1000) << s.what;
         // The server holds at most its 256 connections: the oldest unfinished ones made room.
         const auto closed = [&] {
@@ -267,6 +284,11 @@ TEST_F(ServerPrograms, ThreeHundredUnfinishedRequestsLeaveAWellFormedClientItsAn
         };
         EXPECT_TRUE(test::processEventsUntil([&] { return closed() >= kUnfinished - 256 + 1; }, 5s))
             << s.what << ": " << closed() << " closed";
+        // Nothing read a socket closed to make room.
+        crowd.clear();
+        s.server.stop(SIGTERM);
+        EXPECT_FALSE(s.server.lastStderr().contains("QIODevice"))
+            << s.what << ": " << s.server.lastStderr().left(300).toStdString();
     }
 }
 

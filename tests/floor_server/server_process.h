@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -28,6 +29,8 @@ class ServerProcess {
     ~ServerProcess() { stop(SIGKILL); }
 
     void setArguments(QStringList arguments) { arguments_ = std::move(arguments); }
+    // The next starts run in `environment` (the test's own otherwise).
+    void setEnvironment(QProcessEnvironment environment) { environment_ = std::move(environment); }
     // The next starts write no file past `bytes` (a full disk, as test::FileSizeLimit makes it).
     void limitFileSize(rlim_t bytes) { fileSizeLimit_ = bytes; }
 
@@ -36,6 +39,9 @@ class ServerProcess {
         arguments << QStringLiteral("--port") << QString::number(port_);
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::SeparateChannels);
+        if (environment_) {
+            process_->setProcessEnvironment(*environment_);
+        }
         if (fileSizeLimit_) {
             process_->setChildProcessModifier([bytes = *fileSizeLimit_] {
                 std::signal(SIGXFSZ, SIG_IGN);
@@ -103,6 +109,7 @@ class ServerProcess {
     QStringList arguments_;
     quint16 port_ = 0;
     std::optional<rlim_t> fileSizeLimit_;
+    std::optional<QProcessEnvironment> environment_;
     std::unique_ptr<QProcess> process_;
     QByteArray output_;
     QByteArray stderr_;

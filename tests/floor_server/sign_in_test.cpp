@@ -4,10 +4,10 @@
 // token refused afterwards, the session check and the end of a session.
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include "api/client_exceptions.h"
 #include "floor_fixture.h"
-#include "tool_support/server_guard.h"
 
 using namespace pm;
 using namespace pm::api;
@@ -76,45 +76,71 @@ TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) 
 class RunSignIn : public SignIn {
   protected:
     RunSignIn() : runServer(runOptions()) {}
+    ~RunSignIn() override { test::letClientGo(runClient); }
     static floor::FloorOptions runOptions() {
         floor::FloorOptions options = test::floorOptions();
         options.approveAs.reset();
         return options;
     }
-    // The authorize page's query as the app opens it, with a proof (none: without one).
-    static QString authorizeQuery(const QString& challenge, std::optional<QString> proof) {
-        QString query =
-            "client_id=plovermint-local&redirect_uri=plovermint%3A%2F%2Fauth"
-            "&response_type=code&code_challenge_method=S256&state=s&code_challenge=" +
-            challenge;
-        if (proof) {
-            query += "&run_proof=" + *proof;
-        }
-        return query;
+    // The run's floor's page at `path` with the query as a flow makes it.
+    QUrl page(const QString& path, const QString& query) const {
+        QUrl url = runServer.url().resolved(QUrl(path));
+        url.setQuery(query, QUrl::StrictMode);
+        return url;
     }
-    FetchReply authorize(const QString& query) {
-        QUrl url = runServer.url().resolved(QUrl("login/oauth/authorize"));
-        url.setQuery(query);
-        return test::fetch(http, url);
+    QUrl gitHubPage(const QString& challenge) const {
+        return page("login/oauth/authorize",
+                    "client_id=plovermint-local&redirect_uri=plovermint%3A%2F%2Fauth"
+                    "&response_type=code&code_challenge_method=S256&state=s&code_challenge=" +
+                        challenge);
     }
-    static QString proofOf(const QString& challenge) {
-        return tools::runProofOf(test::kFloorSecret, challenge);
+    QUrl googlePage(const QString& challenge) const {
+        return page("o/oauth2/v2/auth",
+                    "client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=http%3A%2F"
+                    "%2F127.0.0.1%3A9%2F&response_type=code&code_challenge_method=S256&state=s"
+                    "&code_challenge=" +
+                        challenge);
+    }
+    QUrl applePage(const QString& challenge, const QString& state = "mac.x") const {
+        return page("auth/authorize", "client_id=app.plovermint.local&redirect_uri=" +
+                                          QUrl::toPercentEncoding(runServer.url().toString() +
+                                                                  "auth/apple/callback") +
+                                          "&response_type=code%20id_token&state=" + state +
+                                          "&scope=email&code_challenge=" + challenge +
+                                          "&code_challenge_method=S256&response_mode=form_post");
+    }
+    FetchReply answer(const QUrl& address, const QString& trader) {
+        return test::fetch(http, test::withMore(address, "&trader=" + trader));
+    }
+    // The hidden field `name` of Apple's form that posts itself.
+    static QString posted(const FetchReply& form, const QString& name) {
+        const QRegularExpression field("name=\"" + name + "\" value=\"([^\"]*)\"");
+        return field.match(QString::fromUtf8(form.body)).captured(1).replace("&amp;", "&");
+    }
+    AuthSuccess appleLogin(const FetchReply& form, std::optional<QString> verifier) {
+        return runTask(
+            runClient.appleIdp.login(AppleIdpLoginRequest{.identityToken = posted(form, "id_token"),
+                                                          .authorizationCode = posted(form, "code"),
+                                                          .isNativeApplePlatformSignIn = false,
+                                                          .codeVerifier = std::move(verifier)}));
     }
 
     floor::FloorServer runServer;
+    api::Client runClient{runServer.url().toString(), QStringLiteral("test/1")};
 };
 
 TEST_F(RunSignIn, TheRunsProofGetsAFormThatApprovesTheNameItChoseOnce) {
-    const QString challenge = floor::IdentityProviders::challengeOf(QString(43, u'd'));
-    const QString query = authorizeQuery(challenge, proofOf(challenge));
-    const FetchReply form = authorize(query);
+    const QUrl opened =
+        test::openedByTheRun(gitHubPage(floor::IdentityProviders::challengeOf(QString(43, u'd'))));
+    const FetchReply form = test::fetch(http, opened);
     ASSERT_EQ(form.status, 200);
     EXPECT_TRUE(form.body.contains("name=\"trader\""));
-    EXPECT_TRUE(form.body.contains("name=\"run_proof\" value=\"" + proofOf(challenge).toUtf8()))
+    EXPECT_TRUE(form.body.contains("name=\"run_proof\" value=\"" +
+                                   QUrlQuery(opened).queryItemValue("run_proof").toUtf8()))
         << "the form carries the proof on";
     // The form posts back with the chosen name ("+" is a space in a form). The browser ends on
     // a page that says the sign-in is done and hands the app its address.
-    const FetchReply approved = authorize(query + "&trader=Bob+%3Cb%3E");
+    const FetchReply approved = answer(opened, "Bob+%3Cb%3E");
     ASSERT_EQ(approved.status, 200);
     EXPECT_TRUE(approved.location.isEmpty());
     EXPECT_TRUE(approved.refresh.startsWith("plovermint://auth?"));
@@ -132,64 +158,134 @@ TEST_F(RunSignIn, TheRunsProofGetsAFormThatApprovesTheNameItChoseOnce) {
     EXPECT_FALSE(script.contains("Bob")) << script.toStdString();
     EXPECT_FALSE(script.contains("plovermint:")) << script.toStdString();
 
-    // Whoever saw the address (the browser's command line) cannot have it approve another name.
-    const FetchReply again = authorize(query + "&trader=mallory");
-    EXPECT_EQ(again.status, 403);
-    EXPECT_TRUE(again.body.contains("answered already"));
+    // Whoever saw the address (the browser's command line) cannot have it approve another name,
+    // nor see its form again.
+    for (const FetchReply& again : {answer(opened, "mallory"), test::fetch(http, opened)}) {
+        EXPECT_EQ(again.status, 403);
+        EXPECT_TRUE(again.body.contains("answered already"));
+    }
 }
 
-TEST_F(RunSignIn, WithoutTheRunsProofNoNameIsApproved) {
+TEST_F(RunSignIn, TheProofCoversEveryParameterAndWithoutItNoNameIsApproved) {
     const QString challenge = floor::IdentityProviders::challengeOf(QString(43, u'e'));
     const QString other = floor::IdentityProviders::challengeOf(QString(43, u'f'));
+    const QUrl opened = test::openedByTheRun(gitHubPage(challenge));
+    QUrlQuery bare(opened);
+    bare.removeAllQueryItems("run_proof");
+    const QString proof = QUrlQuery(opened).queryItemValue("run_proof");
+    // The address the program opened with one thing changed, as whoever read it would.
+    const auto changed = [&](const QString& name, const QString& value) {
+        QUrlQuery query = bare;
+        query.removeAllQueryItems(name);
+        query.addQueryItem(name, value);
+        QUrl url = opened;
+        url.setQuery(query.query(QUrl::FullyEncoded) + "&run_proof=" + proof);
+        return url;
+    };
+    const QUrl withoutProof = [&] {
+        QUrl url = opened;
+        url.setQuery(bare);
+        return url;
+    }();
     const struct {
         const char* what;
-        std::optional<QString> proof;
+        QUrl address;
     } cases[] = {
-        {"no proof", std::nullopt},
-        {"an empty proof", QString()},
-        {"a proof of another challenge", proofOf(other)},
-        {"a proof of another secret", tools::runProofOf("another-secret-of-a-run", challenge)},
-        {"the secret itself", QString::fromLatin1(test::kFloorSecret)},
+        {"no proof", withoutProof},
+        {"an empty proof", test::withMore(withoutProof, "&run_proof=")},
+        {"the proof of another address", changed("code_challenge", other)},
+        {"another state", changed("state", "t")},
+        {"another nonce", changed("run_nonce", "AAAAAAAAAAAAAAAAAAAAAA")},
+        {"a parameter added", test::withMore(opened, "&prompt=none")},
+        {"a parameter given twice", test::withMore(opened, "&state=t")},
+        {"the proof of another secret",
+         test::openedByTheRun(gitHubPage(challenge), "another-secret-of-a-run")},
+        {"the secret itself",
+         test::withMore(withoutProof, "&run_proof=" + QString::fromLatin1(test::kFloorSecret))},
     };
     for (const auto& c : cases) {
         for (const QString& trader : {QString(), QStringLiteral("&trader=alice")}) {
-            const FetchReply refused = authorize(authorizeQuery(challenge, c.proof) + trader);
+            const FetchReply refused = test::fetch(http, test::withMore(c.address, trader));
             EXPECT_EQ(refused.status, 403) << c.what;
             EXPECT_TRUE(refused.location.isEmpty() && refused.refresh.isEmpty()) << c.what;
             EXPECT_TRUE(refused.body.contains("signs in only for PloverMint of this run"))
                 << c.what;
         }
     }
-    // Google's and Apple's pages the same way (Apple's proof is of its state).
-    QUrl google = runServer.url().resolved(QUrl("o/oauth2/v2/auth"));
-    google.setQuery(
-        "client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=http%3A%2F%2F"
-        "127.0.0.1%3A9%2F&response_type=code&code_challenge_method=S256&state=s&trader="
-        "alice&code_challenge=" +
-        challenge);
-    EXPECT_EQ(test::fetch(http, google).status, 403);
-    google.setQuery(google.query() + "&run_proof=" + proofOf(challenge));
-    EXPECT_EQ(test::fetch(http, google).status, 302);
-    QUrl apple = runServer.url().resolved(QUrl("auth/authorize"));
-    const QString appleQuery =
-        "client_id=app.plovermint.local&redirect_uri=" +
-        QUrl::toPercentEncoding(runServer.url().toString() + "auth/apple/callback") +
-        "&response_type=code%20id_token&response_mode=form_post&state=mac.x"
-        "&trader=alice";
-    apple.setQuery(appleQuery);
-    EXPECT_EQ(test::fetch(http, apple).status, 403);
-    apple.setQuery(appleQuery + "&run_proof=" + proofOf("mac.x"));
-    EXPECT_TRUE(test::fetch(http, apple).body.contains("name=\"id_token\""));
+    // Google's and Apple's pages the same way. Google's takes any loopback redirect: the
+    // program's one, which the proof covers, and not a listener of whoever read the address.
+    QUrl google = test::openedByTheRun(googlePage(challenge));
+    QUrl elsewhere = google;
+    elsewhere.setQuery(
+        google.query(QUrl::FullyEncoded).replace("127.0.0.1%3A9%2F", "127.0.0.1%3A6666%2F"));
+    ASSERT_NE(elsewhere, google);
+    EXPECT_EQ(answer(elsewhere, "alice").status, 403);
+    for (const QUrl& address : {googlePage(challenge), applePage(challenge)}) {
+        EXPECT_EQ(answer(address, "alice").status, 403) << address.path().toStdString();
+        const FetchReply vouched = answer(test::openedByTheRun(address), "alice");
+        EXPECT_TRUE(vouched.status == 302 || vouched.body.contains("name=\"id_token\""))
+            << address.path().toStdString();
+    }
 
     // A floor started with neither the run's secret nor --approve-as approves no one.
-    floor::FloorOptions bare = runOptions();
-    bare.runSecret.clear();
-    floor::FloorServer bareServer(bare);
-    QUrl url = bareServer.url().resolved(QUrl("login/oauth/authorize"));
-    url.setQuery(authorizeQuery(challenge, proofOf(challenge)) + "&trader=alice");
-    const FetchReply closed = test::fetch(http, url);
+    floor::FloorOptions options = runOptions();
+    options.runSecret.clear();
+    floor::FloorServer bareServer(options);
+    QUrl url = opened;
+    url.setPort(bareServer.port());
+    const FetchReply closed = answer(url, "alice");
     EXPECT_EQ(closed.status, 403);
     EXPECT_TRUE(closed.body.contains("approves no sign-in"));
+}
+
+TEST_F(RunSignIn, AnAnsweredAddressIsRefusedUntilTheServerStopsLongAfterItsCodeIsGone) {
+    const QString challenge = floor::IdentityProviders::challengeOf(QString(43, u'h'));
+    const QUrl addresses[] = {test::openedByTheRun(gitHubPage(challenge)),
+                              test::openedByTheRun(googlePage(challenge)),
+                              test::openedByTheRun(applePage(challenge))};
+    for (const QUrl& address : addresses) {
+        const FetchReply first = answer(address, "ann");
+        EXPECT_TRUE(first.status == 200 || first.status == 302) << address.path().toStdString();
+    }
+    // Past the ten minutes of every code, and again later: the address stays answered.
+    for (const int minutes : {11, 60 * 24}) {
+        runServer.steppedClock()->advance(std::chrono::minutes(minutes));
+        for (const QUrl& address : addresses) {
+            const FetchReply replayed = answer(address, "mallory");
+            EXPECT_EQ(replayed.status, 403) << address.path().toStdString() << " " << minutes;
+            EXPECT_TRUE(replayed.body.contains("answered already")) << minutes;
+        }
+    }
+}
+
+TEST_F(RunSignIn, WhoeverAnswersTheSeenAppleAddressFirstGetsNoSessionAndTheTraderSignsIn) {
+    // The program's address: its state and the challenge of a verifier only it holds.
+    const QString verifier = QString(43, u'p');
+    const QUrl seen =
+        test::openedByTheRun(applePage(floor::IdentityProviders::challengeOf(verifier), "mac.p"));
+    // Another user read it off the browser's command line and answered it first: the form that
+    // posts itself hands over a code and an id token, which sign in no one without the verifier.
+    const FetchReply taken = answer(seen, "mallory");
+    ASSERT_EQ(taken.status, 200);
+    ASSERT_FALSE(posted(taken, "code").isEmpty());
+    ASSERT_FALSE(posted(taken, "id_token").isEmpty());
+    for (const std::optional<QString>& guess :
+         {std::optional<QString>(), std::optional<QString>(QString()),
+          std::optional<QString>(QString(43, u'q'))}) {
+        EXPECT_ANY_THROW(appleLogin(taken, guess));
+    }
+    EXPECT_ANY_THROW(appleLogin(taken, verifier)) << "the code went with the first attempt";
+    EXPECT_EQ(runServer.state().auth.traders().size(), 0u) << "nobody signed in";
+    // The trader's own answer of that address finds it answered; the trader starts again, and
+    // the program's next address signs the trader in with its verifier.
+    EXPECT_EQ(answer(seen, "ann").status, 403);
+    const QString next = QString(43, u'r');
+    const FetchReply own = answer(
+        test::openedByTheRun(applePage(floor::IdentityProviders::challengeOf(next), "mac.r")),
+        "ann");
+    ASSERT_EQ(own.status, 200);
+    const AuthSuccess success = appleLogin(own, next);
+    EXPECT_EQ(success.authStrategy, QStringLiteral("apple"));
 }
 
 TEST_F(SignIn, AnExpiredAccessTokenIsRefreshedAndTheOldRefreshTokenNoLongerHolds) {
@@ -262,25 +358,44 @@ TEST_F(SignIn, GoogleInstalledAppFlowGivesTokensTheLoginAccepts) {
                  GoogleIdTokenVerificationException);
 }
 
-TEST_F(SignIn, AppleWebFlowCarriesTheFormPostToTheAppAsQueryParameters) {
+TEST_F(SignIn, AppleWebFlowCarriesTheFormPostToTheAppAsQueryParametersAndWantsItsVerifier) {
+    const QString verifier = QString(43, u'a');
     QUrl url = server.url().resolved(QUrl("auth/authorize"));
-    url.setQuery("client_id=app.plovermint.local&redirect_uri=" +
-                 QUrl::toPercentEncoding(server.url().toString() + "auth/apple/callback") +
-                 "&response_type=code%20id_token&state=mac.abc&scope=email"
-                 "&response_mode=form_post");
-    const FetchReply page = test::fetch(http, url);
-    ASSERT_EQ(page.status, 200);
+    const QString query = "client_id=app.plovermint.local&redirect_uri=" +
+                          QUrl::toPercentEncoding(server.url().toString() + "auth/apple/callback") +
+                          "&response_type=code%20id_token&state=mac.abc&scope=email"
+                          "&response_mode=form_post";
+    url.setQuery(query);
+    const FetchReply withoutPkce = test::fetch(http, url);
+    EXPECT_EQ(withoutPkce.status, 400);
+    EXPECT_TRUE(withoutPkce.body.contains("PKCE"));
+    url.setQuery(query + "&code_challenge_method=plain&code_challenge=" + verifier);
+    EXPECT_EQ(test::fetch(http, url).status, 400) << "S256 only";
+
+    url.setQuery(query + "&code_challenge_method=S256&code_challenge=" +
+                 floor::IdentityProviders::challengeOf(verifier));
     // What Apple's page posts: its hidden fields, as a browser submits them.
-    const FetchReply callback = test::fetch(
-        http, server.url().resolved(QUrl("auth/apple/callback")), test::formFields(page), true);
+    const auto answered = [&] {
+        const FetchReply page = test::fetch(http, url);
+        EXPECT_EQ(page.status, 200);
+        return test::fetch(http, server.url().resolved(QUrl("auth/apple/callback")),
+                           test::formFields(page), true);
+    };
+    const FetchReply callback = answered();
     ASSERT_EQ(callback.status, 200);
     EXPECT_TRUE(callback.body.contains("You are signed in to PloverMint with Apple."));
     EXPECT_TRUE(callback.refresh.startsWith("plovermint://auth?"));
     EXPECT_EQ(queryValue(callback.refresh, "state"), QStringLiteral("mac.abc"));
-    const AuthSuccess success = runTask(client.appleIdp.login(
-        AppleIdpLoginRequest{.identityToken = queryValue(callback.refresh, "id_token"),
-                             .authorizationCode = queryValue(callback.refresh, "code")}));
-    EXPECT_EQ(success.authStrategy, QStringLiteral("apple"));
+    const auto login = [&](const FetchReply& answer, std::optional<QString> codeVerifier) {
+        return runTask(client.appleIdp.login(
+            AppleIdpLoginRequest{.identityToken = queryValue(answer.refresh, "id_token"),
+                                 .authorizationCode = queryValue(answer.refresh, "code"),
+                                 .isNativeApplePlatformSignIn = false,
+                                 .codeVerifier = std::move(codeVerifier)}));
+    };
+    EXPECT_EQ(login(callback, verifier).authStrategy, QStringLiteral("apple"));
+    EXPECT_ANY_THROW(login(answered(), std::nullopt)) << "no verifier";
+    EXPECT_ANY_THROW(login(answered(), QString(43, u'b'))) << "another verifier";
 }
 
 TEST_F(SignIn, TheOpenRouterCallbackPageLeadsToTheAppWithTheQueryUnchanged) {

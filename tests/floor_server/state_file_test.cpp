@@ -103,7 +103,6 @@ TEST_F(FloorStateFile, ARestartWithTheStateFileKeepsTheAccount) {
     const QUrl url = server->url();
     Trader trader(url);
     const AuthSuccess first = trader.signIn(url);
-    runTask(trader.client.username.claimUsername(QStringLiteral("ann")));
     runTask(trader.client.exchange.place(
         ExchangePlaceRequest{.symbol = "CLD", .side = "buy", .kind = "market", .qty = 3}));
     runTask(trader.client.exchange.place(
@@ -199,6 +198,53 @@ TEST_F(FloorStateFile, AFileThatDoesNotReadIsSetAsideAndTheFloorStartsEmpty) {
     }
 }
 
+// A section that refuses its value in words that repeat it, as a store's error may.
+class QuotingSection final : public tools::StateSection {
+  public:
+    core::Json save() const override { return core::Json::object(); }
+    void restore(const core::Json& json) override {
+        throw std::runtime_error("not a key: " + json.at("key").get<std::string>() + " (" +
+                                 json.at("short").get<std::string>() + ")");
+    }
+};
+
+TEST_F(FloorStateFile, TheReasonAFileIsSetAsideForQuotesNothingOfIt) {
+    // The floor's own file, with its push key and a trader's refresh-token digest.
+    {
+        floor::FloorServer server(options());
+        Trader trader(server.url());
+        trader.signIn(server.url());
+    }
+    const QByteArray good = read(path);
+    const core::Json json = core::Json::parse(good.toStdString());
+    const std::string pushKey = json["sections"]["push"]["vapidPrivateKey"];
+    ASSERT_GE(pushKey.size(), 40u);
+    const qsizetype at = good.indexOf(QByteArray::fromStdString(pushKey));
+    ASSERT_GT(at, 0);
+    // Cut inside the key, as a crash or a full disk of another writer would leave it.
+    write(good.left(at + 20));
+    floor::StateFile cut(path);
+    const tools::StateFile::LoadResult cutShort = cut.load(0);
+    ASSERT_EQ(cutShort.outcome, tools::StateFile::Loaded::setAside);
+    EXPECT_TRUE(cutShort.reason.contains("parse error")) << cutShort.reason.toStdString();
+    EXPECT_FALSE(cutShort.reason.contains(QString::fromStdString(pushKey.substr(0, 8))))
+        << cutShort.reason.toStdString();
+
+    // A store whose refusal repeats the section's texts: they are left out of the reason.
+    const std::string secret = "sk-or-local-a-secret-of-the-file";
+    write(QByteArray::fromStdString(
+        core::Json{{"format", "plovermint-floor-state"},
+                   {"version", 1},
+                   {"sections", {{"quoting", {{"key", secret}, {"short", "ab"}}}}}}
+            .dump()));
+    floor::StateFile quoting(path);
+    QuotingSection section;
+    quoting.add("quoting", section);
+    const tools::StateFile::LoadResult refused = quoting.load(0);
+    ASSERT_EQ(refused.outcome, tools::StateFile::Loaded::setAside);
+    EXPECT_EQ(refused.reason, QStringLiteral("section \"quoting\": not a key: … (ab)"));
+}
+
 TEST_F(FloorStateFile, SectionsNoStoreClaimsAreKeptAndTheWriteIsAtomic) {
     { floor::FloorServer server(options()); }
     core::Json file = core::Json::parse(read(path).toStdString());
@@ -219,8 +265,9 @@ TEST_F(FloorStateFile, SectionsNoStoreClaimsAreKeptAndTheWriteIsAtomic) {
     for (const auto& [key, value] : saved["sections"].items()) {
         names.push_back(key);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"auth", "listings", "accounts", "prefs", "devices",
-                                               "chat", "strategy", "push", "later"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"auth", "listings", "market", "accounts", "simulated",
+                                        "prefs", "devices", "chat", "strategy", "push", "later"}));
 }
 
 // A section of a chosen size, so that a save fills the disk where a test wants it to.

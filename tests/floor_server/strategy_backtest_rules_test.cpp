@@ -132,8 +132,9 @@ const std::vector<Case>& cases() {
              .finalEquity = 100000 + 50 * 30 - 30,
              .earlierFees = 30,
              .point = std::pair{kDayOne + 11 * kHourMs, 100000 - 30.0}},
-        // LNX at 300 with a cap of 300: one contract's margin is 300, more than the 300 less
-        // the order's fee of 0.20, so the order is refused and nothing trades.
+        // LNX at 300 with a cap of 300, the simulated account's equity: one contract's margin of
+        // 300 and its fee of 0.20 are more than that, so the bot has no room for one and nothing
+        // trades.
         Case{.name = "TheMarginCheckCountsTheOrdersFees",
              .history =
                  [] { return one("LNX", [](std::int64_t) { return MinuteRow::flat(300, 1000); }); },

@@ -320,6 +320,42 @@ TEST_F(FloorBacktestTrail, TheTrailMovesTheStopUpAndTheFallClosesThePosition) {
     EXPECT_DOUBLE_EQ(fixed.equity.back().equity, 10000 + 20 * 1000 - 4);
 }
 
+// LNX at 1,000, then 900 from twenty days before the end, inside the earlier history.
+std::map<QString, std::vector<double>> fallThenFlat() {
+    std::vector<double> lnx(kHours, 1000);
+    for (int h = kHours - 20 * 24; h < kHours; ++h)
+        lnx[h] = 900;
+    return {{"LNX", lnx}};
+}
+
+class FloorBacktestKill : public test::BotFloorTest {
+  protected:
+    FloorBacktestKill() : BotFloorTest(fallThenFlat()) {}
+};
+
+// Each period's figures are its own. The bot buys 10 LNX at 1,000 at the first midnight (fees
+// 2); the fall to 900 trips the kill switch, which sells them at 900 (fees 2): the earlier
+// history's drawdown runs from its start of 10,000 down to 8,996. The held-back days that follow
+// stay flat, with no drawdown of their own.
+TEST_F(FloorBacktestKill, AFlatHeldBackStretchAfterAKillHasNoDrawdownOfItsOwn) {
+    signIn();
+    const BacktestReportWire r =
+        runTask(client.strategy.backtest(QStringLiteral("strategy \"Kill\"\nuniverse LNX\n"
+                                                        "cap 10000\nscore close\npick top 1\n"
+                                                        "rebalance daily at 00:00 UTC\n"
+                                                        "kill at drawdown 5%\n"),
+                                         {}),
+                std::chrono::seconds(30));
+    ASSERT_TRUE(r.killedAtMs);
+    EXPECT_LT(*r.killedAtMs, r.splitMs);
+    EXPECT_EQ(r.earlier.trades, 1);
+    EXPECT_NEAR(r.earlier.returnPercent, (8996.0 / 10000 - 1) * 100, 1e-9);
+    EXPECT_NEAR(r.earlier.maxDrawdownPercent, (1 - 8996.0 / 10000) * 100, 1e-9);
+    EXPECT_EQ(r.heldBack.trades, 0);
+    EXPECT_EQ(r.heldBack.returnPercent, 0.0);
+    EXPECT_EQ(r.heldBack.maxDrawdownPercent, 0.0);
+}
+
 }  // namespace
 
 }  // namespace strategy_backtest_test

@@ -154,7 +154,6 @@ TEST_F(FloorStrategyVersions, TemplatesCheckAndContractsAreTheListedOnes) {
 
 TEST_F(FloorStrategyClosed, AClosedFloorRefusesChangesAndOnlyAListingAdminOpensIt) {
     signIn();
-    runTask(client.username.claimUsername("ann"));
     test::OtherTrader bob(server, "bob");  // a listing admin
     runTask(bob.client.username.claimUsername("bob"));
 

@@ -130,7 +130,10 @@ TEST_F(FloorStream, TheAccountStreamCarriesTheFreshAccountAndEveryQuoteAndChatIt
         client.chat.room().listen([&](const ChatFrameWire& frame) { chat.push_back(frame); });
     ASSERT_TRUE(processEventsUntil([&] { return !chat.empty(); }));
     EXPECT_EQ(chat.front().kind, QStringLiteral("snapshot"));
-    EXPECT_TRUE(chat.front().items.empty());
+    // The room holds what happened: the trader's GitHub handle named her at the sign-in.
+    ASSERT_EQ(chat.front().items.size(), 1u);
+    EXPECT_EQ(chat.front().items.front().kind, QStringLiteral("joined"));
+    EXPECT_EQ(chat.front().items.front().handle, QStringLiteral("ann"));
     EXPECT_EQ(chat.front().online, 1);
 }
 

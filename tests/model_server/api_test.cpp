@@ -150,38 +150,49 @@ class KeyExchange : public ModelServerTest {
   protected:
     const QString verifier = QStringLiteral("a-verifier-of-forty-three-characters-long-x");
 
+    // A verifier of its own for each `n`, as each connect of the program draws one.
+    static QString verifierNo(int n) {
+        return QStringLiteral("verifier-%1-").arg(n).leftJustified(43, u'v');
+    }
+    // The page's address as the connect flow makes it (no method: none in the address), as the
+    // run's program opens it.
     QString authPath(
-        const QString& challenge, const QString& method,
+        const QString& challenge, const QString& method = QStringLiteral("S256"),
         const QString& callback = QStringLiteral("https://plovermint.app/auth/openrouter")) {
         QUrlQuery query;
         if (!callback.isEmpty()) {
             query.addQueryItem("callback_url", callback);
         }
         query.addQueryItem("code_challenge", challenge);
-        query.addQueryItem("code_challenge_method", method);
+        if (!method.isEmpty()) {
+            query.addQueryItem("code_challenge_method", method);
+        }
         query.addQueryItem("state", "or.app.st+te/x=");
         query.addQueryItem("key_label", "PloverMint");
-        query.addQueryItem("run_proof", runProofOf(challenge));
-        return "auth?" + query.query(QUrl::FullyEncoded);
+        return openedByTheRun("auth?" + query.query(QUrl::FullyEncoded), server->port());
     }
     // The code of an allowed authorisation, read off the redirect.
-    QString codeFor(const QString& challenge, const QString& method = QStringLiteral("S256")) {
-        const HttpResult reply = get(authPath(challenge, method), std::nullopt);
+    QString codeFor(const QString& challenge) {
+        const HttpResult reply = get(authPath(challenge), std::nullopt);
         EXPECT_EQ(reply.status, 302);
         return QUrlQuery(QUrl(QString::fromUtf8(reply.headers.value("location"))))
             .queryItemValue("code");
     }
+    static QUrlQuery answerOf(const HttpResult& reply) {
+        return QUrlQuery(QUrl(QString::fromUtf8(reply.headers.value("location"))));
+    }
     HttpResult exchange(const QString& code, const QString& codeVerifier,
                         const QString& method = QStringLiteral("S256")) {
-        return post(
-            "api/v1/auth/keys",
-            {{"code", code}, {"code_verifier", codeVerifier}, {"code_challenge_method", method}},
-            std::nullopt);
+        QJsonObject body{{"code", code}, {"code_verifier", codeVerifier}};
+        if (!method.isEmpty()) {
+            body.insert("code_challenge_method", method);
+        }
+        return post("api/v1/auth/keys", body, std::nullopt);
     }
 };
 
 TEST_F(KeyExchange, TheRightVerifierGivesAKeyOnceAndWithinTenMinutes) {
-    const HttpResult redirect = get(authPath(challengeOf(verifier), "S256"), std::nullopt);
+    const HttpResult redirect = get(authPath(challengeOf(verifier)), std::nullopt);
     ASSERT_EQ(redirect.status, 302);
     const QUrl back(QString::fromUtf8(redirect.headers.value("location")));
     EXPECT_EQ(back.host(), "plovermint.app");
@@ -202,21 +213,48 @@ TEST_F(KeyExchange, TheRightVerifierGivesAKeyOnceAndWithinTenMinutes) {
     EXPECT_EQ(exchange(code, verifier).status, 403) << "a code works once";
 
     // A wrong verifier spends the code too; so does one that comes too late.
-    const QString wrong = codeFor(challengeOf(verifier));
-    EXPECT_EQ(exchange(wrong, verifier + "y").status, 403);
-    EXPECT_EQ(exchange(wrong, verifier).status, 403);
-    const QString onTime = codeFor(challengeOf(verifier));
-    const QString late = codeFor(challengeOf(verifier));
+    const QString wrong = codeFor(challengeOf(verifierNo(1)));
+    EXPECT_EQ(exchange(wrong, verifierNo(1) + "y").status, 403);
+    EXPECT_EQ(exchange(wrong, verifierNo(1)).status, 403);
+    const QString onTime = codeFor(challengeOf(verifierNo(2)));
+    const QString late = codeFor(challengeOf(verifierNo(3)));
     advance(10 * 60 * 1000);
-    EXPECT_EQ(exchange(onTime, verifier).status, 200) << "10 minutes old still works";
+    EXPECT_EQ(exchange(onTime, verifierNo(2)).status, 200) << "10 minutes old still works";
     advance(1);
-    EXPECT_EQ(exchange(late, verifier).status, 403) << "10 minutes 1 ms old";
-
-    // Plain challenges, bound to their method.
-    const QString plain = codeFor(verifier, "plain");
-    EXPECT_EQ(exchange(plain, verifier, "S256").status, 403);
-    EXPECT_EQ(exchange(codeFor(verifier, "plain"), verifier, "plain").status, 200);
+    EXPECT_EQ(exchange(late, verifierNo(3)).status, 403) << "10 minutes 1 ms old";
     EXPECT_EQ(exchange("no-such-code", verifier).status, 403);
+}
+
+TEST_F(KeyExchange, OnlyS256AndAChallengeIsAnsweredOnce) {
+    // A method other than S256, or none (which would mean "plain": the challenge in the address
+    // a verifier itself), is refused, in the address and in the exchange.
+    for (const QString& method : {QString(), QStringLiteral("plain"), QStringLiteral("MD5")}) {
+        const HttpResult refused = get(authPath(verifier, method), std::nullopt);
+        ASSERT_EQ(refused.status, 302) << method.toStdString();
+        EXPECT_EQ(answerOf(refused).queryItemValue("error"), "invalid_request");
+        EXPECT_EQ(answerOf(refused).queryItemValue("error_description", QUrl::FullyDecoded),
+                  "code_challenge_method must be S256");
+        EXPECT_FALSE(answerOf(refused).hasQueryItem("code"));
+    }
+    const QString code = codeFor(challengeOf(verifier));
+    for (const QString& method : {QString(), QStringLiteral("plain")}) {
+        EXPECT_EQ(exchange(code, verifier, method).status, 400) << method.toStdString();
+    }
+    // The same challenge again, in the same address or a new one, gives no second code: its
+    // answer came already.
+    for (int i = 0; i < 2; ++i) {
+        const HttpResult again = get(authPath(challengeOf(verifier)), std::nullopt);
+        ASSERT_EQ(again.status, 302);
+        EXPECT_EQ(answerOf(again).queryItemValue("error"), "invalid_request");
+        EXPECT_EQ(answerOf(again).queryItemValue("error_description", QUrl::FullyDecoded),
+                  "this authorisation was answered already");
+        EXPECT_FALSE(answerOf(again).hasQueryItem("code"));
+    }
+    EXPECT_EQ(exchange(code, verifier).status, 200) << "the one code still works";
+    // Without a callback the page says so.
+    const HttpResult page = get(authPath(challengeOf(verifier), "S256", QString()), std::nullopt);
+    EXPECT_EQ(page.status, 403);
+    EXPECT_TRUE(page.body.contains("answered already"));
 }
 
 TEST_F(KeyExchange, OtherBodiesAreBadRequests) {
@@ -224,10 +262,11 @@ TEST_F(KeyExchange, OtherBodiesAreBadRequests) {
         "",
         "not json",
         "[1]",
-        R"({"code_verifier":"v"})",
-        R"({"code":"c"})",
-        R"({"code":1,"code_verifier":"v"})",
+        R"({"code_verifier":"v","code_challenge_method":"S256"})",
+        R"({"code":"c","code_challenge_method":"S256"})",
+        R"({"code":1,"code_verifier":"v","code_challenge_method":"S256"})",
         R"({"code":"c","code_verifier":"v","code_challenge_method":"MD5"})",
+        R"({"code":"c","code_verifier":"v"})",
     };
     for (const QByteArray& body : bodies) {
         const HttpResult reply = send("POST", "api/v1/auth/keys", body, std::nullopt);
@@ -236,71 +275,83 @@ TEST_F(KeyExchange, OtherBodiesAreBadRequests) {
     }
 }
 
-TEST_F(KeyExchange, DenyingABadMethodAndNoCallbackAnswerAsTheGatewayDoes) {
-    HttpResult reply = get(authPath(challengeOf(verifier), "MD5"), std::nullopt);
-    ASSERT_EQ(reply.status, 302);
-    QUrlQuery back(QUrl(QString::fromUtf8(reply.headers.value("location"))));
-    EXPECT_EQ(back.queryItemValue("error"), "invalid_request");
-    EXPECT_FALSE(back.queryItemValue("error_description").isEmpty());
-    EXPECT_EQ(back.queryItemValue("state", QUrl::FullyDecoded), "or.app.st+te/x=");
-    EXPECT_FALSE(back.hasQueryItem("code"));
-
+TEST_F(KeyExchange, DenyingAndNoCallbackAnswerAsTheGatewayDoes) {
     // Without a callback the page shows the code, which exchanges like any other.
-    reply = get(authPath(challengeOf(verifier), "S256", QString()), std::nullopt);
+    HttpResult reply = get(authPath(challengeOf(verifier), "S256", QString()), std::nullopt);
     ASSERT_EQ(reply.status, 200);
     const auto shown =
         QRegularExpression("<code id=\"code\">([^<]+)</code>").match(QString::fromUtf8(reply.body));
     ASSERT_TRUE(shown.hasMatch());
     EXPECT_EQ(exchange(shown.captured(1), verifier).status, 200);
 
-    EXPECT_EQ(
-        get(authPath(challengeOf(verifier), "S256", "javascript:alert(1)"), std::nullopt).status,
-        400);
+    EXPECT_EQ(get(authPath(challengeOf(verifierNo(1)), "S256", "javascript:alert(1)"), std::nullopt)
+                  .status,
+              400);
 
     models::ModelOptions options = modelOptions();
     options.authorize = models::Authorize::deny;
     start(options);
-    reply = get(authPath(challengeOf(verifier), "S256"), std::nullopt);
+    reply = get(authPath(challengeOf(verifierNo(2))), std::nullopt);
     ASSERT_EQ(reply.status, 302);
-    back = QUrlQuery(QUrl(QString::fromUtf8(reply.headers.value("location"))));
-    EXPECT_EQ(back.queryItemValue("error"), "access_denied");
-    EXPECT_EQ(back.queryItemValue("state", QUrl::FullyDecoded), "or.app.st+te/x=");
+    EXPECT_EQ(answerOf(reply).queryItemValue("error"), "access_denied");
+    EXPECT_EQ(answerOf(reply).queryItemValue("state", QUrl::FullyDecoded), "or.app.st+te/x=");
 
-    // Asking: a page whose form posts the trader's answer back.
+    // Asking: a page whose form posts the trader's answer back, once.
     options.authorize = models::Authorize::ask;
     start(options);
-    reply = get(authPath(challengeOf(verifier), "S256"), std::nullopt);
+    const QString address = authPath(challengeOf(verifierNo(3)));
+    reply = get(address, std::nullopt);
     ASSERT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.body.contains("value=\"allow\""));
     // Form encoding as a browser does it: every reserved character escaped.
     QByteArray form;
-    QUrlQuery fields(QUrl("/" + authPath(challengeOf(verifier), "S256")));
+    QUrlQuery fields(QUrl("/" + address));
     fields.addQueryItem("decision", "allow");
     for (const auto& [name, value] : fields.queryItems(QUrl::FullyDecoded)) {
         form += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value) + '&';
     }
-    QNetworkRequest request(at("auth"));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setRawHeader("Origin", ownOrigin());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* answer = http.post(request, form);
-    processEventsUntil([&] { return answer->isFinished(); });
-    EXPECT_EQ(answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
-    const QUrlQuery allowed(QUrl(QString::fromUtf8(answer->rawHeader("Location"))));
+    const auto answer = [&] {
+        QNetworkRequest request(at("auth"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        request.setRawHeader("Origin", ownOrigin());
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* posted = http.post(request, form);
+        processEventsUntil([&] { return posted->isFinished(); });
+        posted->deleteLater();
+        EXPECT_EQ(posted->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+        return QUrlQuery(QUrl(QString::fromUtf8(posted->rawHeader("Location"))));
+    };
+    const QUrlQuery allowed = answer();
     EXPECT_EQ(allowed.queryItemValue("state", QUrl::FullyDecoded), "or.app.st+te/x=");
-    EXPECT_EQ(exchange(allowed.queryItemValue("code"), verifier).status, 200);
-    answer->deleteLater();
+    EXPECT_EQ(exchange(allowed.queryItemValue("code"), verifierNo(3)).status, 200);
+    const QUrlQuery twice = answer();
+    EXPECT_EQ(twice.queryItemValue("error"), "invalid_request") << "the form answers once";
+    EXPECT_FALSE(twice.hasQueryItem("code"));
 }
 
-TEST_F(ModelsApi, TheKeysPageShowsANewKeyOnceAndThePrivacyPageWhatIsKept) {
-    QNetworkRequest request(at("settings/keys"));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setRawHeader("Origin", ownOrigin());
-    QNetworkReply* made = http.post(request, "label=My+laptop");
-    processEventsUntil([&] { return made->isFinished(); });
-    const QString page = QString::fromUtf8(made->readAll());
-    made->deleteLater();
+TEST_F(ModelsApi, TheKeysPageOpensOnceForTheProgramsAddressAndShowsANewKeyOnce) {
+    // The program opens the page (Paste a key, Open OpenRouter keys): the first visit of that
+    // address starts a session of the page, which its form carries.
+    const QString opened = openedByTheRun("settings/keys", server->port());
+    const HttpResult visit = get(opened, std::nullopt);
+    ASSERT_EQ(visit.status, 200);
+    const auto session = QRegularExpression("name=\"session\" value=\"([^\"]+)\"")
+                             .match(QString::fromUtf8(visit.body));
+    ASSERT_TRUE(session.hasMatch());
+    const auto makeKey = [&](const QByteArray& form) {
+        QNetworkRequest request(at("settings/keys"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        request.setRawHeader("Origin", ownOrigin());
+        QNetworkReply* made = http.post(request, form);
+        processEventsUntil([&] { return made->isFinished(); });
+        made->deleteLater();
+        return std::pair(made->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                         QString::fromUtf8(made->readAll()));
+    };
+    const auto [status, page] =
+        makeKey("label=My+laptop&session=" + QUrl::toPercentEncoding(session.captured(1)));
+    ASSERT_EQ(status, 200);
     const auto key = QRegularExpression("<code id=\"key\">(sk-or-local-[^<]+)</code>").match(page);
     ASSERT_TRUE(key.hasMatch());
     EXPECT_EQ(get("api/v1/key", key.captured(1))
@@ -310,10 +361,30 @@ TEST_F(ModelsApi, TheKeysPageShowsANewKeyOnceAndThePrivacyPageWhatIsKept) {
                   .value("label")
                   .toString(),
               "My laptop");
-    const QString list = QString::fromUtf8(get("settings/keys", std::nullopt).body);
-    EXPECT_TRUE(list.contains("My laptop"));
-    EXPECT_FALSE(list.contains(key.captured(1))) << "a key shows only once";
-    EXPECT_FALSE(list.contains(kTestKey));
+    EXPECT_TRUE(page.contains("name=\"session\"")) << "the page goes on in its session";
+    // The listing: labels and dates, no part of any key.
+    const int listed = static_cast<int>(page.count("<tr><td>"));
+    EXPECT_EQ(listed, static_cast<int>(server->accounts().keys().size()));
+    EXPECT_EQ(page.count("sk-or-local-"), 1) << "only the new key, in its one showing";
+    EXPECT_FALSE(page.contains(kTestKey.left(14)));
+
+    // The same address again, or the page without one, shows nothing and makes nothing; a form
+    // of no session neither.
+    const std::size_t keys = server->accounts().keys().size();
+    for (const QString& again : {opened, QStringLiteral("settings/keys")}) {
+        const HttpResult refused = get(again, std::nullopt);
+        EXPECT_EQ(refused.status, 403) << again.toStdString();
+        EXPECT_TRUE(refused.body.contains("Open this page from PloverMint"));
+        EXPECT_FALSE(refused.body.contains("My laptop"));
+    }
+    EXPECT_EQ(makeKey("label=x").first, 403);
+    EXPECT_EQ(makeKey("label=x&session=guess").first, 403);
+    // A session lasts an hour.
+    advance(60 * 60 * 1000);
+    EXPECT_EQ(makeKey("label=late&session=" + QUrl::toPercentEncoding(session.captured(1))).first,
+              403);
+    EXPECT_EQ(server->accounts().keys().size(), keys);
+
     const HttpResult privacy = get("privacy", std::nullopt);
     EXPECT_EQ(privacy.status, 200);
     EXPECT_TRUE(privacy.body.contains("keeps no messages"));
@@ -322,9 +393,8 @@ TEST_F(ModelsApi, TheKeysPageShowsANewKeyOnceAndThePrivacyPageWhatIsKept) {
 TEST_F(KeyExchange, TheLogNamesMethodPathAndStatusOnly) {
     QByteArrayList log;
     server->setLogSink([&](const QByteArray& line) { log.append(line); });
-    const HttpResult redirect = get(authPath(challengeOf(verifier), "S256"), std::nullopt);
-    const QString code = QUrlQuery(QUrl(QString::fromUtf8(redirect.headers.value("location"))))
-                             .queryItemValue("code");
+    const HttpResult redirect = get(authPath(challengeOf(verifier)), std::nullopt);
+    const QString code = answerOf(redirect).queryItemValue("code");
     const QString key = exchange(code, verifier).json().value("key").toString();
     ASSERT_FALSE(key.isEmpty());
     post("api/v1/chat/completions",

@@ -1,7 +1,8 @@
 // The model server trusts no request for coming over loopback: a Host of another name or a page
 // of another site is refused, its pages' forms are answered only when the page itself posts
-// them, the control endpoint wants the run's secret, the authorisation page makes a key only for
-// an address the run's program vouched for, and a request that never ends is closed.
+// them, the control endpoint and the keys page want the run's secret (the keys page, or a session
+// that the program's address started), the authorisation page makes a key only for an address
+// the run's program vouched for, unchanged, and a request that never ends is closed.
 #include <QRegularExpression>
 
 #include "model_fixture.h"
@@ -34,17 +35,18 @@ class ModelGuard : public ModelServerTest {
     static QByteArray secretHeader(const QByteArray& secret = test::kRunSecret) {
         return "Plovermint-Secret: " + secret + "\r\n";
     }
-    // The authorisation page's address as the connect flow opens it, with a proof or none.
-    static QByteArray authTarget(std::optional<QString> proof) {
+    // The authorisation page's address as the connect flow makes it.
+    static QByteArray authQuery(const QString& challenge = test::challengeOf(QString(43, u'w'))) {
         QUrlQuery query;
         query.addQueryItem("callback_url", "https://plovermint.app/auth/openrouter");
-        query.addQueryItem("code_challenge", test::challengeOf(QString(43, u'w')));
+        query.addQueryItem("code_challenge", challenge);
         query.addQueryItem("code_challenge_method", "S256");
         query.addQueryItem("state", "or.app.x");
-        if (proof) {
-            query.addQueryItem("run_proof", *proof);
-        }
-        return "/auth?" + query.query(QUrl::FullyEncoded).toUtf8();
+        return query.query(QUrl::FullyEncoded).toUtf8();
+    }
+    // As the run's program opens it: with a nonce and the run's proof.
+    QByteArray vouchedAuthTarget(const QByteArray& query = authQuery()) const {
+        return "/" + test::openedByTheRun("auth?" + query, port()).toUtf8();
     }
 };
 
@@ -75,14 +77,25 @@ TEST_F(ModelGuard, AForeignHostOrAnotherSitesPageIsRefusedAndAPageFormOnlyFromIt
          ask("POST /settings/keys HTTP/1.1", plainText, "label=x"), 403},
         {"an Allow from another site",
          ask("POST /auth HTTP/1.1", "Origin: https://evil.example\r\n",
-             authTarget(test::runProofOf(test::challengeOf(QString(43, u'w')))).mid(6) +
-                 "&decision=allow"),
+             vouchedAuthTarget().mid(6) + "&decision=allow"),
          403},
         {"credits without the secret", ask("POST /control/credits?add=1000 HTTP/1.1"), 403},
         {"credits with a wrong secret",
          ask("POST /control/credits?add=1000 HTTP/1.1", secretHeader("not-the-run-secret")), 403},
         {"the state without the secret", ask("GET /control/state HTTP/1.1"), 403},
-        {"the keys page", ask("GET /settings/keys HTTP/1.1", own), 200},
+        {"the keys page with the server's own Origin", ask("GET /settings/keys HTTP/1.1", own),
+         403},
+        {"a key made with a forged own Origin",
+         ask("POST /settings/keys HTTP/1.1",
+             own + "Content-Type: application/x-www-form-urlencoded\r\n", "label=mine"),
+         403},
+        {"a key made with a forged own Origin and a made-up session",
+         ask("POST /settings/keys HTTP/1.1",
+             own + "Content-Type: application/x-www-form-urlencoded\r\n",
+             "label=mine&session=" + QByteArray(43, 'A')),
+         403},
+        {"the keys page with a wrong secret",
+         ask("GET /settings/keys HTTP/1.1", secretHeader("not-the-run-secret")), 403},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.answer.status, c.status) << c.what;
@@ -90,10 +103,15 @@ TEST_F(ModelGuard, AForeignHostOrAnotherSitesPageIsRefusedAndAPageFormOnlyFromIt
     EXPECT_EQ(server->accounts().keys().size(), keys) << "no refused form made a key";
     EXPECT_DOUBLE_EQ(server->accounts().totalCredits(), 10.0) << "no refused call added credit";
 
-    EXPECT_EQ(ask("POST /settings/keys HTTP/1.1",
-                  own + "Content-Type: application/x-www-form-urlencoded\r\n", "label=mine")
-                  .status,
-              200);
+    // A script of the run, with its secret, lists and makes keys.
+    const test::RawAnswer listed = ask("GET /settings/keys HTTP/1.1", secretHeader());
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_FALSE(listed.body().contains("sk-or-local-")) << "no part of a key";
+    EXPECT_EQ(
+        ask("POST /settings/keys HTTP/1.1",
+            secretHeader() + "Content-Type: application/x-www-form-urlencoded\r\n", "label=mine")
+            .status,
+        200);
     EXPECT_EQ(server->accounts().keys().size(), keys + 1);
     EXPECT_EQ(ask("POST /control/credits?add=5 HTTP/1.1", secretHeader()).status, 200);
     EXPECT_DOUBLE_EQ(server->accounts().totalCredits(), 15.0);
@@ -107,30 +125,65 @@ TEST_F(ModelGuard, AForeignHostOrAnotherSitesPageIsRefusedAndAPageFormOnlyFromIt
     EXPECT_TRUE(closed.body().contains("started without --secret-file"));
 }
 
-TEST_F(ModelGuard, TheAuthorisationPageMakesAKeyOnlyForTheRunsProgram) {
-    const QString challenge = test::challengeOf(QString(43, u'w'));
+TEST_F(ModelGuard, TheAuthorisationPageMakesAKeyOnlyForTheRunsProgramsOwnAddress) {
     for (const models::Authorize authorize : {models::Authorize::allow, models::Authorize::ask}) {
         models::ModelOptions options = test::modelOptions();
         options.authorize = authorize;
         start(options);
-        for (const std::optional<QString>& proof :
-             {std::optional<QString>(), std::optional<QString>(QString()),
-              std::optional<QString>(test::runProofOf(test::challengeOf(QString(43, u'x'))))}) {
-            const test::RawAnswer refused = ask("GET " + authTarget(proof) + " HTTP/1.1");
-            EXPECT_EQ(refused.status, 403);
-            EXPECT_TRUE(refused.body().contains("PloverMint of this run opened"));
+        // The address the program opened, as whoever read it would send it: without its proof,
+        // or with the method made "plain" or left out (the challenge in it then a verifier).
+        const QByteArray seen = vouchedAuthTarget();
+        QUrlQuery bare(QUrl(QString::fromUtf8(seen)));
+        const QString proof = bare.queryItemValue("run_proof");
+        bare.removeAllQueryItems("run_proof");
+        const auto without = [&](const QString& name, std::optional<QString> value) {
+            QUrlQuery query = bare;
+            query.removeAllQueryItems(name);
+            if (value) {
+                query.addQueryItem(name, *value);
+            }
+            return "/auth?" + query.query(QUrl::FullyEncoded).toUtf8() +
+                   "&run_proof=" + proof.toUtf8();
+        };
+        const struct {
+            const char* what;
+            QByteArray target;
+        } cases[] = {
+            {"no proof", "/auth?" + bare.query(QUrl::FullyEncoded).toUtf8()},
+            {"an empty proof", "/auth?" + bare.query(QUrl::FullyEncoded).toUtf8() + "&run_proof="},
+            {"the method made plain", without("code_challenge_method", QStringLiteral("plain"))},
+            {"the method left out", without("code_challenge_method", std::nullopt)},
+            {"another callback", without("callback_url", QStringLiteral("https://evil.example/"))},
+            {"the proof of another challenge",
+             vouchedAuthTarget(authQuery(test::challengeOf(QString(43, u'x'))))
+                 .replace(
+                     QByteArray("code_challenge=") + test::challengeOf(QString(43, u'x')).toUtf8(),
+                     QByteArray("code_challenge=") +
+                         test::challengeOf(QString(43, u'w')).toUtf8())},
+        };
+        const QByteArray form = "Origin: http://127.0.0.1:" + QByteArray::number(port()) +
+                                "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+        for (const auto& c : cases) {
+            const test::RawAnswer got = ask("GET " + c.target + " HTTP/1.1");
+            const test::RawAnswer allowed =
+                ask("POST /auth HTTP/1.1", form, c.target.mid(6) + "&decision=allow");
+            for (const test::RawAnswer* refused : {&got, &allowed}) {
+                EXPECT_EQ(refused->status, 403) << c.what;
+                EXPECT_TRUE(refused->body().contains("PloverMint of this run opened")) << c.what;
+                EXPECT_FALSE(refused->bytes.contains("code=")) << c.what;
+            }
         }
-        const test::RawAnswer vouched =
-            ask("GET " + authTarget(test::runProofOf(challenge)) + " HTTP/1.1");
+        const test::RawAnswer vouched = ask("GET " + seen + " HTTP/1.1");
         EXPECT_EQ(vouched.status, authorize == models::Authorize::allow ? 302 : 200);
     }
     // A denial needs no proof: it makes nothing.
     models::ModelOptions options = test::modelOptions();
     options.authorize = models::Authorize::deny;
     start(options);
-    const test::RawAnswer denied = ask("GET " + authTarget(std::nullopt) + " HTTP/1.1");
+    const test::RawAnswer denied = ask("GET /auth?" + authQuery() + " HTTP/1.1");
     EXPECT_EQ(denied.status, 302);
     EXPECT_TRUE(denied.bytes.contains("error=access_denied"));
+    EXPECT_EQ(server->accounts().keys().size(), 1u) << "only the key given at start";
 }
 
 TEST_F(ModelGuard, ARequestThatNeverEndsIsClosedUnanswered) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "model_server/model_server.h"
+#include "platform/run_sign_in.h"
 #include "support/run_task.h"
 #include "tool_support/server_guard.h"
 
@@ -40,9 +41,14 @@ inline models::ModelOptions modelOptions() {
     return options;
 }
 
-// The run's proof of a request's challenge, as the run's program adds it to the address.
-inline QString runProofOf(const QString& challenge) {
-    return tools::runProofOf(kRunSecret, challenge);
+// `address` (a path and query of the server) as the run's program opens it
+// (platform::RunSignInLauncher): with a one-time nonce and the run's proof of all of it.
+inline QString openedByTheRun(const QString& address, quint16 port,
+                              QByteArray secret = kRunSecret) {
+    platform::FakeUrlLauncher unused;
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(port) + address);
+    const QUrl vouched = platform::RunSignInLauncher(unused, std::move(secret)).vouched(url);
+    return vouched.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded).mid(1);
 }
 
 struct HttpResult {

@@ -13,6 +13,7 @@
 #include "model_server/responder.h"
 #include "strategy_language/checker.h"
 #include "strategy_language/formatter.h"
+#include "strategy_language/qstring_printer.h"
 
 namespace pm::test {
 namespace {
@@ -562,11 +563,14 @@ TEST(Responder, EveryFigureOfAReplyComesFromTheTurnsToolResults) {
     EXPECT_TRUE(blockOf(rsi.reply).contains("ta.rsi")) << rsi.reply.toStdString();
 }
 
-// The trader's strategy in the editor, as the app's system message quotes it.
+// The trader's strategy in the editor, as the app's system message quotes it: the canonical
+// text a saved version has, its groups parted by blank lines, with a comment of the trader's.
 const QString kCurrent = QStringLiteral(
-    "strategy \"Trend three\"\nuniverse crypto, indices\ninput lookback = 240 (72..720)\n"
+    "strategy \"Trend three\"\nuniverse crypto, indices\n\ninput lookback = 240 (72..720)\n\n"
     "score ta.roc(close, lookback)\npick top 3\nweight equal\nrebalance every 12h\n"
-    "keep while rank <= 5\nstop 3 * ta.atr(14) on 1d\n");
+    "keep while rank <= 5\n\nstop 3 * ta.atr(14) on 1d # wide on purpose\ntarget 6 * ta.atr(14) on "
+    "1d\n"
+    "kill at drawdown 15%\n");
 
 QString systemWithEditor(const QString& text) {
     return QStringLiteral(
@@ -576,48 +580,106 @@ QString systemWithEditor(const QString& text) {
            QStringLiteral("\n```\n\nStarters\n```strategy\nstrategy \"Other\"\n```");
 }
 
-// The text as check_strategy gives it back: the canonical form the block then carries.
-QString canonical(const QString& text) {
-    return checkResult(text).value("text").toString().trimmed();
+// The lines of a text that the other lacks, in order.
+QStringList linesOnlyIn(const QString& text, const QString& other) {
+    QStringList out;
+    const QStringList theirs = other.split(u'\n');
+    for (const QString& line : text.split(u'\n')) {
+        if (!theirs.contains(line))
+            out.append(line);
+    }
+    return out;
 }
 
-// A change request edits the strategy the trader has, where the responder can make the change,
-// and keeps every other line; the reply says what changed and carries the backtested text.
-TEST(Responder, AChangeRequestEditsTheCurrentStrategyAndKeepsTheRest) {
+// A change request edits only the line it names, keeps every other line, blank line and comment
+// as written, and its reply names the change; the block is the text as changed, checked and
+// backtested whatever its result.
+TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
     const struct {
         QString ask;
-        QString from, to;  // the line of the current strategy that changes, and what it becomes
+        QString from, to;  // the line that changes (none: added), and what it becomes
+        QString named;     // how the reply names the change
     } cases[] = {
-        {"Change \"hold 3\" to \"hold 2\" and backtest it", "pick top 3", "pick top 2"},
-        {"Make it hold 2 instead of 3", "pick top 3", "pick top 2"},
+        {"Keep everything else, but change the stop to 2 ATR instead of 3",
+         "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 2 * ta.atr(14) on 1d # wide on purpose", "stop 3 × ATR → 2 × ATR"},
+        {"Change the stop from 3 ATR to 2 ATR", "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 2 * ta.atr(14) on 1d # wide on purpose", "stop 3 × ATR → 2 × ATR"},
+        {"Set the target to 4 ATR", "target 6 * ta.atr(14) on 1d", "target 4 * ta.atr(14) on 1d",
+         "target 6 × ATR → 4 × ATR"},
+        {"Make it hold 2 instead of 3", "pick top 3", "pick top 2", "pick top 3 → top 2"},
+        {"Change \"hold 3\" to \"hold 2\" and backtest it", "pick top 3", "pick top 2",
+         "pick top 3 → top 2"},
         {"Change the rebalance from every 12 hours to daily", "rebalance every 12h",
-         "rebalance daily at 00:00 UTC"},
+         "rebalance daily at 00:00 UTC", "rebalance every 12h → daily at 00:00 UTC"},
+        {"Switch it to rebalance every 4 hours", "rebalance every 12h", "rebalance every 4h",
+         "rebalance every 12h → every 4h"},
+        {"Add a trail after 2 ATR by 1 ATR", "", "trail after 2 atr by 1 atr",
+         "added trail after 2 atr by 1 atr"},
+        {"Switch the universe to crypto", "universe crypto, indices", "universe crypto",
+         "universe crypto, indices → crypto"},
+        {"Risk at most 1% per position instead of equal weights", "weight equal",
+         "size risk 1% per position", "weight equal → size risk 1% per position"},
+        {"Lower the kill switch to 10%", "kill at drawdown 15%", "kill at drawdown 10%",
+         "kill at drawdown 15% → 10%"},
         {"Change \"lookback = 240\" to \"lookback = 120\"", "input lookback = 240 (72..720)",
-         "input lookback = 120 (72..720)"},
-        {"Rename it to \"Crypto pair\"", "strategy \"Trend three\"", "strategy \"Crypto pair\""},
-        {"Set the cap to 5000", "strategy \"Trend three\"", "strategy \"Trend three\"\ncap 5000"},
+         "input lookback = 120 (72..720)", "input lookback 240 (72..720) → 120 (72..720)"},
+        {"Rename it to \"Crypto pair\"", "strategy \"Trend three\"", "strategy \"Crypto pair\"",
+         "name \"Trend three\" → \"Crypto pair\""},
+        {"Set the cap to 5000", "", "cap 5000", "added cap 5000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ask.toStdString());
         const Conversation talk =
             converse(c.ask, floorWith({-0.8}), kAllTools, {}, systemWithEditor(kCurrent));
         EXPECT_EQ(namesOf(talk), (QStringList{"list_contracts", "check_strategy", "backtest"}));
-        QString expected = kCurrent;
-        expected.replace(c.from, c.to);
-        EXPECT_EQ(blockOf(talk.reply), canonical(expected)) << talk.reply.toStdString();
-        EXPECT_TRUE(talk.reply.startsWith(QStringLiteral("I changed ")))
+        const QString block = blockOf(talk.reply) + u'\n';
+        EXPECT_EQ(linesOnlyIn(kCurrent, block),
+                  c.from.isEmpty() ? QStringList{} : QStringList{c.from})
             << talk.reply.toStdString();
+        EXPECT_EQ(linesOnlyIn(block, kCurrent), QStringList{c.to}) << talk.reply.toStdString();
+        EXPECT_EQ(block.count(u'\n'), kCurrent.count(u'\n') + (c.from.isEmpty() ? 1 : 0))
+            << "every other line kept, the blank ones too";
+        EXPECT_TRUE(talk.reply.startsWith(
+            QStringLiteral("Changed: %1. Every other line is as it was. ").arg(c.named)))
+            << talk.reply.toStdString();
+        EXPECT_TRUE(talk.reply.contains("-0.80%")) << "its own backtest, losing or not";
+        ASSERT_EQ(talk.checkedTexts.size(), 1u);
+        EXPECT_EQ(talk.checkedTexts[0].trimmed(), block.trimmed()) << "checked as changed";
     }
-    const Conversation hold =
-        converse("Change \"hold 3\" to \"hold 2\" and backtest it", floorWith({-0.8}), kAllTools,
-                 {}, systemWithEditor(kCurrent));
-    EXPECT_TRUE(hold.reply.startsWith("I changed pick top 3 to pick top 2 and kept the rest. "))
-        << hold.reply.toStdString();
-    EXPECT_TRUE(hold.reply.contains("-0.80%")) << "its own backtest, losing or not";
+}
+
+// Words that name no line it can change, or ask for what is so already, get a reply that says
+// so and carries no block; nothing is checked or backtested.
+TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
+    for (const QString& ask :
+         {QStringLiteral("Make it better"), QStringLiteral("Change it so that it wins more"),
+          QStringLiteral("Set the stop to 3 ATR"),
+          QStringLiteral("Make the stop-loss a little tighter, please.")}) {
+        SCOPED_TRACE(ask.toStdString());
+        const Conversation talk =
+            converse(ask, floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
+        EXPECT_EQ(namesOf(talk), (QStringList{"list_contracts"}));
+        EXPECT_TRUE(blockOf(talk.reply).isEmpty()) << talk.reply.toStdString();
+        EXPECT_FALSE(talk.reply.contains("```")) << talk.reply.toStdString();
+    }
+    const Conversation vague =
+        converse("Make it better", floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
+    EXPECT_TRUE(vague.reply.startsWith("I could not tell which line of Trend three that changes"))
+        << vague.reply.toStdString();
+    const Conversation same = converse("Set the stop to 3 ATR", floorWith({1.0}), kAllTools, {},
+                                       systemWithEditor(kCurrent));
+    EXPECT_EQ(same.reply, "Trend three has that already: stop 3 × ATR. What should change?");
+    const Conversation tighter =
+        converse("Make the stop-loss a little tighter, please.", floorWith({1.0}), kAllTools, {},
+                 systemWithEditor(kCurrent));
+    EXPECT_EQ(tighter.reply,
+              "I changed nothing: you did not say what it should become (now: stop 3 × ATR). Say "
+              "the new value, for example \"change the stop to 1.5 ATR\".");
 }
 
 // The strategy a change edits is the proposal the talk is on; once the trader saved or
-// discarded it, the editor's text. A change the responder cannot make there is a new request.
+// discarded it, the editor's text. A request for a new bot is a new draft from the starters.
 TEST(Responder, AChangeEditsTheOpenProposalElseTheEditorsText) {
     QString proposed = kCurrent;
     proposed.replace("universe crypto, indices", "universe crypto");
@@ -632,22 +694,21 @@ TEST(Responder, AChangeEditsTheOpenProposalElseTheEditorsText) {
     expected.replace("pick top 3", "pick top 2");
     const Conversation open =
         converse(ask, floorWith({1.0}), kAllTools, earlier, systemWithEditor(kCurrent), QString());
-    EXPECT_EQ(blockOf(open.reply), canonical(expected)) << open.reply.toStdString();
+    EXPECT_EQ(blockOf(open.reply), expected.trimmed()) << open.reply.toStdString();
     expected = kCurrent;
     expected.replace("pick top 3", "pick top 2");
     for (const QString& note : {QStringLiteral("[The trader discarded your proposal.]"),
                                 QStringLiteral("[The trader saved your proposal as version 4.]")}) {
         const Conversation settled =
             converse(ask, floorWith({1.0}), kAllTools, earlier, systemWithEditor(kCurrent), note);
-        EXPECT_EQ(blockOf(settled.reply), canonical(expected)) << note.toStdString();
+        EXPECT_EQ(blockOf(settled.reply), expected.trimmed()) << note.toStdString();
     }
-    // A new bot, or a change the responder cannot make there: a draft from the starters.
+    // A new bot: a draft from the starters.
     const struct {
         QString ask;
         QString starter;
     } others[] = {{"Switch to a momentum bot", "strategy \"Slow momentum\""},
-                  {"Set up a new basket strategy on crypto", "strategy \"Equal basket\""},
-                  {"Make it better", "strategy \"Equal basket\""}};
+                  {"Set up a new basket strategy on crypto", "strategy \"Equal basket\""}};
     for (const auto& other : others) {
         const Conversation draft =
             converse(other.ask, floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));

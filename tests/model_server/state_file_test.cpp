@@ -53,11 +53,11 @@ class ModelsStateFile : public ModelServerTest {
         options.stateFile = path;
         return options;
     }
-    // A key made on the keys page, as the trader makes one.
+    // A key made on the keys page, as a script of the run makes one.
     QString makeKey() {
         QNetworkRequest request(at("settings/keys"));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        request.setRawHeader("Origin", ownOrigin());
+        request.setRawHeader("Plovermint-Secret", kRunSecret);
         QNetworkReply* made = http.post(request, "label=Laptop");
         processEventsUntil([&] { return made->isFinished(); });
         const QString page = QString::fromUtf8(made->readAll());
@@ -146,6 +146,7 @@ TEST_F(ModelsStateFile, AFileThatDoesNotReadIsSetAsideSaidAndTheServerStartsEmpt
     } cases[] = {
         {"not JSON", "{\"format\": ", "parse error"},
         {"truncated", good.left(good.size() / 2), "parse error"},
+        {"cut inside a key", good.left(good.indexOf(key.toUtf8()) + 20), "missing closing quote"},
         {"another version", QByteArray::fromStdString(otherVersion.dump()), "another version"},
         {"the floor's file", QByteArray::fromStdString(otherFormat.dump()),
          "not a state file of the model server"},
@@ -175,6 +176,8 @@ TEST_F(ModelsStateFile, AFileThatDoesNotReadIsSetAsideSaidAndTheServerStartsEmpt
         EXPECT_TRUE(said.contains("the state file " + path + " does not read"))
             << said.toStdString();
         EXPECT_TRUE(said.contains(c.reason)) << said.toStdString();
+        EXPECT_FALSE(said.contains("sk-or-local-"))
+            << "no text of the file: " << said.toStdString();
         EXPECT_TRUE(said.contains("set aside as " + aside + " and the server starts empty"))
             << said.toStdString();
         if (!c.bytes.isEmpty()) {

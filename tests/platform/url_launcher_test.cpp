@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "core/clock.h"
-#include "core/keyed_digest.h"
+#include "core/random.h"
+#include "core/run_proof.h"
 #include "platform/google_sign_in.h"
 #include "platform/run_sign_in.h"
 #include "platform/url_launcher.h"
@@ -130,40 +134,79 @@ namespace run_sign_in {
 
 constexpr char kSecret[] = "the-run-secret-of-this-test";
 
-QString proofOf(const QString& subject) {
-    return pm::core::keyedDigest(kSecret, subject.toUtf8());
-}
-
-TEST(RunSignInLauncher, VouchesForTheLocalServersSignInAddressesOnly) {
+TEST(RunSignInLauncher, VouchesForEveryLocalAddressWithANewNonceAndTheProofOfAllOfIt) {
     FakeUrlLauncher opened;
-    RunSignInLauncher launcher(opened, kSecret);
+    auto random = pm::core::RandomSource::seeded(3);
+    RunSignInLauncher launcher(opened, kSecret, *random);
     const QString github = QStringLiteral(
         "http://127.0.0.1:8742/login/oauth/authorize?client_id=plovermint-local&redirect_uri="
         "plovermint%3A%2F%2Fauth&code_challenge=abc-_123&state=s&scope=user%20read%3Auser");
-    const QString apple = QStringLiteral(
-        "http://localhost:8742/auth/authorize?client_id=a&state=mac.xyz&response_mode=form_post");
     const struct {
         const char* what;
         QString address;
-        QString vouched;  // empty: opened as it is
+        bool vouched;
     } cases[] = {
-        {"a PKCE request: the proof of its challenge, the rest byte for byte", github,
-         github + "&run_proof=" + proofOf("abc-_123")},
-        {"a request without a challenge: the proof of its state", apple,
-         apple + "&run_proof=" + proofOf("mac.xyz")},
-        {"a real provider", "https://github.com/login/oauth/authorize?code_challenge=abc", {}},
-        {"plain http elsewhere", "http://example.com/auth?code_challenge=abc", {}},
-        {"a local page of no request", "http://127.0.0.1:8742/legal/terms", {}},
-        {"another scheme", "plovermint://auth?code_challenge=abc", {}},
+        {"a PKCE request", github, true},
+        {"Apple's request", "http://localhost:8742/auth/authorize?client_id=a&state=mac.xyz", true},
+        {"a local page without a query", "http://127.0.0.1:8743/settings/keys", true},
+        {"a real provider", "https://github.com/login/oauth/authorize?code_challenge=abc", false},
+        {"plain http elsewhere", "http://example.com/auth?code_challenge=abc", false},
+        {"another scheme", "plovermint://auth?code_challenge=abc", false},
     };
+    QStringList nonces;
     for (const auto& c : cases) {
         opened.opened.clear();
-        EXPECT_TRUE(launcher.openWatched(QUrl(c.address, QUrl::StrictMode), {})) << c.what;
+        const QUrl address(c.address, QUrl::StrictMode);
+        EXPECT_TRUE(launcher.openWatched(address, {})) << c.what;
         ASSERT_EQ(opened.opened.size(), 1) << c.what;
-        EXPECT_EQ(opened.opened.front().toString(QUrl::FullyEncoded),
-                  c.vouched.isEmpty() ? c.address : c.vouched)
+        const QUrl out = opened.opened.front();
+        if (!c.vouched) {
+            EXPECT_EQ(out, address) << c.what;
+            continue;
+        }
+        // The flow's query byte for byte, then the nonce and the proof.
+        const QString query = out.query(QUrl::FullyEncoded);
+        EXPECT_TRUE(query.startsWith(address.query(QUrl::FullyEncoded))) << c.what;
+        const QUrlQuery items(out);
+        const QString nonce = items.queryItemValue("run_nonce");
+        EXPECT_EQ(nonce.size(), 22) << c.what;
+        nonces.append(nonce);
+        EXPECT_TRUE(pm::core::provesRun(kSecret, out.path(), items.queryItems(QUrl::FullyDecoded)))
             << c.what;
+        EXPECT_EQ(out.path(), address.path()) << c.what;
     }
+    EXPECT_EQ(QSet<QString>(nonces.begin(), nonces.end()).size(), nonces.size())
+        << "every address its own nonce";
+
+    // Nothing of the address can change under the proof: a parameter changed, added, removed or
+    // given twice, another path, another secret.
+    opened.opened.clear();
+    launcher.open(QUrl(github));
+    const QUrl out = opened.opened.front();
+    const auto proves = [&](const QString& path, pm::core::AddressParameters items,
+                            QByteArrayView secret = kSecret) {
+        return pm::core::provesRun(secret, path, items);
+    };
+    const pm::core::AddressParameters items = QUrlQuery(out).queryItems(QUrl::FullyDecoded);
+    EXPECT_TRUE(proves(out.path(), items));
+    const auto with = [&](const std::function<void(pm::core::AddressParameters&)>& change) {
+        pm::core::AddressParameters changed = items;
+        change(changed);
+        return changed;
+    };
+    EXPECT_FALSE(proves(out.path(), with([](auto& p) { p[1].second = "https://evil.example"; })));
+    EXPECT_FALSE(proves(out.path(), with([](auto& p) {
+                            p.append(qMakePair(QStringLiteral("prompt"), QStringLiteral("none")));
+                        })));
+    EXPECT_FALSE(proves(out.path(), with([](auto& p) { p.removeAt(3); })));
+    EXPECT_FALSE(proves(out.path(), with([](auto& p) { p.append(p[3]); })));
+    EXPECT_FALSE(proves(out.path(), with([](auto& p) { p.append(p.last()); })));
+    EXPECT_FALSE(proves(out.path(), with([](auto& p) { p.removeLast(); })));
+    EXPECT_FALSE(proves("/o/oauth2/v2/auth", items));
+    EXPECT_FALSE(proves(out.path(), items, "another-secret-of-another-run"));
+    EXPECT_FALSE(proves(out.path(), items, {}));
+    // The order of the parameters is no part of it.
+    EXPECT_TRUE(proves(out.path(), with([](auto& p) { std::reverse(p.begin(), p.end()); })));
 }
 
 TEST(RunSignInLauncher, ComesFromTheRunsSecretFileOnly) {
@@ -185,8 +228,9 @@ TEST(RunSignInLauncher, ComesFromTheRunsSecretFileOnly) {
         qunsetenv(RunSignInLauncher::kSecretFileVariable);
         return seen->opened.value(0);
     };
-    EXPECT_EQ(QUrlQuery(openedWith(QByteArray(kSecret) + "\n")).queryItemValue("run_proof"),
-              proofOf("abc"));
+    const QUrl vouched = openedWith(QByteArray(kSecret) + "\n");
+    EXPECT_TRUE(pm::core::provesRun(kSecret, vouched.path(),
+                                    QUrlQuery(vouched).queryItems(QUrl::FullyDecoded)));
     EXPECT_EQ(openedWith(std::nullopt), address) << "a file that does not read";
     EXPECT_EQ(openedWith(QByteArray("  \n")), address) << "an empty secret";
     auto inner = std::make_unique<FakeUrlLauncher>();

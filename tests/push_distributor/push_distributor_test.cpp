@@ -1,6 +1,9 @@
 // The development distributor on a private session bus: a program that owns its name registers
 // and gets an endpoint; posts to the endpoint are checked as a push service checks them and
-// handed to the program's connector; an unregistered endpoint answers 410.
+// handed to the program's connector; an unregistered endpoint answers 410. Its HTTP side trusts
+// no request for coming over loopback: a Host of another name or a page of another site delivers
+// nothing, and a request that never ends is closed. (Its memory under large bodies and a crowd of
+// unfinished requests: tests/floor_server/server_guard_test.cpp, with the other servers.)
 #include <gtest/gtest.h>
 
 #include <QDBusMessage>
@@ -13,6 +16,7 @@
 #include "platform/web_push_crypto.h"
 #include "push_distributor/push_distributor.h"
 #include "support/private_session_bus.h"
+#include "support/raw_http.h"
 #include "support/run_task.h"
 
 namespace push_distributor_test {
@@ -92,10 +96,12 @@ class PushDistributorTest : public ::testing::Test {
     }
 
     test::PrivateSessionBus bus;
-    tools::PushDistributor distributor{{.bus = bus.connect(QStringLiteral("pm-distributor")),
-                                        .name = QStringLiteral("plovermint_dev"),
-                                        .port = 0,
-                                        .now = {}}};
+    tools::PushDistributor distributor{
+        {.bus = bus.connect(QStringLiteral("pm-distributor")),
+         .name = QStringLiteral("plovermint_dev"),
+         .port = 0,
+         .now = {},
+         .limits = {.requestTimeout = std::chrono::milliseconds(300)}}};
     QDBusConnection app = bus.connect(QStringLiteral("pm-app"));
     QDBusConnection stranger = bus.connect(QStringLiteral("pm-stranger"));
     RecordingConnector connector;
@@ -138,6 +144,72 @@ TEST_F(PushDistributorTest, PostsAreCheckedAsAPushServiceChecksThemAndReachTheCo
     EXPECT_EQ(connector.messages.front(), QByteArray("sealed"));
     EXPECT_EQ(distributor.delivered(), handed);
     EXPECT_EQ(post(distributor.baseUrl().toString() + "up/unknown", {ttl, coding}, "x"), 404);
+}
+
+TEST_F(PushDistributorTest, AForeignHostOrAnotherSitesPageDeliversNothingAndSlowRequestsClose) {
+    ASSERT_EQ(registerApp(app, kApp), QStringLiteral("REGISTRATION_SUCCEEDED"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return connector.endpoints.size() == 1; }));
+    const QUrl endpoint(connector.endpoints.front());
+    const quint16 port = distributor.baseUrl().port();
+    const QByteArray self = "127.0.0.1:" + QByteArray::number(port);
+    const QByteArray message = "POST " + endpoint.path().toUtf8() + " HTTP/1.1";
+    const QByteArray sealed = "TTL: 60\r\nContent-Encoding: aes128gcm\r\nContent-Length: 6\r\n";
+    const struct {
+        const char* what;
+        QByteArray head;
+        int status;
+    } cases[] = {
+        {"a rebinding name", test::requestHead(message, port, sealed, QByteArray("evil.example")),
+         421},
+        {"a rebinding name with the port",
+         test::requestHead(message, port, sealed, "evil.example:" + QByteArray::number(port)), 421},
+        {"another port", test::requestHead(message, port, sealed, QByteArray("127.0.0.1:1")), 421},
+        {"no Host", test::requestHead(message, port, sealed, QByteArray()), 421},
+        {"a page of another site",
+         test::requestHead(message, port, sealed + "Origin: https://evil.example\r\n"), 403},
+        {"a page of another site, as text",
+         test::requestHead(message, port,
+                           sealed + "Origin: https://evil.example\r\nContent-Type: text/plain\r\n"),
+         403},
+        {"a sandboxed page", test::requestHead(message, port, sealed + "Origin: null\r\n"), 403},
+        {"a push service", test::requestHead(message, port, sealed), 201},
+        {"localhost",
+         test::requestHead(message, port, sealed, "localhost:" + QByteArray::number(port)), 201},
+    };
+    int delivered = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::rawExchange(port, c.head + "sealed").status, c.status) << c.what;
+        delivered += c.status == 201 ? 1 : 0;
+    }
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return connector.messages.size() == static_cast<std::size_t>(delivered); }));
+    EXPECT_EQ(distributor.delivered(), delivered) << "no refused post was handed on";
+
+    // Heads and bodies past their limits are refused before they are read; a head that never
+    // ends and a body that never comes are closed unanswered.
+    EXPECT_EQ(
+        test::rawExchange(port, test::requestHead(message, port, "Content-Length: 104857600\r\n"))
+            .status,
+        413);
+    EXPECT_EQ(
+        test::rawExchange(
+            port, test::requestHead(message, port, "Transfer-Encoding: chunked\r\n") + "1001\r\n",
+            8192)
+            .status,
+        413);
+    EXPECT_EQ(
+        test::rawExchange(port, "GET / HTTP/1.1\r\nHost: " + self + "\r\nX-Filler: ", 64 * 1024)
+            .status,
+        431);
+    for (const QByteArray& unfinished :
+         {message + "\r\nHost: " + self + "\r\n",
+          test::requestHead(message, port, "Content-Length: 10\r\n") + "seal"}) {
+        const test::RawAnswer answer = test::rawExchange(port, unfinished);
+        EXPECT_TRUE(answer.closed);
+        EXPECT_EQ(answer.status, 0);
+        EXPECT_LT(answer.elapsedMs, 5000);
+    }
+    EXPECT_EQ(distributor.delivered(), delivered);
 }
 
 TEST_F(PushDistributorTest, OnlyANamesOwnerRegistersItAndOnlyTheRegistrantUnregisters) {

@@ -915,6 +915,11 @@ double FloorAccounts::equityOf(const QUuid& trader) const {
     return it == accounts_.constEnd() ? kStartingCash : equity(*it);
 }
 
+double FloorAccounts::marginUsedOf(const QUuid& trader) const {
+    const auto it = accounts_.constFind(trader);
+    return it == accounts_.constEnd() ? 0 : marginUsed(*it);
+}
+
 std::int64_t FloorAccounts::netOf(const QUuid& trader, const QString& symbol) const {
     const auto it = accounts_.constFind(trader);
     if (it == accounts_.constEnd()) {

@@ -146,6 +146,8 @@ class FloorAccounts final : public StateSection {
     std::vector<FloorAccount::Lot> lotsOf(const QUuid& trader, const QString& symbol) const;
     // The equity of the trader's account (the starting cash before the first order).
     double equityOf(const QUuid& trader) const;
+    // The margin the trader's positions take (what the order check counts as in use).
+    double marginUsedOf(const QUuid& trader) const;
 
     // Told of every order that fills, once per order, after its trade is recorded.
     using FillListener = std::function<void(const FillNotice&)>;

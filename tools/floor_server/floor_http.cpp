@@ -210,9 +210,8 @@ PageReply FloorHttp::route(const HttpRequest& request) {
     if (path.startsWith(u"/control/")) {
         return control(path.mid(9), isPost(request), query);
     }
-    if (path == u"/") {
-        return textPage(200, QStringLiteral("Plovermint local floor server. RPC under rpc/, the "
-                                            "live stream at v2/stream."));
+    if (std::optional<PageReply> page = server_.state().site.page(path)) {
+        return *page;
     }
     return textPage(404, QStringLiteral("Not found"));
 }

@@ -40,7 +40,7 @@ std::int64_t utcDayStart(std::int64_t ms) {
 }
 
 FloorMarket::FloorMarket(const CatalogStore& catalog, Options options, std::int64_t nowMs)
-    : catalog_(catalog), options_(options) {
+    : catalog_(catalog), options_(options), startMs_(nowMs), steppedToMs_(nowMs) {
     contracts_.reserve(catalog.contracts().size());
     for (const ContractTerms& terms : catalog.contracts()) {
         add(terms, nowMs, options_.historyDays);
@@ -50,7 +50,7 @@ FloorMarket::FloorMarket(const CatalogStore& catalog, Options options, std::int6
 void FloorMarket::add(const ContractTerms& terms, std::int64_t nowMs, int historyDays) {
     Contract contract;
     contract.terms = &terms;
-    contract.random.seed(options_.seed ^ stableHash(terms.wire.symbol));
+    seedWalk(contract);
     contract.mid = terms.startPrice / terms.wire.tickSize;
     contract.sigmaPerStep = terms.dailyVolatility * std::sqrt(options_.speed / kStepsPerDay);
     contract.tradesPerStep = terms.tradesPerSecond * options_.speed * kStepMs / 1000.0;
@@ -135,6 +135,7 @@ bool FloorMarket::printAt(const QString& symbol, std::int64_t priceTicks, std::i
     }
     Contract& c = *it;
     ContractStep ignored;
+    steppedToMs_ = std::max(steppedToMs_, nowMs);
     const std::int64_t minute = floorTo(nowMs, kMinuteMs);
     if (c.bar && c.bar->timeMs < minute) {
         c.bars.push_back(*c.bar);
@@ -230,7 +231,24 @@ std::map<QString, std::vector<api::PbBar>> readHistoryFile(const QString& path,
     return history;
 }
 
+std::uint32_t FloorMarket::pathSeed() const {
+    if (earlierStarts_ == 0) {
+        return options_.seed;
+    }
+    // splitmix64 of the seed and the start: starts on one state never share a path.
+    std::uint64_t z = (static_cast<std::uint64_t>(options_.seed) << 32) + earlierStarts_;
+    z += 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return static_cast<std::uint32_t>(z ^ (z >> 31));
+}
+
+void FloorMarket::seedWalk(Contract& contract) const {
+    contract.random.seed(pathSeed() ^ stableHash(contract.terms->wire.symbol));
+}
+
 std::vector<ContractStep> FloorMarket::step(std::int64_t nowMs) {
+    steppedToMs_ = std::max(steppedToMs_, nowMs);
     std::vector<ContractStep> steps;
     steps.reserve(contracts_.size());
     for (Contract& contract : contracts_) {
@@ -329,6 +347,10 @@ void FloorMarket::requote(Contract& c, ContractStep& out) {
     const std::int64_t spread = 1 + static_cast<std::int64_t>(c.random() % 2);
     c.bid = std::max<std::int64_t>(1, std::llround(c.mid - spread / 2.0));
     c.ask = c.bid + spread;
+    rebuildBook(c, out);
+}
+
+void FloorMarket::rebuildBook(Contract& c, ContractStep& out) {
     // The book around the new touch: most resting levels stay, some change size, the ones that
     // fell out of the 50 go (size 0 in the delta).
     const auto side = [&](std::vector<std::pair<std::int64_t, std::int64_t>>& levels,

@@ -12,6 +12,7 @@
 
 #include "api/generated/records.h"
 #include "floor_server/catalog_store.h"
+#include "floor_server/floor_state_file.h"
 
 namespace pm::floor {
 
@@ -30,7 +31,11 @@ struct ContractStep {
 // price, so history, sparklines and the day statistics all come from the same bars. Everything
 // follows from the seed and the clock: the same seed and the same steps give the same floor.
 // Prices are whole ticks; times are epoch milliseconds; the trading day starts at 00:00 UTC.
-class FloorMarket {
+//
+// The state file keeps the market (floor_market_state.cpp): each contract's prices, bars, day
+// and last prints. A market restored from it goes on from there on a path of its own: every
+// start on the same state draws from the seed mixed with the number of starts before it.
+class FloorMarket final : public StateSection {
   public:
     struct Options {
         std::uint32_t seed = 1;
@@ -45,6 +50,20 @@ class FloorMarket {
     static constexpr std::size_t kSnapshotPrints = 200;
 
     FloorMarket(const CatalogStore& catalog, Options options, std::int64_t nowMs);
+
+    // The seed this start's random walks draw from: the options' seed on a fresh market, mixed
+    // with the number of earlier starts on a restored one.
+    std::uint32_t pathSeed() const;
+    // How many starts the market had before this one (0: a fresh market).
+    std::uint64_t earlierStarts() const { return earlierStarts_; }
+
+    // The state file's part: every contract's prices, bars, day and newest prints, and the
+    // number of starts. Bars are kept packed (floor_market_state.cpp).
+    core::Json save() const override;
+    // Takes the contracts back and goes on from their last prices with this start's seed; a
+    // state saved later than the market's start (a clock set back) leaves the market as it is.
+    // Throws core::JsonFormatError, changing nothing, when `state` is not what save() writes.
+    void restore(const core::Json& state) override;
 
     // A contract that starts trading now (a new listing: `historyDays` 0) or one of the catalog
     // at start. The terms must outlive the market.
@@ -95,7 +114,11 @@ class FloorMarket {
         api::PbDayStats stats;
         std::int64_t turnoverTicks = 0;  // the day's traded value in ticks x contracts
         api::PbQuote lastQuote;
+        // The packed text of each whole chunk of `bars` the state file has been given: bars are
+        // only ever appended, so a whole chunk never changes (floor_market_state.cpp).
+        mutable std::vector<std::string> packedChunks;
     };
+    struct Restored;
 
     void generateHistory(Contract& contract, std::int64_t startMinute, int days);
     void useHistory(Contract& contract, const std::vector<api::PbBar>& bars,
@@ -107,6 +130,11 @@ class FloorMarket {
     void print(Contract& contract, std::int64_t timeMs, std::int64_t price, std::int64_t qty,
                bool buy, ContractStep& out);
     void requote(Contract& contract, ContractStep& out);
+    // The book's levels around a touch of `bid` and `ask`.
+    void rebuildBook(Contract& contract, ContractStep& out);
+    void seedWalk(Contract& contract) const;
+    void apply(const Restored& restored, Contract& contract);
+    static core::Json saveContract(const Contract& contract);
     api::PbQuote quoteOf(const Contract& contract) const;
     const Contract* find(const QString& symbol) const;
     // The completed bars and the one in progress, oldest first, through `visit` (false stops).
@@ -116,6 +144,9 @@ class FloorMarket {
     const CatalogStore& catalog_;
     Options options_;
     std::vector<Contract> contracts_;
+    std::int64_t startMs_ = 0;      // when this market was made
+    std::int64_t steppedToMs_ = 0;  // the last step's time (the start's before the first)
+    std::uint64_t earlierStarts_ = 0;
 };
 
 // The bars of a history file: {"<symbol>": [[openTimeMs, open, high, low, close, volume], ...]}

@@ -53,7 +53,9 @@ api::AuthSuccess FloorMethods::gitHubIdpLogin(const api::GitHubIdpLoginRequest& 
     if (!identity) {
         throw refusal(api::GitHubAccessTokenVerificationException{});
     }
-    return signIn(*identity);
+    Trader& trader = state_.auth.traderFor(identity->provider, identity->subject, identity->email);
+    nameByHandle(trader);
+    return state_.auth.signIn(trader);
 }
 
 api::AuthSuccess FloorMethods::googleIdpLogin(const api::GoogleIdpLoginRequest& request) {
@@ -66,8 +68,8 @@ api::AuthSuccess FloorMethods::googleIdpLogin(const api::GoogleIdpLoginRequest& 
 }
 
 api::AuthSuccess FloorMethods::appleIdpLogin(const api::AppleIdpLoginRequest& request) {
-    const std::optional<Identity> identity =
-        state_.identity.redeemApple(request.identityToken, request.authorizationCode);
+    const std::optional<Identity> identity = state_.identity.redeemApple(
+        request.identityToken, request.authorizationCode, request.codeVerifier.value_or(QString()));
     if (!identity) {
         throw plainRefusal(QStringLiteral("AppleIdTokenVerificationException"),
                            QStringLiteral("The Apple identity token or code did not verify."));

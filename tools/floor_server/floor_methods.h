@@ -110,6 +110,8 @@ class FloorMethods final : public api::ServerMethods {
     void requireStrategyAvailable(const Trader& trader) const;
 
     api::AuthSuccess signIn(const Identity& identity);
+    // A GitHub account's floor name is its handle, where that name is free.
+    void nameByHandle(Trader& trader);
 
     FloorState& state_;
     StreamServer& stream_;

@@ -67,6 +67,18 @@ QString FloorMethods::usernameClaimUsername(const api::UsernameClaimUsernameRequ
     return name;
 }
 
+void FloorMethods::nameByHandle(Trader& trader) {
+    // Only a handle that another trader holds, or that breaks the floor's rules for names,
+    // leaves the trader to choose a name.
+    if (trader.handle ||
+        state_.traderIdentity.verdict(trader, trader.subject) != api::UsernameStatus::available) {
+        return;
+    }
+    state_.traderIdentity.claim(trader, trader.subject);
+    state_.chat.post(aboutTrader(trader, QStringLiteral("joined")), state_.clock.nowMilliseconds());
+    stream_.flushChat();
+}
+
 QString FloorMethods::usernameSuggestUsername(const api::UsernameSuggestUsernameRequest&) {
     return state_.traderIdentity.suggest(trader());
 }

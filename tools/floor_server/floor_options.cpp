@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include <random>
+
 #include "tool_support/command_line.h"
 
 namespace pm::floor {
@@ -19,7 +21,10 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
     const auto number = [](auto value) { return QString::number(value); };
     parser.addOptions({
         valueOption("port", "Port on 127.0.0.1; 0 picks a free one (printed).", "0"),
-        valueOption("seed", "Seed of the simulated market.", number(defaults.seed)),
+        valueOption("seed",
+                    "Seed of the simulated market (none: a new one at every start). A restart on "
+                    "the state file mixes it with the number of starts before.",
+                    ""),
         valueOption("speed", "How lively the floor is (volatility and trade rate).", "1"),
         QCommandLineOption("stepped-clock",
                            "Time stands still until POST /control/advance?ms=N moves it."),
@@ -71,7 +76,10 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
 
     FloorOptions options;
     options.port = static_cast<std::uint16_t>(integerOption(parser, "port", 0, 65535));
-    options.seed = static_cast<std::uint32_t>(integerOption(parser, "seed", 0, 0xffffffffLL));
+    // Without a seed every start walks a path of its own: nobody knows the coming prices.
+    options.seed = parser.value("seed").isEmpty()
+                       ? std::random_device{}()
+                       : static_cast<std::uint32_t>(integerOption(parser, "seed", 0, 0xffffffffLL));
     bool speedOk = false;
     options.speed = parser.value("speed").toDouble(&speedOk);
     if (!speedOk || !(options.speed >= 0.0) || options.speed > 100.0) {

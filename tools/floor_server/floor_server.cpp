@@ -64,6 +64,9 @@ void FloorServer::restoreState() {
     stateFile_ = std::make_unique<StateFile>(state_->options.stateFile);
     state_->addStateSections(*stateFile_);
     const StateFile::LoadResult loaded = stateFile_->load(clock_->nowMilliseconds());
+    if (loaded.outcome == StateFile::Loaded::restored) {
+        state_->restored();
+    }
     if (loaded.outcome != StateFile::Loaded::setAside) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_shared.h"
@@ -83,6 +84,53 @@ FloorStandings::FloorStandings(const AuthStore& auth, FloorAccounts& accounts,
 }
 
 FloorStandings::~FloorStandings() = default;
+
+void FloorStandings::reseed(std::uint32_t seed) {
+    for (const auto& sim : sims_) {
+        sim->random = core::RandomSource::seeded(seed ^ handleHash(qPrintable(sim->handle)));
+    }
+}
+
+core::Json FloorStandings::save() const {
+    core::Json traders = core::Json::object();
+    for (const auto& sim : sims_) {
+        traders[text(sim->handle)] = core::Json{{"symbol", text(sim->symbol)},
+                                                {"lastSeenTicks", sim->lastSeenTicks},
+                                                {"looksHeld", sim->looksHeld}};
+    }
+    return core::Json{{"steps", steps_}, {"traders", std::move(traders)}};
+}
+
+void FloorStandings::restore(const core::Json& state) {
+    const std::int64_t steps = core::readInt(state, "steps");
+    if (steps < 0) {
+        throw core::JsonFormatError("simulated: steps below 0");
+    }
+    struct Kept {
+        QString symbol;
+        std::int64_t lastSeenTicks = 0;
+        int looksHeld = 0;
+    };
+    std::map<QString, Kept> kept;
+    for (const auto& [handle, entry] : core::readObject(state, "traders").items()) {
+        const std::int64_t looks = core::readInt(entry, "looksHeld");
+        if (looks < 0 || looks > 1'000'000) {
+            throw core::JsonFormatError("simulated: looksHeld out of range");
+        }
+        kept[QString::fromStdString(handle)] =
+            Kept{.symbol = core::readQString(entry, "symbol"),
+                 .lastSeenTicks = core::readInt(entry, "lastSeenTicks"),
+                 .looksHeld = static_cast<int>(looks)};
+    }
+    steps_ = steps;
+    for (const auto& sim : sims_) {
+        if (const auto found = kept.find(sim->handle); found != kept.end()) {
+            sim->symbol = found->second.symbol;
+            sim->lastSeenTicks = found->second.lastSeenTicks;
+            sim->looksHeld = found->second.looksHeld;
+        }
+    }
+}
 
 std::vector<FloorStandings::Simulated> FloorStandings::simulated() const {
     std::vector<Simulated> out;

@@ -14,6 +14,7 @@
 #include "floor_server/catalog_store.h"
 #include "floor_server/floor_accounts.h"
 #include "floor_server/floor_market.h"
+#include "floor_server/floor_state_file.h"
 
 namespace pm::floor {
 
@@ -21,8 +22,9 @@ namespace pm::floor {
 // public name and a few simulated traders. The simulated ones trade through the same accounts
 // as everyone (market orders, the same fees, margin and refusals) by simple rules, on the
 // server's clock and from the seed, so that the leaderboard moves and the same seed and steps
-// give the same standings.
-class FloorStandings {
+// give the same standings. What each simulated trader watches and how long it has held is kept
+// in the state file; what it holds is its account's.
+class FloorStandings final : public StateSection {
   public:
     // `speed` is the floor's (its volatility grows with the square root of it).
     FloorStandings(const AuthStore& auth, FloorAccounts& accounts, const CatalogStore& catalog,
@@ -31,6 +33,14 @@ class FloorStandings {
 
     // After a market step: the simulated traders whose turn it is look at the floor and act.
     void step(std::int64_t nowMs);
+    // Their random sources from another seed (a start that goes on from the state file).
+    void reseed(std::uint32_t seed);
+
+    // The state file's part: the turn they are at, and per simulated trader the contract it
+    // watches or holds, the last price it saw and the looks it has held.
+    core::Json save() const override;
+    // Throws core::JsonFormatError, changing nothing, when `state` is not what save() writes.
+    void restore(const core::Json& state) override;
 
     // The best `limit` rows of the period, and the caller's own row after them when it ranks
     // lower (the ranks then skip).

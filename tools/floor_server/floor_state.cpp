@@ -17,13 +17,12 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
                                        .refreshSeconds = options.refreshTokenLifetimeSeconds}),
       identity(clock, options, serverUrl),
       market(catalog,
-             FloorMarket::Options{
-                 .seed = options.seed,
-                 .speed = options.speed,
-                 .historyDays = options.historyDays,
-                 .history = options.historyFile.isEmpty()
-                                ? std::map<QString, std::vector<api::PbBar>>{}
-                                : readHistoryFile(options.historyFile, catalog)},
+             FloorMarket::Options{.seed = options.seed,
+                                  .speed = options.speed,
+                                  .historyDays = options.historyDays,
+                                  .history = options.historyFile.isEmpty()
+                                                 ? std::map<QString, std::vector<api::PbBar>>{}
+                                                 : readHistoryFile(options.historyFile, catalog)},
              clock.nowMilliseconds()),
       accounts(catalog, market, std::max(1, options.historyDays)),
       standings(auth, accounts, catalog, market, options.seed, options.speed),
@@ -32,7 +31,8 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
       listings(catalog, market, clock,
                QDir(options.dataDir).filePath(QStringLiteral("repositories.json"))),
       strategy(options.strategyLaunched),
-      push(auth, traderIdentity, catalog, prefs) {
+      push(auth, traderIdentity, catalog, prefs),
+      site(QDir(options.dataDir).filePath(QStringLiteral("pages.json"))) {
     // The simulated traders who trade also talk, and their names are taken. What they say of
     // their own trades is what their accounts hold.
     for (const FloorStandings::Simulated& sim : standings.simulated()) {
@@ -61,6 +61,11 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
             noteRankMoves(fill.atMs);
         }
     });
+}
+
+void FloorState::restored() {
+    // The simulated traders go on from the state with this start's seed, as the market does.
+    standings.reseed(market.pathSeed());
 }
 
 SimulatedTrader FloorState::simulatedDoing(const QUuid& trader) const {
@@ -93,7 +98,10 @@ void FloorState::addStateSections(StateFile& file) {
     file.add(QStringLiteral("auth"), auth);
     // Before the accounts: positions may be in contracts listed while the server ran.
     file.add(QStringLiteral("listings"), listings);
+    // After the listings (their contracts are in the market), before the accounts.
+    file.add(QStringLiteral("market"), market);
     file.add(QStringLiteral("accounts"), accounts);
+    file.add(QStringLiteral("simulated"), standings);
     file.add(QStringLiteral("prefs"), prefs);
     file.add(QStringLiteral("devices"), traderIdentity);
     file.add(QStringLiteral("chat"), chat);

@@ -18,6 +18,7 @@
 #include "floor_server/floor_options.h"
 #include "floor_server/floor_prefs.h"
 #include "floor_server/floor_push.h"
+#include "floor_server/floor_site.h"
 #include "floor_server/floor_standings.h"
 #include "floor_server/floor_strategy.h"
 #include "floor_server/identity_providers.h"
@@ -44,9 +45,12 @@ struct FloorState {
     FloorListings listings;
     FloorStrategy strategy;
     FloorPush push;  // Web Push to the traders' devices
+    FloorSite site;  // the web site's pages the program links to
 
     // Registers the stores' sections of the state file, one per store that keeps state.
     void addStateSections(StateFile& file);
+    // After the state file was read: what goes on from it draws from this start's seed.
+    void restored();
     // A trader changed what the state file keeps (a sign-in, a name, an order, a fill, a bot):
     // the server saves soon, so that a kill does not lose it.
     void changed() const {

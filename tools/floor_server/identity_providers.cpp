@@ -5,7 +5,7 @@
 #include <QMessageAuthenticationCode>
 
 #include "core/random.h"
-#include "tool_support/server_guard.h"
+#include "core/run_proof.h"
 
 namespace pm::floor {
 
@@ -83,6 +83,14 @@ bool isChallenge(const QString& text) {
 
 QString html(const QString& text) {
     return text.toHtmlEscaped();
+}
+
+core::AddressParameters parameterList(const Fields& fields) {
+    core::AddressParameters parameters;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        parameters.append({it.key(), it.value()});
+    }
+    return parameters;
 }
 
 PageReply refusedPage(const QString& text) {
@@ -198,7 +206,7 @@ std::optional<IdentityProviders::Grant> IdentityProviders::takeCode(const QStrin
 }
 
 std::optional<PageReply> IdentityProviders::refuseUnvouched(const Fields& query,
-                                                            const QString& subject) const {
+                                                            const QString& path) const {
     if (options_.approveAs) {
         return std::nullopt;
     }
@@ -207,8 +215,9 @@ std::optional<PageReply> IdentityProviders::refuseUnvouched(const Fields& query,
             "This floor server approves no sign-in: it was started without the run's secret "
             "(--secret-file) and without --approve-as. Start it with scripts/run.sh."));
     }
-    if (!tools::provesRun(options_.runSecret, subject,
-                          query.value(QLatin1String(tools::kRunProofField)))) {
+    // The proof covers every parameter of the address but the name the form adds.
+    if (!core::provesRun(options_.runSecret, path, parameterList(query),
+                         {QStringLiteral("trader")})) {
         return refusedPage(QStringLiteral(
             "This page signs in only for PloverMint of this run, which did not open it. Start "
             "the sign-in again from the PloverMint window."));
@@ -216,29 +225,33 @@ std::optional<PageReply> IdentityProviders::refuseUnvouched(const Fields& query,
     return std::nullopt;
 }
 
-bool IdentityProviders::takeApproval(const QString& subject) {
+bool IdentityProviders::takeAnswer(const Fields& query) {
     if (options_.approveAs) {
         return true;
     }
-    std::erase_if(approved_, [this](const auto& entry) { return entry.second <= now(); });
-    return approved_.emplace(subject, now() + kCodeLifetimeMs).second;
+    return answered_.insert(query.value(QLatin1String(core::kRunProofField))).second;
 }
 
 PageReply IdentityProviders::approveOrAsk(
-    const QString& title, const Fields& query, const QString& path, const QString& subject,
+    const QString& title, const Fields& query, const QString& path,
     const std::function<PageReply(const QString& trader)>& approve) {
-    if (std::optional<PageReply> refused = refuseUnvouched(query, subject)) {
+    if (std::optional<PageReply> refused = refuseUnvouched(query, path)) {
         return *refused;
+    }
+    const PageReply answeredAlready = refusedPage(QStringLiteral(
+        "This sign-in was answered already. Start it again from the PloverMint window."));
+    // An address answered (by whoever read it first) says so before its form is filled in.
+    if (!options_.approveAs &&
+        answered_.contains(query.value(QLatin1String(core::kRunProofField)))) {
+        return answeredAlready;
     }
     const QString given = query.value(QStringLiteral("trader")).trimmed();
     if (!given.isEmpty()) {
         if (given.size() > kMaxTraderNameLength) {
             return textPage(400, QStringLiteral("A trader name has at most 40 characters."));
         }
-        if (!takeApproval(subject)) {
-            return refusedPage(
-                QStringLiteral("This sign-in was answered already. Start it again "
-                               "from the PloverMint window."));
+        if (!takeAnswer(query)) {
+            return answeredAlready;
         }
         // The trader answered the form in a browser: end there on a page that says so.
         PageReply reply = approve(given);
@@ -252,7 +265,9 @@ PageReply IdentityProviders::approveOrAsk(
     if (options_.approveAs) {
         return approve(*options_.approveAs);
     }
-    // A browser: one field to choose who signs in, the request's parameters carried along.
+    // A browser: one field to choose who signs in, the request's parameters carried along. The
+    // answer replaces this page in the tab's history, so that the last page can close its tab
+    // (a browser lets a page close only a tab that holds no other page).
     QString hidden;
     for (auto it = query.begin(); it != query.end(); ++it) {
         hidden += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">\n")
@@ -262,7 +277,9 @@ PageReply IdentityProviders::approveOrAsk(
     reply.body = QStringLiteral(
                      "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
                      "</head>\n<body><h1>%1</h1>\n<p>Local floor server: choose the trader to "
-                     "sign in as.</p>\n<form method=\"get\" action=\"%2\">\n%3"
+                     "sign in as.</p>\n<form method=\"get\" action=\"%2\" onsubmit=\"location."
+                     "replace(this.action + '?' + new URLSearchParams(new FormData(this)));"
+                     " return false;\">\n%3"
                      "<label>Trader name <input name=\"trader\" maxlength=\"40\" required "
                      "autofocus></label>\n<button type=\"submit\">Sign in</button>\n</form>"
                      "</body></html>\n")
@@ -341,7 +358,7 @@ PageReply IdentityProviders::authorizeWithCode(const QString& provider, const QS
         }
         return redirectTo(withQuery(redirectUri, fields));
     };
-    return approveOrAsk(title, query, path, challenge, approve);
+    return approveOrAsk(title, query, path, approve);
 }
 
 PageReply IdentityProviders::googleToken(const Fields& form) {
@@ -411,9 +428,16 @@ PageReply IdentityProviders::appleAuthorize(const Fields& query) {
                         QStringLiteral("Apple's web flow needs response_type \"code id_token\" and "
                                        "response_mode form_post."));
     }
+    // The code and the id token go to whoever answers the page: only the verifier of this
+    // challenge, which the program that opened it holds, makes them a sign-in.
+    if (query.value("code_challenge_method") != u"S256" ||
+        !isChallenge(query.value("code_challenge"))) {
+        return textPage(400, QStringLiteral("PKCE with code_challenge_method S256 is required."));
+    }
+    const QString challenge = query.value("code_challenge");
     return approveOrAsk(
         QStringLiteral("Sign in with Apple (local)"), query, QStringLiteral("/auth/authorize"),
-        query.value("state"), [&](const QString& trader) {
+        [&](const QString& trader) {
             const std::int64_t nowSeconds = now() / 1000;
             const QString subject = QStringLiteral("apple-") + trader;
             const QString idToken = signedToken(QJsonObject{
@@ -428,6 +452,7 @@ PageReply IdentityProviders::appleAuthorize(const Fields& query) {
             const QString code = newCode(Grant{.provider = "apple",
                                                .clientId = options_.appleClientId,
                                                .redirectUri = appleRedirectUrl().toString(),
+                                               .challenge = challenge,
                                                .subject = trader,
                                                .idToken = idToken});
             // Apple answers with a form that posts itself to the redirect address.
@@ -467,9 +492,10 @@ PageReply IdentityProviders::appleCallback(const Fields& fields) {
 }
 
 std::optional<Identity> IdentityProviders::redeemApple(const QString& identityToken,
-                                                       const QString& code) {
+                                                       const QString& code,
+                                                       const QString& verifier) {
     const std::optional<Grant> grant = takeCode("apple", code);
-    if (!grant || grant->idToken != identityToken ||
+    if (!grant || grant->idToken != identityToken || challengeOf(verifier) != grant->challenge ||
         !verifiedClaims(identityToken, options_.appleClientId)) {
         return std::nullopt;
     }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/clock.h"
 #include "core/ordered_map.h"
@@ -51,13 +52,16 @@ struct Identity {
 // authorization-code flow with PKCE, Google's installed-app flow (authorize and token endpoints
 // giving an ID token and an access token), and Apple's web flow with its form post, which the
 // product's callback page turns into "plovermint://auth?..." with the posted fields as query
-// parameters. Codes are one-time, short-lived and bound to the client, the redirect address and
-// the PKCE challenge. The ID tokens are JWTs signed with a key of this process (HS256).
+// parameters. Every flow takes PKCE with S256 (Apple's too, whose login then brings the
+// verifier): codes are one-time, short-lived and bound to the client, the redirect address and
+// the challenge, so that the answer of a page is worth nothing without the verifier that only the
+// program that opened it holds. The ID tokens are JWTs signed with a key of this process (HS256).
 //
 // A page approves a trader's name only where the run's program opened it: its address carries
-// the program's proof (the run's secret's keyed digest of the request's PKCE challenge, or of
-// Apple's state), good for one approval. A server for tests (--approve-as) approves every name
-// asked, and its own at once; a server with neither approves none.
+// the program's proof (core/run_proof.h: the run's secret's keyed digest of its path and every
+// parameter), and it is answered once: a second answer, however much later, is refused until
+// the server stops. A server for tests (--approve-as) approves every name asked, and its own at
+// once; a server with neither approves none.
 class IdentityProviders {
   public:
     IdentityProviders(core::Clock& clock, const FloorOptions& options, QUrl serverUrl);
@@ -73,7 +77,8 @@ class IdentityProviders {
     std::optional<Identity> redeemGitHubCode(const QString& code, const QString& verifier,
                                              const QString& redirectUri);
     std::optional<Identity> verifyGoogle(const QString& idToken, const QString& accessToken);
-    std::optional<Identity> redeemApple(const QString& identityToken, const QString& code);
+    std::optional<Identity> redeemApple(const QString& identityToken, const QString& code,
+                                        const QString& verifier);
 
     // The S256 challenge of a PKCE verifier.
     static QString challengeOf(const QString& verifier);
@@ -85,21 +90,20 @@ class IdentityProviders {
         QString provider;
         QString clientId;
         QString redirectUri;
-        QString challenge;  // empty for Apple, which checks the id token instead
+        QString challenge;
         QString subject;
         QString idToken;  // Apple
         std::int64_t expiresMs = 0;
     };
 
-    // `subject`: what the program's proof is a digest of.
+    // `path`: the page's own, which the program's proof covers with every parameter.
     PageReply approveOrAsk(const QString& title, const Fields& query, const QString& path,
-                           const QString& subject,
                            const std::function<PageReply(const QString& trader)>& approve);
     // The refusal page of a request the run's program did not vouch for; none when it did (or
     // the server is one for tests).
-    std::optional<PageReply> refuseUnvouched(const Fields& query, const QString& subject) const;
-    // Takes up a vouched request's one approval; false when it had it already.
-    bool takeApproval(const QString& subject);
+    std::optional<PageReply> refuseUnvouched(const Fields& query, const QString& path) const;
+    // Takes up a vouched request's one answer; false when it was answered already.
+    bool takeAnswer(const Fields& query);
     // The steps an authorization-code request with PKCE shares once its client and redirect
     // address are accepted: the response type, the S256 challenge, then the approval, which
     // redirects with a one-time code bound to the challenge (and the state, unchanged).
@@ -117,8 +121,9 @@ class IdentityProviders {
     QUrl serverUrl_;
     QByteArray signingKey_;
     std::unordered_map<QString, Grant, core::KeyHash> codes_;
-    // Subjects of vouched requests approved, until their proofs could not bring a code anyway.
-    std::unordered_map<QString, std::int64_t, core::KeyHash> approved_;
+    // The proofs of the vouched requests answered: each address is answered once while the
+    // server runs (one entry per sign-in the run's program started).
+    std::unordered_set<QString, core::KeyHash> answered_;
     std::unordered_map<QString, QString, core::KeyHash> googleAccessTokens_;  // token -> subject
 };
 

@@ -315,10 +315,9 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     report.fillVolumePercent = kBacktestFillVolumePercent;
     report.simulated = s.simulated;
     report.history = s.history;
-    // A drawdown is the fall from the highest equity since the test began: the held-back days'
-    // largest one counts from a peak of the earlier history too, so the larger of the two
-    // periods' drawdowns is the whole test's.
-    double peak = s.startEquity, drawEarlier = 0, drawHeld = 0;
+    // Each period's figures are its own, its drawdown as its return: the largest fall from the
+    // highest equity since the period began, the held-back days' from their first equity on.
+    double peakEarlier = s.startEquity, peakHeld = s.startEquity, drawEarlier = 0, drawHeld = 0;
     double splitEquity = s.startEquity, splitHold = s.startEquity;
     // The minutes from the first to the one before the end: a rebalance due at the first
     // happens, and what the last one orders fills in its bar.
@@ -334,15 +333,18 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
         if (now == s.splitMs) {
             splitEquity = equity;
             splitHold = holdValue();
+            peakHeld = equity;
         }
-        peak = std::max(peak, equity);
-        const double draw = peak > 0 ? 1 - equity / peak : 0;
+        const auto fall = [equity](double& peak, double& draw) {
+            peak = std::max(peak, equity);
+            draw = std::max(draw, peak > 0 ? 1 - equity / peak : 0);
+        };
         // The split's own minute ends the earlier history and begins the held-back days.
         if (now <= s.splitMs) {
-            drawEarlier = std::max(drawEarlier, draw);
+            fall(peakEarlier, drawEarlier);
         }
         if (now >= s.splitMs) {
-            drawHeld = std::max(drawHeld, draw);
+            fall(peakHeld, drawHeld);
         }
         if (now % kHourMs == 0 || now == s.toMs) {
             report.equity.push_back(

@@ -187,6 +187,25 @@ double BacktestBroker::entryPrice(const QString& symbol) const {
     return slot && slot->qty != 0 ? slot->avg : 0;
 }
 
+std::optional<StrategyBroker::Terms> BacktestBroker::terms(const QString& symbol) const {
+    const Slot* slot = slotOf(symbol);
+    if (slot == nullptr) {
+        return std::nullopt;
+    }
+    return Terms{.margin = slot->terms.initialMargin,
+                 .fee = slot->terms.feePerSide,
+                 .limit = slot->terms.positionLimit};
+}
+
+double BacktestBroker::marginInUse() const {
+    double margin = 0;
+    for (const Slot& slot : slots_) {
+        margin +=
+            static_cast<double>(std::llabs(slot.qty + slot.working)) * slot.terms.initialMargin;
+    }
+    return margin;
+}
+
 std::int64_t BacktestBroker::working(const QString& symbol) const {
     const Slot* slot = slotOf(symbol);
     return slot ? slot->working : 0;

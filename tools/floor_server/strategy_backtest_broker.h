@@ -73,6 +73,9 @@ class BacktestBroker final : public StrategyBroker {
     std::int64_t working(const QString& symbol) const override;
     void cancelWorking(const QString& symbol) override;
     bool traderHolds(const QString&) const override { return false; }
+    std::optional<Terms> terms(const QString& symbol) const override;
+    double accountEquity() const override { return equity(); }
+    double marginInUse() const override;
     std::optional<Closed> closedWithoutBot(const QString& symbol,
                                            std::int64_t sinceMs) const override;
     std::optional<QString> order(const QString& symbol, std::int64_t signedQty, int) override;

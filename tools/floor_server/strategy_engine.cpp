@@ -32,15 +32,6 @@ double levelFrom(double entry, double offset, double tick) {
                     : entry + offset;
 }
 
-namespace {
-
-// A distance a stop or target line gives: more than 0, and finite (an infinite one is no level).
-bool isDistance(const std::optional<double>& distance) {
-    return distance && *distance > 0 && std::isfinite(*distance);
-}
-
-}  // namespace
-
 StrategySettings StrategySettings::of(const sl::StrategyProgram& program) {
     StrategySettings s;
     for (const sl::StatementPtr& statement : program.statements) {
@@ -354,8 +345,11 @@ void StrategyEngine::holdingRules(TraderBot& bot, std::int64_t nowMs) {
         }
         const int side = sideOf(h.entryQty);
         const std::optional<double> add = lineValue(symbol, s.add->line, &h);
-        const auto qty = static_cast<std::int64_t>(
-            std::floor(std::llabs(h.entryQty) * strategy_.settings.addPercent / 100));
+        // Within the limit and the margin, as every order of the bot.
+        const std::int64_t qty =
+            std::min(static_cast<std::int64_t>(
+                         std::floor(std::llabs(h.entryQty) * strategy_.settings.addPercent / 100)),
+                     room(symbol));
         if (add && *add == 1 && qty > 0 && !broker_.order(symbol, side * qty, h.version)) {
             ++h.adds;
             h.qty = broker_.held(symbol);
@@ -521,8 +515,20 @@ void StrategyEngine::waitingPicks(TraderBot& bot, std::int64_t nowMs) {
         if (!holds) {
             continue;
         }
-        const auto qty = static_cast<std::int64_t>(*pick.units);
-        afterEntry(pick, enter(bot, pick.symbol, qty, nowMs, bot.lastRebalanceMs),
+        const auto units = static_cast<std::int64_t>(*pick.units);
+        // The room may have gone since the rebalance sized it.
+        const std::int64_t qty = std::min<std::int64_t>(std::llabs(units), room(pick.symbol));
+        if (qty < 1) {
+            FloorStrategy::addEvent(
+                bot, nowMs, strategy_.version, QStringLiteral("entry"),
+                core::Json{{"symbol", text(pick.symbol)}, {"skipped", "noRoom"}});
+            pick.state = QStringLiteral("skipped");
+            pick.reason = core::Json{{"kind", "noRoom"}};
+            continue;
+        }
+        pick.units = static_cast<double>(units < 0 ? -qty : qty);
+        afterEntry(pick,
+                   enter(bot, pick.symbol, units < 0 ? -qty : qty, nowMs, bot.lastRebalanceMs),
                    std::move(reason));
     }
 }
@@ -577,31 +583,6 @@ std::optional<QString> StrategyEngine::enter(TraderBot& bot, const QString& symb
             core::Json{{"symbol", text(symbol)}, {"qty", signedQty}, {"price", price}});
     }
     return std::nullopt;
-}
-
-StrategyEngine::Sized StrategyEngine::size(const QString& symbol, double share, double budget) {
-    const std::optional<double> price = broker_.price(symbol);
-    if (!price || *price <= 0) {
-        return Sized{0, QStringLiteral("noPrice")};
-    }
-    double contracts = 0;
-    if (const std::optional<double> risk = strategy_.settings.sizeRiskPercent) {
-        const std::optional<double> distance =
-            strategy_.strategy.stop ? lineValue(symbol, *strategy_.strategy.stop) : std::nullopt;
-        if (!isDistance(distance)) {
-            return Sized{0, QStringLiteral("noStop")};
-        }
-        contracts = *risk / 100 * broker_.equity() / *distance;
-    } else {
-        contracts = budget * share / *price;
-    }
-    if (!(contracts >= 1)) {
-        return Sized{0, QStringLiteral("noRoom")};  // not one contract, or no number at all
-    }
-    // A size past any position limit (a huge cap, a tiny stop distance) is clamped, not
-    // overflowed: the floor then refuses the order over its limit, as any such order.
-    return Sized{static_cast<std::int64_t>(std::floor(std::min(contracts, kMaxWhole))),
-                 std::nullopt};
 }
 
 namespace {
@@ -756,44 +737,73 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
     for (const auto& [symbol, w] : weights)
         total += w;
     const double budget = strategy_.settings.cap.value_or(broker_.equity());
+    // Sizes: the formula's for every pick, then shared out within the limits and the margin
+    // among the picks entered now and the held ones a resize line sets afresh.
+    std::map<QString, Sized> sized;
+    std::set<QString> resized;
     for (const auto& [symbol, w] : weights) {
-        const int side = wanted[symbol];
-        const std::optional<double> score =
-            ranked.empty() ? std::nullopt : lineValue(symbol, s.score);
-        TraderBot::Pick pick{.symbol = symbol,
-                             .state = "held",
-                             .rank = rankOf[symbol],
-                             .score = score,
-                             .units = {},
-                             .reason = {}};
-        const Sized sized = size(symbol, w / total, budget);
+        sized[symbol] = size(symbol, w / total, budget);
         const auto holding = bot.holdings.find(symbol);
         if (holding != bot.holdings.end()) {
-            // A held pick is resized only with a resize line, past its tolerance, once its
-            // entry has filled.
-            const std::int64_t have = std::llabs(holding->second.qty);
-            const std::optional<double> tolerance = strategy_.settings.resizePercent;
-            if (tolerance && sized.qty > 0 && !holding->second.filling &&
-                std::abs(static_cast<double>(sized.qty - have)) > have * *tolerance / 100) {
-                if (!broker_.order(symbol, side * (sized.qty - have), holding->second.version)) {
-                    holding->second.qty = broker_.held(symbol);
-                }
+            if (strategy_.settings.resizePercent && !holding->second.filling) {
+                resized.insert(symbol);
+            } else {
+                sized[symbol].refusal = QStringLiteral("held");  // keeps its size
             }
-            pick.units = static_cast<double>(std::llabs(holding->second.qty));
-            if (const auto was = before.find(symbol);
-                was != before.end() && was->second.state == u"held") {
-                pick.reason = was->second.reason;
-            }
-            picks.push_back(std::move(pick));
+        }
+    }
+    std::map<QString, std::int64_t> targets = fitted(sized, resized);
+    const auto pickOf = [&](const QString& symbol) {
+        return TraderBot::Pick{.symbol = symbol,
+                               .state = "held",
+                               .rank = rankOf[symbol],
+                               .score = ranked.empty() ? std::nullopt : lineValue(symbol, s.score),
+                               .units = {},
+                               .reason = {}};
+    };
+    // The held picks first: what a resize sells makes room for the entries.
+    for (const auto& [symbol, w] : weights) {
+        const auto holding = bot.holdings.find(symbol);
+        if (holding == bot.holdings.end()) {
             continue;
         }
-        if (sized.refusal) {
+        TraderBot::Pick pick = pickOf(symbol);
+        // A held pick is resized only with a resize line, past its tolerance, once its entry has
+        // filled.
+        const int side = wanted[symbol];
+        const std::int64_t have = std::llabs(holding->second.qty);
+        const std::int64_t want = resized.contains(symbol) ? targets[symbol] : 0;
+        const double tolerance = strategy_.settings.resizePercent.value_or(0);
+        if (want > 0 && std::abs(static_cast<double>(want - have)) > have * tolerance / 100) {
+            const std::int64_t change =
+                want > have ? std::min(want - have, room(symbol)) : want - have;
+            if (change != 0 && !broker_.order(symbol, side * change, holding->second.version)) {
+                holding->second.qty = broker_.held(symbol);
+            }
+        }
+        pick.units = static_cast<double>(std::llabs(holding->second.qty));
+        if (const auto was = before.find(symbol);
+            was != before.end() && was->second.state == u"held") {
+            pick.reason = was->second.reason;
+        }
+        picks.push_back(std::move(pick));
+    }
+    for (const auto& [symbol, w] : weights) {
+        if (bot.holdings.contains(symbol)) {
+            continue;
+        }
+        const int side = wanted[symbol];
+        TraderBot::Pick pick = pickOf(symbol);
+        const Sized& formula = sized[symbol];
+        // What the order check still allows as the entries go in, one after another.
+        const std::int64_t qty = formula.refusal ? 0 : std::min(targets[symbol], room(symbol));
+        if (formula.refusal || qty < 1) {
             pick.state = QStringLiteral("skipped");
-            pick.reason = core::Json{{"kind", text(*sized.refusal)}};
+            pick.reason = core::Json{{"kind", text(formula.refusal.value_or("noRoom"))}};
             picks.push_back(std::move(pick));
             continue;
         }
-        pick.units = static_cast<double>(side * sized.qty);
+        pick.units = static_cast<double>(side * qty);
         std::optional<core::Json> entered;
         if (s.enter) {
             core::Json reason = conditionReason(QStringLiteral("enterOnlyIf"), symbol, *s.enter);
@@ -805,7 +815,7 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
             }
             entered = std::move(reason);
         }
-        const std::optional<QString> refused = enter(bot, symbol, side * sized.qty, nowMs, nowMs);
+        const std::optional<QString> refused = enter(bot, symbol, side * qty, nowMs, nowMs);
         afterEntry(pick, refused, std::move(entered));
         if (!refused) {
             buys.push_back(symbol);

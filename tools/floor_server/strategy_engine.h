@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "broker/trail_plan.h"
@@ -62,8 +64,32 @@ inline bool reaches(double price, double level, int side, double tick) {
     const std::int64_t p = ticksOf(price, tick), l = ticksOf(level, tick);
     return side > 0 ? p >= l : p <= l;
 }
+// A distance a stop or target line gives: more than 0, and finite (an infinite one is no level).
+inline bool isDistance(const std::optional<double>& distance) {
+    return distance && *distance > 0 && std::isfinite(*distance);
+}
+
 // The level `offset` from `entry` (negative below it), on the nearest whole tick.
 double levelFrom(double entry, double offset, double tick);
+
+// One pick's size at a rebalance before the margin is shared out: what the sizing formula gives
+// (contracts), the most the contract's position limit leaves, and what one contract takes of
+// the margin room (its margin and its fee, as the order check counts them).
+struct SizeAsk {
+    double formula = 0;
+    double limit = kMaxWhole;
+    double cost = 0;
+};
+// The picks' sizes within `room`: each the formula's, held to its limit, and all of them scaled
+// by one factor (the largest that fits, at most 1) so that their total cost stays within the
+// room and the weights keep their proportions; whole contracts, rounded down.
+std::vector<std::int64_t> fitSizes(const std::vector<SizeAsk>& asks, double room);
+
+// The share of the account's equity that a rebalance leaves out of the margin it shares among
+// its picks: what entering costs past the fees (the spread, the depth of the book an order
+// takes), so that orders placed one after another on the floor, each after the one before has
+// filled, still pass the order check as in a backtest, where they all fill a minute later.
+inline constexpr double kMarginKeptFree = 0.005;
 
 // A saved version, checked and ready to run.
 struct CompiledStrategy {
@@ -104,6 +130,20 @@ class StrategyBroker {
                                                    std::int64_t /*sinceMs*/) const {
         return std::nullopt;
     }
+    // What the order check weighs for an order that adds to a position in the contract: its
+    // margin and fee per contract and its position limit (0: none); none for a contract it does
+    // not know.
+    struct Terms {
+        double margin = 0;
+        double fee = 0;
+        std::int64_t limit = 0;
+    };
+    virtual std::optional<Terms> terms(const QString& symbol) const = 0;
+    // The account's equity, which the order check measures the margin against (the trader's
+    // whole account on the floor, not only the bot's part), and the margin it counts as in use:
+    // every position of the account, and what the bot's orders still have to fill.
+    virtual double accountEquity() const = 0;
+    virtual double marginInUse() const = 0;
     // A market order of the bot; the refusal code ("insufficientMargin", ...) when refused.
     virtual std::optional<QString> order(const QString& symbol, std::int64_t signedQty,
                                          int version) = 0;
@@ -144,6 +184,15 @@ class StrategyEngine {
         std::int64_t qty = 0;
         std::optional<QString> refusal;  // "weight", "noStop", "noPrice", "noRoom"
     };
+    // The contracts an order adding to the bot's position in `symbol` may take now, as the order
+    // check allows them: within the position limit, and the margin of everything in use with
+    // them within the account's equity less their fees.
+    std::int64_t room(const QString& symbol) const;
+    // The picks' sizes at a rebalance: the formula's, within their limits and, all of them
+    // together with everything else in use, within the margin (fitSizes). `resized` are the
+    // held picks that take part (their margin in use is theirs to share again).
+    std::map<QString, std::int64_t> fitted(const std::map<QString, Sized>& sized,
+                                           const std::set<QString>& resized) const;
     bool killed(TraderBot& bot, std::int64_t nowMs);
     void holdingRules(TraderBot& bot, std::int64_t nowMs);
     void waitingPicks(TraderBot& bot, std::int64_t nowMs);

@@ -358,6 +358,24 @@ bool LiveBroker::traderHolds(const QString& symbol) const {
     return state_.accounts.tradesByHand(trader_, symbol);
 }
 
+std::optional<StrategyBroker::Terms> LiveBroker::terms(const QString& symbol) const {
+    const ContractTerms* terms = state_.catalog.find(symbol);
+    if (terms == nullptr) {
+        return std::nullopt;
+    }
+    return Terms{.margin = terms->wire.initialMargin,
+                 .fee = terms->wire.feePerSide,
+                 .limit = terms->wire.positionLimit};
+}
+
+double LiveBroker::accountEquity() const {
+    return state_.accounts.equityOf(trader_);
+}
+
+double LiveBroker::marginInUse() const {
+    return state_.accounts.marginUsedOf(trader_);
+}
+
 std::optional<StrategyBroker::Closed> LiveBroker::closedWithoutBot(const QString& symbol,
                                                                    std::int64_t sinceMs) const {
     const std::vector<FloorLedger::Trade>& trades = state_.accounts.ledger().tradesOf(trader_);

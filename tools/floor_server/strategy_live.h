@@ -43,6 +43,9 @@ class LiveBroker final : public StrategyBroker {
     std::int64_t held(const QString& symbol) const override;
     double entryPrice(const QString& symbol) const override;
     bool traderHolds(const QString& symbol) const override;
+    std::optional<Terms> terms(const QString& symbol) const override;
+    double accountEquity() const override;
+    double marginInUse() const override;
     std::optional<Closed> closedWithoutBot(const QString& symbol,
                                            std::int64_t sinceMs) const override;
     std::optional<QString> order(const QString& symbol, std::int64_t signedQty,

@@ -74,36 +74,28 @@ const KeyRecord* ModelAccounts::find(const QString& key) const {
     return const_cast<ModelAccounts*>(this)->find(key);
 }
 
-QString ModelAccounts::issueCode(const QString& challenge, const QString& method,
-                                 const QString& label) {
+bool ModelAccounts::takeAnswer(const QString& challenge) {
+    return answered_.insert(challenge).second;
+}
+
+QString ModelAccounts::issueCode(const QString& challenge, const QString& label) {
     // Spent and expired codes go, so the list stays short.
     const std::int64_t now = clock_.nowMilliseconds();
     std::erase_if(codes_,
                   [&](const AuthCode& c) { return c.used || now - c.createdMs > kCodeLifetimeMs; });
-    AuthCode code{.code = randomToken(24),
-                  .challenge = challenge,
-                  .method = method,
-                  .label = label,
-                  .createdMs = now};
+    AuthCode code{
+        .code = randomToken(24), .challenge = challenge, .label = label, .createdMs = now};
     codes_.push_back(code);
     return code.code;
 }
 
-bool ModelAccounts::verifierMatches(const QString& verifier, const QString& challenge,
-                                    const QString& method) {
-    if (method == u"plain") {
-        return sameText(verifier, challenge);
-    }
-    if (method == u"S256") {
-        const QByteArray digest =
-            QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256);
-        return sameText(QString::fromLatin1(base64url(digest)), challenge);
-    }
-    return false;
+bool ModelAccounts::verifierMatches(const QString& verifier, const QString& challenge) {
+    const QByteArray digest =
+        QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256);
+    return sameText(QString::fromLatin1(base64url(digest)), challenge);
 }
 
-std::optional<QString> ModelAccounts::exchange(const QString& code, const QString& verifier,
-                                               const QString& method) {
+std::optional<QString> ModelAccounts::exchange(const QString& code, const QString& verifier) {
     const auto found = std::find_if(codes_.begin(), codes_.end(),
                                     [&](const AuthCode& c) { return sameText(c.code, code); });
     if (found == codes_.end() || found->used) {
@@ -111,8 +103,7 @@ std::optional<QString> ModelAccounts::exchange(const QString& code, const QStrin
     }
     found->used = true;
     const bool fresh = clock_.nowMilliseconds() - found->createdMs <= kCodeLifetimeMs;
-    if (!fresh || method != found->method ||
-        !verifierMatches(verifier, found->challenge, found->method)) {
+    if (!fresh || !verifierMatches(verifier, found->challenge)) {
         return std::nullopt;
     }
     return makeKey(found->label);

@@ -7,9 +7,11 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/ordered_map.h"
 #include "model_server/model_options.h"
 #include "tool_support/state_file.h"
 
@@ -28,20 +30,19 @@ struct KeyRecord {
     std::deque<std::int64_t> recentCompletions;  // times within the last minute, for the rate limit
 };
 
-// A one-time authorisation code of the key exchange, bound to its PKCE challenge.
+// A one-time authorisation code of the key exchange, bound to its PKCE challenge (S256).
 struct AuthCode {
     QString code;
     QString challenge;
-    QString method;  // "S256" or "plain"
     QString label;
     std::int64_t createdMs = 0;
     bool used = false;
 };
 
-// The local account: its credit, its keys, their spend and the pending authorisation codes.
-// Periods (day, week from Monday, month) are UTC on the server's clock. As the state file's
-// "accounts" section it keeps the credit and the keys with their charges; pending codes (ten
-// minutes of life) and the rate windows start afresh.
+// The local account: its credit, its keys, their spend, the pending authorisation codes and the
+// challenges answered. Periods (day, week from Monday, month) are UTC on the server's clock. As
+// the state file's "accounts" section it keeps the credit and the keys with their charges;
+// pending codes (ten minutes of life), the challenges answered and the rate windows start afresh.
 class ModelAccounts final : public tools::StateSection {
   public:
     static constexpr std::int64_t kCodeLifetimeMs = 10 * 60 * 1000;
@@ -54,12 +55,16 @@ class ModelAccounts final : public tools::StateSection {
     bool knows(const QString& key) const { return find(key) != nullptr; }
     const std::vector<KeyRecord>& keys() const { return keys_; }
 
-    // A new one-time code for the challenge; the method is "S256" or "plain".
-    QString issueCode(const QString& challenge, const QString& method, const QString& label);
-    // The key for a code, a verifier and a method, or none when the code is unknown, used,
-    // expired, or the verifier does not match its challenge. The code is spent by any attempt.
-    std::optional<QString> exchange(const QString& code, const QString& verifier,
-                                    const QString& method);
+    // Whether an authorisation of the challenge was answered (allowed or denied) already.
+    bool answered(const QString& challenge) const { return answered_.contains(challenge); }
+    // Takes up the challenge's one answer; false when it was answered already. A challenge is
+    // answered once while the server runs, so that its address gives at most one code.
+    bool takeAnswer(const QString& challenge);
+    // A new one-time code for an S256 challenge.
+    QString issueCode(const QString& challenge, const QString& label);
+    // The key for a code and a verifier, or none when the code is unknown, used, expired, or the
+    // verifier's S256 challenge is not its challenge. The code is spent by any attempt.
+    std::optional<QString> exchange(const QString& code, const QString& verifier);
 
     // The "data" of GET key and GET credits.
     QJsonObject keyData(const QString& key) const;
@@ -77,8 +82,8 @@ class ModelAccounts final : public tools::StateSection {
     // Takes the file's credit and keys; a key given at start that the file lacks is added.
     void restore(const core::Json& json) override;
 
-    static bool verifierMatches(const QString& verifier, const QString& challenge,
-                                const QString& method);
+    // Whether the verifier's S256 challenge is `challenge`.
+    static bool verifierMatches(const QString& verifier, const QString& challenge);
 
     // Called after each change of what the state file keeps: a new key, credit, a charge.
     void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
@@ -102,6 +107,7 @@ class ModelAccounts final : public tools::StateSection {
     double credits_ = 0.0;
     std::vector<KeyRecord> keys_;
     std::vector<AuthCode> codes_;
+    std::unordered_set<QString, core::KeyHash> answered_;
     std::function<void()> changed_;
 };
 

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "core/run_proof.h"
 #include "model_server/model_server.h"
 #include "tool_support/server_guard.h"
 
@@ -15,10 +16,8 @@ QString escaped(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-// Enough of a key to tell it from the others, never most of it.
-QString keyPrefix(const QString& key) {
-    return key.left(std::min<qsizetype>(16, key.size() / 2));
-}
+// How long a session of the keys page lasts, on the server's clock.
+constexpr std::int64_t kKeysSessionMs = 60 * 60 * 1000;
 
 HttpReply page(int status, const QString& title, const QString& bodyHtml) {
     const QString html = QStringLiteral(
@@ -85,33 +84,45 @@ HttpReply ModelServer::authPage(const HttpRequest& request) {
         }
         return redirect(withParameters(callbackUrl, parameters));
     };
-
-    const QString challenge = field("code_challenge");
-    QString method = field("code_challenge_method");
-    if (method.isEmpty()) {
-        method = QStringLiteral("plain");
-    }
-    if (challenge.isEmpty() || (method != u"S256" && method != u"plain")) {
-        const QString why = challenge.isEmpty()
-                                ? QStringLiteral("code_challenge is required")
-                                : QStringLiteral("code_challenge_method must be S256 or plain");
+    const auto invalid = [&](const QString& why) {
         if (!callback.isEmpty()) {
             return back({{QStringLiteral("error"), QStringLiteral("invalid_request")},
                          {QStringLiteral("error_description"), why}});
         }
         return page(400, QStringLiteral("Bad request"), QStringLiteral("<p>%1.</p>").arg(why));
-    }
+    };
 
     // With the run's secret, a key is made only for an address that the run's program opened:
-    // it vouches for its own challenge.
+    // its proof covers every parameter (the callback, the challenge and its method, the state,
+    // the label) but the trader's answer.
     const bool vouched =
         options_.runSecret.isEmpty() ||
-        tools::provesRun(options_.runSecret, challenge, field(tools::kRunProofField));
+        core::provesRun(options_.runSecret, QStringLiteral("/auth"),
+                        fields.queryItems(QUrl::FullyDecoded), {QStringLiteral("decision")});
     if (!vouched && options_.authorize != Authorize::deny) {
         return page(403, QStringLiteral("Not from PloverMint"),
                     QStringLiteral("<p>This server makes a key only for a request that PloverMint "
                                    "of this run opened. Connect again from PloverMint's assistant."
                                    "</p>"));
+    }
+    // S256 only: with "plain" (which a missing method means) the challenge that the address
+    // shows would be the verifier itself.
+    const QString challenge = field("code_challenge");
+    if (challenge.isEmpty()) {
+        return invalid(QStringLiteral("code_challenge is required"));
+    }
+    if (field("code_challenge_method") != u"S256") {
+        return invalid(QStringLiteral("code_challenge_method must be S256"));
+    }
+    if (accounts_.answered(challenge)) {
+        if (!callback.isEmpty()) {
+            return back({{QStringLiteral("error"), QStringLiteral("invalid_request")},
+                         {QStringLiteral("error_description"),
+                          QStringLiteral("this authorisation was answered already")}});
+        }
+        return page(403, QStringLiteral("Answered already"),
+                    QStringLiteral("<p>This authorisation was answered already; each works once. "
+                                   "Connect again from PloverMint's assistant.</p>"));
     }
     std::optional<bool> allowed;
     if (options_.authorize == Authorize::allow) {
@@ -133,13 +144,14 @@ HttpReply ModelServer::authPage(const HttpRequest& request) {
                                    "<button name=\"decision\" value=\"deny\">Deny</button></form>")
                         .arg(escaped(label), hiddenFields(kept)));
     }
+    accounts_.takeAnswer(challenge);
     if (!*allowed) {
         if (!callback.isEmpty()) {
             return back({{QStringLiteral("error"), QStringLiteral("access_denied")}});
         }
         return page(200, QStringLiteral("Not allowed"), QStringLiteral("<p>No key was made.</p>"));
     }
-    const QString code = accounts_.issueCode(challenge, method, field("key_label"));
+    const QString code = accounts_.issueCode(challenge, field("key_label"));
     if (!callback.isEmpty()) {
         return back({{QStringLiteral("code"), code}});
     }
@@ -149,31 +161,74 @@ HttpReply ModelServer::authPage(const HttpRequest& request) {
                     .arg(escaped(code)));
 }
 
+std::optional<QString> ModelServer::keysSession(const HttpRequest& request,
+                                                const QString& formSession) {
+    const std::int64_t now = clock_->nowMilliseconds();
+    std::erase_if(keysPageSessions_, [&](const auto& entry) { return entry.second <= now; });
+    if (!formSession.isEmpty() && keysPageSessions_.contains(formSession)) {
+        return formSession;
+    }
+    const QList<QPair<QString, QString>> query = request.query.queryItems(QUrl::FullyDecoded);
+    const QString proof = request.query.queryItemValue(QLatin1String(core::kRunProofField));
+    // The address the program opened shows the page once: whoever read it (it was on the
+    // browser's command line) after the trader's browser finds it used.
+    const bool programsVisit =
+        request.method == "GET" &&
+        core::provesRun(options_.runSecret, QStringLiteral("/settings/keys"), query) &&
+        keysPageVisits_.insert(proof).second;
+    if (!programsVisit && !tools::carriesSecret(request, options_.runSecret)) {
+        return std::nullopt;
+    }
+    const QString session = randomToken(32);
+    keysPageSessions_.emplace(session, now + kKeysSessionMs);
+    return session;
+}
+
 HttpReply ModelServer::keysPage(const HttpRequest& request) {
+    const bool post = request.method == "POST";
+    const QUrlQuery form = post ? formFields(request.body) : QUrlQuery();
+    // A server of no run (no secret) has no one to tell apart: its page is anyone's, as its
+    // authorisation page is.
+    std::optional<QString> session;
+    if (!options_.runSecret.isEmpty()) {
+        session = keysSession(request,
+                              form.queryItemValue(QStringLiteral("session"), QUrl::FullyDecoded));
+        if (!session) {
+            return page(403, QStringLiteral("Open this page from PloverMint"),
+                        QStringLiteral("<p>The keys of this account are shown and made only for "
+                                       "the browser that PloverMint sent here, once for each time "
+                                       "it does (Paste a key, then Open OpenRouter keys), or for a "
+                                       "script with the run's secret.</p>"));
+        }
+    }
     QString shown;
-    if (request.method == "POST") {
-        const QString label = formFields(request.body)
-                                  .queryItemValue(QStringLiteral("label"), QUrl::FullyDecoded)
-                                  .trimmed();
+    if (post) {
+        const QString label =
+            form.queryItemValue(QStringLiteral("label"), QUrl::FullyDecoded).trimmed();
         const QString key = accounts_.makeKey(label);
         shown = QStringLiteral(
                     "<p>Your new key, shown this once:</p><p><code id=\"key\">%1</code>"
                     "</p>")
                     .arg(escaped(key));
     }
+    // Labels and dates only: no part of a key.
     QString rows;
     for (const KeyRecord& record : accounts_.keys()) {
-        rows += QStringLiteral("<tr><td>%1</td><td>%2…</td><td>%3</td></tr>")
-                    .arg(escaped(record.label), escaped(keyPrefix(record.key)),
+        rows += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                    .arg(escaped(record.label),
                          QDateTime::fromMSecsSinceEpoch(record.createdMs, Qt::UTC)
                              .toString(Qt::ISODate));
     }
+    const QString sessionField =
+        session ? QStringLiteral("<input type=\"hidden\" name=\"session\" value=\"%1\">")
+                      .arg(escaped(*session))
+                : QString();
     return page(200, QStringLiteral("API keys"),
-                shown + QStringLiteral("<table><tr><th>Label</th><th>Key</th><th>Made</th></tr>%1"
-                                       "</table><form method=\"post\" action=\"/settings/keys\">"
+                shown + QStringLiteral("<table><tr><th>Label</th><th>Made</th></tr>%1</table>"
+                                       "<form method=\"post\" action=\"/settings/keys\">%2"
                                        "<input name=\"label\" placeholder=\"Label\"> "
                                        "<button>Make a key</button></form>")
-                            .arg(rows));
+                            .arg(rows, sessionField));
 }
 
 HttpReply ModelServer::privacyPage() const {
@@ -185,7 +240,8 @@ HttpReply ModelServer::privacyPage() const {
                 QStringLiteral(
                     "<p>This is a local stand-in for the AI gateway. It keeps, %1: the account's "
                     "credit, the API keys with their labels and what each spent; the "
-                    "authorisation codes not yet used or expired it keeps in memory only.</p>"
+                    "authorisation codes not yet used or expired, which authorisations were "
+                    "answered and the keys page's sessions it keeps in memory only.</p>"
                     "<p>It keeps no messages: a completion is answered from the request alone and "
                     "forgotten. Its log names each request's method, path and status, never a "
                     "key, a header or a body.</p>")

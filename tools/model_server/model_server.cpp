@@ -227,16 +227,16 @@ std::optional<HttpReply> ModelServer::api(HttpConnection& connection, const Http
 HttpReply ModelServer::exchangeKey(const HttpRequest& request) {
     const QJsonDocument body = QJsonDocument::fromJson(request.body);
     const QJsonObject fields = body.object();
-    const QJsonValue method = fields.value("code_challenge_method");
+    // S256 only: with any other method the challenge, which the address shows, would be a
+    // verifier itself.
     if (!body.isObject() || !fields.value("code").isString() ||
         !fields.value("code_verifier").isString() ||
-        !(method.isUndefined() || method.toString() == u"S256" || method.toString() == u"plain")) {
+        fields.value("code_challenge_method").toString() != u"S256") {
         return errorReply(400, QStringLiteral("The body is {\"code\", \"code_verifier\", "
-                                              "\"code_challenge_method\": S256 or plain}."));
+                                              "\"code_challenge_method\": \"S256\"}."));
     }
-    const std::optional<QString> key = accounts_.exchange(
-        fields.value("code").toString(), fields.value("code_verifier").toString(),
-        method.isUndefined() ? QStringLiteral("plain") : method.toString());
+    const std::optional<QString> key = accounts_.exchange(fields.value("code").toString(),
+                                                          fields.value("code_verifier").toString());
     if (!key) {
         return errorReply(403, QStringLiteral("Invalid code or code_verifier"));
     }

@@ -6,9 +6,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/ordered_map.h"
 #include "model_server/model_accounts.h"
 #include "model_server/model_catalog.h"
 #include "model_server/model_options.h"
@@ -86,6 +89,10 @@ class ModelServer : public QObject {
     HttpReply authPage(const HttpRequest& request);
     HttpReply keysPage(const HttpRequest& request);
     HttpReply privacyPage() const;
+    // The keys page's session of a request: its form's, while it lasts, or a new one for a
+    // script with the run's secret or the first visit of an address the run's program opened;
+    // none for anyone else.
+    std::optional<QString> keysSession(const HttpRequest& request, const QString& formSession);
 
     ModelOptions options_;
     std::unique_ptr<core::FakeClock> stepped_;
@@ -101,6 +108,10 @@ class ModelServer : public QObject {
     QString setAsideAs_;
     std::unique_ptr<tools::StateSaves> saves_;
     bool stopped_ = false;
+    // The keys page: the proofs of the one-time addresses shown (each once while the server
+    // runs), and the sessions they started, with when each ends.
+    std::unordered_set<QString, core::KeyHash> keysPageVisits_;
+    std::unordered_map<QString, std::int64_t, core::KeyHash> keysPageSessions_;
 };
 
 // {"error":{"code":N,"message":...}} with that status.

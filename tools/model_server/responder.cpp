@@ -420,37 +420,11 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
     return calling({{kCheckTool, QJsonObject{{"text", templateText()}}}});
 }
 
-// What a change did, line by line: "pick top 3 to pick top 2", "added stop 5".
-QString changesOf(const QString& before, const QString& after) {
-    QStringList was, is;
-    const QStringList old = before.trimmed().split(u'\n');
-    const QStringList now = after.trimmed().split(u'\n');
-    for (const QString& line : old) {
-        if (!now.contains(line))
-            was.append(line.trimmed());
-    }
-    for (const QString& line : now) {
-        if (!old.contains(line))
-            is.append(line.trimmed());
-    }
-    QStringList parts;
-    for (qsizetype i = 0; i < std::max(was.size(), is.size()); ++i) {
-        if (i < was.size() && i < is.size()) {
-            parts.append(QStringLiteral("%1 to %2").arg(was[i], is[i]));
-        } else if (i < is.size()) {
-            parts.append(QStringLiteral("added %1").arg(is[i]));
-        } else {
-            parts.append(QStringLiteral("left out %1").arg(was[i]));
-        }
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-// A change to the strategy the trader has: that strategy with the change made and the rest
-// kept, checked and backtested, whatever its result (the trader asked for this one). A change
-// the adaptations cannot make there is a strategy request like any other.
-ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
-                 const std::vector<StrategyTemplate>& templates) {
+// A change to the strategy the trader has: that strategy with the lines the words name changed
+// and every other line kept as written, checked and backtested, whatever its result (the trader
+// asked for this one). Words that name nothing it can change get a reply that says so, without a
+// block.
+ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current) {
     if (!offersDraftTools(offer)) {
         return answerNow(turn);
     }
@@ -461,14 +435,35 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
     if (const auto failure = failureOf(contracts->result)) {
         return quoting(QStringLiteral("Listing the contracts"), *failure);
     }
-    const QString changed = changeStrategy(current, turn.text, contracts->result.toArray());
-    const QString changes = changesOf(current, changed);
-    if (changes.isEmpty()) {
-        return draft(turn, offer, templates);
+    const std::optional<StrategyChange> changed =
+        changeStrategy(current, turn.text, contracts->result.toArray());
+    if (!changed) {
+        return ReplyPlan{
+            .content =
+                QStringLiteral(
+                    "I could not tell which line of %1 that changes, so I changed nothing. "
+                    "I can change the stop, the targets, the trail, the number of picks, "
+                    "the rebalance schedule, the weights, the universe, the score, the cap, "
+                    "the name and the rules (keep, kill switch, exit after, the wait after "
+                    "an exit, move stop to entry), for example \"change the stop to 2 ATR\". "
+                    "Which line should change, and to what?")
+                    .arg(strategyName(current))};
+    }
+    if (changed->changes.isEmpty() && !changed->already.isEmpty()) {
+        return ReplyPlan{.content = QStringLiteral("%1 has that already: %2. What should change?")
+                                        .arg(strategyName(current),
+                                             changed->already.join(QStringLiteral("; ")))};
+    }
+    if (changed->changes.isEmpty()) {
+        return ReplyPlan{
+            .content = QStringLiteral("I changed nothing: you did not say what it should become "
+                                      "(now: %1). Say the new value, for example \"change the "
+                                      "stop to 1.5 ATR\".")
+                           .arg(changed->unclear.join(QStringLiteral("; ")))};
     }
     const Exchange* checked = findExchange(turn, kCheckTool);
     if (checked == nullptr) {
-        return calling({{kCheckTool, QJsonObject{{"text", changed}}}});
+        return calling({{kCheckTool, QJsonObject{{"text", changed->text}}}});
     }
     if (const auto failure = failureOf(checked->result)) {
         return quoting(QStringLiteral("The check"), *failure);
@@ -476,13 +471,14 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
     const QJsonObject verdict = checked->result.toObject();
     if (!verdict.value("ok").toBool()) {
         const QJsonObject first = verdict.value("errors").toArray().first().toObject();
-        return ReplyPlan{.content = QStringLiteral("The change does not check: line %1: %2. How "
-                                                   "else should it go?")
+        return ReplyPlan{.content = QStringLiteral("The change (%1) does not check: line %2: %3. "
+                                                   "How else should it go?")
+                                        .arg(changed->changes.join(QStringLiteral("; ")))
                                         .arg(first.value("line").toInt())
                                         .arg(first.value("message").toString())};
     }
-    const QString text =
-        verdict.value("text").toString().isEmpty() ? changed : verdict.value("text").toString();
+    // The text as changed, not as the check formats it: the trader's other lines, blank lines
+    // and comments stay as they wrote them.
     const std::vector<Backtest> runs = backtestsOf(turn);
     const auto plain =
         std::find_if(runs.begin(), runs.end(), [](const Backtest& b) { return !b.swept; });
@@ -492,10 +488,17 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
                 return quoting(QStringLiteral("The backtest"), *failure);
             }
         }
-        return calling(backtestCalls(turn, text));
+        return calling(backtestCalls(turn, changed->text));
     }
     ReplyPlan reply = proposal(*plain);
-    reply.content = QStringLiteral("I changed %1 and kept the rest. ").arg(changes) + reply.content;
+    QString left;
+    if (!changed->unclear.isEmpty()) {
+        left = QStringLiteral("You did not say what to make of %1, so it stays. ")
+                   .arg(changed->unclear.join(QStringLiteral("; ")));
+    }
+    reply.content = QStringLiteral("Changed: %1. Every other line is as it was. ")
+                        .arg(changed->changes.join(QStringLiteral("; "))) +
+                    left + reply.content;
     return reply;
 }
 
@@ -538,7 +541,7 @@ ReplyPlan planReply(const QJsonObject& request, const std::vector<StrategyTempla
     if (asksForChange(turn.text)) {
         if (const std::optional<QString> current =
                 currentStrategy(request.value("messages").toArray())) {
-            return change(turn, offer, *current, templates);
+            return change(turn, offer, *current);
         }
     }
     return draft(turn, offer, templates);

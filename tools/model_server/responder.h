@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -44,11 +45,26 @@ std::optional<QString> currentStrategy(const QJsonArray& messages);
 // for a new bot or strategy.
 bool asksForChange(const QString& userText);
 
+// What a change request made of the strategy: the text with the changes made and every other
+// line, blank line and comment as written, and each change as the reply names it.
+struct StrategyChange {
+    QString text;
+    QStringList changes;  // "stop 3 × ATR → 2 × ATR", "added target 2 × ATR"
+    QStringList already;  // what the trader asked for that is so already: "stop 3 × ATR"
+    // The lines the words speak of without saying what they should become, as they stand: "stop
+    // 3 × ATR" for "a tighter stop", "no trail".
+    QStringList unclear;
+};
+
 // The strategy with the trader's change and nothing else changed: a quoted "old" to "new"
-// written in place where the old text stands; otherwise what the change asks for read as a
-// starter is adapted (the state it changes from left out); a name only where the trader names
-// it ("call it", "rename it to").
-QString changeStrategy(const QString& text, const QString& userText, const QJsonArray& contracts);
+// written in place where the old text stands, a statement written between backticks put in
+// place of its kind's line, a name where the trader names it ("call it", "rename it to"), and
+// the lines the words name (stop, target, trail, pick count, rebalance, weights, universe,
+// score, cap and the rules: keep, kill, exit after, the wait after an exit, move stop), each
+// set to what the words ask for with the state it changes from left out ("from 3 ATR to 2 ATR",
+// "2 instead of 3"). None when the words name no line at all.
+std::optional<StrategyChange> changeStrategy(const QString& text, const QString& userText,
+                                             const QJsonArray& contracts);
 
 // The template a request picks by its keywords: the index of the first one with a keyword in
 // the text, else 0.

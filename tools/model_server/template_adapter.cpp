@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "model_server/request_words.h"
 #include "model_server/responder.h"
 
 namespace pm::models {
@@ -37,6 +38,8 @@ bool has(const QString& text, const QString& pattern) {
         .match(text)
         .hasMatch();
 }
+
+}  // namespace
 
 QString universeOf(const QString& userText, const QJsonArray& contracts) {
     QStringList categories;
@@ -100,17 +103,11 @@ std::optional<QString> rebalanceOf(const QString& userText) {
     return std::nullopt;
 }
 
+namespace {
+
 QString numberText(QString digits) {
     return digits.remove(u',');
 }
-
-// An indicator the trader may name: the pattern that names it, the input it reads and the score
-// it gives, highest first.
-struct Indicator {
-    const char* pattern;
-    const char* input;
-    const char* score;
-};
 
 const Indicator kIndicators[] = {
     {"\\brsi\\b|relative strength", "input length = 14 (2..100)", "ta.rsi(close, length)"},
@@ -125,6 +122,16 @@ const Indicator kIndicators[] = {
     {"volatility|\\bstdev\\b|standard deviation", "input lookback = 168 (24..720)",
      "ta.stdev(ta.change(close, 1), lookback)"},
 };
+
+}  // namespace
+
+QString indicatorPattern() {
+    QStringList patterns;
+    for (const Indicator& indicator : kIndicators) {
+        patterns.append(QString::fromUtf8(indicator.pattern));
+    }
+    return patterns.join(u'|');
+}
 
 const Indicator* indicatorOf(const QString& userText) {
     for (const Indicator& indicator : kIndicators) {
@@ -158,8 +165,6 @@ std::optional<int> countOf(const QString& userText) {
     const int n = words.contains(said) ? static_cast<int>(words.indexOf(said)) + 1 : said.toInt();
     return n >= 1 && n <= 10 ? std::optional<int>(n) : std::nullopt;
 }
-
-}  // namespace
 
 QString adaptTemplate(const QString& text, const QString& userText, const QJsonArray& contracts) {
     Lines lines = text.trimmed().split(u'\n');

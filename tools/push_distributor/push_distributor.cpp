@@ -3,9 +3,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDateTime>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QHttpServerResponse>
 #include <QTimer>
 
 #include "platform/web_push_crypto.h"
@@ -28,43 +25,21 @@ std::optional<QByteArray> header(const PushPost& request, QByteArrayView name) {
     return std::nullopt;
 }
 
-void reply(QHttpServerResponder&& responder, int status, const QByteArray& body,
-           const QByteArray& location = {}) {
-    QHttpServerResponse response("text/plain; charset=utf-8", body,
-                                 static_cast<QHttpServerResponse::StatusCode>(status));
-    if (!location.isEmpty()) {
-        response.addHeader("Location", location);
-    }
-    response.write(std::move(responder));
-}
-
 }  // namespace push_distributor
 
 using namespace push_distributor;
-
-bool DistributorHttp::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    QByteArray why;
-    const int status =
-        distributor_.post(PushPost{.post = request.method() == QHttpServerRequest::Method::Post,
-                                   .path = request.url().path(),
-                                   .headers = request.headers(),
-                                   .body = request.body()},
-                          &why);
-    reply(makeResponder(request, socket), status, why + '\n',
-          status == 201 ? QByteArray("/message/") + QByteArray::number(distributor_.messageSerial_)
-                        : QByteArray());
-    return true;
-}
-
-void DistributorHttp::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    reply(makeResponder(request, socket), 404, "Not found\n");
-}
 
 PushDistributor::PushDistributor(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
     if (!options_.now) {
         options_.now = [] { return QDateTime::currentSecsSinceEpoch(); };
     }
+    http_ = std::make_unique<HttpListener>(
+        options_.limits,
+        HttpConnection::Handlers{
+            .screen = [this](const HttpRequest& head) { return screen(head); },
+            .handle = [this](HttpConnection& c, const HttpRequest& r) { handle(c, r); },
+            .upgrade = {}});
 }
 
 PushDistributor::~PushDistributor() {
@@ -73,11 +48,13 @@ PushDistributor::~PushDistributor() {
 }
 
 bool PushDistributor::start(QString* error) {
-    port_ = http_.listen(QHostAddress::LocalHost, options_.port);
-    if (port_ == 0) {
-        *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options_.port);
+    if (!http_->listen(options_.port)) {
+        *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
+                     .arg(options_.port)
+                     .arg(http_->errorString());
         return false;
     }
+    port_ = http_->port();
     if (!options_.bus.isConnected()) {
         *error = QStringLiteral("no session bus");
         return false;
@@ -164,6 +141,33 @@ void PushDistributor::tellConnector(const Registration& registration, const QStr
     // answers a running program's own call does not.
     call.setAutoStartService(method == QLatin1String("Message"));
     options_.bus.asyncCall(call);
+}
+
+HttpConnection::Screening PushDistributor::screen(const HttpRequest& head) const {
+    if (std::optional<HttpReply> foreign = refuseForeign(head, port_)) {
+        return {.refusal = std::move(foreign)};
+    }
+    // One message at most: a larger body is refused before it is read.
+    const bool message = head.method == "POST" && head.path.startsWith("/up/");
+    return {.bodyLimit = message ? kMaxMessageBytes : 0};
+}
+
+void PushDistributor::handle(HttpConnection& connection, const HttpRequest& request) {
+    PushPost asked{.post = request.method == "POST",
+                   .path = QString::fromUtf8(request.path),
+                   .headers = {},
+                   .body = request.body};
+    for (auto it = request.headers.begin(); it != request.headers.end(); ++it) {
+        asked.headers.append({it.key(), it.value()});
+    }
+    QByteArray why;
+    const int status = post(asked, &why);
+    HttpReply reply{.status = status, .body = why + '\n'};
+    if (status == 201) {
+        reply.headers.append({"Location", "/message/" + QByteArray::number(messageSerial_)});
+    }
+    connection.sendReply(reply);
+    connection.finish();
 }
 
 int PushDistributor::post(const PushPost& request, QByteArray* why) {

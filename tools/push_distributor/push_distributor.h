@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -12,8 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+
+#include "tool_support/http_listener.h"
+#include "tool_support/server_guard.h"
 
 namespace pm::tools {
 
@@ -25,8 +28,10 @@ namespace pm::tools {
 // running. An endpoint unregistered since answers 410; an unknown one 404.
 //
 // Only the owner of a service name may register it, and only that registration's owner may
-// unregister it.
-class PushDistributor;
+// unregister it. The HTTP side is the local servers' own (tools/tool_support/): every request
+// meets their checks before it is read on (a Host of another name: 421; a page of another site:
+// 403) and their limits (a head of 32 KB, a body of at most one message, counted as it comes when
+// chunked, a request whole within 20 seconds, 256 connections).
 
 // A request to the HTTP side, as read off the socket.
 struct PushPost {
@@ -34,19 +39,6 @@ struct PushPost {
     QString path;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-};
-
-// The distributor's loopback HTTP side: push services take Web Push posts.
-class DistributorHttp final : public QAbstractHttpServer {
-  public:
-    explicit DistributorHttp(PushDistributor& distributor) : distributor_(distributor) {}
-
-  protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
-  private:
-    PushDistributor& distributor_;
 };
 
 class PushDistributor final : public QObject, protected QDBusContext {
@@ -61,6 +53,7 @@ class PushDistributor final : public QObject, protected QDBusContext {
         quint16 port = 0;  // 0: any free port
         // Seconds since the epoch, for the VAPID expiry check.
         std::function<std::int64_t()> now;
+        ServerLimits limits = {};
     };
 
     explicit PushDistributor(Options options, QObject* parent = nullptr);
@@ -86,7 +79,6 @@ class PushDistributor final : public QObject, protected QDBusContext {
     void Unregister(const QString& token);
 
   private:
-    friend class DistributorHttp;
     struct Registration {
         QString serviceName;
         QString token;
@@ -94,11 +86,13 @@ class PushDistributor final : public QObject, protected QDBusContext {
     };
 
     QString ownerOf(const QString& serviceName) const;
+    HttpConnection::Screening screen(const HttpRequest& head) const;
+    void handle(HttpConnection& connection, const HttpRequest& request);
     void tellConnector(const Registration& registration, const QString& method,
                        const QVariantList& arguments);
 
     Options options_;
-    DistributorHttp http_{*this};
+    std::unique_ptr<HttpListener> http_;
     quint16 port_ = 0;
     std::map<QString, Registration> byId_;  // endpoint id -> registration
     std::set<QString> gone_;                // endpoint ids unregistered

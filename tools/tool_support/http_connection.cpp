@@ -53,11 +53,16 @@ bool HttpConnection::isOpen() const {
 }
 
 void HttpConnection::readMore() {
-    if (socket_ && lingering_) {
+    // A socket closed meanwhile (made room for a newer one, timed out, aborted) reads nothing:
+    // a read still queued for it finds it closed.
+    if (!socket_ || !socket_->isOpen()) {
+        return;
+    }
+    if (lingering_) {
         socket_->skip(socket_->bytesAvailable());
         return;
     }
-    if (!socket_ || handled_) {
+    if (handled_) {
         return;
     }
     const RequestReader::State before = reader_.state();

@@ -43,15 +43,6 @@ QByteArray readSecretFile(const QString& path) {
     return secret;
 }
 
-QString runProofOf(QByteArrayView secret, const QString& subject) {
-    return core::keyedDigest(secret, subject.toUtf8());
-}
-
-bool provesRun(QByteArrayView secret, const QString& subject, const QString& proof) {
-    return !secret.isEmpty() && !subject.isEmpty() &&
-           core::sameSecret(runProofOf(secret, subject).toLatin1(), proof.toLatin1());
-}
-
 std::optional<HttpReply> refuseForeign(const HttpRequest& head, quint16 port) {
     if (!isOwnAuthority(head.header("host").value_or(QByteArray()), port)) {
         return plain(421, QStringLiteral("This server answers for 127.0.0.1:%1, localhost:%1 and "

@@ -24,19 +24,13 @@ struct ServerLimits {
 };
 
 // The run's secret (scripts/run.sh makes one for every run, readable by its user only): the
-// control endpoint wants it in this header, and a sign-in page approves only an address that
-// the run's program vouched for with it (kRunProofField).
+// control endpoint wants it in this header, and the sign-in, connect and keys pages answer only
+// an address that the run's program vouched for with it (core/run_proof.h).
 inline constexpr char kSecretHeader[] = "plovermint-secret";
-inline constexpr char kRunProofField[] = "run_proof";
 
 // The secret in the file at `path` (blanks at either end dropped); throws std::runtime_error
 // when it does not read or holds fewer than 16 characters.
 QByteArray readSecretFile(const QString& path);
-
-// The proof of an address of the run's program: the keyed digest of what the request carries
-// of its own (its PKCE challenge, or its state where it has none).
-QString runProofOf(QByteArrayView secret, const QString& subject);
-bool provesRun(QByteArrayView secret, const QString& subject, const QString& proof);
 
 // Checks every request of a local server meets before its route, given the server's port:
 // a Host other than 127.0.0.1, localhost or [::1] with that port is misdirected (421: a page of

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -50,6 +51,48 @@ bool writeAll(QSaveFile& file, std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+// The texts of a section that an error must not repeat: its string values (keys, tokens, names),
+// and the keys that are data rather than field names (ids, tokens as keys of a map).
+constexpr std::size_t kShortestQuotable = 8;
+constexpr std::size_t kShortestDataKey = 24;
+
+void collectTexts(const core::Json& json, std::vector<std::string>& texts) {
+    if (json.is_string()) {
+        if (json.get_ref<const std::string&>().size() >= kShortestQuotable) {
+            texts.push_back(json.get<std::string>());
+        }
+        return;
+    }
+    if (json.is_object()) {
+        for (const auto& [key, value] : json.items()) {
+            if (key.size() >= kShortestDataKey) {
+                texts.push_back(key);
+            }
+            collectTexts(value, texts);
+        }
+    } else if (json.is_array()) {
+        for (const core::Json& value : json) {
+            collectTexts(value, texts);
+        }
+    }
+}
+
+// A section's error as a log may show it: every text of the section it repeats is left out.
+std::string withoutSectionText(std::string reason, const core::Json& section) {
+    std::vector<std::string> texts;
+    collectTexts(section, texts);
+    // The longest first, so that a text inside another goes with it.
+    std::sort(texts.begin(), texts.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& text : texts) {
+        for (std::size_t at = reason.find(text); at != std::string::npos;
+             at = reason.find(text, at)) {
+            reason.replace(at, text.size(), "…");
+        }
+    }
+    return reason;
 }
 
 }  // namespace
@@ -97,7 +140,8 @@ StateFile::LoadResult StateFile::load(std::int64_t timeMs) {
             try {
                 entry.section->restore(unclaimed.at(key));
             } catch (const std::exception& error) {
-                throw std::runtime_error("section \"" + key + "\": " + error.what());
+                throw std::runtime_error("section \"" + key + "\": " +
+                                         withoutSectionText(error.what(), unclaimed.at(key)));
             }
             unclaimed.erase(key);
         }

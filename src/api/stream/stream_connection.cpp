@@ -6,9 +6,9 @@
 #include <chrono>
 #include <stdexcept>
 
-#include <qcoro/qcorowebsocket.h>
-
 #include "api/server_address.h"
+#include "core/clock.h"
+#include "core/shared_task.h"
 
 namespace pm::api {
 
@@ -114,17 +114,45 @@ bool isAllowedStreamUrl(const QUrl& url) {
     return isAllowedServerUrl(url, u"wss", u"ws");
 }
 
+namespace {
+
+// Opens the socket and waits for its handshake, an error or the time-out, whichever comes first.
+// (The coroutine helpers' own wait says each failure on the terminal; a refused retry is the
+// stream session's to report.)
+QCoro::Task<bool> openSocket(QWebSocket& socket, const QUrl& url,
+                             std::chrono::milliseconds timeout) {
+    core::Completer<bool> outcome;
+    const QMetaObject::Connection opened =
+        QObject::connect(&socket, &QWebSocket::connected, &socket,
+                         [outcome]() mutable { outcome.tryComplete(true); });
+    const QMetaObject::Connection failed = QObject::connect(
+        &socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &socket,
+        [outcome](QAbstractSocket::SocketError) mutable { outcome.tryComplete(false); });
+    const core::Timer timer = core::Clock::system().singleShot(
+        timeout, [outcome]() mutable { outcome.tryComplete(false); });
+    socket.open(url);
+    const core::SharedTask<bool> done = outcome.future();
+    const bool result = co_await done;
+    QObject::disconnect(opened);
+    QObject::disconnect(failed);
+    co_return result;
+}
+
+}  // namespace
+
 QCoro::Task<std::unique_ptr<StreamConnection>> webSocketConnector(QUrl url, int timeoutMs) {
     if (!isAllowedStreamUrl(url)) {
         throw std::runtime_error("stream: refusing an unencrypted socket to a remote host");
     }
     auto socket = std::make_unique<QWebSocket>();
-    const bool opened =
-        co_await qCoro(socket.get()).open(url, std::chrono::milliseconds(timeoutMs));
+    const bool opened = co_await openSocket(*socket, url, std::chrono::milliseconds(timeoutMs));
     if (!opened || socket->state() != QAbstractSocket::ConnectedState) {
-        const QString reason = socket->errorString();
+        const QString reason = socket->state() == QAbstractSocket::ConnectedState ||
+                                       socket->error() == QAbstractSocket::UnknownSocketError
+                                   ? QStringLiteral("no answer within %1 ms").arg(timeoutMs)
+                                   : socket->errorString();
         socket->abort();
-        throw std::runtime_error(("stream: cannot open the socket: " + reason).toStdString());
+        throw std::runtime_error(("cannot open the socket: " + reason).toStdString());
     }
     co_return std::make_unique<WebSocketConnection>(std::move(socket));
 }

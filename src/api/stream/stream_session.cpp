@@ -199,8 +199,7 @@ QCoro::Task<void> StreamSession::connect() {
         if (alive.expired()) {
             co_return;
         }
-        core::logDebug(QStringLiteral("stream: connect failed: ") +
-                       QString::fromUtf8(error.what()));
+        noteTrouble(QString::fromUtf8(error.what()));
         if (generation == generation_) {
             connecting_ = false;
             scheduleRetry();
@@ -229,8 +228,8 @@ QCoro::Task<void> StreamSession::connect() {
         .onMessage = [this, generation](const QByteArray& bytes) { onBytes(generation, bytes); },
         .onDone =
             [this, generation](std::optional<QString> error) {
-                if (error) {
-                    core::logDebug(QStringLiteral("stream: socket error: ") + *error);
+                if (generation == generation_) {
+                    noteTrouble(error.value_or(QStringLiteral("the server closed it")));
                 }
                 onDropped(generation);
             },
@@ -298,9 +297,22 @@ void StreamSession::onBytes(std::uint64_t generation, const QByteArray& bytes) {
     }
 }
 
+void StreamSession::noteTrouble(const QString& reason) {
+    if (std::exchange(troubleSaid_, true)) {
+        return;
+    }
+    core::logDebug((everWelcomed_ ? QStringLiteral("stream: connection to the exchange lost (")
+                                  : QStringLiteral("stream: cannot connect to the exchange (")) +
+                   reason + QStringLiteral("); reconnecting"));
+}
+
 void StreamSession::onWelcome(std::int64_t catalogEpoch) {
     welcomeTimer_.cancel();
     attempt_ = 0;
+    if (std::exchange(troubleSaid_, false)) {
+        core::logDebug(QStringLiteral("stream: connected to the exchange again"));
+    }
+    everWelcomed_ = true;
     welcomeEpoch_ = catalogEpoch;
     setWelcomed(true);
     const std::uint64_t generation = generation_;

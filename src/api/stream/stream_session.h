@@ -176,6 +176,8 @@ class StreamSession : public QObject {
     void touch();
     void armSilence(std::uint64_t generation, std::chrono::milliseconds delay);
     void setWelcomed(bool welcomed);
+    // A connection that failed or dropped: said once per outage, then retried quietly.
+    void noteTrouble(const QString& reason);
     void endBooks(const std::vector<std::shared_ptr<StreamBook>>& books, std::exception_ptr error);
     std::int64_t monotonicMs() const;  // durations only; never a time of day
 
@@ -187,6 +189,8 @@ class StreamSession : public QObject {
     std::uint64_t nextSubscriberId_ = 1;
     bool connecting_ = false;
     bool welcomed_ = false;
+    bool everWelcomed_ = false;
+    bool troubleSaid_ = false;  // the outage under way was logged
     QString lastToken_;
     int attempt_ = 0;
     std::int64_t welcomeEpoch_ = 0;

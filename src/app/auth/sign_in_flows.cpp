@@ -155,7 +155,7 @@ AppleWebSignIn::AppleWebSignIn(WebOAuthProvider provider, platform::WebAuthSessi
                                core::RandomSource& random)
     : provider_(std::move(provider)), sheet_(sheet), random_(random) {}
 
-QUrl AppleWebSignIn::authorizeUrl(const QString& state) const {
+QUrl AppleWebSignIn::authorizeUrl(const QString& state, const QString& challenge) const {
     QUrlQuery query(provider_.authorizeEndpoint);
     const auto put = [&](const QString& key, const QString& value) {
         query.removeAllQueryItems(key);
@@ -179,6 +179,8 @@ QUrl AppleWebSignIn::authorizeUrl(const QString& state) const {
     put(QStringLiteral("response_type"), QStringLiteral("code"));
     put(QStringLiteral("state"), state);
     put(QStringLiteral("scope"), provider_.scopes.join(u' '));
+    put(QStringLiteral("code_challenge"), challenge);
+    put(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
     for (const auto& [key, value] : provider_.extraParameters) {
         replace(key, value);
     }
@@ -190,10 +192,12 @@ QUrl AppleWebSignIn::authorizeUrl(const QString& state) const {
 QCoro::Task<bool> AppleWebSignIn::signIn() {
     requireClientId(provider_.clientId);
     const QString state = QStringLiteral("mac.") + randomToken(random_, 16);
+    const QString verifier = randomToken(random_, 32);
     QString address;
     bool cancelled = false;
     try {
-        address = co_await sheet_.authenticate(authorizeUrl(state), kCallbackScheme);
+        address = co_await sheet_.authenticate(authorizeUrl(state, challengeOf(verifier)),
+                                               kCallbackScheme);
     } catch (const platform::PlatformError& e) {
         if (e.code() != QStringLiteral("CANCELED")) {
             throw;
@@ -221,8 +225,10 @@ QCoro::Task<bool> AppleWebSignIn::signIn() {
         throw AppleWebSignInException(i18n::t().signIn.noCode({.provider = kApple}));
     }
     // Named, not temporaries: g++ 12 destroys aggregate temporaries of a co_await twice.
-    WebOAuthAnswer answer{
-        .code = code, .secondText = {}, .query = *query, .redirectUrl = provider_.redirectUrl};
+    WebOAuthAnswer answer{.code = code,
+                          .codeVerifier = verifier,
+                          .query = *query,
+                          .redirectUrl = provider_.redirectUrl};
     QCoro::Task<void> answered = provider_.onAnswer(std::move(answer));
     co_await std::move(answered);
     co_return true;
@@ -236,7 +242,8 @@ QCoro::Task<void> signInWithAppleAnswer(api::Client& client, SignInWith signInWi
     }
     api::AppleIdpLoginRequest request{.identityToken = *idToken,
                                       .authorizationCode = answer.code,
-                                      .isNativeApplePlatformSignIn = false};
+                                      .isNativeApplePlatformSignIn = false,
+                                      .codeVerifier = answer.codeVerifier};
     QCoro::Task<void> signedIn = signInWith(client.appleIdp.login(std::move(request)));
     co_await std::move(signedIn);
 }

@@ -61,11 +61,11 @@ QString randomToken(core::RandomSource& random, int bytes);
 // than once, which no honest provider does.
 std::optional<QueryItems> callbackQuery(const QString& address);
 
-// What a web provider sent back: the code, a second text this flow leaves empty, every query
-// parameter of the callback address and the redirect address.
+// What a web provider sent back: the code, the PKCE verifier whose challenge the authorize
+// address carried, every query parameter of the callback address and the redirect address.
 struct WebOAuthAnswer {
     QString code;
-    QString secondText;
+    QString codeVerifier;
     QueryItems query;
     QString redirectUrl;
 };
@@ -85,8 +85,10 @@ struct WebOAuthProvider {
 WebOAuthProvider appleWebProvider(const platform::DeploymentSettings& settings,
                                   std::function<QCoro::Task<void>(WebOAuthAnswer)> onAnswer);
 
-// Apple sign-in in the web-authentication sheet. Apple's web flow has neither PKCE nor a nonce
-// here, so the state, compared whole, is its only defence; an answer naming "state", "code" or
+// Apple sign-in in the web-authentication sheet. The authorize address carries a PKCE challenge
+// (S256) besides the state, and the login brings its verifier: the code and id token of the
+// answer sign in only with it, so that whoever reads the address (the browser's command line)
+// and answers it gets nothing. The state is compared whole; an answer naming "state", "code" or
 // "id_token" twice is refused.
 class AppleWebSignIn {
   public:
@@ -95,8 +97,8 @@ class AppleWebSignIn {
 
     // True when signed in; false when the user cancelled.
     QCoro::Task<bool> signIn();
-    // The authorize address for `state` (exposed for tests).
-    QUrl authorizeUrl(const QString& state) const;
+    // The authorize address for `state` and the PKCE `challenge` (exposed for tests).
+    QUrl authorizeUrl(const QString& state, const QString& challenge) const;
     const WebOAuthProvider& provider() const { return provider_; }
 
   private:
@@ -105,7 +107,7 @@ class AppleWebSignIn {
     core::RandomSource& random_;
 };
 
-// The login of Apple's answer: "appleIdp" "login" with the code and the id token.
+// The login of Apple's answer: "appleIdp" "login" with the code, the id token and the verifier.
 QCoro::Task<void> signInWithAppleAnswer(api::Client& client, SignInWith signInWith,
                                         WebOAuthAnswer answer);
 

@@ -292,6 +292,10 @@ UsernameScreen::UsernameScreen(Services services, QWidget* parent)
     connect(suggest_, &QAction::triggered, this, [this] { startSuggest(); });
     connect(continue_, &QPushButton::clicked, this, [this] { startClaim(); });
     connect(signOut_, &QPushButton::clicked, this, [this] { startSignOut(); });
+    if (services_.identity != nullptr) {
+        // Its provider picks the intro.
+        connect(services_.identity, &core::ChangeNotifier::changed, this, [this] { refresh(); });
+    }
     refresh();
     startSuggest();
 }
@@ -314,6 +318,7 @@ QWidget* UsernameScreen::buildForm() {
     column->addWidget(title_);
     column->addSpacing(6);
     intro_ = new QLabel(texts.intro(), form);
+    intro_->setObjectName(QStringLiteral("username-intro"));
     intro_->setTextFormat(Qt::PlainText);
     intro_->setWordWrap(true);
     intro_->setFont(pixelFont(intro_, 12));
@@ -380,6 +385,10 @@ void UsernameScreen::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const terminal::AppStyle scheme = entrySchemeOf(this);
     setTextColour(*title_, scheme.onSurface);
+    // A GitHub account is named by its handle where that name is free: one that reaches this
+    // screen has a handle taken or no floor name.
+    const bool github = services_.identity != nullptr && services_.identity->github();
+    intro_->setText(github ? texts.introGithub() : texts.intro());
     setTextColour(*intro_, softOf(theme));
     setTextColour(*label_, scheme.onSurfaceVariant);
     suggest_->setIcon(terminal::lucideIcon(kSuggestIcon, 20, scheme.onSurfaceVariant, this));

@@ -208,6 +208,7 @@ class StrategyController : public core::ChangeNotifier {
     bool busy_ = false;
     int attachCount_ = 0;
     core::Timer pollTimer_;
+    bool pollFailing_ = false;  // the polls fail in a row; the first said why
     QString text_;
     std::optional<QString> adoptedText_;
     std::optional<strategy_language::StrategyCheck> check_;

@@ -95,7 +95,11 @@ QCoro::Task<void> StrategyController::poll() {
     try {
         const std::uint64_t ticket = nextStatusTicket();
         api::StrategyStatusWire status = co_await strategy_.status();
-        if (!guard || generation != generation_ || !storeStatus(std::move(status), ticket)) {
+        if (!guard) {
+            co_return;
+        }
+        pollFailing_ = false;
+        if (generation != generation_ || !storeStatus(std::move(status), ticket)) {
             co_return;
         }
         if (status_->startedAtMs) {
@@ -106,8 +110,11 @@ QCoro::Task<void> StrategyController::poll() {
         }
         notify();
     } catch (...) {
-        // A poll fails quietly; the next one, or a refresh, tries again.
-        core::logDebug(QStringLiteral("strategy: poll failed"));
+        // The next poll, or a refresh, tries again; a run of failures says why once.
+        if (guard && !std::exchange(pollFailing_, true)) {
+            core::logDebug(QStringLiteral("strategy: poll failed: ") +
+                           core::errorMessage(std::current_exception()));
+        }
     }
 }
 

@@ -5,12 +5,13 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "api/client_exceptions.h"
 #include "api/server_address.h"
 #include "auth_fixture.h"
 #include "core/errors.h"
+#include "core/run_proof.h"
 #include "platform/headless_web_auth.h"
 #include "platform/run_sign_in.h"
-#include "tool_support/server_guard.h"
 
 using namespace pm;
 using namespace pm::app::auth;
@@ -225,9 +226,15 @@ class TradersBrowser final : public platform::UrlLauncher {
     QList<QUrl> opened;
     QList<int> statuses;  // of each sign-in page answered
     std::function<void(const QUrl&)> handBack;
+    // Another user of the machine who reads each address off the browser's command line and
+    // answers it before the browser does.
+    std::function<void(const QUrl&)> seenBy;
 
   private:
     void visit(QUrl url) {
+        if (seenBy) {
+            seenBy(url);
+        }
         url.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&trader=ann"));
         test::FetchReply page = test::fetch(http_, url);
         statuses.append(page.status);
@@ -277,8 +284,8 @@ TEST_F(RunWiring, TheRunsProgramSignsInWithEachProviderAndNobodyElseDoes) {
     ASSERT_EQ(browser.opened.size(), 1);
     const QUrl opened = browser.opened.front();
     const QUrlQuery query(opened);
-    EXPECT_EQ(query.queryItemValue("run_proof"),
-              tools::runProofOf(test::kFloorSecret, query.queryItemValue("code_challenge")));
+    EXPECT_TRUE(
+        core::provesRun(test::kFloorSecret, opened.path(), query.queryItems(QUrl::FullyDecoded)));
     // The address is the flow's own, the proof after it.
     EXPECT_TRUE(
         opened.query(QUrl::FullyEncoded).startsWith("client_id=plovermint-local&redirect_uri="));
@@ -307,6 +314,49 @@ TEST_F(RunWiring, TheRunsProgramSignsInWithEachProviderAndNobodyElseDoes) {
         EXPECT_TRUE(status == 200 || status == 302) << status;  // every page approved the run's
     }
     wiring.reset();  // before the launcher that the Google component uses
+}
+
+TEST_F(RunWiring, WhoeverAnswersTheSeenAppleAddressFirstGetsNoSessionAndTheTraderSignsInAgain) {
+    useSheetOver(vouching);
+    wire();
+    runTask(wiring->sessionRestore().task());
+    // The other user answers the address the program opened, and gets the form that posts
+    // Apple's code and id token: without the program's verifier they sign in no one.
+    QNetworkAccessManager http;
+    api::Client intruder(server.url().toString(), QStringLiteral("intruder/1"));
+    int refusedLogins = 0;
+    browser.seenBy = [&](const QUrl& seen) {
+        QUrl answered = seen;
+        answered.setQuery(seen.query(QUrl::FullyEncoded) + "&trader=mallory");
+        const test::FetchReply form = test::fetch(http, answered);
+        const auto field = [&](const char* name) {
+            return QRegularExpression(QStringLiteral("name=\"%1\" value=\"([^\"]*)\"").arg(name))
+                .match(QString::fromUtf8(form.body))
+                .captured(1);
+        };
+        ASSERT_FALSE(field("code").isEmpty());
+        try {
+            runTask(intruder.appleIdp.login(
+                api::AppleIdpLoginRequest{.identityToken = field("id_token"),
+                                          .authorizationCode = field("code"),
+                                          .isNativeApplePlatformSignIn = false}));
+        } catch (const api::CorvaneClientException&) {
+            ++refusedLogins;
+        }
+    };
+    QCoro::Task<bool> first = wiring->appleWebSignIn().signIn();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !browser.statuses.isEmpty(); }));
+    EXPECT_EQ(refusedLogins, 1);
+    // The trader's browser finds the address answered; the trader gives up on that page and
+    // signs in again from the window, which the other user no longer beats.
+    EXPECT_EQ(browser.statuses, QList<int>{403});
+    platform->webAuth->cancel();
+    EXPECT_FALSE(runTask(std::move(first)));
+    EXPECT_FALSE(wiring->session().current().has_value());
+    browser.seenBy = {};
+    EXPECT_TRUE(runTask(wiring->appleWebSignIn().signIn(), std::chrono::seconds(10)));
+    ASSERT_TRUE(wiring->session().current().has_value());
+    EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("apple"));
 }
 
 TEST_F(RunWiring, AProgramWithoutTheRunsSecretIsRefusedTheSignIn) {

@@ -171,14 +171,20 @@ TEST_F(Flows, AppleAuthorizeAddressKeepsTheEndpointQueryThenTheFlowParametersInO
     const QUrl url = fakeSheet().requests.front().first;
     EXPECT_EQ(fakeSheet().requests.front().second, QStringLiteral("plovermint"));
     EXPECT_EQ(url.path(), QStringLiteral("/auth/authorize"));
-    EXPECT_EQ(keysOf(url), (QStringList{"lang", "client_id", "redirect_uri", "response_type",
-                                        "state", "scope", "response_mode"}));
+    EXPECT_EQ(keysOf(url),
+              (QStringList{"lang", "client_id", "redirect_uri", "response_type", "state", "scope",
+                           "code_challenge", "code_challenge_method", "response_mode"}));
     EXPECT_EQ(valueOf(url, "client_id"), QStringLiteral("app.plovermint.local"));
     EXPECT_EQ(valueOf(url, "redirect_uri"), server.url().toString() + "auth/apple/callback");
     EXPECT_EQ(valueOf(url, "response_type"), QStringLiteral("code id_token"));
     EXPECT_EQ(valueOf(url, "state"), expectedAppleState());
     EXPECT_EQ(valueOf(url, "state").size(), 4 + 22);
     EXPECT_EQ(valueOf(url, "scope"), QStringLiteral("email"));
+    // A verifier of its own after the state, as the GitHub flow draws them.
+    auto same = core::RandomSource::fixed({0x03020100u, 0x07060504u});
+    (void)randomToken(*same, 16);
+    EXPECT_EQ(valueOf(url, "code_challenge"), challengeOf(randomToken(*same, 32)));
+    EXPECT_EQ(valueOf(url, "code_challenge_method"), QStringLiteral("S256"));
     EXPECT_EQ(valueOf(url, "response_mode"), QStringLiteral("form_post"));
 }
 

@@ -115,6 +115,33 @@ TEST_F(FontFixture, EveryAssetFontDrawsUnderItsFamilyOnceLoaded) {
     EXPECT_TRUE(loader.ensureLoaded(u"inter").isFinished());
 }
 
+// Qt shapes Devanagari with a family only when its layout tables name the script: Hindi texts in
+// any interface font keep the family (its figures and punctuation) and take their letters from a
+// font that has them, without the text engine's warning that the family lacks the script.
+TEST_F(FontFixture, HindiTextInEveryInterfaceFontShapesWithoutAWarning) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg) {
+                warnings.append(text);
+            }
+        });
+    for (const UiFont& font : uiFonts()) {
+        if (!font.asset) {
+            continue;
+        }
+        runTask(loader.ensureLoaded(font.id).task());
+        QFont face(font.family);
+        face.setPixelSize(17);  // a size no other test lays out, so that Qt loads it here
+        const QFontMetricsF metrics(face);
+        EXPECT_GT(metrics.horizontalAdvance(QString::fromUtf8("हिन्दी · साइन इन 12:30")), 0)
+            << font.family.toStdString();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
 TEST_F(FontFixture, TwoEarlyCallsShareOneLoad) {
     const core::SharedTask<void> first = loader.ensureLoaded(u"geist");
     const core::SharedTask<void> second = loader.ensureLoaded(u"geist");

@@ -378,12 +378,12 @@ TEST_F(MarketsTabTest, RivalsAndHeatmapOpenTheirContractsOnTrade) {
     EXPECT_EQ(host().desk().activeSymbol.value(), std::optional<QString>("GLD"));
 }
 
-// The trader of the test ("github:ann") administers listings.
+// The trader of the test ("github:annie") administers listings.
 class MarketsTabAdminTest : public MarketsTabTest {
   protected:
     static floor::FloorOptions adminFloor() {
         floor::FloorOptions options = test::floorWithoutBots();
-        options.listingAdmins = {QStringLiteral("github:ann")};
+        options.listingAdmins = {QStringLiteral("github:annie")};
         return options;
     }
     MarketsTabAdminTest() : MarketsTabTest(adminFloor()) {}

@@ -10,6 +10,7 @@
 #include "app/auth/auth_fixture.h"
 #include "app/auth/identity.h"
 #include "entry_fixture.h"
+#include "floor_server/floor_state.h"
 #include "platform/headless_web_auth.h"
 #include "support/signed_in_client.h"
 
@@ -450,10 +451,21 @@ class UsernameOnTheFloorTest : public pm::test::AuthTest {
     UsernameOnTheFloorTest() {
         platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
         wire();
+    }
+
+    // Signs in with GitHub as the floor's approved trader "ann", whose handle another trader
+    // holds already when `taken`; the identity then loads.
+    void signInWithGitHub(bool taken) {
+        if (taken) {
+            floor::Trader& other =
+                server.state().auth.traderFor("google", "ann", "ann@google.local");
+            server.state().traderIdentity.claim(other, QStringLiteral("ann"));
+        }
         pm::test::runTask(wiring->flows().signInWithGitHub());
         identity_.emplace(auth::Identity::Dependencies{
             .handle = [this] { return wiring->client().exchange.handle(); },
             .session = wiring->session()});
+        pm::test::runTask(identity_->ensureLoaded());
     }
     ~UsernameOnTheFloorTest() override {
         delete screen_;
@@ -466,13 +478,27 @@ class UsernameOnTheFloorTest : public pm::test::AuthTest {
     QPointer<UsernameScreen> screen_;
 };
 
+TEST_F(UsernameOnTheFloorTest, AFreeGitHubHandleIsTheFloorNameWithoutANameStep) {
+    signInWithGitHub(false);
+    EXPECT_TRUE(identity_->github());
+    EXPECT_EQ(identity_->name(), QStringLiteral("ann"));
+}
+
 TEST_F(UsernameOnTheFloorTest, TheFloorsSuggestionVerdictsAndClaim) {
+    signInWithGitHub(true);
+    EXPECT_FALSE(identity_->name().has_value());
     screen_ = window.show(new UsernameScreen(UsernameScreen::Services::over(
                               wiring->client(), *identity_, [] { return signedOut(); })),
                           1000, 900);
     UsernameScreen* screen = screen_;
     ASSERT_TRUE(processEventsUntil([&] { return !screen->suggesting(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("username-intro"))->text(),
+              QStringLiteral("Your GitHub handle is taken on the floor or isn't a valid name, so "
+                             "choose another for the floor and the leaderboards. It can't be "
+                             "changed later."))
+        << "the GitHub account's own intro";
     EXPECT_FALSE(screen->field()->text().isEmpty());
+    EXPECT_NE(screen->field()->text(), QStringLiteral("ann")) << "a free name is suggested";
     EXPECT_EQ(screen->status(), UsernameStatus::available);
 
     const auto verdictOf = [&](const QString& name) {

@@ -164,7 +164,13 @@ TEST_F(BacktestText, FiguresSumThePeriodsAndTakeTheLargerDrawdown) {
     EXPECT_EQ(rows[0].label, "Return");
     EXPECT_EQ(rows[0].tone, FigureTone::up);
     EXPECT_EQ(rows[0].tip, "Over the earlier history, before the last 14 days");
+    // Where a label leaves its span unsaid, the tip says it.
+    EXPECT_EQ(rows[1].tip,
+              "The larger of the earlier history's and the last 14 days' drawdowns, "
+              "each within its own period");
     EXPECT_EQ(rows[2].value, "52");
+    EXPECT_EQ(rows[2].tip, "Over the whole test: the earlier history and the last 14 days");
+    EXPECT_EQ(rows[3].tip, rows[2].tip);
     EXPECT_EQ(rows[3].value, fmt.zld(13, {.decimals = 0}));
     EXPECT_TRUE(rows[3].value.contains(u"13") && rows[3].value.contains(u"ZLD"));
     EXPECT_EQ(rows[4].label, "Held-back return");

@@ -1,10 +1,12 @@
 // The account feed against the floor server's own program when that process is killed: the feed
-// says the connection is lost without leaving Qt a socket notifier on a closed descriptor, and
-// an order placed while the floor is down tells the trader the request did not go through, not
-// the transport's words.
+// says the connection is lost without leaving Qt a socket notifier on a closed descriptor, an
+// order placed while the floor is down tells the trader the request did not go through, not the
+// transport's words, and a floor started again on its state is reconnected by itself, the outage
+// logged once and its retries quietly.
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <csignal>
@@ -14,6 +16,7 @@
 #include "floor_server/floor_test_http.h"
 #include "floor_server/floor_trader.h"
 #include "floor_server/server_process.h"
+#include "support/log_capture.h"
 
 namespace killed_floor_test {
 
@@ -75,10 +78,12 @@ class KilledFloor : public ::testing::Test {
     }
 
     QtWarnings warnings;
-    // The floor's program on a free port, as the run command starts it; a test server that
-    // approves the name its pages are asked for.
+    QTemporaryDir data;
+    // The floor's program on a free port with its state file, as the run command starts it; a
+    // test server that approves the name its pages are asked for.
     test::ServerProcess floor{QStringLiteral(PLOVERMINT_FLOOR_PROGRAM),
-                              {"--history-days", "1", "--approve-as", "ann"}};
+                              {"--history-days", "1", "--approve-as", "ann", "--state-file",
+                               data.filePath("floor-state.json")}};
     std::unique_ptr<test::FloorTrader> trader;
     std::unique_ptr<test::FloorFeedParts> parts;
     test::FakePrefs prefs;
@@ -103,6 +108,32 @@ TEST_F(KilledFloor, TheLostStreamLeavesNoNotifierAndARefusedOrderSaysItDidNotGoT
                  broker::BrokerException);
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts.front().toStdString(), "The exchange could not take that request");
+}
+
+TEST_F(KilledFloor, AFloorStartedAgainOnItsStateIsReconnectedAndTheOutageIsLoggedOnce) {
+    const test::LogCapture log;
+    floor.stop(SIGKILL);
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return feed->status() != market::FeedStatus::live; }, 20s));
+    // Several tries meet the closed port.
+    test::processEventsUntil([] { return false; }, 4s);
+    ASSERT_NO_FATAL_FAILURE(floor.start());  // on the same port and state, as the run does
+    // The stale access token is refused, the session refreshes, and the stream comes back.
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return feed->status() == market::FeedStatus::live; }, 30s));
+    QStringList stream;
+    for (const QString& line : log.lines()) {
+        if (line.startsWith(u"stream: ")) {
+            stream.append(line);
+        }
+    }
+    ASSERT_EQ(stream.size(), 2) << stream.join('\n').toStdString();
+    EXPECT_TRUE(stream[0].startsWith(u"stream: connection to the exchange lost ("))
+        << stream[0].toStdString();
+    EXPECT_TRUE(stream[0].endsWith(u"); reconnecting")) << stream[0].toStdString();
+    EXPECT_EQ(stream[1], QStringLiteral("stream: connected to the exchange again"));
+    EXPECT_TRUE(QtWarnings::lines().isEmpty()) << QtWarnings::lines().join('\n').toStdString();
+    EXPECT_TRUE(toasts.empty());
 }
 
 }  // namespace killed_floor_test

@@ -1,14 +1,14 @@
 // The floor server's stand-in identity pages and its control endpoint, with fields as a browser
 // or a test sends them: GitHub's and Google's authorize pages (and, when one approves, the code
 // redeemed as the terminal or Google's token endpoint would), Google's token endpoint, Apple's
-// authorize page and form post, and every control action. Whatever the fields, a redirect goes
-// only where the client registered, a page never carries a field as markup, and a code works
-// once.
+// authorize page and form post (its code and id token redeemed as the terminal would), and every
+// control action. Whatever the fields, a redirect goes only where the client registered, a page
+// never carries a field as markup, and a code works once.
 //
 // The first byte picks the page, the second's first bit makes the request a POST and its second
-// adds the run's proof of the request's challenge (or state), as the run's program does; the rest
-// is split at line breaks: the query (or form) fields, the token request's fields (or the control
-// action's name).
+// adds the run's proof of the page's path and fields, as the run's program does; the rest is split
+// at line breaks: the query (or form) fields, the token request's (or login's) fields, or the
+// control action's name.
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -17,10 +17,10 @@
 #include <cstdlib>
 
 #include "core/clock.h"
+#include "core/run_proof.h"
 #include "floor_server/floor_http.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/identity_providers.h"
-#include "tool_support/server_guard.h"
 
 namespace floor_pages_fuzz {
 
@@ -122,6 +122,32 @@ void google(const Fields& query, Fields form) {
     }
 }
 
+// The hidden field `name` of Apple's form that posts itself.
+QString posted(const PageReply& reply, const QString& name) {
+    const QByteArray marker = "name=\"" + name.toUtf8() + "\" value=\"";
+    const qsizetype at = reply.body.indexOf(marker);
+    if (at < 0) {
+        return {};
+    }
+    const qsizetype start = at + marker.size();
+    return QString::fromUtf8(reply.body.mid(start, reply.body.indexOf('"', start) - start))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+void apple(const Fields& query, const Fields& login) {
+    const PageReply reply = floor().identity.appleAuthorize(query);
+    checkPage(reply, QString());
+    const QString code = posted(reply, QStringLiteral("code"));
+    if (!code.isEmpty()) {
+        const QString idToken = posted(reply, QStringLiteral("id_token"));
+        const QString verifier = login.value(QStringLiteral("code_verifier"));
+        if (floor().identity.redeemApple(idToken, code, verifier) &&
+            floor().identity.redeemApple(idToken, code, verifier)) {
+            std::abort();  // a code works once
+        }
+    }
+}
+
 void control(const QString& action, bool post, const Fields& query) {
     // Stepping the market through a long advance is the work the action asks for, not reading.
     if (action == u"advance" && query.value(QStringLiteral("ms")).toLongLong() > 10'000) {
@@ -141,16 +167,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QByteArray(reinterpret_cast<const char*>(data) + 2, static_cast<qsizetype>(size - 2))
             .split('\n');
     Fields first = pm::floor::parseFields(parts[0]);
-    if ((data[1] & 2) != 0) {
-        const QString subject =
-            first.value(QStringLiteral("code_challenge"), first.value(QStringLiteral("state")));
-        first.insert(QLatin1String(pm::tools::kRunProofField),
-                     pm::tools::runProofOf(kSecret, subject));
+    const int page = data[0] % 6;
+    const QString path = page == 0   ? QStringLiteral("/login/oauth/authorize")
+                         : page == 1 ? QStringLiteral("/o/oauth2/v2/auth")
+                         : page == 3 ? QStringLiteral("/auth/authorize")
+                                     : QString();
+    if ((data[1] & 2) != 0 && !path.isEmpty()) {
+        pm::core::AddressParameters parameters;
+        for (auto it = first.begin(); it != first.end(); ++it) {
+            parameters.append({it.key(), it.value()});
+        }
+        first.insert(QLatin1String(pm::core::kRunProofField),
+                     pm::core::runProofOf(kSecret, path, parameters, {QStringLiteral("trader")}));
     }
     const Fields second = pm::floor::parseFields(parts.value(1));
     floor_pages_fuzz::floor().clock.advance(std::chrono::minutes(11));
     pm::floor::IdentityProviders& identity = floor_pages_fuzz::floor().identity;
-    switch (data[0] % 6) {
+    switch (page) {
         case 0:
             gitHub(first, second);
             break;
@@ -161,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             checkPage(identity.googleToken(first), QString());
             break;
         case 3:
-            checkPage(identity.appleAuthorize(first), QString());
+            apple(first, second);
             break;
         case 4:
             checkPage(identity.appleCallback(first), QStringLiteral("plovermint://auth"));

@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 3:
             floor.state.identity.verifyGoogle(QString::fromUtf8(rest), QString::fromUtf8(rest));
-            floor.state.identity.redeemApple(QString::fromUtf8(rest), QString::fromUtf8(rest));
+            floor.state.identity.redeemApple(QString::fromUtf8(rest), QString::fromUtf8(rest),
+                                             QString::fromUtf8(rest));
             break;
         default:
             try {

@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QFile::remove(loaded.setAsideAs);
         return 0;
     }
+    state.restored();
     // What was restored runs: frames of every trader, a market step with its fills, a save.
     for (const auto& [id, trader] : state.auth.traders()) {
         (void)state.accounts.state(id);

@@ -69,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         (void)pm::models::planReply(body, data().templates);
     }
     (void)pm::models::parseFault(request.query);
-    (void)pm::models::ModelAccounts::verifierMatches(
-        body.value("code_verifier").toString(), body.value("code").toString(),
-        body.value("code_challenge_method").toString());
+    (void)pm::models::ModelAccounts::verifierMatches(body.value("code_verifier").toString(),
+                                                     body.value("code").toString());
     return 0;
 }

@@ -20,7 +20,7 @@ ends one too (or ends with a value), a parameter that the English text repeats i
 two texts of a pair of opposites (buy and sell, one tick lower and higher) differ, and so do the
 three order kinds. A language's settled wordings (settled_texts.py: whole texts, or how a text
 begins or ends, or a run it holds) must stay. A language may add rules of its own
-(language_rules.py: quotation marks, spaces, forms of address, marks allowed only at certain
+(languages/, one module a language: quotation marks, spaces, forms of address, marks allowed only at certain
 keys, comparisons with the English text, the words for the sides of an order, texts that stay
 English, keys that give one text); a language whose rule asks it gives every plural category in
 every plural text, complete or not.
@@ -34,6 +34,7 @@ from dataclasses import dataclass
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import language_rules  # noqa: E402
+import languages  # noqa: E402,F401  (registers each language's rule)
 from text_tables import PLACEHOLDER, TableError, read_constants, read_schema, read_table, stray_braces  # noqa: E402
 
 

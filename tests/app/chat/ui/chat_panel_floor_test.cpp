@@ -37,8 +37,7 @@ using pm::test::runTask;
 class ChatOnTheFloor : public test::FloorTest {
   protected:
     ChatOnTheFloor() {
-        signIn();
-        runTask(client.username.claimUsername("ann"));
+        signIn();  // ann's GitHub handle is her floor name
         identity.named(QStringLiteral("ann"));
         runTask(bob.client.username.claimUsername("bob"));
         lifecycle.set(platform::LifecycleState::hidden);  // nothing is marked seen yet

@@ -102,8 +102,7 @@ class PushActivation : public test::FloorTest {
     // The earlier run: the program's push registered with the distributor and the floor, then
     // the program ended, leaving its keychain.
     void registerInAnEarlierRun() {
-        signIn();
-        runTask(client.username.claimUsername(QStringLiteral("annie")));
+        signIn();  // named by her GitHub handle
         platform::InMemorySecureKeyValueStorage pushKeychain;
         {
             platform::UnifiedPushMessaging messaging(

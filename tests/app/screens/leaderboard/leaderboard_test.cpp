@@ -315,8 +315,7 @@ TEST_F(LeaderboardLoopback, ANarrowScreenFillsTheSwitch) {
 class LeaderboardOnTheFloor : public test::FloorTest {};
 
 TEST_F(LeaderboardOnTheFloor, TheSimulatedTradersBoardMarksTheOwnRow) {
-    signIn();
-    test::runTask(client.username.claimUsername(QStringLiteral("ann")));
+    signIn();  // named by her GitHub handle
     test::runTask(client.exchange.place(
         api::ExchangePlaceRequest{.symbol = "CLD", .side = "buy", .kind = "market", .qty = 1}));
     step(2);

@@ -39,7 +39,21 @@ using test::runTask;
 
 using MainWindowAppTest = MainWindowOnTheFloor;
 
-TEST_F(MainWindowAppTest, GitHubSignInThenTheNameClaimThenTheFloor) {
+TEST_F(MainWindowAppTest, AGitHubSignInWithAFreeHandleGoesStraightToTheFloor) {
+    MainWindowApp& window = open();
+    auto* column = window.findChild<SignInColumn*>();
+    ASSERT_NE(column, nullptr);
+    column->gitHub()->press();
+    ASSERT_TRUE(processEventsUntil([&] { return window.screen() == Screen::shell; },
+                                   std::chrono::seconds(10)));
+    EXPECT_EQ(router_->path(), QStringLiteral("/floor"));
+    EXPECT_EQ(identity_->name(), QStringLiteral("annie"));
+    EXPECT_TRUE(identity_->github());
+    EXPECT_EQ(window.findChild<screens::UsernameScreen*>(), nullptr) << "no name step";
+}
+
+TEST_F(MainWindowAppTest, GitHubSignInWithATakenHandleThenTheNameClaimThenTheFloor) {
+    takeAnniesHandle();
     MainWindowApp& window = open();
     EXPECT_EQ(window.screen(), Screen::signIn);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("PloverMint"));
@@ -61,13 +75,13 @@ TEST_F(MainWindowAppTest, GitHubSignInThenTheNameClaimThenTheFloor) {
     auto* field = find<QLineEdit>("username-field");
     ASSERT_NE(field, nullptr);
     field->clear();
-    QTest::keyClicks(field, QStringLiteral("annie"));
+    QTest::keyClicks(field, QStringLiteral("annie_lee"));
     ASSERT_TRUE(processEventsUntil([&] { return claim->canContinue(); }));
     QTest::mouseClick(find<QPushButton>("username-continue"), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return window.screen() == Screen::shell; },
                                    std::chrono::seconds(10)));
     EXPECT_EQ(router_->path(), QStringLiteral("/floor"));
-    EXPECT_EQ(identity_->name(), QStringLiteral("annie"));
+    EXPECT_EQ(identity_->name(), QStringLiteral("annie_lee"));
     AppShell* shell = window.shell();
     ASSERT_NE(shell, nullptr);
     EXPECT_NE(qobject_cast<terminal::FloorPage*>(shell->page(kFloorBranch)), nullptr);
@@ -94,7 +108,6 @@ TEST_F(MainWindowAppTest, LookChangesKeepThePageAndUnknownAddressesShowTheErrorP
 
     auto& wired = auth::clientWiring();
     ASSERT_TRUE(runTask(wired.flows().signInWithGitHub()));
-    runTask(wired.client().username.claimUsername(QStringLiteral("annie")));
     runTask(identity_->reload());
     ASSERT_TRUE(processEventsUntil([&] { return window.screen() == Screen::shell; }));
     router_->go(QStringLiteral("/nowhere"));

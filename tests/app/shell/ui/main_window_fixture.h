@@ -36,6 +36,7 @@
 #include "app/terminal/floor_services.h"
 #include "app/terminal/symbol_desk.h"
 #include "floor_server/floor_market.h"
+#include "floor_server/floor_state.h"
 #include "platform/animation_setting.h"
 #include "platform/headless_web_auth.h"
 #include "platform/preferences_store.h"
@@ -88,10 +89,18 @@ class MainWindowOnTheFloor : public test::AuthTest {
         // The entry screens' rain spells the floor's symbols.
         terminal::ContractCatalog::setInstance(catalog_.get());
     }
+    // The floor's sign-in approves annie, whose GitHub handle is her floor name.
     static floor::FloorOptions withoutBots() {
         floor::FloorOptions options = test::floorOptions();
         options.strategyLaunched = false;
+        options.approveAs = QStringLiteral("annie");
         return options;
+    }
+    // Another trader holds the name "annie", so that her GitHub sign-in meets the name step.
+    void takeAnniesHandle() {
+        floor::Trader& other =
+            server.state().auth.traderFor("google", "annie", "annie@google.local");
+        server.state().traderIdentity.claim(other, QStringLiteral("annie"));
     }
     ~MainWindowOnTheFloor() override {
         app_.reset();
@@ -233,16 +242,13 @@ class MainWindowOnTheFloor : public test::AuthTest {
         }));
     }
 
-    // The open window at `size`, signed in through GitHub as annie (or under `handle`), until the
-    // floor shows her account and the shown contract's last price; `settle` lets the first screen
-    // load.
-    void signInAsAnnie(QSize size, const std::function<void()>& settle,
-                       const QString& handle = QStringLiteral("annie")) {
+    // The open window at `size`, signed in through GitHub as annie, until the floor shows her
+    // account and the shown contract's last price; `settle` lets the first screen load.
+    void signInAsAnnie(QSize size, const std::function<void()>& settle) {
         app_->resize(size);
         settle();
         auto& wired = auth::clientWiring();
         ASSERT_TRUE(test::runTask(wired.flows().signInWithGitHub()));
-        test::runTask(wired.client().username.claimUsername(handle));
         test::runTask(identity_->reload());
         ASSERT_TRUE(test::processEventsUntil([&] { return app_->screen() == Screen::shell; }));
         FloorHostState& floor = host();

@@ -39,18 +39,23 @@ inline floor::FloorOptions floorWithoutBots() {
     return options;
 }
 
+// The floor's sign-in approves annie, whose GitHub handle is her floor name.
+inline floor::FloorOptions withAnnie(floor::FloorOptions options) {
+    options.approveAs = QStringLiteral("annie");
+    return options;
+}
+
 class ShellOnTheFloor : public FloorTest {
   protected:
     using FloorHostState = app::shell::FloorHostState;
 
-    ShellOnTheFloor() : FloorTest(floorWithoutBots()) {}
+    ShellOnTheFloor() : FloorTest(withAnnie(floorWithoutBots())) {}
     // A floor of the test's own, for example with listing administrators.
-    explicit ShellOnTheFloor(floor::FloorOptions options) : FloorTest(std::move(options)) {}
+    explicit ShellOnTheFloor(floor::FloorOptions options)
+        : FloorTest(withAnnie(std::move(options))) {}
 
     void SetUp() override {
         signIn();
-        runTask(client.username.claimUsername(QStringLiteral("annie")));
-        // The sign-in's redirect may have loaded the identity before the claim.
         runTask(identity.reload());
         ASSERT_EQ(identity.name(), QStringLiteral("annie"));
         router.go(QStringLiteral("/floor"));
@@ -90,8 +95,7 @@ class ShellOnTheFloor : public FloorTest {
                 [this, signInState] {
                     auto chat = std::make_unique<app::chat::ChatController>(
                         app::chat::ChatController::servicesOf(client, traderPrefs, identity,
-                                                              preferences, signInState,
-                                                              deskClock));
+                                                              preferences, signInState, deskClock));
                     chats.push_back(chat.get());
                     return chat;
                 },

@@ -13,12 +13,11 @@ namespace {
 using test::processEventsUntil;
 using test::runTask;
 
-// A trader who signed in on an earlier run: the session is in the keychain, and the name is
-// claimed.
+// A trader who signed in on an earlier run: the session is in the keychain, and the GitHub
+// handle is the floor name.
 QUuid storeSignedInTrader(test::StartTest& test) {
     std::unique_ptr<auth::ClientWiring> earlier = test.makeWiring();
     EXPECT_TRUE(runTask(earlier->flows().signInWithGitHub()));
-    runTask(earlier->client().username.claimUsername(QStringLiteral("annie")));
     const QUuid trader = earlier->session().current()->authUserId;
     processEventsUntil([&] { return earlier->sessionRestore().isFinished(); });
     earlier->client().socket().closeAll();

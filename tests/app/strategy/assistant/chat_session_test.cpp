@@ -11,6 +11,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/strategy/assistant/proposal_text.h"
 #include "app/strategy/backtest_text.h"
+#include "app/strategy/editor/strategy_diff.h"
 #include "chat_fixture.h"
 #include "core/number_text.h"
 #include "support/http_test_server.h"
@@ -267,22 +268,62 @@ TEST_F(ChatTurns, TheReplyQuotesItsBacktestsAsTheCardShowsThemAndDraftsWhatWasAs
 }
 
 // A change request reaches the model with the editor's strategy in the system prompt; the model
-// server's reply proposes that strategy with the change made and every other line kept.
-TEST_F(ChatTurns, AChangeRequestProposesTheEditorsStrategyWithTheChangeOnly) {
+// server's reply proposes that strategy with the line asked for changed and names the change, and
+// the proposal's diff against the editor's text holds exactly that line, removed and added: the
+// editor's blank lines and comment stay as they are. A request the server cannot map proposes
+// nothing and says so.
+TEST_F(ChatTurns, AChangeRequestsDiffHoldsExactlyTheAskedLine) {
     const QString current = QStringLiteral(
-        "strategy \"Trend three\"\nuniverse crypto, indices\ninput lookback = 240 (72..720)\n"
-        "score ta.roc(close, lookback)\npick top 3\nweight equal\nrebalance every 12h\n"
-        "keep while rank <= 5\nstop 3 * ta.atr(14) on 1d\n");
-    controller->edit(current);
-    send(QStringLiteral("Change \"hold 3\" to \"hold 2\" and backtest it"));
-    ASSERT_FALSE(session->error()) << session->error()->toStdString();
-    const auto proposals = entriesOf<StrategyProposal>();
-    ASSERT_EQ(proposals.size(), 1u);
-    QString expected = current;
-    expected.replace(QStringLiteral("pick top 3"), QStringLiteral("pick top 2"));
-    EXPECT_EQ(canonicalStrategy(proposals.front()->text), canonicalStrategy(expected));
-    EXPECT_EQ(proposals.front()->base, controller->text());
-    ASSERT_TRUE(proposals.front()->backtest) << "the change was backtested";
+        "strategy \"Slow momentum\"\nuniverse all\n\ninput lookback = 336 (72..720)\n\n"
+        "score ta.roc(close, lookback)\npick top 2\nweight equal\nrebalance every 4h\n"
+        "keep while rank <= 5\n\nstop 3 * ta.atr(14) on 1d # room to breathe\n"
+        "target 6 * ta.atr(14) on 1d\nkill at drawdown 15%\n");
+    const struct {
+        QString ask;
+        QString removed, added;  // the one line each way; both empty: no proposal
+        QString named;
+    } cases[] = {
+        {"Keep everything else, but change the stop to 2 ATR instead of 3",
+         "stop 3 * ta.atr(14) on 1d # room to breathe",
+         "stop 2 * ta.atr(14) on 1d # room to breathe", "stop 3 × ATR → 2 × ATR"},
+        {"Change the target to 4 ATR", "target 6 * ta.atr(14) on 1d", "target 4 * ta.atr(14) on 1d",
+         "target 6 × ATR → 4 × ATR"},
+        {"Make it hold 3 instead of 2", "pick top 2", "pick top 3", "pick top 2 → top 3"},
+        {"Change the rebalance to daily", "rebalance every 4h", "rebalance daily at 00:00 UTC",
+         "rebalance every 4h → daily at 00:00 UTC"},
+        {"Change it so that it wins more", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ask.toStdString());
+        session->clear();
+        controller->edit(current);
+        send(c.ask);
+        ASSERT_FALSE(session->error()) << session->error()->toStdString();
+        const auto proposals = entriesOf<StrategyProposal>();
+        const auto replies = entriesOf<StrategyAssistantEntry>();
+        ASSERT_FALSE(replies.empty());
+        if (c.added.isEmpty()) {
+            EXPECT_TRUE(proposals.empty());
+            EXPECT_TRUE(replies.back()->text.startsWith("I could not tell which line"))
+                << replies.back()->text.toStdString();
+            continue;
+        }
+        ASSERT_EQ(proposals.size(), 1u);
+        EXPECT_EQ(proposals.front()->base, current);
+        QStringList removed, added;
+        for (const StrategyDiffLine& line :
+             diffStrategy(proposals.front()->base, proposals.front()->text)) {
+            if (line.kind == StrategyDiffKind::removed)
+                removed << line.text;
+            if (line.kind == StrategyDiffKind::added)
+                added << line.text;
+        }
+        EXPECT_EQ(removed, QStringList{c.removed});
+        EXPECT_EQ(added, QStringList{c.added});
+        EXPECT_TRUE(replies.back()->text.startsWith(QStringLiteral("Changed: %1.").arg(c.named)))
+            << replies.back()->text.toStdString();
+        ASSERT_TRUE(proposals.front()->backtest) << "the change was backtested";
+    }
 }
 
 TEST_F(ChatTurns, BlankTextOrTextDuringATurnChangesNothing) {

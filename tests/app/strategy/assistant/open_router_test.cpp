@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include "open_router_fixture.h"
@@ -115,6 +116,40 @@ TEST(OpenRouterConnection, HeadlessCodesUseTheLastVerifierWhichAWrongCodeKeeps) 
     router->openHeadless();
     ASSERT_EQ(rig.launcher.opened.size(), 1);
     EXPECT_EQ(rig.launcher.opened.front().path(), "/auth");
+}
+
+TEST(OpenRouterConnection, TheKeysPageOpensForTheProgramsBrowserOnceAndItsKeyIsKept) {
+    GatewayRig rig;
+    auto router = rig.makeRouter();
+    router->openKeysPage();
+    ASSERT_EQ(rig.launcher.opened.size(), 1);
+    const QUrl opened = rig.launcher.opened.front();
+    EXPECT_EQ(opened.path(), "/settings/keys");
+    // The browser's visit: the page with a form of its session, which makes a key.
+    const pm::test::FetchReply page = pm::test::fetch(rig.http, opened);
+    ASSERT_EQ(page.status, 200) << page.body.toStdString();
+    const QString session = QRegularExpression("name=\"session\" value=\"([^\"]+)\"")
+                                .match(QString::fromUtf8(page.body))
+                                .captured(1);
+    ASSERT_FALSE(session.isEmpty());
+    QNetworkRequest post(opened.resolved(QUrl("/settings/keys")));
+    post.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    post.setRawHeader("Origin", opened.adjusted(QUrl::RemovePath | QUrl::RemoveQuery)
+                                    .toString(QUrl::StripTrailingSlash)
+                                    .toUtf8());
+    QNetworkReply* made =
+        rig.http.post(post, "label=Pasted&session=" + QUrl::toPercentEncoding(session));
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return made->isFinished(); }));
+    const QString shown = QRegularExpression("<code id=\"key\">([^<]+)</code>")
+                              .match(QString::fromUtf8(made->readAll()))
+                              .captured(1);
+    made->deleteLater();
+    ASSERT_TRUE(shown.startsWith("sk-or-local-"));
+    runTask(router->useKey(" " + shown + " "));
+    EXPECT_EQ(router->key(), shown);
+    // Whoever read that address after the browser, or asks without one, sees nothing.
+    EXPECT_EQ(pm::test::fetch(rig.http, opened).status, 403);
+    EXPECT_EQ(pm::test::fetch(rig.http, opened.adjusted(QUrl::RemoveQuery)).status, 403);
 }
 
 // A sheet that records the address it was given and answers with what `answer` makes of it.

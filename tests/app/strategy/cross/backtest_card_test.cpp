@@ -1,6 +1,7 @@
 // The backtest card's figures from the floor's real backtest: a holding that rises, gives back
-// some of it before the held-back days and more within them. The card's drawdown is the whole
-// test's, as the equity curve of the same reply measures it independently.
+// some of it before the held-back days and more within them. Each period's drawdown is its own,
+// from its own start and running peak, as the equity curve of the same reply measures it
+// independently; the card shows the larger of the two.
 #include "app/strategy/backtest_text.h"
 #include "bot_floor_fixture.h"
 
@@ -40,7 +41,7 @@ double curveDrawdown(const std::vector<api::EquityPointWire>& curve, double star
     return largest;
 }
 
-TEST_F(BacktestCard, TheMaxDrawdownIsTheWholeTestsAcrossTheSplit) {
+TEST_F(BacktestCard, EachPeriodsDrawdownIsItsOwnAndTheCardShowsTheLarger) {
     const api::BacktestReportWire report = runTask(
         client.strategy.backtest(QStringLiteral("strategy \"Hold\"\nuniverse LNX\ncap 10000\n"
                                                 "score close\npick top 1\n"
@@ -51,17 +52,31 @@ TEST_F(BacktestCard, TheMaxDrawdownIsTheWholeTestsAcrossTheSplit) {
     ASSERT_FALSE(report.equity.empty());
     EXPECT_GT(report.earlier.returnPercent, 0);
     EXPECT_LT(report.heldBack.returnPercent, -10);
-    // The fall from the peak spans the split: larger than anything within the held-back days.
+    // The curve in its two periods. The split falls inside an hour whose bars are flat, so the
+    // equity at the split is that of the first point after it: the end of the earlier history
+    // and the start of the held-back days.
+    std::vector<api::EquityPointWire> earlier, heldBack;
+    for (const api::EquityPointWire& point : report.equity) {
+        (point.timeMs <= report.splitMs ? earlier : heldBack).push_back(point);
+    }
+    ASSERT_FALSE(heldBack.empty());
+    earlier.push_back(heldBack.front());
+    const double earlierDrawdown = curveDrawdown(earlier, report.startEquity);
+    const double heldBackDrawdown = curveDrawdown(heldBack, heldBack.front().equity);
+    EXPECT_NEAR(report.earlier.maxDrawdownPercent, earlierDrawdown, 1e-6);
+    EXPECT_NEAR(report.heldBack.maxDrawdownPercent, heldBackDrawdown, 1e-6);
+    // The fall from the peak spans the split: the whole test's is larger than either period's,
+    // and no period counts the other's part of it.
     const double whole = curveDrawdown(report.equity, report.startEquity);
-    EXPECT_GT(whole, -report.heldBack.returnPercent + 3);
-    EXPECT_NEAR(report.heldBack.maxDrawdownPercent, whole, 1e-6);
-    EXPECT_LT(report.earlier.maxDrawdownPercent, whole);
+    EXPECT_GT(whole, heldBackDrawdown + 3);
+    EXPECT_GT(heldBackDrawdown, earlierDrawdown);
 
     const std::vector<app::strategy::FigureRow> rows =
         app::strategy::figureRows(texts, fmt, report);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[1].label, "Max drawdown");
-    EXPECT_EQ(rows[1].value, fmt.percent(-whole, {.decimals = 1}));
+    EXPECT_EQ(rows[1].value, fmt.percent(-heldBackDrawdown, {.decimals = 1}));
+    EXPECT_EQ(rows[1].tip, texts.strategy.backtest.drawdownTip());
 }
 
 }  // namespace backtest_card_test

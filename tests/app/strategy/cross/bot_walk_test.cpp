@@ -350,9 +350,11 @@ TEST_F(BotWalk, ADelistedHoldingSettlesAndTheBotLetsItGo) {
 }
 
 // A size no position limit holds (a cap of 22 digits, a stop distance too small to size by) is
-// the floor's refusal over the limit, as any such order, never a size that overflowed; a cap
-// past the largest number does not check, so it never backtests from an infinite equity.
-TEST_F(BotWalk, ASizeTooLargeForAnyLimitIsRefusedOverTheLimit) {
+// held to the limit, in a backtest as on the floor: the bot buys the 200 LNX the limit allows,
+// never a size that overflowed and never an order the floor refuses (a stop closer than a tick
+// sits at the entry's tick and closes it soon after); a cap past the largest number does not
+// check, so it never backtests from an infinite equity.
+TEST_F(BotWalk, ASizeTooLargeForAnyLimitIsHeldToTheLimit) {
     const QString rest =
         QStringLiteral("universe LNX\nscore close - close[1]\npick top 1\nrebalance hourly\n");
     const struct {
@@ -370,7 +372,7 @@ TEST_F(BotWalk, ASizeTooLargeForAnyLimitIsRefusedOverTheLimit) {
             runTask(client.strategy.backtest(text, {}), std::chrono::seconds(30));
         EXPECT_TRUE(std::isfinite(report.earlier.returnPercent));
         EXPECT_TRUE(std::isfinite(report.heldBack.returnPercent));
-        EXPECT_EQ(report.earlier.trades + report.heldBack.trades, 0);
+        EXPECT_GT(report.earlier.turnover, 0) << "it bought";
         // Started before the hour's rebalance, looked at after it.
         advanceTo(kTenMs - 30'000 + hour * kHourMs);
         controller->edit(text);
@@ -378,9 +380,18 @@ TEST_F(BotWalk, ASizeTooLargeForAnyLimitIsRefusedOverTheLimit) {
         runTask(controller->start());
         advanceTo(kTenMs + 30'000 + hour++ * kHourMs);
         look();
-        EXPECT_EQ(picks(), QStringList{"LNX: skipped, the order was refused, over the position "
-                                       "limit"});
-        EXPECT_FALSE(positionOf("LNX"));
+        const std::vector<api::TradeWire> trades =
+            runTask(client.exchange.trades(api::ExchangeTradesRequest{.limit = 10}));
+        const bool closedAt200 = std::any_of(trades.begin(), trades.end(), [](const auto& t) {
+            return t.symbol == u"LNX" && t.qty == 200 && t.openedAtMs >= kTenMs;
+        });
+        if (const auto held = positionOf("LNX")) {
+            EXPECT_EQ(held->netQty, 200.0);
+            EXPECT_EQ(picks(), QStringList{"LNX: held"});
+        } else {
+            EXPECT_TRUE(closedAt200) << "the entry of 200, closed by its stop";
+        }
+        EXPECT_TRUE(events("refusal").empty());
         runTask(controller->stop(true));
     }
     const QString infinite =

@@ -1,11 +1,12 @@
 // The model server's web pages, key exchange and control endpoint, with whatever a browser or a
 // test sends: the authorisation page (asked and answered, and a code it gives exchanged as the
 // app would), the keys page, the privacy page, the key exchange's body and every control action.
-// Whatever comes, a page never carries a field as markup nor a kept key whole, and a code gives
-// one key at most.
+// Whatever comes, a page never carries a field as markup nor a kept key whole, a code gives one
+// key at most and a challenge one code, and the keys page makes a key only in a session of its
+// own.
 //
 // The first byte picks the page, the second's first bit makes the request a POST and its second
-// adds the run's proof of the request's challenge, as the run's program does. The rest is split
+// adds the run's proof of the page's path and fields, as the run's program does. The rest is split
 // at the first line break: the query (or the form body of a POST page) and then the key
 // exchange's body, the verifier a given code is exchanged with, or the control action's name.
 #include <QCoreApplication>
@@ -20,9 +21,9 @@
 #include <exception>
 #include <memory>
 
+#include "core/run_proof.h"
 #include "model_server/model_server.h"
 #include "tool_support/http_connection.h"
-#include "tool_support/server_guard.h"
 
 namespace model_pages_fuzz {
 
@@ -99,30 +100,35 @@ QString codeOf(const HttpReply& reply) {
     return QString::fromUtf8(reply.body.mid(start, reply.body.indexOf("</code>", start) - start));
 }
 
-// The fields with the run's proof of their challenge, as the run's program opens the page.
-QByteArray vouched(const QByteArray& fields) {
-    const QString challenge =
-        QUrlQuery(QString::fromUtf8(fields))
-            .queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded);
-    return fields + "&run_proof=" + pm::tools::runProofOf(kSecret, challenge).toLatin1();
+// The fields with the run's proof of the page's path and them, as the run's program opens it.
+QByteArray vouched(const QString& path, const QByteArray& fields) {
+    const QUrlQuery query(QString::fromUtf8(fields));
+    return fields + "&run_proof=" +
+           pm::core::runProofOf(kSecret, path, query.queryItems(QUrl::FullyDecoded),
+                                {QStringLiteral("decision")})
+               .toLatin1();
 }
 
 void authorize(bool post, QByteArray fields, const QByteArray& verifier, bool vouch) {
     if (vouch) {
-        fields = vouched(fields);
+        fields = vouched(QStringLiteral("/auth"), fields);
     }
-    const auto reply = post ? send("POST", "/auth", {}, fields) : send("GET", "/auth", fields, {});
+    const auto ask = [&] {
+        return post ? send("POST", "/auth", {}, fields) : send("GET", "/auth", fields, {});
+    };
+    const auto reply = ask();
     const QString code = reply ? codeOf(*reply) : QString();
     if (code.isEmpty()) {
         return;
     }
-    // As a client exchanges it: with the method it asked with.
-    QJsonObject body{{"code", code}, {"code_verifier", QString::fromUtf8(verifier)}};
-    const QString method = QUrlQuery(QString::fromUtf8(fields))
-                               .queryItemValue(QStringLiteral("code_challenge_method"));
-    if (!method.isEmpty()) {
-        body.insert(QStringLiteral("code_challenge_method"), method);
+    const auto again = ask();
+    if (again && !codeOf(*again).isEmpty()) {
+        std::abort();  // a challenge gives one code
     }
+    // As a client exchanges it.
+    const QJsonObject body{{"code", code},
+                           {"code_verifier", QString::fromUtf8(verifier)},
+                           {"code_challenge_method", "S256"}};
     const QByteArray exchange = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const auto first = send("POST", "/api/v1/auth/keys", {}, exchange);
     const auto second = send("POST", "/api/v1/auth/keys", {}, exchange);
@@ -131,15 +137,22 @@ void authorize(bool post, QByteArray fields, const QByteArray& verifier, bool vo
     }
 }
 
-void keys(bool post, const QByteArray& form) {
-    const auto reply =
-        post ? send("POST", "/settings/keys", {}, form) : send("GET", "/settings/keys", {}, {});
-    if (!reply || post) {
+void keys(bool post, const QByteArray& fields, bool vouch) {
+    const std::size_t before = server().accounts().keys().size();
+    const QByteArray query = vouch ? vouched(QStringLiteral("/settings/keys"), fields) : fields;
+    const auto reply = post ? send("POST", "/settings/keys", {}, fields)
+                            : send("GET", "/settings/keys", query, {});
+    if (!reply) {
         return;
     }
+    // Only a form of a session that a visit of the program's address started makes a key, and
+    // a fuzzed form holds none.
+    if (server().accounts().keys().size() != before) {
+        std::abort();
+    }
     for (const pm::models::KeyRecord& record : server().accounts().keys()) {
-        if (reply->body.contains(record.key.toUtf8())) {
-            std::abort();  // a kept key is never shown whole
+        if (reply->body.contains(record.key.left(16).toUtf8())) {
+            std::abort();  // a listing shows no part of a key
         }
     }
 }
@@ -165,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             authorize(post, first, second, (data[1] & 2) != 0);
             break;
         case 1:
-            keys(post, first);
+            keys(post, first, (data[1] & 2) != 0);
             break;
         case 2:
             static_cast<void>(send(method, "/privacy", first, {}));

@@ -714,8 +714,10 @@ class ScreenLayouts : public MainWindowOnTheFloor {
 
     // The first sign-in as a new trader meets it, through the sign-in page's own GitHub button
     // with the consent banner still asking: the page's snack bar tells of the sign-in while the
-    // username screen comes. Then the name is claimed.
+    // username screen comes (another trader holds annie's handle, so that it says why). Then the
+    // name is claimed.
     void signInFirstTime(QSize size) {
+        takeAnniesHandle();
         app_->resize(size);
         settle();
         auto* gitHub = find<NativeSignIn>("sign-in-github");

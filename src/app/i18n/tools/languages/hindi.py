@@ -1,0 +1,132 @@
+"""The rules of the Hindi table (hi)."""
+
+from language_rules import (characters, english_exactly_where_listed, language_rule,
+                             parameters_ordered_as_listed, sides, study_texts)
+
+# A nukta letter is the base letter and U+093C, never precomposed; digits are 0-9; the danda ends
+# exactly the texts whose English text ends in a full stop; no exclamation mark; the apostrophe
+# only marks the year of the chart's date; the confirmation word of account deletion stays
+# "delete", as the user types it in any language.
+HI_FORBIDDEN = {
+    **{chr(c): "a precomposed nukta letter (write the base letter and U+093C)" for c in range(0x0958, 0x0960)},
+    **{chr(c): "a Devanagari digit" for c in range(0x0966, 0x0970)},
+    "!": "an exclamation mark", "\u0965": "a double danda",
+}
+HI_APOSTROPHE_KEYS = {"chart.crosshairDate"}
+# The texts that equal their English text, each list with the namespaces it covers: marks, units,
+# codes and names, the typed word "delete" and the study abbreviations. Every other text is Hindi.
+HI_ENGLISH_KEPT = (
+    (("common", "settings", "appearance", "username", "landing", "consent", "legal", "signIn", "shell", "status",
+      "bottomPane", "accountStrip", "pushPrompt", "macStatus", "macWindow", "macMenu", "update"),
+     {"common.zld", "shell.deleteConfirmWord", "bottomPane.tabCount", "macWindow.title"}),
+    (("studies",), study_texts(
+        names="macd trix vwap vwma",
+        shorts="ac asi advdec alma adx atr ao bb bbpb bbw cmf chop cci crsi cc dpo dmi dc dema eom efi env gmma hv "
+               "hma kc kvo kst lsma lrc lrslope macd mr mfi sma kama mac ema mah wma obv psar pc ppo pvt rci roc rsi "
+               "rvgi rvi smi smma seb trendstrength tema trix tsi uo vpfr vpvr vortex vwap vwma willr",
+        labels=(
+            "bb.inputs.mult", "bbpb.inputs.mult", "bbw.inputs.mult", "cks.inputs.p", "cks.inputs.x", "cks.inputs.q",
+            "obv.inputs.bbMult", "stochrsi.inputs.smoothK", "stochrsi.inputs.smoothD", "ac.plots.ac", "asi.plots.asi",
+            "alma.plots.ma", "adx.plots.adx", "atr.plots.atr", "ao.plots.ao", "cmf.plots.mf", "chop.plots.chop",
+            "cci.plots.cci", "crsi.plots.crsi", "dmi.plots.adx", "dmi.plots.plus", "dmi.plots.minus", "dema.plots.ma",
+            "eom.plots.eom", "hv.plots.hv", "hma.plots.ma", "kst.plots.kst", "lsma.plots.ma", "lrc.plots.ma",
+            "ma_ema_cross.plots.short", "ma_ema_cross.plots.long", "macd.plots.macd", "mr.plots.mr", "mom.plots.mom",
+            "mfi.plots.mf", "sma.plots.ma", "kama.plots.ma", "mad.plots.ma1", "mad.plots.ma2", "ema.plots.ma",
+            "mah.plots.ma", "mam.plots.ma1", "mam.plots.ma2", "mam.plots.ma3", "mam.plots.ma4", "mam.plots.ma5",
+            "mam.plots.ma6", "mat.plots.ma1", "mat.plots.ma2", "mat.plots.ma3", "wma.plots.ma", "netvol.plots.nv",
+            "ppo.plots.po", "pvt.plots.pvt", "rci.plots.rci", "roc.plots.roc", "rsi.plots.rsi", "rvgi.plots.rvi",
+            "rvi.plots.rvi", "smi.plots.smi", "smma.plots.ma", "stoch.plots.k", "stoch.plots.d", "stochrsi.plots.k",
+            "stochrsi.plots.d", "tema.plots.ma", "trix.plots.trix", "uo.plots.uo", "vortex.plots.plus",
+            "vortex.plots.minus", "vwap.plots.vwap", "vwma.plots.ma", "willr.plots.r", "fisher.bands.l150",
+            "fisher.bands.l075", "fisher.bands.l0", "fisher.bands.m075", "fisher.bands.m150",
+            "atr.choices.smoothing.RMA", "atr.choices.smoothing.SMA", "atr.choices.smoothing.EMA",
+            "atr.choices.smoothing.WMA", "bb.choices.maType.SMA", "bb.choices.maType.EMA",
+            "bb.choices.maType.SMMA (RMA)", "bb.choices.maType.WMA", "bb.choices.maType.VWMA",
+            "macd.choices.oscType.SMA", "macd.choices.oscType.EMA", "macd.choices.sigType.SMA",
+            "macd.choices.sigType.EMA", "obv.choices.maType.SMA", "obv.choices.maType.EMA",
+            "obv.choices.maType.SMMA (RMA)", "obv.choices.maType.WMA", "obv.choices.maType.VWMA",
+            "pivots.choices.type.DM", "sources.hl2", "sources.hlc3", "sources.ohlc4", "sources.hlcc4"))),
+    # The bot pages, then the rule sentences, the function descriptions and the activity lines.
+    (("strategy",),
+     {"strategy.version", "strategy.backtest.range", "strategy.today.other", "strategy.today.pnl",
+      "strategy.today.replay.pnl", "strategy.nextTarget", "strategy.nextStop", "strategy.pending.of"}
+     | {"strategy.rules.unknown", "strategy.activity.separator", "strategy.activity.listComma"}),
+    (("strategyChat",), {"strategyChat.connect.keyHint", "strategyChat.settings.connection"}),
+    (("strategyTrading", "strategyEditor"), {"strategyEditor.kinds.input", "strategyEditor.kinds.let"}),
+    (("quote", "watchlist", "workspace", "book", "search", "chart"),
+     {"quote.change", "quote.spread", "search.ctrlKey", "search.shortcut", "chart.takeProfit", "chart.stopLoss",
+      "chart.ohlc.open", "chart.ohlc.high", "chart.ohlc.low", "chart.ohlc.close", "chart.compactUnits.thousand",
+      "chart.compactUnits.million", "chart.compactUnits.billion", "chart.compactUnits.trillion", "chart.range.days",
+      "chart.range.months", "chart.indicators.widthPx"}),
+    (("phone",),
+     {"phone.connection.withReason", "phone.trade.pnl", "phone.order.detail", "phone.order.detailType",
+      "phone.order.detailPrice", "phone.order.detailTypePrice", "phone.orders.legTitle", "phone.orders.countBySymbol",
+      "phone.position.brackets", "phone.trades.dayTime"}),
+    (("ticket", "trail"),
+     {"ticket.summary", "ticket.quickQty.clear", "trail.ticksShort", "trail.atrTimes", "trail.atrOfBars",
+      "trail.atrTimesOf", "trail.description", "trail.ticksWorth", "trail.pointsWorth", "trail.distanceAtr",
+      "trail.suffixTicks", "trail.suffixAtr", "trail.suffixTimes"}),
+    (("orders", "positions", "trades", "floor"),
+     {"floor.cancelFailedOne", "trades.liquidatedTag", "orders.symbolCount", "positions.ticksShort",
+      "positions.atrNow"}),
+    (("alerts", "errors"),
+     {"alerts.withPnl", "alerts.symbolPosition", "alerts.listSeparator", "alerts.order", "alerts.orderAt",
+      "alerts.pnlClause"}),
+    (("chat", "listing"), set()),
+    (("journal", "heatmap", "rivalsPage", "profile", "ranks"),
+     {"journal.thousands", "journal.millions", "journal.sizeAt", "heatmap.below", "heatmap.above",
+      "profile.thousands", "profile.millions", "profile.dayTrades"}),
+    (("rivals", "voice", "category", "ladder", "push", "email"),
+     {"category.ai", "ladder.atPrice", "ladder.takeProfitMark", "ladder.stopLossMark", "ladder.hoverOrder",
+      "push.mentionBody", "email.tradeRow", "email.tradeResult"}),
+)
+# The templates that put their parameters in another order than the English text, in the Hindi
+# order (verb last, postpositions after their nouns); every other template keeps the English order.
+HI_REORDERED = {
+    "journal.greenOf": ("total", "green"), "profile.greenOf": ("total", "green"),
+    "profile.rankLine": ("when", "rank", "trades", "won"), "profile.legendLine": ("share", "price", "value"),
+    **{f"chat.event.{k}": ("handle", "price", "qty", "symbol") for k in ("bought", "sold")},
+    **{f"chat.event.{k}": ("handle", "price", "qty", "symbol", "side", "closedQty", "pnl")
+       for k in ("boughtClosing", "soldClosing")},
+    "floor.cancelFailed": ("total", "failed", "details"),
+    "ticket.sizeOfMax": ("max", "pct"), "ticket.bracketInTicks": ("count", "label"),
+    "trail.armedWaitingAtr": ("bars", "length"), "trail.startsOnBar": ("extreme", "price", "bars"),
+    "trail.nextBar": ("extreme", "price", "bars"),
+    "alerts.turned": ("head", "pnl", "price", "position"),
+    "orders.stopsFor": ("size", "count"), "orders.targetsFor": ("size", "count"),
+    "orders.aStopFor": ("size", "quantity"), "orders.aTargetFor": ("size", "quantity"),
+    "orders.cancelOrderTooltip": ("price", "symbol", "type"),
+    "ladder.orderTooltip": ("price", "side", "qty", "type"),
+    "phone.home.changeSince": ("time", "change"),
+    "strategy.rules.universeExcept": ("except", "items"),
+    **{f"strategy.rules.{k}": ("expr", "tf", "percent", "times") for k in ("add", "addOtherwise")},
+    "strategy.rules.addOwnBars": ("expr", "percent", "times"),
+    **{f"strategy.rules.{k}": ("after", "by", "tf") for k in ("trailAtr", "trailAtrBreakeven")},
+    **{f"strategy.rules.{k}": ("after", "by") for k in ("trailTicks", "trailTicksBreakeven")},
+    "strategy.versions.results": ("trades", "pnl"), "strategy.pending.from": ("time", "version"),
+    **{f"strategy.activity.{k}": ("left", "value", "target", "op") for k in ("needs", "exitsAt", "isNow")},
+    **{f"strategyTrading.fills.{k}": ("price", "qty", "symbol") for k in ("bought", "sold")},
+    "strategyChat.consent.toWhom": ("model", "provider"),
+    **{f"strategyChat.settings.{k}": ("limit", "remaining")
+       for k in ("limitValue", "limitDaily", "limitWeekly", "limitMonthly")},
+}
+
+
+@language_rule("hi", every_plural_form=True)
+def hindi_rules(table):
+    for t in table.texts():
+        yield from characters(t, HI_FORBIDDEN)
+        if "'" in t.text and t.key not in HI_APOSTROPHE_KEYS:
+            yield t.says("an apostrophe; rephrase contractions and possessives")
+        if " \u0964" in t.text or " ?" in t.text:
+            yield t.says("a blank before the danda or the question mark")
+        if t.base is None:
+            continue
+        if t.base.endswith(".") and not t.text.endswith("\u0964"):
+            yield t.says("the English text ends in a full stop, so this one ends in the danda")
+        elif t.text.endswith("\u0964") and not t.base.endswith("."):
+            yield t.says("ends in the danda, but the English text does not end in a full stop")
+    yield from sides(table, buy="खरीद", sell="बिक्री|बेच", lower="नीचे", higher="ऊपर")
+    for within, keys in HI_ENGLISH_KEPT:
+        yield from english_exactly_where_listed(table, keys, within=within)
+    yield from parameters_ordered_as_listed(table, HI_REORDERED, within=None)
