@@ -448,7 +448,8 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
         auto* words = new QVBoxLayout();
         auto* top = new QHBoxLayout();
         // The slice's colour dot stands by the contract it names, on its first line.
-        top->addWidget(profileLabel(row, QStringLiteral("\u25CF"), profileFont(12), colours[i]));
+        top->addWidget(profileLabel(row, QStringLiteral("\u25CF"), profileFont(12), colours[i],
+                                    QStringLiteral("profile-dot")));
         top->addWidget(new terminal::SymbolIcon(holding.symbol, 16, row));
         top->addWidget(profileLabel(row, holding.symbol, profileFont(13, QFont::Bold), text));
         const QString qty = fmt.number(std::abs(holding.netQty), 0);

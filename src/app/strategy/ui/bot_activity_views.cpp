@@ -84,7 +84,10 @@ void startRebalanceNow(QWidget* context, StrategyController& controller) {
 // The dot before a pick's symbol, at the middle of the symbol's line.
 class PickDot : public QWidget {
   public:
-    explicit PickDot(QWidget* parent) : QWidget(parent) { setFixedSize(kPickDot, kPickDot + 6); }
+    explicit PickDot(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("bot-pick-dot"));
+        setFixedSize(kPickDot, kPickDot + 6);
+    }
     // As high as the line it marks.
     void setLineHeight(int height) { setFixedHeight(std::max(kPickDot, height)); }
     void setColour(const QColor& colour) {

@@ -40,6 +40,7 @@ QColor eventListSoft(const terminal::TerminalTheme& theme) {
 class EventMark : public QWidget {
   public:
     explicit EventMark(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("bot-event-mark"));
         setFixedSize(kEventMark, kEventMark + 4);
     }
     // As high as the line it marks.

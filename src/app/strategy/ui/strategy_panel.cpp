@@ -85,6 +85,7 @@ BotVersions versionsOf(const StrategyController& controller) {
 class RuleDot : public QWidget {
   public:
     RuleDot(QColor colour, QWidget* parent) : QWidget(parent), colour_(std::move(colour)) {
+        setObjectName(QStringLiteral("rule-dot"));
         setFixedSize(kRuleDot, std::max(kRuleDot, QFontMetrics(interfaceFont(12)).height()));
     }
 
