@@ -43,10 +43,25 @@ std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, doub
         return widths;
     }
     if (available < total) {
-        // What the figures do not need goes, the same share of it in every column.
-        const double share = slack > 0 ? std::min(1.0, (total - available) / slack) : 0.0;
+        // What neither the figures nor the header need goes first, the same share of it in
+        // every column; then what only the header needs (it reads cut, whole in its tooltip).
+        std::vector<double> kept(widths.size());
+        double spare = 0;
         for (std::size_t i = 0; i < widths.size(); ++i) {
-            widths[i] -= (widths[i] - columns[i].least) * share;
+            kept[i] = std::max(columns[i].least, std::min(columns[i].label, widths[i]));
+            spare += widths[i] - kept[i];
+        }
+        const double excess = total - available;
+        if (excess <= spare) {
+            for (std::size_t i = 0; i < widths.size(); ++i) {
+                widths[i] -= (widths[i] - kept[i]) * excess / spare;
+            }
+            return widths;
+        }
+        const double headers = slack - spare;
+        const double share = headers > 0 ? std::min(1.0, (excess - spare) / headers) : 0.0;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            widths[i] = kept[i] - (kept[i] - columns[i].least) * share;
         }
         return widths;
     }

@@ -90,8 +90,9 @@ struct TableColumn {
 };
 
 // Column widths that fit `available` where they can: never below a column's least. Where the
-// widths `tableWidths` gives do not fit, every column gives up, in proportion, what its figures
-// do not need (its header then reads cut, whole in its tooltip); where there is room, a header
+// widths `tableWidths` gives do not fit, every column gives up, in proportion, what neither its
+// figures nor its header need, and only then what its header needs (it then reads cut, whole in
+// its tooltip); where there is room, a header
 // that needs more than its column first gets it, then every column grows as `tableWidths` grows
 // them. Only columns whose figures need more than the space leave the table wider than it.
 std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, double available);

@@ -86,7 +86,7 @@ TEST(PaneSort, TableWidths) {
 }
 
 // Columns that must fit: narrower than the design, every column gives up the same share of what
-// its figures do not need; wider, a header cut short gets its room first, then all grow.
+// neither its figures nor its header need, then of what only its header needs; wider, a header cut short gets its room first, then all grow.
 TEST(PaneSort, FittedTableWidths) {
     const std::vector<TableColumn> columns = {
         {.base = 100, .least = 40, .label = 80},
@@ -101,7 +101,8 @@ TEST(PaneSort, FittedTableWidths) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const auto& c : {
              Case{"the design's widths fit", 200, {100, 50, 50}},
-             Case{"narrower", 150, {100 - 60 * 5.0 / 9, 50, 50 - 30 * 5.0 / 9}},
+             Case{"narrower: what no one needs goes first", 170, {85, 50, 35}},
+             Case{"narrower than the headers: they give up the same share", 150, {72, 50, 28}},
              Case{"narrower than the figures: they stay whole", 100, {40, 50, 20}},
              Case{"room for some of a header", 240, {100, 90, 50}},
              Case{"room for the header and to grow", 540, {180, 216, 90}},
