@@ -161,7 +161,7 @@ QString BarItem::label() const {
 }
 
 QRect BarItem::boxRect() const {
-    return {(kWidth - kBoxWidth) / 2, 0, kBoxWidth, kBoxHeight};
+    return {(itemWidth() - kBoxWidth) / 2, 0, kBoxWidth, kBoxHeight};
 }
 
 namespace {
@@ -207,13 +207,21 @@ QFont BarItem::labelFont() const {
     return font;
 }
 
-QSize BarItem::sizeHint() const {
+int BarItem::itemWidth() const {
     // The widest weight (the selected one's), so that choosing an item does not move the bar.
     QFont font = labelFont();
     font.setWeight(QFont::DemiBold);
+    const int need = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(label())));
+    return std::clamp(need + 2, kWidth, kMostWidth);
+}
+
+QSize BarItem::sizeHint() const {
+    QFont font = labelFont();
+    font.setWeight(QFont::DemiBold);
+    const int width = itemWidth();
     const double lines = std::max(static_cast<double>(QFontMetrics(font).height()),
-                                  barLabelHeight(font, label(), kWidth));
-    return {kWidth, kBoxHeight + kLabelGap + static_cast<int>(std::ceil(lines))};
+                                  barLabelHeight(font, label(), width));
+    return {width, kBoxHeight + kLabelGap + static_cast<int>(std::ceil(lines))};
 }
 
 void BarItem::refresh() {
@@ -243,7 +251,7 @@ void BarItem::paintEvent(QPaintEvent*) {
     painter.drawText(box, Qt::AlignCenter, QString(QChar(section_.icon)));
     painter.setFont(labelFont());
     painter.setPen(selected_ ? accent : soft);
-    const QRect labelRect(0, box.bottom() + 1 + kLabelGap, kWidth,
+    const QRect labelRect(0, box.bottom() + 1 + kLabelGap, width(),
                           height() - box.height() - kLabelGap);
     painter.drawText(QRectF(labelRect), label(), barLabelOption());
 }
@@ -350,6 +358,28 @@ void ActivityBar::refresh() {
     settings_->setTheme(shown);
     settings_->setSelected(currentIndex_ == kSettingsBranch);
     update();
+}
+
+bool ActivityBar::event(QEvent* event) {
+    // An item's size changed (its label in another language): the bar follows its widest.
+    if (event->type() == QEvent::LayoutRequest) {
+        fitWidth();
+    }
+    return QWidget::event(event);
+}
+
+void ActivityBar::fitWidth() {
+    int widest = 0;
+    for (const BarItem* item : items_) {
+        widest = std::max(widest, item->sizeHint().width());
+    }
+    if (settings_ != nullptr) {
+        widest = std::max(widest, settings_->sizeHint().width());
+    }
+    const int width = std::max(kWidth, widest + (kWidth - BarItem::kWidth));
+    if (width != this->width() || minimumWidth() != width) {
+        setFixedWidth(width);
+    }
 }
 
 void ActivityBar::paintEvent(QPaintEvent*) {
