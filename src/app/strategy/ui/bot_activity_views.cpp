@@ -295,6 +295,9 @@ void BotVersionLabel::refresh() {
     const terminal::TextStyle look = style_.value_or(
         theme.number({.color = theme.chart->textSoft.value_or(theme.chart->text), .size = 11}));
     terminal::setLabelLook(this, look.font, look.color);
+    // "v3" starts where the page's lines start, also in a right-to-left language.
+    setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                 Qt::AlignVCenter);
     if (parts_.size() < 2) {
         setTextFormat(Qt::PlainText);
         setText(parts_.isEmpty() ? QString() : parts_.front());

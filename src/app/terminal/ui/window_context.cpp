@@ -220,6 +220,8 @@ class ViewFollower : public QObject {
         }
         switch (event->type()) {
             case QEvent::LanguageChange:
+            // A language's direction may come after its texts: what follows one follows both.
+            case QEvent::LayoutDirectionChange:
                 if (hears_.language) {
                     refresh_();
                 }
