@@ -89,12 +89,13 @@ struct TableColumn {
     friend bool operator==(const TableColumn&, const TableColumn&) = default;
 };
 
-// Column widths that fit `available` where they can: never below a column's least. Where the
-// widths `tableWidths` gives do not fit, every column gives up, in proportion, what neither its
-// figures nor its header need, and only then what its header needs (it then reads cut, whole in
-// its tooltip); where there is room, a header
-// that needs more than its column first gets it, then every column grows as `tableWidths` grows
-// them. Only columns whose figures need more than the space leave the table wider than it.
+// Column widths that fit `available` where they can: never below a column's least. A header cut
+// short at the widths `tableWidths` gives gets its room from the free width first, then from
+// what other columns have beyond both their figures and their header; where that is not enough,
+// the headers cut short share it; narrower still, every column gives up, in proportion, what its
+// figures do not need (its header then reads cut, whole in its tooltip). With room left, every
+// column grows as `tableWidths` grows them. Only columns whose figures need more than the space
+// leave the table wider than it.
 std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, double available);
 
 }  // namespace pm::app::terminal

@@ -85,8 +85,9 @@ TEST(PaneSort, TableWidths) {
     EXPECT_TRUE(tableWidths({}, 100).empty());
 }
 
-// Columns that must fit: narrower than the design, every column gives up the same share of what
-// neither its figures nor its header need, then of what only its header needs; wider, a header cut short gets its room first, then all grow.
+// Columns that must fit: a header cut short takes free room, then what others have beyond both
+// their figures and their header; short of that, the headers cut short share it; narrower still,
+// every column gives up the same share of what its figures do not need; with room left, all grow.
 TEST(PaneSort, FittedTableWidths) {
     const std::vector<TableColumn> columns = {
         {.base = 100, .least = 40, .label = 80},
@@ -100,11 +101,11 @@ TEST(PaneSort, FittedTableWidths) {
     };
     const double inf = std::numeric_limits<double>::infinity();
     for (const auto& c : {
-             Case{"the design's widths fit", 200, {100, 50, 50}},
-             Case{"narrower: what no one needs goes first", 170, {85, 50, 35}},
+             Case{"a header takes what another spares", 240, {85, 120, 35}},
+             Case{"not enough for the header: it takes all that is spare", 200, {80, 90, 30}},
+             Case{"less still", 170, {80, 60, 30}},
              Case{"narrower than the headers: they give up the same share", 150, {72, 50, 28}},
              Case{"narrower than the figures: they stay whole", 100, {40, 50, 20}},
-             Case{"room for some of a header", 240, {100, 90, 50}},
              Case{"room for the header and to grow", 540, {180, 216, 90}},
              Case{"no bound", inf, {100, 50, 50}},
          }) {
