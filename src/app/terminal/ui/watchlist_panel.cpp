@@ -589,8 +589,10 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
     WindowContext::keepFollowing(*this, [this] { restyle(); });
     connect(&i18n::Fmt::currentChanges(), &core::ChangeNotifier::changed, this,
             &WatchlistPanel::restyle);
-    layout_ = watchlistLayoutFor(width(), widthsOf(layout_));
-    setMinimumWidth(static_cast<int>(std::ceil(layout_.leastWidth)));
+    // The scroll bar takes its room from the rows when it shows: they lay out again.
+    list_->verticalScrollBar()->installEventFilter(this);
+    layout_ = watchlistLayoutFor(width() - rowsChrome(), widthsOf(layout_));
+    setMinimumWidth(static_cast<int>(std::ceil(layout_.leastWidth)) + rowsChrome());
     list_->setLayoutFlags(layout_);
     applySort();
     restyle();
@@ -682,11 +684,28 @@ WatchlistWidths WatchlistPanel::widthsOf(const WatchlistLayout& layout) {
             .symbol = layout.symbolNeed};
 }
 
+int WatchlistPanel::rowsChrome() const {
+    // The rows are narrower than the panel by the list's frame and, while it shows, its scroll
+    // bar.
+    const QScrollBar* bar = list_->verticalScrollBar();
+    return 2 * list_->frameWidth() + (bar->isVisibleTo(list_) ? bar->width() : 0);
+}
+
+bool WatchlistPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+         event->type() == QEvent::Resize)) {
+        QMetaObject::invokeMethod(
+            this, [this] { relayout(widthsOf(layout_)); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void WatchlistPanel::relayout(const WatchlistWidths& widths) {
-    const WatchlistLayout next = watchlistLayoutFor(width(), widths);
+    const WatchlistLayout next = watchlistLayoutFor(width() - rowsChrome(), widths);
     // The panel never narrows below the columns it always shows: the dock takes the room from
     // its neighbours instead.
-    setMinimumWidth(static_cast<int>(std::ceil(next.leastWidth)));
+    setMinimumWidth(static_cast<int>(std::ceil(next.leastWidth)) + rowsChrome());
     if (next != layout_) {
         layout_ = next;
         list_->setLayoutFlags(layout_);
@@ -933,7 +952,8 @@ void WatchlistPanel::applyHeaderWidths() {
     const double fixed = layout_.last + layout_.percentWidth +
                          (layout_.sparkline ? C::kSparkline : 0) +
                          (layout_.change ? layout_.changeWidth : 0);
-    const double symbol = std::max(0.0, width() - C::kPadding - fixed);
+    // Over the rows, which the scroll bar narrows while it shows.
+    const double symbol = std::max(0.0, width() - rowsChrome() - C::kPadding - fixed);
     header_->resizeSection(kSymbolSection, static_cast<int>(symbol));
     header_->resizeSection(kSparkSection, static_cast<int>(C::kSparkline));
     header_->resizeSection(kLastSection, static_cast<int>(layout_.last));

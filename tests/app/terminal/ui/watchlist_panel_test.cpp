@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -320,6 +321,33 @@ TEST_F(WatchlistPanelTest, WidthsChooseTheSparklineAndTheChangeColumn) {
     const auto* header = panel->header();
     EXPECT_LE(header->sectionViewportPosition(4) + header->sectionSize(4),
               header->viewport()->width());
+}
+
+// A list taller than the panel shows its scroll bar, which narrows the rows: at its least width
+// the panel still holds every symbol with its icon, and the header's columns stand over the rows'.
+TEST_F(WatchlistPanelTest, TheScrollBarsRoomComesOnTopOfTheLeastWidth) {
+    auto& view = show(150);
+    quotes({quoteWire("CLD", 80.0, 70.0), quoteWire("SLV", 60.0, 70.0)});
+    panel->resize(150, 70);
+    drainEvents();
+    QScrollBar* bar = view.list()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisibleTo(view.list())) << "three rows in a panel 70 high";
+    EXPECT_EQ(panel->width(), panel->minimumWidth());
+    const double rows = view.list()->viewport()->width();
+    const app::terminal::WatchRowBoxes boxes =
+        app::terminal::watchRowBoxes(QRectF(0, 0, rows, 30), view.layoutFlags(), false);
+    EXPECT_GE(boxes.symbol.width() + 2 * app::terminal::WatchlistColumns::kRowPadding + 1,
+              view.layoutFlags().symbolNeed)
+        << "the symbol's box holds its icon and the widest symbol";
+    const auto* header = view.header();
+    const int headerEnd =
+        header->mapTo(&view, QPoint(header->sectionViewportPosition(4) + header->sectionSize(4), 0))
+            .x();
+    EXPECT_NEAR(headerEnd,
+                view.list()->viewport()->mapTo(&view, QPoint(0, 0)).x() + rows -
+                    app::terminal::WatchlistColumns::kRowPadding,
+                1)
+        << "the change in percent's header over its figures";
 }
 
 TEST_F(WatchlistPanelTest, ThreeTapsCycleAndUnquotedSortLastBothWays) {
