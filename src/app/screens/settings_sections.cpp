@@ -595,8 +595,9 @@ void SettingsSection::paintEvent(QPaintEvent*) {
     const QRectF titleBox(rtl ? width() - 20 - titleWidth : 20, 0, titleWidth, line);
     painter.setFont(title);
     painter.setPen(faint);
-    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
+    // Absolute: the painter would mirror them once more in a right-to-left widget.
+    const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    const Qt::Alignment end = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute;
     painter.drawText(titleBox, start | Qt::AlignVCenter, title_.toUpper());
     if (note_) {
         painter.setFont(note);
