@@ -215,21 +215,15 @@ PositionObject::BarLayout PositionObject::barLayout(const ChartPaintContext& ctx
     layout.closeCircle = circleLeftOf(pill.rect.left(), y);
     layout.reverseCircle = circleLeftOf(layout.closeCircle.left(), y);
     // The legend's trade chips are painted over the objects: a line passing through them has
-    // its pill and circles moved past their end, as far as the pane allows, so that its P&L is
+    // its pill and buttons moved past their end, as far as the pane allows, so that its P&L is
     // not covered.
-    if (const std::optional<LegendChipRects> chips = legendChipRects(ctx)) {
-        const QRectF taken = chips->sell.united(chips->buy).adjusted(0, -2, 6, 2);
-        const QRectF row(QPointF(layout.reverseCircle.left(), pill.rect.top()),
-                         pill.rect.bottomRight());
-        if (row.intersects(taken)) {
-            const double shift = std::min(taken.right() - row.left(),
-                                          ctx.mainPane.rect.right() - 4 - pill.rect.right());
-            if (shift > 0) {
-                pill.rect.translate(shift, 0);
-                layout.closeCircle = circleLeftOf(pill.rect.left(), y);
-                layout.reverseCircle = circleLeftOf(layout.closeCircle.left(), y);
-            }
-        }
+    const double shift = shiftClearOfTradeChips(
+        ctx,
+        QRectF(QPointF(layout.reverseCircle.left(), pill.rect.top()), pill.rect.bottomRight()));
+    if (shift > 0) {
+        pill.rect.translate(shift, 0);
+        layout.closeCircle = circleLeftOf(pill.rect.left(), y);
+        layout.reverseCircle = circleLeftOf(layout.closeCircle.left(), y);
     }
     const double d = quantity > 0 ? -kOfferOffset : kOfferOffset;
     const ArrowTagPlace place{.grip = TagGrip::outline, .left = pill.rect.left()};
