@@ -7,12 +7,19 @@
 // study is defined (Donchian from MAX and MIN, and so on). The rows of studies with a long-double
 // two-pass reference carry its largest relative error as the counter `relErr`, so the record
 // shows accuracy beside speed.
+//
+// The studies run the kernel forms chosen for this processor; PM_BENCH_STUDIES_FORM=scalar,
+// sse2, avx2 or avx512 makes them run that form (or the widest below it that the processor
+// runs), so that each form can be measured on one machine. The run's context names the forms.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +27,7 @@
 #include "market/studies/column_pool.h"
 #include "market/studies/study_registry.h"
 #include "market/studies/ta.h"
+#include "market/studies/vector_forms.h"
 #include "plain_studies.h"
 
 #if PM_BENCH_WITH_TALIB
@@ -520,6 +528,12 @@ void addTalib(std::vector<Entry>& list) {
     set("typprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
             TA_TYPPRICE(0, last, b.high.data(), b.low.data(), b.close.data(), &begin, &count, out);
         }));
+    set("wclprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_WCLPRICE(0, last, b.high.data(), b.low.data(), b.close.data(), &begin, &count, out);
+        }));
+    set("tsf", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
+            TA_TSF(0, last, b.close.data(), 14, &begin, &count, out);
+        }));
     set("avgprice", talibOne([last](const BarColumns& b, int& begin, int& count, double* out) {
             TA_AVGPRICE(0, last, b.open.data(), b.high.data(), b.low.data(), b.close.data(), &begin,
                         &count, out);
@@ -694,6 +708,8 @@ void addTulip(std::vector<Entry>& list) {
     set("psar", tulipOne("psar", {0.02, 0.2}, tulipHl));
     set("medprice", tulipOne("medprice", {}, tulipHl));
     set("typprice", tulipOne("typprice", {}, tulipHlc));
+    set("wclprice", tulipOne("wcprice", {}, tulipHlc));
+    set("tsf", tulipOne("tsf", {14}, tulipClose));
     set("massindex", tulipOne("mass", {10}, tulipHl));
     set("chaikinvol", tulipOne("cvi", {10}, tulipHl));
     set("avgprice", tulipOne("avgprice", {}, [](const BarColumns& b) {
@@ -757,7 +773,26 @@ void addPlain(std::vector<Entry>& list) {
     }
 }
 
+// The forced form, if any, and the forms the studies run, in the run's context.
+void chooseForms() {
+    namespace kernels = pm::market::kernels;
+    const char* forced = std::getenv("PM_BENCH_STUDIES_FORM");
+    if (forced != nullptr && *forced != 0) {
+        const std::optional<kernels::Form> form = kernels::formNamed(forced);
+        if (!form) {
+            std::fprintf(stderr, "PM_BENCH_STUDIES_FORM: no form named %s\n", forced);
+            std::exit(2);
+        }
+        kernels::forceForm(*form);
+    }
+    benchmark::AddCustomContext(
+        "studies_forms",
+        std::string("stream ") + kernels::formName(kernels::formOf(kernels::Family::stream)) +
+            ", compute " + kernels::formName(kernels::formOf(kernels::Family::compute)));
+}
+
 [[maybe_unused]] const bool registered = [] {
+    chooseForms();
 #if PM_BENCH_WITH_TALIB
     TA_Initialize();
 #endif

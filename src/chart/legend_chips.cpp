@@ -36,6 +36,19 @@ std::optional<LegendChipRects> legendChipRects(const ChartPaintContext& ctx) {
     return rects;
 }
 
+double shiftClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row) {
+    const std::optional<LegendChipRects> chips = legendChipRects(ctx);
+    if (!chips) {
+        return 0;
+    }
+    const QRectF taken = chips->sell.united(chips->buy).adjusted(0, -2, 6, 2);
+    if (!row.intersects(taken)) {
+        return 0;
+    }
+    return std::max(
+        0.0, std::min(taken.right() - row.left(), ctx.mainPane.rect.right() - 4 - row.right()));
+}
+
 const ChartLabel& legendQtyLabel(LabelCache& labels, const ChartTheme& theme, double quantity) {
     return labels.get(
         theme.format->quantity(quantity), theme,

@@ -27,6 +27,10 @@ inline constexpr double kLegendChipHeight = 34;
 // Nothing while the legend is folded, the chips are off, there is no positive tick size or no
 // bar is displayed.
 std::optional<LegendChipRects> legendChipRects(const ChartPaintContext& ctx);
+// How far right a row of an object's labels, [left, right] across [top, bottom], moves so that
+// the trade chips, painted over the objects, do not cover it: 0 where it is clear of them, and
+// never past 4 points inside the pane's right edge.
+double shiftClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row);
 // The quantity chip's text.
 const ChartLabel& legendQtyLabel(LabelCache& labels, const ChartTheme& theme, double quantity);
 

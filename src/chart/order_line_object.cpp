@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "chart/label_cache.h"
+#include "chart/legend_chips.h"
 #include "chart/object_paint.h"
 #include "chart/position_object.h"
 #include "chart/scale_pill.h"
@@ -160,15 +161,29 @@ const ChartLabel& OrderLineObject::label(const ChartPaintContext& ctx, const QSt
         {.foreground = color, .weight = 500, .fontFamily = numberFamily(*ctx.theme)});
 }
 
+namespace {
+
+// A tag at the objects' anchor, moved past the legend's trade chips where its line passes
+// through them (they are painted over it).
+template <typename Layout>
+ArrowTag clearOfTradeChips(const ChartPaintContext& ctx, const Layout& layout) {
+    const double anchor = ctx.mainPane.rect.right() - PositionObject::kAnchorInset;
+    ArrowTag placed = layout(anchor);
+    const double shift = shiftClearOfTradeChips(ctx, placed.rect);
+    return shift > 0 ? layout(anchor + shift) : placed;
+}
+
+}  // namespace
+
 ArrowTag OrderLineObject::tag(const ChartPaintContext& ctx, double y) const {
     const std::uint32_t c = lineColor(*ctx.theme);
     std::vector<const ChartLabel*> labels;
     for (const QString& text : tagTexts(*ctx.theme)) {
         labels.push_back(&label(ctx, text, c));
     }
-    return layoutArrowTag(c, std::move(labels), y,
-                          {.grip = TagGrip::outline,
-                           .right = ctx.mainPane.rect.right() - PositionObject::kAnchorInset});
+    return clearOfTradeChips(ctx, [&](double right) {
+        return layoutArrowTag(c, labels, y, {.grip = TagGrip::outline, .right = right});
+    });
 }
 
 QRectF OrderLineObject::labelRect(const ChartPaintContext& ctx, double y) const {
@@ -198,9 +213,9 @@ ArrowTag OrderLineObject::legTag(const ChartPaintContext& ctx, std::uint32_t col
         &ctx.labels->get(theme.format->quantity(quantity), theme, options),
         &ctx.labels->get(ctx.money(theme.format->signedMoney(pnlAt(v), QString())), theme,
                          options)};
-    return layoutArrowTag(color, std::move(labels), y,
-                          {.grip = TagGrip::outline,
-                           .right = ctx.mainPane.rect.right() - PositionObject::kAnchorInset});
+    return clearOfTradeChips(ctx, [&](double right) {
+        return layoutArrowTag(color, labels, y, {.grip = TagGrip::outline, .right = right});
+    });
 }
 
 // --- Order line: painting ---

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "chart/label_cache.h"
+#include "chart/legend_chips.h"
 #include "chart/object_paint.h"
 #include "chart/scale_pill.h"
 
@@ -213,6 +214,17 @@ PositionObject::BarLayout PositionObject::barLayout(const ChartPaintContext& ctx
         QRectF(QPointF(right - width, y - kPillHeight / 2), QPointF(right, y + kPillHeight / 2));
     layout.closeCircle = circleLeftOf(pill.rect.left(), y);
     layout.reverseCircle = circleLeftOf(layout.closeCircle.left(), y);
+    // The legend's trade chips are painted over the objects: a line passing through them has
+    // its pill and buttons moved past their end, as far as the pane allows, so that its P&L is
+    // not covered.
+    const double shift = shiftClearOfTradeChips(
+        ctx,
+        QRectF(QPointF(layout.reverseCircle.left(), pill.rect.top()), pill.rect.bottomRight()));
+    if (shift > 0) {
+        pill.rect.translate(shift, 0);
+        layout.closeCircle = circleLeftOf(pill.rect.left(), y);
+        layout.reverseCircle = circleLeftOf(layout.closeCircle.left(), y);
+    }
     const double d = quantity > 0 ? -kOfferOffset : kOfferOffset;
     const ArrowTagPlace place{.grip = TagGrip::outline, .left = pill.rect.left()};
     if (!effectiveTakeProfit(ctx)) {

@@ -323,10 +323,25 @@ PbServerFrame randomAccountFrame(Random& random) {
             .accountSnapshot = PbAccountSnapshot{.account = a}};
 }
 
+// Quotes: a text, then a run of scalars the writer puts in one stretch (zeros left out).
+PbServerFrame randomMarketFrame(Random& random) {
+    PbMarketSnapshot s{.epoch = randomInt(random)};
+    for (int i = 0, n = static_cast<int>(random() % 40); i < n; ++i) {
+        s.quotes.push_back({.symbol = randomText(random),
+                            .last = random() % 4 ? randomInt(random) : 0,
+                            .bid = randomInt(random),
+                            .ask = random() % 4 ? randomInt(random) : 0,
+                            .dayOpen = randomInt(random)});
+    }
+    return {.channel = QStringLiteral("market"), .marketSnapshot = s};
+}
+
 TEST(PbFastPaths, RandomFramesMatchTheSizedWriterAndReadBack) {
     Random random(14);
-    for (int i = 0; i < 300; ++i) {
-        const PbServerFrame frame = i % 2 ? randomSymbolFrame(random) : randomAccountFrame(random);
+    for (int i = 0; i < 450; ++i) {
+        const PbServerFrame frame = i % 3 == 0   ? randomSymbolFrame(random)
+                                    : i % 3 == 1 ? randomAccountFrame(random)
+                                                 : randomMarketFrame(random);
         const QByteArray bytes = frame.writeToBuffer();
         ASSERT_EQ(bytes, sizedBytes(frame)) << i;
         EXPECT_EQ(PbServerFrame::fromBuffer(bytes), frame) << i;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "chart/legend_chips.h"
 #include "chart/order_line_object.h"
 #include "chart/position_object.h"
 #include "object_scene.h"
@@ -357,4 +358,17 @@ TEST(TradeObjectsTest, PricesThatAreNotNumbersDrawAndRegisterNothing) {
         s.paint(fill);
         EXPECT_EQ(s.blank(), bad != inf);
     }
+}
+
+// A working order's tag on a line through the legend's trade chips stands past their end.
+TEST(OrderLineObjectTest, ATagOnALineThroughTheTradeChipsStandsPastThem) {
+    ObjectScene s(QRectF(QPointF(0, 40), QPointF(400, 378)));
+    const std::optional<LegendChipRects> chips = legendChipRects(s.ctx);
+    ASSERT_TRUE(chips.has_value());
+    const QRectF taken = chips->sell.united(chips->buy);
+    const OrderLineObject o = order({.price = 100, .side = OrderSideLabel::buy});
+    EXPECT_FALSE(o.labelRect(s.ctx, taken.center().y()).intersects(taken));
+    EXPECT_EQ(o.labelRect(s.ctx, taken.bottom() + 40).right() + 8,
+              s.ctx.mainPane.rect.right() - PositionObject::kAnchorInset)
+        << "clear of the chips, at its anchor";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "chart/legend_chips.h"
 #include "chart/position_object.h"
 #include "object_scene.h"
 
@@ -284,3 +285,27 @@ TEST(PillClearing, AnchorsMakeWayForAKeptPillOnTheNearerSideInsideThePane) {
 }
 
 }  // namespace
+
+// The legend's trade chips are painted over the objects: a position line that passes through
+// them has its pill moved past their end, inside the pane, and its buttons too where the pane is
+// wide enough.
+TEST(PositionObjectTest, APillOnALineThroughTheTradeChipsStandsPastThem) {
+    for (const double width : {400.0, 560.0}) {
+        SCOPED_TRACE(width);
+        ObjectScene s(QRectF(QPointF(0, 40), QPointF(width, 378)));
+        const std::optional<LegendChipRects> chips = legendChipRects(s.ctx);
+        ASSERT_TRUE(chips.has_value());
+        const QRectF taken = chips->sell.united(chips->buy);
+        auto p = longPosition();
+        const auto layout = p.barLayout(s.ctx, taken.center().y());
+        EXPECT_FALSE(layout.pill.rect.intersects(taken)) << "the P&L is not covered";
+        EXPECT_LE(layout.pill.rect.right(), s.ctx.mainPane.rect.right());
+        if (width > 500) {
+            EXPECT_FALSE(layout.closeCircle.intersects(taken));
+            EXPECT_FALSE(layout.reverseCircle.intersects(taken));
+        }
+        // A line clear of the chips keeps its place.
+        const auto below = p.barLayout(s.ctx, taken.bottom() + 40);
+        EXPECT_EQ(below.pill.rect.right(), s.ctx.mainPane.rect.right() - 64);
+    }
+}

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +131,9 @@ class Engine : public QPaintEngine {
         mark.colour = penColour_;
         mark.baseline = transform_.map(at).y();
         mark.rightToLeft = item.renderFlags().testFlag(QTextItem::RightToLeft);
+        // The size the glyphs come out at: the font's, scaled as the painter scales.
+        mark.pixels =
+            QFontInfo(item.font()).pixelSize() * transform_.map(QLineF(0, 0, 0, 1)).length();
     }
 
     void drawRects(const QRectF* rects, int count) override {
@@ -338,18 +343,6 @@ QString heldText(const QWidget& widget) {
     return {};
 }
 
-// A figure: digits with no letters (prices, counts, percentages).
-bool isFigure(const QString& text) {
-    bool digits = false;
-    for (const QChar c : text) {
-        if (c.isLetter()) {
-            return false;
-        }
-        digits = digits || c.isDigit();
-    }
-    return digits;
-}
-
 class Review {
   public:
     Review(QWidget& window, const LayoutProbe::Options& options, std::vector<Mark> marks,
@@ -365,11 +358,15 @@ class Review {
                 checkHalfShown(context, mark);
                 checkContrast(context, mark);
                 checkLeftOut(context, mark);
+                checkSize(context, mark);
             }
         }
         checkOverlaps();
         checkUnpainted();
         checkDirection(context);
+        checkNotices(context);
+        checkColumns(context);
+        checkMirrored(context);
         return found_.take();
     }
 
@@ -660,6 +657,16 @@ QString LayoutProbe::kindName(Kind kind) {
             return QStringLiteral("reordered");
         case Kind::leftOut:
             return QStringLiteral("left out");
+        case Kind::shrunk:
+            return QStringLiteral("shrunk");
+        case Kind::unmirrored:
+            return QStringLiteral("unmirrored");
+        case Kind::underNotice:
+            return QStringLiteral("under a notice");
+        case Kind::dropped:
+            return QStringLiteral("dropped");
+        case Kind::unrestored:
+            return QStringLiteral("unrestored");
     }
     return {};
 }
@@ -681,7 +688,10 @@ std::string LayoutProbe::Finding::describe() const {
         .toStdString();
 }
 
-std::vector<LayoutProbe::Finding> LayoutProbe::in(QWidget& window) const {
+namespace layout_probe_detail {
+
+// The window's paint, recorded: its marks and the parts of the window its widgets show.
+std::pair<std::vector<Mark>, Parts> record(QWidget& window) {
     Device device(window.size());
     device.engine.window = &window;
     // The window paints its own ground first.
@@ -705,12 +715,74 @@ std::vector<LayoutProbe::Finding> LayoutProbe::in(QWidget& window) const {
     }
     if (qEnvironmentVariableIsSet("PM_PROBE_DUMP")) {
         for (const Mark& m : device.engine.marks) {
-            qDebug() << int(m.type) << (m.widget ? pathOf(*m.widget) : QString()) << m.text
-                     << m.rect << m.clip << m.colour << m.order;
+            qDebug() << int(m.type) << (m.widget ? LayoutProbe::pathOf(*m.widget) : QString())
+                     << m.text << m.rect << m.clip << m.colour << m.order;
         }
     }
-    return Review(window, options_, std::move(device.engine.marks), std::move(device.engine.parts))
-        .run();
+    return {std::move(device.engine.marks), std::move(device.engine.parts)};
+}
+
+}  // namespace layout_probe_detail
+
+std::vector<LayoutProbe::Finding> LayoutProbe::in(QWidget& window) const {
+    auto [marks, parts] = record(window);
+    return Review(window, options_, std::move(marks), std::move(parts)).run();
+}
+
+std::vector<LayoutProbe::ShownText> LayoutProbe::texts(QWidget& window) const {
+    std::vector<ShownText> shown;
+    for (const Mark& mark : record(window).first) {
+        if (mark.isText() && !mark.reported && mark.widget != nullptr && !mark.shown().isEmpty()) {
+            shown.push_back({.where = pathOf(*mark.widget),
+                             .text = mark.text,
+                             .rect = mark.rect,
+                             .pixels = mark.pixels});
+        }
+    }
+    return shown;
+}
+
+std::vector<LayoutProbe::Finding> LayoutProbe::unrestored(const std::vector<ShownText>& before,
+                                                          const std::vector<ShownText>& after,
+                                                          bool places) {
+    // The same words of one widget, in the order they were set: the n-th of `after` against the
+    // n-th of `before`.
+    QHash<QString, std::vector<const ShownText*>> fresh;
+    for (const ShownText& text : before) {
+        fresh[text.where + QLatin1Char('|') + text.text].push_back(&text);
+    }
+    QHash<QString, std::size_t> met;
+    std::vector<Finding> found;
+    QSet<QString> named;
+    for (const ShownText& text : after) {
+        const QString key = text.where + QLatin1Char('|') + text.text;
+        const auto same = fresh.constFind(key);
+        const std::size_t n = met[key]++;
+        if (same == fresh.cend() || n >= same->size()) {
+            continue;
+        }
+        const ShownText& was = *(*same)[n];
+        const bool resized = std::abs(was.pixels - text.pixels) > 0.5;
+        const bool moved = places && (std::abs(was.rect.left() - text.rect.left()) > kSlack ||
+                                      std::abs(was.rect.top() - text.rect.top()) > kSlack ||
+                                      std::abs(was.rect.width() - text.rect.width()) > kSlack);
+        if ((resized || moved) && !named.contains(key)) {
+            named.insert(key);
+            found.push_back(
+                {.kind = Kind::unrestored,
+                 .where = text.where,
+                 .text = text.text,
+                 .rect = text.rect,
+                 .other =
+                     QStringLiteral("a fresh start's, at %1 px")
+                         .arg(QString::number(was.pixels, 'f', 1)) +
+                     (resized
+                          ? QStringLiteral(" (now %1 px)").arg(QString::number(text.pixels, 'f', 1))
+                          : QString()),
+                 .otherRect = was.rect});
+        }
+    }
+    return found;
 }
 
 }  // namespace pm::test

@@ -21,7 +21,15 @@
 // - reordered: in a right-to-left window, a line of mixed scripts laid out left to right, or a
 //   left-to-right run of code or figures broken apart by the layout;
 // - left out: a text a view reported leaving out although it drew what it names (a tile's icon
-//   without its symbol).
+//   without its symbol);
+// - shrunk: a text set below the smallest size the theme draws text at (a label shrunk to fit);
+// - unmirrored: a popup, menu or dialog laid out left to right over a right-to-left window (or
+//   the other way round);
+// - under a notice: a figure under a toast or a snack bar;
+// - dropped: a column a list always shows that its header hides, or scrolls out of view.
+// Beside one paint, it gives the texts a window shows (`texts`), so that a layout met again (the
+// same width after a trip through the phone's) can be held against a fresh start's
+// (`unrestored`).
 // Each finding names the widget or painter, the text and the two rectangles, in the window's
 // coordinates.
 
@@ -32,6 +40,7 @@
 #include <string>
 #include <vector>
 
+class QHeaderView;
 class QWidget;
 
 namespace pm::test {
@@ -47,7 +56,12 @@ class LayoutProbe {
         halfShown,
         unreadable,
         reordered,
-        leftOut
+        leftOut,
+        shrunk,
+        unmirrored,
+        underNotice,
+        dropped,
+        unrestored
     };
 
     struct Finding {
@@ -73,6 +87,23 @@ class LayoutProbe {
         // item views: its edge may cut a row. A form's scroll area (a ticket, a page of
         // settings) shows its rows whole.
         std::function<bool(const QWidget& area)> isList;
+        // The least size, in pixels, a text of letters or figures may be set at (the theme's
+        // smallest text); 0: any size.
+        double smallestPixels = 0;
+        // Whether a widget is a notice (a toast, a snack bar): no figure may lie under it.
+        std::function<bool(const QWidget&)> isNotice;
+        // The columns (logical sections) a header always shows whatever its width; its others
+        // may go first.
+        std::function<std::vector<int>(const QHeaderView&)> keptColumns;
+    };
+
+    // One text as a window shows it: the widget's path, the words, where they are set and at
+    // what size (pixels, after the painter's scale).
+    struct ShownText {
+        QString where;
+        QString text;
+        QRectF rect;
+        double pixels = 0;
     };
 
     LayoutProbe() = default;
@@ -80,6 +111,13 @@ class LayoutProbe {
 
     // Paints `window` (shown, top level) and gives what it finds.
     std::vector<Finding> in(QWidget& window) const;
+    // Paints `window` and gives the texts of its widgets (not those hand-drawn views report).
+    std::vector<ShownText> texts(QWidget& window) const;
+    // The texts `after` sets otherwise than `before` (a fresh start at the same width): the same
+    // words of the same widget at another size, or, with `places`, in another place. Words
+    // shown in only one of them (a price that moved on) are not compared.
+    static std::vector<Finding> unrestored(const std::vector<ShownText>& before,
+                                           const std::vector<ShownText>& after, bool places);
 
     static QString kindName(Kind kind);
     // The path that findings name a widget by.

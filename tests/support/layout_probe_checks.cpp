@@ -2,8 +2,10 @@
 #if PM_TEST_VIEWS
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -96,7 +98,26 @@ bool bracketsPair(const QString& text) {
     return round == 0 && square == 0;
 }
 
+// A text drawn only of the icon font's glyphs (the private use area), which the size check
+// leaves alone.
+bool isIcon(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_PrivateUse || c.isSurrogate();
+    });
+}
+
 }  // namespace
+
+bool isFigure(const QString& text) {
+    bool digits = false;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            return false;
+        }
+        digits = digits || c.isDigit();
+    }
+    return digits;
+}
 
 void Findings::add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text,
                    const QRectF& rect, const QString& other, const QRectF& otherRect) {
@@ -140,7 +161,13 @@ void checkHalfShown(const Context& context, const Mark& text) {
         return;
     }
     const QRectF shows = windowRectOf(context.window, *viewport);
-    if (overlaps(text.rect, shows) && !within(text.rect, shows)) {
+    // A row that scrolls sideways shows the item at its edge in part: the cue that it scrolls.
+    const auto* scrolling = qobject_cast<const QAbstractScrollArea*>(area);
+    const bool row = scrolling != nullptr && scrolling->verticalScrollBar()->maximum() == 0 &&
+                     scrolling->horizontalScrollBar()->maximum() > 0 &&
+                     text.rect.top() >= shows.top() - kSlack &&
+                     text.rect.bottom() <= shows.bottom() + kSlack;
+    if (!row && overlaps(text.rect, shows) && !within(text.rect, shows)) {
         context.found.add(LayoutProbe::Kind::halfShown, text.widget, text.text, text.rect,
                           LayoutProbe::pathOf(*area), shows);
     }
@@ -260,6 +287,98 @@ void checkLeftOut(const Context& context, const Mark& text) {
                           text.box.value_or(text.rect), QStringLiteral("its item"),
                           text.box.value_or(text.rect));
     }
+}
+
+void checkSize(const Context& context, const Mark& text) {
+    const double least = context.options.smallestPixels;
+    if (least <= 0 || text.reported || text.pixels <= 0 || isIcon(text.text) ||
+        text.pixels >= least - 0.25) {
+        return;
+    }
+    context.found.add(LayoutProbe::Kind::shrunk, text.widget, text.text, text.rect,
+                      QStringLiteral("set at %1 px, below %2 px")
+                          .arg(QString::number(text.pixels, 'f', 1), QString::number(least)),
+                      text.rect);
+}
+
+void checkNotices(const Context& context) {
+    if (!context.options.isNotice) {
+        return;
+    }
+    // What each shown notice paints (its card, not the room it keeps for a shadow).
+    QMap<const QWidget*, QRectF> notices;
+    for (const Mark& mark : context.marks) {
+        const QWidget* widget = mark.widget;
+        if (mark.type == Mark::Type::fill && widget != nullptr && widget->isVisible() &&
+            context.options.isNotice(*widget)) {
+            notices[widget] = notices.value(widget).united(mark.shown());
+        }
+    }
+    for (auto notice = notices.cbegin(); notice != notices.cend(); ++notice) {
+        for (const Mark& text : context.marks) {
+            if (!text.isText() || text.widget == nullptr || text.widget == notice.key() ||
+                !isFigure(text.text) || !overlaps(text.shown(), notice.value())) {
+                continue;
+            }
+            bool inside = false;
+            for (const QWidget* at = text.widget; at != nullptr; at = at->parentWidget()) {
+                inside = inside || at == notice.key();
+            }
+            if (!inside) {
+                context.found.add(LayoutProbe::Kind::underNotice, text.widget, text.text,
+                                  text.shown(), LayoutProbe::pathOf(*notice.key()), notice.value());
+            }
+        }
+    }
+}
+
+void checkColumns(const Context& context) {
+    if (!context.options.keptColumns) {
+        return;
+    }
+    for (const QHeaderView* header : context.window.findChildren<QHeaderView*>()) {
+        if (!header->isVisible() || header->window() != &context.window) {
+            continue;
+        }
+        const QRectF shows = windowRectOf(context.window, *header->viewport());
+        for (const int section : context.options.keptColumns(*header)) {
+            const QVariant label =
+                header->model() != nullptr
+                    ? header->model()->headerData(section, header->orientation(), Qt::DisplayRole)
+                    : QVariant();
+            const QString name = label.toString().isEmpty()
+                                     ? QStringLiteral("column %1").arg(section)
+                                     : label.toString();
+            if (header->isSectionHidden(section) || header->sectionSize(section) <= 0) {
+                context.found.add(LayoutProbe::Kind::dropped, header, name, shows,
+                                  QStringLiteral("hidden by its header"), shows);
+                continue;
+            }
+            const QRectF place(shows.left() + header->sectionViewportPosition(section), shows.top(),
+                               header->sectionSize(section), shows.height());
+            if (!within(place, shows)) {
+                context.found.add(LayoutProbe::Kind::dropped, header, name, place,
+                                  QStringLiteral("out of its header's view"), shows);
+            }
+        }
+    }
+}
+
+void checkMirrored(const Context& context) {
+    const QWidget& window = context.window;
+    const QWidget* owner =
+        window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr;
+    if (owner == nullptr || owner == &window ||
+        window.layoutDirection() == owner->layoutDirection()) {
+        return;
+    }
+    context.found.add(LayoutProbe::Kind::unmirrored, &window, window.windowTitle(),
+                      QRectF(window.rect()),
+                      (owner->layoutDirection() == Qt::RightToLeft
+                           ? QStringLiteral("laid out left to right over the right-to-left ")
+                           : QStringLiteral("laid out right to left over the left-to-right ")) +
+                          LayoutProbe::pathOf(*owner),
+                      QRectF(owner->rect()));
 }
 
 }  // namespace pm::test::layout_probe_detail

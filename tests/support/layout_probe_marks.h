@@ -46,9 +46,11 @@ struct Mark {
     // A text's colour, or a fill's or tint's; invalid where it is not one colour (an image, a
     // gradient).
     QColor colour;
-    // A text run: where its baseline lies and whether it was set right to left.
+    // A text run: where its baseline lies, whether it was set right to left and its size in
+    // pixels (after the painter's scale; 0 where not known).
     double baseline = 0;
     bool rightToLeft = false;
+    double pixels = 0;
     // A text a view reported: the box it laid the text in, when it gave one, and what it said
     // of the box's colours.
     std::optional<QRectF> box;
@@ -115,5 +117,16 @@ void checkContrast(const Context& context, const Mark& text);
 void checkDirection(const Context& context);
 // A text a view left out although it drew what it names.
 void checkLeftOut(const Context& context, const Mark& text);
+// A text of letters or figures set below the smallest size.
+void checkSize(const Context& context, const Mark& text);
+// A figure of another widget under a notice's paint.
+void checkNotices(const Context& context);
+// A column its header always shows that is hidden, has no width or lies outside the header.
+void checkColumns(const Context& context);
+// A window of its own (a popup, a menu, a dialog) laid out in the other direction than the
+// window it belongs to.
+void checkMirrored(const Context& context);
+// A figure: digits with no letters (prices, counts, percentages).
+bool isFigure(const QString& text);
 
 }  // namespace pm::test::layout_probe_detail

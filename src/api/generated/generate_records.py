@@ -576,6 +576,81 @@ def write_stmt(number: int, t: Type, expr: str, w="writer") -> str:
         f"{w}.message({number}, {expr});")
 
 
+# The most bytes a scalar field's value takes after its tag (a negative int is ten bytes long).
+SCALAR_LIMIT = {"int": 10, "int64": 10, "time": 10, "enum": 10, "double": 8, "bool": 1}
+
+
+def varint_size(value: int) -> int:
+    size = 1
+    while value >= 0x80:
+        value >>= 7
+        size += 1
+    return size
+
+
+def field_limit(f: Field) -> Optional[int]:
+    """The most bytes field f takes, tag included, for a scalar field; None for the others."""
+    if f.type.kind not in SCALAR_LIMIT:
+        return None
+    return varint_size(f.number << 3) + SCALAR_LIMIT[f.type.kind]
+
+
+def fields_limit(r: Record) -> Optional[int]:
+    """The most bytes of a record of scalar fields alone, when its length fits one byte."""
+    limits = [field_limit(f) for f in r.fields]
+    if not r.fields or any(x is None for x in limits) or sum(limits) >= 0x80:
+        return None
+    return sum(limits)
+
+
+def put_stmt(number: int, t: Type, expr: str) -> str:
+    """Writes one scalar field at the cursor `out` (room reserved)."""
+    if t.kind == "time":
+        return f"out = pbput::int64(out, {number}, pbMillis({expr}));"
+    if t.kind == "enum":
+        return f"out = pbput::enumValue(out, {number}, enumToWire({expr}));"
+    fn = {"int": "int64", "int64": "int64", "double": "float64", "bool": "boolean"}[t.kind]
+    return f"out = pbput::{fn}(out, {number}, {expr});"
+
+
+def put_field(f: Field, ind: str) -> List[str]:
+    if f.optional:
+        return [f"{ind}if ({f.cpp}) {{", f"{ind}    {put_stmt(f.number, f.type, '(*' + f.cpp + ')')}",
+                f"{ind}}}"]
+    cond = None if f.always else present_cond(f.type, f.cpp)
+    if cond is None:
+        return [f"{ind}{put_stmt(f.number, f.type, f.cpp)}"]
+    return [f"{ind}if ({cond}) {{", f"{ind}    {put_stmt(f.number, f.type, f.cpp)}", f"{ind}}}"]
+
+
+def write_fields(r: Record, ind: str) -> List[str]:
+    """writeTo's body: runs of two or more scalar fields go through one reservation."""
+    lines: List[str] = []
+    run: List[Field] = []
+
+    def flush():
+        if len(run) >= 2:
+            limit = sum(field_limit(f) for f in run)
+            lines.append(f"{ind}writer.fields({limit}, [&](char* out) {{")
+            for f in run:
+                lines.extend(put_field(f, ind + "    "))
+            lines.append(f"{ind}    return out;")
+            lines.append(f"{ind}}});")
+        else:
+            for f in run:
+                lines.extend(write_field(f, ind))
+        run.clear()
+
+    for f in r.fields:
+        if field_limit(f) is not None:
+            run.append(f)
+            continue
+        flush()
+        lines.extend(write_field(f, ind))
+    flush()
+    return lines
+
+
 def present_cond(t: Type, expr: str) -> Optional[str]:
     """The condition under which a non-optional singular value is written; None: always."""
     return {
@@ -991,6 +1066,12 @@ def emit_record_decl(r: Record, schema: Schema) -> List[str]:
         members = " || ".join(m.cpp for m in r.group_members(g))
         lines.append(f"    // One-of group {g}: at most one member is set.")
         lines.append(f"    bool has{upper_first(g)}() const {{ return {members}; }}")
+    if r.wire and fields_limit(r) is not None:
+        lines += [
+            "    // Scalars alone: at most this many bytes, written at a cursor in reserved room.",
+            f"    static constexpr qsizetype kFieldsLimit = {fields_limit(r)};",
+            "    char* writeFieldsAt(char* out) const;",
+        ]
     if r.wire:
         lines += [
             "    void writeTo(PbWriter& writer) const;",
@@ -1042,9 +1123,17 @@ def copy_with_impl(r: Record) -> List[str]:
 
 def emit_record_impl(r: Record, schema: Schema) -> List[str]:
     n = r.name
-    lines = [f"void {n}::writeTo([[maybe_unused]] PbWriter& writer) const {{"]
-    for f in r.fields:
-        lines += write_field(f, "    ")
+    lines = []
+    if fields_limit(r) is not None:
+        lines.append(f"char* {n}::writeFieldsAt(char* out) const {{")
+        for f in r.fields:
+            lines += put_field(f, "    ")
+        lines += ["    return out;", "}", ""]
+    lines.append(f"void {n}::writeTo([[maybe_unused]] PbWriter& writer) const {{")
+    if fields_limit(r) is not None:
+        lines.append(f"    writer.fields(kFieldsLimit, [this](char* out) {{ return writeFieldsAt(out); }});")
+    else:
+        lines += write_fields(r, "    ")
     lines += ["}", "",
               f"qsizetype {n}::byteSize([[maybe_unused]] PbSizer& sizer) const {{",
               "    qsizetype total = 0;"]

@@ -52,6 +52,39 @@ class PbSizer {
     std::vector<qsizetype> lengths_;
 };
 
+// Scalar fields written at a cursor into room already reserved (`PbWriter::fields`): a run of
+// them costs one check of the room, and the cursor, a local, stays in a register where the
+// writer's own members would be read again after every byte stored.
+namespace pbput {
+[[gnu::always_inline]] inline char* varint(char* out, uint64_t value) {
+    while (value >= 0x80) {
+        *out++ = static_cast<char>((value & 0x7f) | 0x80);
+        value >>= 7;
+    }
+    *out++ = static_cast<char>(value);
+    return out;
+}
+[[gnu::always_inline]] inline char* tag(char* out, uint32_t field, WireType type) {
+    return varint(out, pbTag(field, type));
+}
+[[gnu::always_inline]] inline char* int64(char* out, uint32_t field, int64_t value) {
+    return varint(tag(out, field, WireType::varint), static_cast<uint64_t>(value));
+}
+[[gnu::always_inline]] inline char* float64(char* out, uint32_t field, double value) {
+    out = tag(out, field, WireType::fixed64);
+    std::memcpy(out, &value, 8);
+    return out + 8;
+}
+[[gnu::always_inline]] inline char* boolean(char* out, uint32_t field, bool value) {
+    out = tag(out, field, WireType::varint);
+    *out = value ? 1 : 0;
+    return out + 1;
+}
+[[gnu::always_inline]] inline char* enumValue(char* out, uint32_t field, int32_t number) {
+    return int64(out, field, number);
+}
+}  // namespace pbput
+
 // The field writer. Everything goes into one buffer. A writer made from a sizing pass has the
 // whole output reserved and writes each nested length before its contents. A plain writer
 // writes a nested record after a one-byte length slot that is widened afterwards if the record
@@ -107,10 +140,30 @@ class PbWriter {
         raw(data.data(), data.size());
     }
 
-    // A record as a length-delimited field: `record.writeTo(*this)` between the two marks.
+    // A record as a length-delimited field: `record.writeTo(*this)` between the two marks. A
+    // record of scalars alone, at most 127 bytes (`kFieldsLimit`), goes in one stretch: its
+    // length fits the one byte before it.
     template <class Record>
     void message(uint32_t field, const Record& record) {
+        if constexpr (requires { Record::kFieldsLimit; }) {
+            static_assert(Record::kFieldsLimit < 0x80);
+            if (nextLength_ >= lengths_.size()) {
+                reserve(PbSizer::tagSize(field) + 1 + Record::kFieldsLimit);
+                char* const body = pbput::tag(data_ + size_, field, WireType::lengthDelimited) + 1;
+                char* const end = record.writeFieldsAt(body);
+                body[-1] = static_cast<char>(end - body);
+                size_ = end - data_;
+                return;
+            }
+        }
         nested(field, [&](PbWriter& writer) { record.writeTo(writer); });
+    }
+    // A run of scalar fields of at most `limit` bytes, which `write(cursor)` puts at the cursor
+    // and returns the cursor after them.
+    template <class Write>
+    [[gnu::always_inline]] void fields(qsizetype limit, Write&& write) {
+        reserve(limit);
+        size_ = write(data_ + size_) - data_;
     }
     // A length-delimited field whose contents `write(writer)` produces (a map entry, a wrapper).
     template <class Write>

@@ -300,7 +300,10 @@ void QuickActions::fitLabels() {
         widths[i] =
             QFontMetricsF(buttons_[i]->labelFont(12)).horizontalAdvance(buttons_[i]->text());
     }
-    const double size = quickActionFontSize(widths, width());
+    // The buttons share the row inside its padding.
+    const double size =
+        quickActionFontSize(widths, contentsRect().width() - layout()->contentsMargins().left() -
+                                        layout()->contentsMargins().right());
     for (QuickActionButton* each : buttons_) {
         each->setLabelSize(size);
     }

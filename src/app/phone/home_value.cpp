@@ -295,6 +295,8 @@ HomeValue::HomeValue(terminal::SymbolDesk& desk, terminal::AccountFeed& feed,
     label_->setObjectName(QStringLiteral("home-value-label"));
     label_->setTextFormat(Qt::PlainText);
     label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long translation beside the rank takes a second line.
+    label_->setWordWrap(true);
     label_->setMinimumHeight(44);
     top->addWidget(label_, 1);
     rank_ = new HomeRank(desk, options, this);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
+#include <QTextOption>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -109,15 +110,29 @@ void PhoneBarItem::refont() {
     glyphText_.prepare(QTransform(), icon_);
     labelText_ = QStaticText(text());
     labelText_.setTextFormat(Qt::PlainText);
+    // A label too wide for the item even at the smallest size takes a second line.
+    const int room = labelRoom();
+    const bool wraps = labelMetrics.horizontalAdvance(text()) > room;
+    if (wraps) {
+        QTextOption option(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        labelText_.setTextOption(option);
+        labelText_.setTextWidth(room);
+    }
     labelText_.prepare(QTransform(), label_);
     // Icon over label, 2 apart, the pair centred in the item.
-    const double labelHeight = labelMetrics.height();
+    const double labelHeight = wraps ? labelText_.size().height() : labelMetrics.height();
     const double top = (height() - kIconSize - kGap - labelHeight) / 2;
     glyphAt_ = QPointF((width() - iconMetrics.horizontalAdvance(glyph_)) / 2,
                        top + (kIconSize - iconMetrics.height()) / 2);
-    labelAt_ =
-        QPointF((width() - labelMetrics.horizontalAdvance(text())) / 2, top + kIconSize + kGap);
+    labelAt_ = QPointF(
+        wraps ? (width() - room) / 2.0 : (width() - labelMetrics.horizontalAdvance(text())) / 2,
+        top + kIconSize + kGap);
     update();
+}
+
+int PhoneBarItem::labelRoom() const {
+    return std::max(1, width() - 4);
 }
 
 void PhoneBarItem::resizeEvent(QResizeEvent* event) {
@@ -128,8 +143,10 @@ void PhoneBarItem::resizeEvent(QResizeEvent* event) {
 QFont PhoneBarItem::labelFont() const {
     QFont font = this->font();
     font.setWeight(isChecked() ? QFont::Bold : QFont::Medium);
-    const int room = std::max(1, width() - 4);
-    for (int size = kLabelPixelSize; size >= 6; --size) {
+    const int room = labelRoom();
+    // Shrunk to fit, never below the smallest size (a label still too wide takes two lines).
+    for (int size = kLabelPixelSize; size >= static_cast<int>(terminal::kSmallestTextPixels);
+         --size) {
         font.setPixelSize(size);
         if (QFontMetrics(font).horizontalAdvance(text()) <= room) {
             break;

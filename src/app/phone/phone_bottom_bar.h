@@ -63,6 +63,8 @@ class PhoneBarItem : public QAbstractButton {
     QString glyph_;
     QFont label_;
     QFont icon_;
+    // The label's width inside the item.
+    int labelRoom() const;
     QStaticText glyphText_;
     QStaticText labelText_;
     QPointF glyphAt_;

@@ -16,7 +16,7 @@
 #include "app/settings/consent.h"
 #include "app/settings/legal_links.h"
 #include "app/terminal/ui/app_style.h"
-#include "app/terminal/ui/snack_bar.h"
+#include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 
@@ -50,8 +50,8 @@ QPushButton* answerButton(const char* key, QWidget* parent) {
 Banner::Banner(shell::Analytics& analytics, QWidget* parent)
     : QWidget(parent), analytics_(analytics) {
     setObjectName(QStringLiteral("consent-banner"));
-    // The banner's buttons stay in reach while a snack bar tells of the sign-in.
-    terminal::keepClearOfSnackBars(*this);
+    // The banner's buttons stay in reach while a notice tells of the sign-in.
+    terminal::keepClearOfNotices(*this);
     setAttribute(Qt::WA_StyledBackground, false);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);

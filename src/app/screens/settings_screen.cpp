@@ -233,8 +233,14 @@ void AccountRow::refresh() {
                                       : texts.floorNameUsername({.signedInWith = with}));
     signOut_->setText(texts.signOut());
     signOut_->setAccessibleName(signOut_->text());
+    applyFonts();
+}
+
+void AccountRow::applyFonts() {
     name_->setFont(scaledFont(this, 15, QFont::DemiBold));
     line_->setFont(scaledFont(this, 11, QFont::Normal));
+    signOut_->updateGeometry();
+    signOut_->update();
 }
 
 void AccountRow::changeEvent(QEvent* event) {
@@ -882,7 +888,29 @@ void SettingsScreen::setBottomInset(int inset) {
     applyNarrow();
 }
 
+void SettingsScreen::applyTextScale() {
+    const double scale = terminal::WindowContext::textScaleOf(this);
+    if (scale == textScale_) {
+        return;
+    }
+    textScale_ = scale;
+    for (SettingRow* row : column_->findChildren<SettingRow*>()) {
+        row->applyFonts();
+    }
+    for (SettingsSection* section : column_->findChildren<SettingsSection*>()) {
+        section->applyFonts();
+    }
+    account_->applyFonts();
+    // The rows that size their texts as they paint (the buttons, the theme, the preview).
+    for (QWidget* widget : column_->findChildren<QWidget*>()) {
+        widget->updateGeometry();
+        widget->update();
+    }
+    refresh();
+}
+
 void SettingsScreen::applyTheme() {
+    applyTextScale();
     const TerminalTheme shown = theme();
     terminal::setWindowTextColour(title_, argb(shown.chrome.text));
     for (SettingsSection* section : column_->findChildren<SettingsSection*>()) {

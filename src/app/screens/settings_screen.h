@@ -80,6 +80,8 @@ class AccountRow : public QWidget {
     QPushButton* signOutButton() const { return signOut_; }
     void setNarrow(bool narrow);
     void applyTheme(const TerminalTheme& theme);
+    // Sets the name's and the line's sizes for the window's text scale.
+    void applyFonts();
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -239,6 +241,8 @@ class SettingsScreen : public QWidget {
     void refreshLanguage();
     void applyNarrow();
     void applyTheme();
+    // Every row's texts at the window's text scale, when it is not the one they have.
+    void applyTextScale();
     void placeSection(QWidget* section, QWidget* before);
     TerminalTheme theme() const;
     chat::ChatRoomSettings* chatSource() const;
@@ -249,6 +253,7 @@ class SettingsScreen : public QWidget {
     bool narrow_ = false;
     int bottomInset_ = 0;
     QPointer<terminal::WindowContext> followed_;
+    double textScale_ = 0;
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;
     QVBoxLayout* columnLayout_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QEvent>
-#include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -182,9 +181,7 @@ bool settingsNarrow(double width) {
 }
 
 double scaledPixels(const QWidget* widget, double pixels) {
-    const QFont font = widget->font();
-    const double size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-    return pixels * size / 14.0;
+    return pixels * terminal::WindowContext::textScaleOf(widget);
 }
 
 std::vector<std::pair<QString, QString>> sortedMuted(const std::map<QString, QString>& muted) {
@@ -413,6 +410,7 @@ SettingsSection::SettingsSection(QString title, char16_t icon, std::optional<QSt
                                  QWidget* parent)
     : QWidget(parent), title_(std::move(title)), icon_(icon), note_(std::move(note)) {
     auto* column = new QVBoxLayout(this);
+    noteBelow_ = noteBelow(width());
     column->setContentsMargins(0, headerHeight() + 8, 0, 28);
     column->setSpacing(0);
     card_ = new QWidget(this);
@@ -424,17 +422,20 @@ SettingsSection::SettingsSection(QString title, char16_t icon, std::optional<QSt
     setAccessibleName(title_);
 }
 
+int SettingsSection::lineHeight() const {
+    return std::max(QFontMetrics(titleFont()).height(), 14);
+}
+
 int SettingsSection::headerHeight() const {
-    QFont header = font();
-    header.setPixelSize(std::max(1, static_cast<int>(std::lround(scaledPixels(this, 10)))));
-    return std::max(QFontMetrics(header).height(), 14);
+    return noteBelow_ ? 2 * lineHeight() : lineHeight();
 }
 
 void SettingsSection::setTitle(QString title, std::optional<QString> note) {
     title_ = std::move(title);
     note_ = std::move(note);
     setAccessibleName(title_);
-    update();
+    // A longer title or note may need the second line.
+    applyFonts();
 }
 
 void SettingsSection::addChild(QWidget* child) {
@@ -528,12 +529,50 @@ void SettingsSection::changeEvent(QEvent* event) {
         retranslate();
     }
     if (event->type() == QEvent::FontChange) {
-        if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
-            column->setContentsMargins(0, headerHeight() + 8, 0, 28);
-        }
-        for (QLabel* note : notes_) {
-            note->setFont(pixelFont(note, scaledPixels(this, 11), QFont::Normal));
-        }
+        applyFonts();
+    }
+}
+
+void SettingsSection::applyFonts() {
+    noteBelow_ = noteBelow(width());
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout())) {
+        column->setContentsMargins(0, headerHeight() + 8, 0, 28);
+    }
+    for (QLabel* note : notes_) {
+        note->setFont(pixelFont(note, scaledPixels(this, 11), QFont::Normal));
+    }
+    update();
+}
+
+QFont SettingsSection::titleFont() const {
+    QFont font = this->font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(scaledPixels(this, 10)))));
+    font.setWeight(QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    return font;
+}
+
+QFont SettingsSection::noteFont() const {
+    QFont font = titleFont();
+    font.setWeight(QFont::Normal);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    return font;
+}
+
+bool SettingsSection::noteBelow(int width) const {
+    if (!note_) {
+        return false;
+    }
+    const double free = std::max(0.0, width - 20.0 - 12.0);
+    return QFontMetricsF(titleFont()).horizontalAdvance(title_.toUpper()) + 1 +
+               QFontMetricsF(noteFont()).horizontalAdvance(*note_) + 1 >
+           free;
+}
+
+void SettingsSection::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (noteBelow(width()) != noteBelow_) {
+        applyFonts();
     }
 }
 
@@ -542,38 +581,34 @@ void SettingsSection::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor faint = argb(theme_.chrome.textFaint);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int header = headerHeight();
-    // The header: icon, 6, the title in capitals; the note at the end, sharing 2 : 1.
-    const QRectF iconBox(rtl ? width() - 14 : 0, 0, 14, header);
+    const int line = lineHeight();
+    // The header: icon, 6, the title in capitals; the note at the end where both fit side by
+    // side, else on a line of its own under the title.
+    const QRectF iconBox(rtl ? width() - 14 : 0, 0, 14, line);
     terminal::ui::drawGlyph(painter, iconBox, icon_, faint, 14);
-    QFont titleFont = font();
-    titleFont.setPixelSize(std::max(1, static_cast<int>(std::lround(scaledPixels(this, 10)))));
-    titleFont.setWeight(QFont::DemiBold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    const double free = std::max(0.0, width() - 20.0 - (note_ ? 12.0 : 0.0));
-    QFont noteFont = titleFont;
-    noteFont.setWeight(QFont::Normal);
-    noteFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    // Both whole where they fit side by side; else the title 2 : 1 the note, each cut to its share.
-    const double titleNeed = QFontMetricsF(titleFont).horizontalAdvance(title_.toUpper()) + 1;
-    const double noteNeed = note_ ? QFontMetricsF(noteFont).horizontalAdvance(*note_) + 1 : 0.0;
-    const bool bothFit = titleNeed + noteNeed <= free;
-    const double titleWidth = !note_ ? free : bothFit ? titleNeed : free * 2 / 3;
-    const QRectF titleBox(rtl ? width() - 20 - titleWidth : 20, 0, titleWidth, header);
-    painter.setFont(titleFont);
+    const QFont title = titleFont();
+    const QFont note = noteFont();
+    const bool below = noteBelow_;
+    const double free = std::max(0.0, width() - 20.0 - (note_ && !below ? 12.0 : 0.0));
+    const double titleNeed = QFontMetricsF(title).horizontalAdvance(title_.toUpper()) + 1;
+    const double titleWidth = !note_ || below ? free : titleNeed;
+    const QRectF titleBox(rtl ? width() - 20 - titleWidth : 20, 0, titleWidth, line);
+    painter.setFont(title);
     painter.setPen(faint);
-    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
-    painter.drawText(titleBox, start | Qt::AlignVCenter,
-                     QFontMetrics(titleFont).elidedText(title_.toUpper(), Qt::ElideRight,
-                                                        static_cast<int>(titleWidth)));
+    // Absolute: the painter would mirror them once more in a right-to-left widget.
+    const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    const Qt::Alignment end = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute;
+    painter.drawText(titleBox, start | Qt::AlignVCenter, title_.toUpper());
     if (note_) {
-        const double noteWidth = bothFit ? free - titleWidth : free / 3;
-        const QRectF noteBox(rtl ? 0 : width() - noteWidth, 0, noteWidth, header);
-        painter.setFont(noteFont);
-        painter.drawText(
-            noteBox, end | Qt::AlignVCenter,
-            QFontMetrics(noteFont).elidedText(*note_, Qt::ElideRight, static_cast<int>(noteWidth)));
+        painter.setFont(note);
+        if (below) {
+            const QRectF noteBox(rtl ? 0 : 20, line, std::max(0.0, width() - 20.0), line);
+            painter.drawText(noteBox, start | Qt::AlignVCenter | Qt::TextWordWrap, *note_);
+        } else {
+            const double noteWidth = free - titleWidth;
+            const QRectF noteBox(rtl ? 0 : width() - noteWidth, 0, noteWidth, line);
+            painter.drawText(noteBox, end | Qt::AlignVCenter, *note_);
+        }
     }
     // The card.
     const double radius = theme_.radii().lg;

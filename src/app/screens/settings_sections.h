@@ -53,7 +53,9 @@ bool settingsNarrow(double width);
 inline constexpr char16_t kUserGlyph = 0xE19F;
 QColor textSoftOf(const terminal::TerminalTheme& theme);
 
-// A pixel size of the design under the widget's text scale (its font against 14 pixels).
+// A pixel size of the design under the text scale of the widget's window (its text size, and the
+// phone's larger text while the window is compact): read from the window, never from the font
+// the widget inherited, so that leaving the phone's width gives every row its size back.
 double scaledPixels(const QWidget* widget, double pixels);
 
 // The muted traders as the chat section lists them: by handle compared in lower case.
@@ -76,6 +78,8 @@ class SettingRow : public QWidget {
     // Another control in the control's place; the one before stays the row's child, hidden.
     void setControl(QWidget* control);
     void applyTheme(const TerminalTheme& theme);
+    // Sets the label's and the hint's sizes for the window's text scale.
+    void applyFonts();
 
     bool narrow() const { return narrow_; }
     bool stacked() const { return narrow_ && !alwaysWide_; }
@@ -90,7 +94,6 @@ class SettingRow : public QWidget {
 
   private:
     void arrange();
-    void applyFonts();
     void nameControl();
 
     QBoxLayout* box_;
@@ -128,6 +131,8 @@ class SettingsSection : public QWidget {
     bool narrow() const { return narrow_; }
     void applyTheme(const TerminalTheme& theme);
     const TerminalTheme& theme() const { return theme_; }
+    // Sets the header's and the notes' sizes for the window's text scale.
+    void applyFonts();
 
     // A note row of the card: small soft text inset 16.
     QLabel* noteLabel(const QString& text);
@@ -140,7 +145,14 @@ class SettingsSection : public QWidget {
     // Every text of the section in the language shown; called on each language change.
     virtual void retranslate() {}
 
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    QFont titleFont() const;
+    QFont noteFont() const;
+    // Whether the note goes under the title: the two do not fit side by side in `width`.
+    bool noteBelow(int width) const;
+    int lineHeight() const;
     int headerHeight() const;
 
     QString title_;
@@ -151,6 +163,7 @@ class SettingsSection : public QWidget {
     std::vector<std::pair<QWidget*, QWidget*>> children_;  // divider, child
     std::vector<QLabel*> notes_;
     bool narrow_ = false;
+    bool noteBelow_ = false;
     TerminalTheme theme_;
 };
 

@@ -67,6 +67,9 @@ struct NumberStyleArgs {
 // The family figures are drawn in. Qt 6.4 cannot switch on tabular figures, so numbers use a
 // face whose digits all share one width.
 inline const QString kNumberFontFamily = QStringLiteral("GeistMono");
+// The smallest size, in logical pixels, the views set a text at (the account strip's labels): a
+// text that does not fit its room wraps or its row grows instead of shrinking below it.
+inline constexpr double kSmallestTextPixels = 9;
 inline const QString kInkDisplayFontFamily = QStringLiteral("FunnelDisplay");
 
 // The colours a chart theme is made of. Where several of the chart's fields share a colour they

@@ -11,7 +11,6 @@ using terminal::ThemeStyle;
 
 namespace {
 // Text in the compact layout's charts is this much larger again.
-constexpr double kCompactTextScale = 1.1;
 }  // namespace
 
 const ThemeResolver& ThemeResolver::instance() {
@@ -56,9 +55,13 @@ QString ThemeResolver::displayFontOf(ThemeStyle style, const Appearance& appeara
     return style == ThemeStyle::ink ? terminal::kInkDisplayFontFamily : uiFontFamily(appearance);
 }
 
+double ThemeResolver::textScaleOf(TextSize size, bool compact) {
+    return textScale(size) * (compact ? kCompactTextScale : 1.0);
+}
+
 ChartLook ThemeResolver::chartLookOf(const Appearance& appearance, bool compact) {
     return {.fontFamily = uiFontFamily(appearance),
-            .textScale = textScale(appearance.textSize()) * (compact ? kCompactTextScale : 1.0)};
+            .textScale = textScaleOf(appearance.textSize(), compact)};
 }
 
 chart::ChartThemePtr ThemeResolver::chartThemeOf(const TerminalTheme& theme,

@@ -10,6 +10,7 @@ namespace pm::app::shell {
 
 class Appearance;
 class SystemBrightness;
+enum class TextSize;
 
 // The font and text scale a window's charts are drawn with.
 struct ChartLook {
@@ -52,6 +53,10 @@ class ThemeResolver {
     // "FunnelDisplay" for ink; the appearance's interface font family for classic.
     static QString displayFontOf(terminal::ThemeStyle style, const Appearance& appearance);
 
+    // How much larger the compact (phone) layout sets its texts than the desktop one.
+    static constexpr double kCompactTextScale = 1.1;
+    // The texts' scale in a layout: the text size's scale, larger still in the compact layout.
+    static double textScaleOf(TextSize size, bool compact);
     // The charts' font and text scale: the interface font, the text size's scale, larger still
     // in the compact layout.
     static ChartLook chartLookOf(const Appearance& appearance, bool compact);

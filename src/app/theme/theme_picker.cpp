@@ -1,9 +1,7 @@
 #include "app/theme/theme_picker.h"
 
-#include <QApplication>
 #include <QEnterEvent>
 #include <QEvent>
-#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -75,9 +73,10 @@ TerminalTheme shownTheme(const QWidget* widget, const shell::Appearance& appeara
 }
 
 // The pixel size a 14-point font has under the widget's text scale.
+// The interface's base size (14 px) under the text scale of the widget's window: read from the
+// window, never from an inherited font, so that the row gives back the phone's larger text.
 double textSizeOf(const QWidget* widget) {
-    const QFont font = widget != nullptr ? widget->font() : QApplication::font();
-    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    return 14 * WindowContext::textScaleOf(widget);
 }
 
 bool rightToLeft(const QWidget* widget) {
@@ -780,12 +779,17 @@ ThemeSetting::ThemeSetting(shell::Appearance* appearance, QWidget* parent)
 }
 
 QString ThemeSetting::hintText() const {
-    // The names are Latin: isolated, so that a right-to-left hint keeps its own order.
+    // The names are Latin: in a right-to-left hint isolated, so that the hint keeps its own
+    // order, and each kept on one line, so that a hint that wraps never parts a name (whose
+    // halves its lines would set in the wrong order).
     const i18n::Fmt& fmt = i18n::Fmt::current();
+    const auto name = [&](const QString& id, const QString& fallback) {
+        const QString shown = themeName(id, fallback);
+        return fmt.rtl() ? fmt.ltr(QString(shown).replace(QLatin1Char(' '), QChar(0x00A0))) : shown;
+    };
     return i18n::t().appearance.theme.hint(
-        {.dark = fmt.ltr(themeName(appearance_.darkTheme(), shell::Appearance::kDefaultDarkTheme)),
-         .light =
-             fmt.ltr(themeName(appearance_.lightTheme(), shell::Appearance::kDefaultLightTheme))});
+        {.dark = name(appearance_.darkTheme(), shell::Appearance::kDefaultDarkTheme),
+         .light = name(appearance_.lightTheme(), shell::Appearance::kDefaultLightTheme)});
 }
 
 Brightness ThemeSetting::shownBrightness() const {

@@ -55,13 +55,13 @@ Bands bandsAround(Series basis, View src, int length, double mult) {
 // The bands around the simple mean in one pass over the window sums: the mean and the
 // deviation come from the same sums (within about 1e-13 of separate `sma` and `stdev` calls).
 // The bands of a block of windows: upper = basis + d and lower = basis - d, with d the root of
-// the spread times scale, times mult; NaN stays NaN. A loop over whole vectors, with the widest
-// square roots the processor has.
+// the spread times scale, times mult; NaN stays NaN. A loop over whole vectors, with the square
+// roots of the vectors of the form chosen for the processor.
 template <bool Finished>
-PM_STUDIES_WIDE_CLONES void bandsOf(const double* sums, const double* squares, std::ptrdiff_t count,
-                                    double anchor, double inverseN, double scale, double mult,
-                                    double* __restrict basis, double* __restrict upper,
-                                    double* __restrict lower) {
+PM_STUDIES_KERNEL void bandsOfBody(const double* sums, const double* squares, std::ptrdiff_t count,
+                                   double anchor, double inverseN, double scale, double mult,
+                                   double* __restrict basis, double* __restrict upper,
+                                   double* __restrict lower) {
     for (std::ptrdiff_t k = 0; k < count; ++k) {
         // SpreadBlock's mean and spread.
         const double mean = Finished ? sums[k] : anchor + sums[k] * inverseN;
@@ -72,6 +72,8 @@ PM_STUDIES_WIDE_CLONES void bandsOf(const double* sums, const double* squares, s
         lower[k] = mean - d;
     }
 }
+template <bool Finished>
+PM_STUDIES_WIDE_FORMS(bandsOf, compute, bandsOfBody<Finished>);
 
 Bands bollinger(View src, int length, double mult) {
     const std::size_t size = src.size();
@@ -83,7 +85,7 @@ Bands bollinger(View src, int length, double mult) {
     moments::forEachSpreadBlock(
         src, length,
         [=](const moments::SpreadBlock& b) {
-            const auto bands = b.finished ? &bandsOf<true> : &bandsOf<false>;
+            const auto bands = b.finished ? bandsOf<true> : bandsOf<false>;
             bands(b.sums, b.squares, b.count, b.anchor, b.inverseN, scale, mult, basis + b.first,
                   upper + b.first, lower + b.first);
         },

@@ -30,8 +30,8 @@ constexpr int kGroup = 4;
 
 // The one-bar change in percent of the earlier close (NaN at bar 0 and where that close is 0) into
 // out, and how many bars from 1 on have a move (the change itself) that is not usable.
-PM_STUDIES_VECTOR_CLONES
-std::int64_t oneBarRocInto(const double* close, Index size, double* __restrict out) {
+PM_STUDIES_KERNEL
+std::int64_t oneBarRocIntoBody(const double* close, Index size, double* __restrict out) {
     if (size > 0) {
         out[0] = kNaN;
     }
@@ -43,6 +43,7 @@ std::int64_t oneBarRocInto(const double* close, Index size, double* __restrict o
     }
     return unusable;
 }
+PM_STUDIES_FORMS(oneBarRocInto, compute, oneBarRocIntoBody);
 
 // The run of rising (positive) or falling (negative) closes after a close and the one before
 // it: 0 on an unchanged close, falling against a NaN (and at bar 0, whose `before` is NaN). In
@@ -74,8 +75,8 @@ struct SeededState {
 
 // The percent ranks of the bars in place of their rank counts (NaN before bar rocLength and where
 // the change is NaN), on whole vectors.
-PM_STUDIES_VECTOR_CLONES
-void ranksInPlace(const double* roc, Index size, int rocLength, double* __restrict counts) {
+PM_STUDIES_KERNEL
+void ranksInPlaceBody(const double* roc, Index size, int rocLength, double* __restrict counts) {
     const Index first = rocLength > 0 ? std::min<Index>(rocLength, size) : size;
     std::fill(counts, counts + first, kNaN);
     for (Index i = first; i < size; ++i) {
@@ -83,6 +84,7 @@ void ranksInPlace(const double* roc, Index size, int rocLength, double* __restri
         counts[i] = std::isnan(roc[i]) ? kNaN : percent;
     }
 }
+PM_STUDIES_FORMS(ranksInPlace, compute, ranksInPlaceBody);
 
 // Wilder's RSI of four bars' smoothed up and down moves into out, as `rsiOf`: the ratio itself
 // is NaN where either is NaN, 100 where only d is 0 (u / d is infinite) and 0 where only u is,
@@ -184,13 +186,21 @@ template <bool Gaps>
 
 // Whether every move (one-bar change) of the closes from `start` (>= 1) on, `count` of them, is
 // usable.
-bool movesUsable(const double* close, Index start, Index count);
+PM_STUDIES_KERNEL
+bool movesUsableBody(const double* close, Index start, Index count) {
+    std::int64_t unusable = 0;  // a count, which the loop can sum on whole vectors
+    for (Index i = start; i < start + count; ++i) {
+        unusable += !usable(close[i] - close[i - 1]);
+    }
+    return unusable == 0;
+}
+PM_STUDIES_FORMS(movesUsable, compute, movesUsableBody);
 
 // The seeded pass over the bars from `start` (>= 1) on into out, a block at a time: the averages
 // of each block, and beside them the quotients of the block before.
-PM_STUDIES_VECTOR_CLONES
-void seededPass(const double* close, const double* rank, Index start, Index size, bool gaps,
-                SeededState& state, double* __restrict out) {
+PM_STUDIES_KERNEL
+void seededPassBody(const double* close, const double* rank, Index start, Index size, bool gaps,
+                    SeededState& state, double* __restrict out) {
     alignas(32) Averages stepped[2][kBlock];
     Index pendingStart = start;
     Index pendingCount = 0;
@@ -230,15 +240,7 @@ void seededPass(const double* close, const double* rank, Index start, Index size
         }
     }
 }
-
-PM_STUDIES_VECTOR_CLONES
-bool movesUsable(const double* close, Index start, Index count) {
-    std::int64_t unusable = 0;  // a count, which the loop can sum on whole vectors
-    for (Index i = start; i < start + count; ++i) {
-        unusable += !usable(close[i] - close[i - 1]);
-    }
-    return unusable == 0;
-}
+PM_STUDIES_FORMS(seededPass, compute, seededPassBody);
 
 // The pass of `connorsRsiOf` over the closes and the percent ranks into out.
 class ConnorsPass {

@@ -35,7 +35,7 @@ inline double gapExtreme(double a, double b) {
 // are): on short windows straight from their values, on long ones from the extremes of blocks of
 // n taken from both ends (van Herk and Gil-Werman), which cost the same for every length.
 template <bool High>
-PM_STUDIES_WIDE_CLONES ta::Series fractalWindowExtremes(std::span<const double> v, std::size_t n) {
+PM_STUDIES_KERNEL ta::Series fractalWindowExtremesBody(std::span<const double> v, std::size_t n) {
     const std::size_t size = v.size();
     ta::Series out = ta::blankColumn(size);
     if (n == 0 || size < n) {
@@ -70,6 +70,8 @@ PM_STUDIES_WIDE_CLONES ta::Series fractalWindowExtremes(std::span<const double> 
     }
     return out;
 }
+template <bool High>
+PM_STUDIES_WIDE_FORMS(fractalWindowExtremes, compute, fractalWindowExtremesBody<High>);
 
 // --- Zig Zag ---------------------------------------------------------------------------------
 
@@ -119,8 +121,8 @@ constexpr std::size_t kZigZagNear = 4;
 // pass[k] = whether centre from + k of `v` is a pivot against its `near` closest bars on each
 // side: one loop per distance without branches, on whole vectors. A gap fails every comparison.
 template <bool High>
-PM_STUDIES_WIDE_CLONES void zigZagNearPass(const double* v, std::size_t from, std::size_t count,
-                                           std::size_t near, unsigned char* pass) {
+PM_STUDIES_KERNEL void zigZagNearPassBody(const double* v, std::size_t from, std::size_t count,
+                                          std::size_t near, unsigned char* pass) {
     const double* at = v + from;
     for (std::size_t k = 0; k < count; ++k) {
         pass[k] = 1;
@@ -134,6 +136,8 @@ PM_STUDIES_WIDE_CLONES void zigZagNearPass(const double* v, std::size_t from, st
         }
     }
 }
+template <bool High>
+PM_STUDIES_WIDE_FORMS(zigZagNearPass, compute, zigZagNearPassBody<High>);
 
 // Most bars fail on their nearest neighbours, and which do is random: the nearest four on each
 // side are compared for a block of bars at once, and only the few bars left are scanned further,
@@ -235,7 +239,7 @@ inline std::int64_t fractalKey(double x) {
 }
 
 template <bool High>
-PM_STUDIES_WIDE_CLONES ta::Series fractalLine(std::span<const double> v, std::size_t n) {
+PM_STUDIES_KERNEL ta::Series fractalLineBody(std::span<const double> v, std::size_t n) {
     const std::size_t count = v.size();
     ta::Series line = ta::column(count);
     if (count < 2 * n + 1) {
@@ -297,6 +301,8 @@ PM_STUDIES_WIDE_CLONES ta::Series fractalLine(std::span<const double> v, std::si
     }
     return line;
 }
+template <bool High>
+PM_STUDIES_WIDE_FORMS(fractalLine, compute, fractalLineBody<High>);
 
 StudyOutput fractals(const BarColumns& bars, const StudyArgs& args) {
     const std::size_t n = static_cast<std::size_t>(std::max(args.integer("periods"), 1));

@@ -109,8 +109,8 @@ LineFunction lengthAverage(Average average) {
 // The short line where it crosses the long one at bar i (both lines valued at i and i - 1). A
 // NaN fails every comparison, so a bar next to one has no mark; the choice is a mask, so that
 // the loop runs on whole vectors.
-PM_STUDIES_VECTOR_CLONES void crossMarksInto(const double* shortLine, const double* longLine,
-                                             std::size_t size, double* __restrict out) {
+PM_STUDIES_KERNEL void crossMarksIntoBody(const double* shortLine, const double* longLine,
+                                          std::size_t size, double* __restrict out) {
     const std::uint64_t none = bitsOf(kNaN);
     for (std::size_t i = 1; i < size; ++i) {
         const double s = shortLine[i];
@@ -122,6 +122,7 @@ PM_STUDIES_VECTOR_CLONES void crossMarksInto(const double* shortLine, const doub
         out[i] = std::bit_cast<double>((bitsOf(s) & mark) | (none & ~mark));
     }
 }
+PM_STUDIES_FORMS(crossMarksInto, compute, crossMarksIntoBody);
 
 Series crossMarks(View shortLine, View longLine) {
     Series out = blankColumn(shortLine.size());
@@ -148,7 +149,7 @@ StudyOutput crossOutput(Series shortLine, Series longLine) {
 // slots are shared; the AVX2 forms (no vectors) need none of the baseline's register copies.
 constexpr std::size_t kChainBlock = 512;
 
-PM_STUDIES_VECTOR_CLONES Series demaOf(View src, int n) {
+PM_STUDIES_KERNEL Series demaOfBody(View src, int n) {
     SeededAverage e1 = SeededAverage::ema(n);
     SeededAverage e2 = SeededAverage::ema(n);
     const std::size_t size = src.size();
@@ -182,8 +183,9 @@ PM_STUDIES_VECTOR_CLONES Series demaOf(View src, int n) {
     }
     return out;
 }
+PM_STUDIES_FORMS(demaOf, compute, demaOfBody);
 
-PM_STUDIES_VECTOR_CLONES Series temaOf(View src, int n) {
+PM_STUDIES_KERNEL Series temaOfBody(View src, int n) {
     SeededAverage e1 = SeededAverage::ema(n);
     SeededAverage e2 = SeededAverage::ema(n);
     SeededAverage e3 = SeededAverage::ema(n);
@@ -225,13 +227,14 @@ PM_STUDIES_VECTOR_CLONES Series temaOf(View src, int n) {
     }
     return out;
 }
+PM_STUDIES_FORMS(temaOf, compute, temaOfBody);
 
 // 1 / (n c^4) for each of `count` prices, or 0 where c^4 or the reciprocal is not a normal
 // double (zero, subnormal, infinite or NaN). On the bits of the doubles, so the loop runs on
 // whole vectors.
-PM_STUDIES_VECTOR_CLONES
-void reciprocalQuartics(const double* price, std::ptrdiff_t count, int n,
-                        double* __restrict reciprocal) {
+PM_STUDIES_KERNEL
+void reciprocalQuarticsBody(const double* price, std::ptrdiff_t count, int n,
+                            double* __restrict reciprocal) {
     const auto normal = [](double x) {
         const std::uint64_t e = bitsOf(x) & kExponentBits;
         return e != 0 && e != kExponentBits ? ~std::uint64_t{0} : std::uint64_t{0};
@@ -244,6 +247,7 @@ void reciprocalQuartics(const double* price, std::ptrdiff_t count, int n,
         reciprocal[k] = kept(r, keep);
     }
 }
+PM_STUDIES_FORMS(reciprocalQuartics, compute, reciprocalQuarticsBody);
 
 // One step of McGinley's line in its quotient form, as it stands: a zero price under a non-zero
 // average divides by zero and gives an infinity, the step after an infinity gives NaN
@@ -302,7 +306,7 @@ Series mcGinley(View src, int n) {
 // ending at bar i) is kept as a running sum, recomputed exactly every 500 bars. Its AVX2 form
 // has no vectors, but its three-operand instructions need none of the baseline's register copies
 // (a fifth of the bare loop's instructions).
-PM_STUDIES_VECTOR_CLONES Series kaufman(View src, int n) {
+PM_STUDIES_KERNEL Series kaufmanBody(View src, int n) {
     const std::ptrdiff_t size = std::ssize(src);
     if (n <= 0) {
         return column(src.size(), kNaN);
@@ -423,6 +427,7 @@ PM_STUDIES_VECTOR_CLONES Series kaufman(View src, int n) {
     }
     return out;
 }
+PM_STUDIES_FORMS(kaufman, compute, kaufmanBody);
 
 Series hamming(View src, int n) {
     const std::ptrdiff_t size = std::ssize(src);
@@ -592,8 +597,8 @@ void vwapSumsOf(const BarColumns& bars, View src, Anchor anchor, std::size_t fro
 // The VWAP and the width of its bands of a block of bars, on whole vectors: worked out for every
 // bar, NaN where the bar has none.
 template <bool Percentage>
-PM_STUDIES_VECTOR_CLONES void vwapLinesOf(const VwapBlock& block, std::size_t count,
-                                          double* __restrict vwap, double* __restrict width) {
+PM_STUDIES_KERNEL void vwapLinesOfBody(const VwapBlock& block, std::size_t count,
+                                       double* __restrict vwap, double* __restrict width) {
     const std::uint64_t none = bitsOf(kNaN);
     for (std::size_t k = 0; k < count; ++k) {
         const double q = block.pv[k] / block.v[k];
@@ -604,6 +609,8 @@ PM_STUDIES_VECTOR_CLONES void vwapLinesOf(const VwapBlock& block, std::size_t co
         width[k] = std::bit_cast<double>((bitsOf(w) & has) | (none & ~has));
     }
 }
+template <bool Percentage>
+PM_STUDIES_FORMS(vwapLinesOf, compute, vwapLinesOfBody<Percentage>);
 
 class Vwap final : public Study {
   public:

@@ -113,12 +113,13 @@ StudyPtr rsiStudy() {
 
 // Palette index per bar: 0/1 for a rising/falling-or-flat histogram above zero, 2/3 below, 0
 // where it is NaN (no comparison with NaN holds). Branch-free, so the loop runs on whole vectors.
-PM_STUDIES_VECTOR_CLONES
-void macdColorsInto(const double* hist, std::ptrdiff_t size, std::uint8_t* __restrict colors) {
+PM_STUDIES_KERNEL
+void macdColorsIntoBody(const double* hist, std::ptrdiff_t size, std::uint8_t* __restrict colors) {
     for (std::ptrdiff_t i = 1; i < size; ++i) {
         colors[i] = static_cast<std::uint8_t>((hist[i] < 0 ? 2 : 0) + (hist[i - 1] >= hist[i]));
     }
 }
+PM_STUDIES_FORMS(macdColorsInto, compute, macdColorsIntoBody);
 
 std::vector<std::uint8_t> macdColors(View hist) {
     std::vector<std::uint8_t> colors(hist.size(), 0);
@@ -320,12 +321,13 @@ StudyPlot greenRedColumns(std::string key, std::string label) {
 }
 
 // 1 where a[i] - a[i - 1] <= 0 (falling or flat), else 0 (rising, or NaN), from bar 1 on.
-PM_STUDIES_VECTOR_CLONES
-void fallingInto(const double* a, std::ptrdiff_t size, std::uint8_t* __restrict out) {
+PM_STUDIES_KERNEL
+void fallingIntoBody(const double* a, std::ptrdiff_t size, std::uint8_t* __restrict out) {
     for (std::ptrdiff_t i = 1; i < size; ++i) {
         out[i] = a[i] - a[i - 1] <= 0 ? 1 : 0;
     }
 }
+PM_STUDIES_FORMS(fallingInto, compute, fallingIntoBody);
 
 StudyPtr awesomeStudy() {
     return fnStudy(

@@ -92,8 +92,8 @@ void awesomePass(const double* m, const double* bad, std::ptrdiff_t size, double
 // time (lane k holds bar i + k's sum, which takes the four bars that enter it since bar i + k - 4
 // less the four that leave), the fast sum of each bar from the same four and the bar before them,
 // and all slow sums afresh from their windows every 512 bars. Everything runs on whole vectors.
-PM_STUDIES_VECTOR_CLONES
-void awesomeVectorPass(const double* m, std::ptrdiff_t size, double* __restrict out) {
+PM_STUDIES_KERNEL
+void awesomeVectorPassBody(const double* m, std::ptrdiff_t size, double* __restrict out) {
     constexpr int kFast = 5;
     constexpr int kSlow = 34;
     std::ptrdiff_t i = kSlow - 1;
@@ -144,12 +144,13 @@ void awesomeVectorPass(const double* m, std::ptrdiff_t size, double* __restrict 
         out[i] = fast * (1.0 / kFast) - slowSum * (1.0 / kSlow);
     }
 }
+PM_STUDIES_FORMS(awesomeVectorPass, compute, awesomeVectorPassBody);
 
 // The median prices (an unusable one as 0) and how many are unusable: an integer count, which
 // the loop can sum on whole vectors.
-PM_STUDIES_VECTOR_CLONES
-std::int64_t mediansOf(const double* h, const double* l, std::ptrdiff_t size,
-                       double* __restrict median) {
+PM_STUDIES_KERNEL
+std::int64_t mediansOfBody(const double* h, const double* l, std::ptrdiff_t size,
+                           double* __restrict median) {
     std::int64_t unusable = 0;
     for (std::ptrdiff_t j = 0; j < size; ++j) {
         const double x = (h[j] + l[j]) / 2;
@@ -159,6 +160,7 @@ std::int64_t mediansOf(const double* h, const double* l, std::ptrdiff_t size,
     }
     return unusable;
 }
+PM_STUDIES_FORMS(mediansOf, stream, mediansOfBody);
 
 // The buying pressure and true range of bar i >= 1, for the ultimate oscillator, and whether
 // both have values.
@@ -182,10 +184,10 @@ inline Pressure pressureAt(const double* close, const double* low, const double*
 
 // The buying pressure and true range of the bars from `from` to `to` (0 where either has no
 // value), on whole vectors; returns how many of them after bar 0 (which has none) have none.
-PM_STUDIES_WIDE_CLONES
-std::int64_t pressuresInto(const double* close, const double* low, const double* high,
-                           std::ptrdiff_t from, std::ptrdiff_t to, double* __restrict pressure,
-                           double* __restrict range) {
+PM_STUDIES_KERNEL
+std::int64_t pressuresIntoBody(const double* close, const double* low, const double* high,
+                               std::ptrdiff_t from, std::ptrdiff_t to, double* __restrict pressure,
+                               double* __restrict range) {
     if (from == 0) {
         pressure[0] = 0;
         range[0] = 0;
@@ -200,6 +202,7 @@ std::int64_t pressuresInto(const double* close, const double* low, const double*
     }
     return none;
 }
+PM_STUDIES_WIDE_FORMS(pressuresInto, compute, pressuresIntoBody);
 
 // The count of bars without values up to each bar from `from` to `to` into gaps[i + lead],
 // after `lead` zeros.
@@ -260,9 +263,10 @@ struct UltimateSums {
 
 // The steps of the bars from `from` to `count` of the block that starts at bar `start`, on whole
 // vectors: taken apart from the sums, each running sum waits on one addition a bar.
-PM_STUDIES_WIDE_CLONES
-void ultimateSteps(const double* bp, const double* tr, std::ptrdiff_t start, std::ptrdiff_t from,
-                   std::ptrdiff_t count, const std::array<int, 3>& lengths, UltimateSums& s) {
+PM_STUDIES_KERNEL
+void ultimateStepsBody(const double* bp, const double* tr, std::ptrdiff_t start,
+                       std::ptrdiff_t from, std::ptrdiff_t count, const std::array<int, 3>& lengths,
+                       UltimateSums& s) {
     const std::ptrdiff_t nf = lengths[0];
     const std::ptrdiff_t nm = lengths[1];
     const std::ptrdiff_t ns = lengths[2];
@@ -276,15 +280,16 @@ void ultimateSteps(const double* bp, const double* tr, std::ptrdiff_t start, std
         s.sums[5][k] = tr[i] - tr[i - ns];
     }
 }
+PM_STUDIES_WIDE_FORMS(ultimateSteps, compute, ultimateStepsBody);
 
 // The ratios of one block of bars' sums into out, on whole vectors (the quotients only after
 // every sum of the block is known, so that they need not wait for each other). `gaps` (with
 // `Gaps`): the count of bars without values up to each bar, from `longest` bars before the block;
 // a window that holds one has no value.
 template <bool Gaps>
-PM_STUDIES_WIDE_CLONES void ultimateValues(const UltimateSums& s, std::ptrdiff_t count,
-                                           const double* gaps, std::ptrdiff_t longest,
-                                           double* __restrict out) {
+PM_STUDIES_KERNEL void ultimateValuesBody(const UltimateSums& s, std::ptrdiff_t count,
+                                          const double* gaps, std::ptrdiff_t longest,
+                                          double* __restrict out) {
     for (std::ptrdiff_t k = 0; k < count; ++k) {
         const double r = 4 * guardedDiv(s.sums[0][k], s.sums[1][k]) +
                          2 * guardedDiv(s.sums[2][k], s.sums[3][k]) +
@@ -295,6 +300,8 @@ PM_STUDIES_WIDE_CLONES void ultimateValues(const UltimateSums& s, std::ptrdiff_t
         out[k] = (r + gap) * 100 / 7;
     }
 }
+template <bool Gaps>
+PM_STUDIES_WIDE_FORMS(ultimateValues, compute, ultimateValuesBody<Gaps>);
 
 // The sum of the window of n values that ends at i.
 double windowSumAt(const double* a, std::ptrdiff_t i, std::ptrdiff_t n) {
@@ -400,9 +407,9 @@ void addDistance(Doubles& v, const double* at, const Doubles& mean) {
 // The pass of `cciOf`: each bar's sum of |x - mean| over its window in the order `dev` takes it,
 // eight bars at a time, lane k of a vector holding bar i + k's sum (one load serves four bars;
 // each lane adds its own window's terms in order, so the sums are those of `dev`).
-PM_STUDIES_VECTOR_CLONES
-void cciPass(const double* src, const double* mean, std::ptrdiff_t size, int n,
-             double* __restrict out) {
+PM_STUDIES_KERNEL
+void cciPassBody(const double* src, const double* mean, std::ptrdiff_t size, int n,
+                 double* __restrict out) {
     std::ptrdiff_t i = n - 1;
     for (; i + 2 * kWidth <= size; i += 2 * kWidth) {
         Doubles m0;
@@ -433,6 +440,7 @@ void cciPass(const double* src, const double* mean, std::ptrdiff_t size, int n,
         out[k] = guardedDiv(src[k] - mean[k], 0.015 * out[k]);
     }
 }
+PM_STUDIES_FORMS(cciPass, compute, cciPassBody);
 
 }  // namespace
 
@@ -507,8 +515,8 @@ class MovingMean {
 
 // The change over `length` bars in percent of the older value, NaN before bar `length` and where
 // that value is 0.
-PM_STUDIES_VECTOR_CLONES
-void rocInto(const double* src, std::ptrdiff_t size, int length, double* __restrict out) {
+PM_STUDIES_KERNEL
+void rocIntoBody(const double* src, std::ptrdiff_t size, int length, double* __restrict out) {
     const std::ptrdiff_t first = std::clamp<std::ptrdiff_t>(length, 0, size);
     std::fill(out, out + first, kNaN);
     if (length < 1) {
@@ -520,6 +528,7 @@ void rocInto(const double* src, std::ptrdiff_t size, int length, double* __restr
         out[i] = guardedDiv((src[i] - before) * 100, before);
     }
 }
+PM_STUDIES_FORMS(rocInto, compute, rocIntoBody);
 
 }  // namespace
 
@@ -531,8 +540,8 @@ constexpr int kShortMean = 16;
 // The mean of every window of n values summed afresh in order (exact to rounding, where the
 // running sum of `sma` drifts by a few ulps), four bars at a time with one lane per bar. A
 // window with an unusable value sums to a non-finite value and has none.
-PM_STUDIES_VECTOR_CLONES
-void shortMeanInto(const double* a, std::ptrdiff_t size, int n, double* __restrict out) {
+PM_STUDIES_KERNEL
+void shortMeanIntoBody(const double* a, std::ptrdiff_t size, int n, double* __restrict out) {
     const double scale = 1.0 / n;  // as in `sma`
     std::fill(out, out + std::min<std::ptrdiff_t>(size, n - 1), kNaN);
     std::ptrdiff_t i = n - 1;
@@ -557,6 +566,7 @@ void shortMeanInto(const double* a, std::ptrdiff_t size, int n, double* __restri
         out[i] = sum * scale + (sum - sum);
     }
 }
+PM_STUDIES_FORMS(shortMeanInto, compute, shortMeanIntoBody);
 
 }  // namespace
 
@@ -564,8 +574,9 @@ namespace {
 
 // kst[i] = ((0 + 1 r1[i]) + 2 r2[i]) + 3 r3[i]) + 4 r4[i]: the weighted sum from 0 in this order,
 // as the averages are added one by one.
-PM_STUDIES_VECTOR_CLONES
-void weightedSumInto(const std::array<Scratch, 4>& r, std::ptrdiff_t size, double* __restrict out) {
+PM_STUDIES_KERNEL
+void weightedSumIntoBody(const std::array<Scratch, 4>& r, std::ptrdiff_t size,
+                         double* __restrict out) {
     const double* r1 = r[0].data();
     const double* r2 = r[1].data();
     const double* r3 = r[2].data();
@@ -574,6 +585,7 @@ void weightedSumInto(const std::array<Scratch, 4>& r, std::ptrdiff_t size, doubl
         out[i] = (((0.0 + 1 * r1[i]) + 2 * r2[i]) + 3 * r3[i]) + 4 * r4[i];
     }
 }
+PM_STUDIES_FORMS(weightedSumInto, compute, weightedSumIntoBody);
 
 }  // namespace
 

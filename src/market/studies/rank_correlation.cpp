@@ -418,13 +418,13 @@ template <int W>
 }
 #endif
 
-// The lanes of the widest scan the processor runs.
+// The lanes of the scan in the form chosen for this processor.
 int scanWidth() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const int width = PM_STUDIES_RUNS_AVX512("avx512f") ? 8
-                             : __builtin_cpu_supports("avx2")  ? 4
-                                                               : 2;
-    return width;
+    if (kernels::runsAvx512(kernels::Family::compute)) {
+        return 8;
+    }
+    return kernels::formOf(kernels::Family::compute) == kernels::Form::avx2 ? 4 : 2;
 #else
     return 2;
 #endif

@@ -77,39 +77,43 @@ std::span<const double> sourceOf(StudySource source, const BarColumns& bars,
 
 namespace {
 
-// The price composites of `count` bars, on whole vectors of the widest kind the processor has:
+// The price composites of `count` bars, on whole vectors of the form chosen for the processor:
 // a few additions a bar, so the loops wait on memory. Halves and quarters are products, which
 // round exactly as the quotients do; thirds stay quotients.
-PM_STUDIES_WIDE_CLONES void medianPrices(const double* __restrict h, const double* __restrict l,
-                                         std::size_t count, double* __restrict out) {
+PM_STUDIES_KERNEL void medianPricesBody(const double* __restrict h, const double* __restrict l,
+                                        std::size_t count, double* __restrict out) {
     for (std::size_t i = 0; i < count; ++i) {
         out[i] = (h[i] + l[i]) * 0.5;
     }
 }
+PM_STUDIES_WIDE_FORMS(medianPrices, stream, medianPricesBody);
 
-PM_STUDIES_WIDE_CLONES void typicalPrices(const double* __restrict h, const double* __restrict l,
-                                          const double* __restrict c, std::size_t count,
-                                          double* __restrict out) {
+PM_STUDIES_KERNEL void typicalPricesBody(const double* __restrict h, const double* __restrict l,
+                                         const double* __restrict c, std::size_t count,
+                                         double* __restrict out) {
     for (std::size_t i = 0; i < count; ++i) {
         out[i] = (h[i] + l[i] + c[i]) / 3;
     }
 }
+PM_STUDIES_WIDE_FORMS(typicalPrices, stream, typicalPricesBody);
 
-PM_STUDIES_WIDE_CLONES void averagePrices(const double* __restrict o, const double* __restrict h,
-                                          const double* __restrict l, const double* __restrict c,
-                                          std::size_t count, double* __restrict out) {
+PM_STUDIES_KERNEL void averagePricesBody(const double* __restrict o, const double* __restrict h,
+                                         const double* __restrict l, const double* __restrict c,
+                                         std::size_t count, double* __restrict out) {
     for (std::size_t i = 0; i < count; ++i) {
         out[i] = (o[i] + h[i] + l[i] + c[i]) * 0.25;
     }
 }
+PM_STUDIES_WIDE_FORMS(averagePrices, stream, averagePricesBody);
 
-PM_STUDIES_WIDE_CLONES void weightedCloses(const double* __restrict h, const double* __restrict l,
-                                           const double* __restrict c, std::size_t count,
-                                           double* __restrict out) {
+PM_STUDIES_KERNEL void weightedClosesBody(const double* __restrict h, const double* __restrict l,
+                                          const double* __restrict c, std::size_t count,
+                                          double* __restrict out) {
     for (std::size_t i = 0; i < count; ++i) {
         out[i] = (h[i] + l[i] + c[i] * 2) * 0.25;
     }
 }
+PM_STUDIES_WIDE_FORMS(weightedCloses, stream, weightedClosesBody);
 
 }  // namespace
 

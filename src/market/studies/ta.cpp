@@ -128,14 +128,25 @@ Series shift(View a, int k) {
     return out;
 }
 
+namespace {
+
+// a[i] - a[i - k] for bars k .. size - 1: an element-wise composite.
+PM_STUDIES_KERNEL void changesIntoBody(const double* a, Index size, Index k,
+                                       double* __restrict out) {
+    for (Index i = k; i < size; ++i) {
+        out[i] = a[i] - a[i - k];
+    }
+}
+PM_STUDIES_FORMS(changesInto, stream, changesIntoBody);
+
+}  // namespace
+
 Series change(View a, int k) {
     Series out = columnFrom(a.size(), k >= 1 ? std::size_t(k) : a.size());
     if (k < 1) {
         return out;
     }
-    for (Index i = k; i < std::ssize(a); ++i) {
-        out[i] = a[i] - a[i - k];
-    }
+    changesInto(a.data(), std::ssize(a), k, out.data());
     return out;
 }
 
@@ -158,8 +169,8 @@ inline double valueOrZero(double x) {
 // less than the running sums, and the loop over bars runs on whole vectors. A window with an
 // unusable value sums to a non-finite value and has none.
 template <int N, bool Weighted = false>
-PM_STUDIES_VECTOR_CLONES void shortSums(const double* a, Index size, double* __restrict out,
-                                        double scale) {
+PM_STUDIES_KERNEL void shortSumsBody(const double* a, Index size, double* __restrict out,
+                                     double scale) {
     std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
     for (Index i = N - 1; i < size; ++i) {
         const double* first = a + i - (N - 1);
@@ -176,14 +187,16 @@ PM_STUDIES_VECTOR_CLONES void shortSums(const double* a, Index size, double* __r
         out[i] = sum * scale + (sum - sum);
     }
 }
+template <int N, bool Weighted = false>
+PM_STUDIES_FORMS(shortSums, compute, shortSumsBody<N, Weighted>);
 
 constexpr Index kMeanBlock = 256;
 
 // For each of `count` bars from `in`: the value that enters less the one that leaves, n bars
 // earlier (0 for an unusable one), and the change in the count of unusable values. Selections
 // on the bits of the doubles, so the loop runs on whole vectors.
-PM_STUDIES_VECTOR_CLONES void meanSteps(const double* in, Index count, int n,
-                                        double* __restrict steps, double* __restrict badSteps) {
+PM_STUDIES_KERNEL void meanStepsBody(const double* in, Index count, int n, double* __restrict steps,
+                                     double* __restrict badSteps) {
     for (Index k = 0; k < count; ++k) {
         const std::uint64_t ok = usableMask(in[k]);
         const std::uint64_t okOld = usableMask(in[k - n]);
@@ -191,6 +204,7 @@ PM_STUDIES_VECTOR_CLONES void meanSteps(const double* in, Index count, int n,
         badSteps[k] = kept(1.0, okOld) - kept(1.0, ok);
     }
 }
+PM_STUDIES_FORMS(meanSteps, compute, meanStepsBody);
 
 // The moving mean, or the moving sum taken as the mean times n. An unusable value goes into
 // the running sum as 0 (and into the count of unusable values), which adds exactly nothing and
@@ -264,8 +278,8 @@ inline double numeratorAt(const double* a, const double* weight, Index i) {
 // For the bars from `from` on (at least n), the numerator and b that enter less those that
 // leave (0 for a bar where either is unusable), and the change in the count of such bars.
 template <bool Weighted>
-PM_STUDIES_VECTOR_CLONES void sumSteps(const double* a, const double* weight, const double* b,
-                                       Index from, Index count, int n, SumSteps& steps) {
+PM_STUDIES_KERNEL void sumStepsBody(const double* a, const double* weight, const double* b,
+                                    Index from, Index count, int n, SumSteps& steps) {
     for (Index k = 0; k < count; ++k) {
         const Index i = from + k;
         const double x = numeratorAt<Weighted>(a, weight, i);
@@ -278,11 +292,13 @@ PM_STUDIES_VECTOR_CLONES void sumSteps(const double* a, const double* weight, co
         steps.bad[k] = static_cast<std::int64_t>(okOld & 1) - static_cast<std::int64_t>(ok & 1);
     }
 }
+template <bool Weighted>
+PM_STUDIES_FORMS(sumSteps, compute, sumStepsBody<Weighted>);
 
 // numerator[k] / denominator[k] in place; with `Guarded`, NaN where the denominator is 0 or NaN.
 template <bool Guarded>
-PM_STUDIES_VECTOR_CLONES void quotients(double* __restrict numerator,
-                                        const double* __restrict denominator, Index count) {
+PM_STUDIES_KERNEL void quotientsBody(double* __restrict numerator,
+                                     const double* __restrict denominator, Index count) {
     for (Index k = 0; k < count; ++k) {
         const double q = numerator[k] / denominator[k];
         if constexpr (Guarded) {
@@ -295,6 +311,8 @@ PM_STUDIES_VECTOR_CLONES void quotients(double* __restrict numerator,
         }
     }
 }
+template <bool Guarded>
+PM_STUDIES_FORMS(quotients, compute, quotientsBody<Guarded>);
 
 // The plain sums of the numerator and of b over the window of n values ending at i.
 template <bool Weighted>
@@ -400,12 +418,16 @@ Series wma(View a, int n) {
     return out;
 }
 
-PM_STUDIES_VECTOR_CLONES Series swma(View a) {
+PM_STUDIES_KERNEL Series swmaBody(View a) {
     Series out = columnFrom(a.size(), 3);
     for (Index i = 3; i < std::ssize(a); ++i) {
         out[i] = (a[i - 3] + 2 * a[i - 2] + 2 * a[i - 1] + a[i]) / 6;
     }
     return out;
+}
+
+Series swma(View a) {
+    return kernels::Kernel<swmaBody, kernels::Family::compute, false>::run(a);
 }
 
 Series vwma(View a, View volume, int n) {
@@ -505,12 +527,13 @@ Series dev(View a, int n) {
 namespace {
 
 // The bar loop of `percentrank`, compiled for the vector instructions too.
-PM_STUDIES_VECTOR_CLONES
-void percentrankInto(const double* a, Index size, int n, double* __restrict out) {
+PM_STUDIES_KERNEL
+void percentrankIntoBody(const double* a, Index size, int n, double* __restrict out) {
     for (Index i = n; i < size; ++i) {
         out[i] = std::isnan(a[i]) ? kNaN : out[i] * 100.0 / n;
     }
 }
+PM_STUDIES_FORMS(percentrankInto, compute, percentrankIntoBody);
 
 }  // namespace
 
@@ -540,8 +563,8 @@ namespace {
 // value `at` places after the window's centre. As the weighted `shortSums`, for short windows, with
 // no branch; a window with an unusable value has none.
 template <int N, bool Line>
-PM_STUDIES_WIDE_CLONES void shortRegression(const double* a, Index size, double* __restrict out,
-                                            double at) {
+PM_STUDIES_KERNEL void shortRegressionBody(const double* a, Index size, double* __restrict out,
+                                           double at) {
     constexpr double centre = (N - 1) / 2.0;
     // The slope by a product with the reciprocal of the spread of x (within an ulp of the
     // quotient): a division per bar would cost more than the sums.
@@ -573,6 +596,8 @@ PM_STUDIES_WIDE_CLONES void shortRegression(const double* a, Index size, double*
         out[i] = value + (cross - cross) + (sum - sum);
     }
 }
+template <int N, bool Line>
+PM_STUDIES_WIDE_FORMS(shortRegression, compute, shortRegressionBody<N, Line>);
 
 }  // namespace
 
@@ -626,24 +651,22 @@ Series trendCorrelation(View a, int n) {
 
 namespace {
 
-// trueRangeOf for bars 1 .. size - 1, on whole vectors: whether a part is NaN is read from its
-// bits and the choice made on a mask, as a choice between doubles would stay a branch.
-PM_STUDIES_VECTOR_CLONES void trueRangesInto(const double* high, const double* low,
-                                             const double* close, std::size_t size,
-                                             double* __restrict out) {
-    const auto nanMask = [](double x) {
-        return (bitsOf(x) & ~(std::uint64_t{1} << 63)) > kExponentBits ? ~std::uint64_t{0} : 0;
-    };
-    const std::uint64_t none = bitsOf(kNaN);
+// trueRangeOf for bars 1 .. size - 1, on whole vectors: whether a part is NaN is an unordered
+// compare of doubles, which every form has (a compare of the bits as 64-bit integers needs
+// SSE4.2, and the SSE2 form would stay scalar), and the choice is made on its mask.
+PM_STUDIES_KERNEL void trueRangesIntoBody(const double* high, const double* low,
+                                          const double* close, std::size_t size,
+                                          double* __restrict out) {
     for (std::size_t i = 1; i < size; ++i) {
         const double range = high[i] - low[i];
         const double up = std::fabs(high[i] - close[i - 1]);
         const double down = std::fabs(low[i] - close[i - 1]);
-        const std::uint64_t gap = nanMask(range) | nanMask(up) | nanMask(down);
+        const bool gap = std::isunordered(range, up) | std::isnan(down);
         const double widest = std::max(std::max(range, up), down);
-        out[i] = std::bit_cast<double>((none & gap) | (bitsOf(widest) & ~gap));
+        out[i] = gap ? kNaN : widest;
     }
 }
+PM_STUDIES_FORMS(trueRangesInto, stream, trueRangesIntoBody);
 
 }  // namespace
 
@@ -665,23 +688,24 @@ namespace {
 
 // By the exponent bits, which are all ones exactly for infinities and NaN: a count rather than
 // a flag, as the sum of whole vectors of counts vectorises.
-PM_STUDIES_VECTOR_CLONES
-std::uint64_t countUnusable(View a) {
+PM_STUDIES_KERNEL
+std::uint64_t unusableInColumnBody(View a) {
     std::uint64_t found = 0;
     for (const double x : a) {
         found += unusableBit(x);
     }
     return found;
 }
+PM_STUDIES_FORMS(unusableInColumn, compute, unusableInColumnBody);
 
 }  // namespace
 
 bool holdsUnusable(View a) {
-    return countUnusable(a) != 0;
+    return unusableInColumn(a) != 0;
 }
 
 std::ptrdiff_t endOfUnusable(View a) {
-    std::uint64_t left = countUnusable(a);
+    std::uint64_t left = unusableInColumn(a);
     std::ptrdiff_t end = 0;
     while (left != 0) {
         left -= !usable(a[static_cast<std::size_t>(end++)]);
@@ -689,8 +713,7 @@ std::ptrdiff_t endOfUnusable(View a) {
     return end;
 }
 
-PM_STUDIES_VECTOR_CLONES
-void scaledLogs(std::span<double> values, double scale) {
+PM_STUDIES_KERNEL void scaledLogsBody(std::span<double> values, double scale) {
     // ln x = k ln 2 + ln(1 + f) with x = 2^k (1 + f), sqrt(2) / 2 <= 1 + f < sqrt(2), and
     // ln(1 + f) = f - (f^2 / 2 - s (f^2 / 2 + R(s^2))) for s = f / (2 + f); R's coefficients and
     // the split of ln 2 are the usual minimax ones of the C libraries (error below one ulp).
@@ -748,6 +771,10 @@ void scaledLogs(std::span<double> values, double scale) {
     }
 }
 
+void scaledLogs(std::span<double> values, double scale) {
+    kernels::Kernel<scaledLogsBody, kernels::Family::compute, false>::run(values, scale);
+}
+
 Series atr(const BarColumns& bars, int n) {
     return rma(trueRange(bars), n);
 }
@@ -756,8 +783,8 @@ namespace {
 
 // The bar loop of `rsi`: the two averages step together, a block of bars at a time, and then
 // the block's quotients are taken on whole vectors.
-PM_STUDIES_VECTOR_CLONES
-void rsiInto(const double* a, Index size, int n, double* __restrict out) {
+PM_STUDIES_KERNEL
+void rsiIntoBody(const double* a, Index size, int n, double* __restrict out) {
     constexpr Index kBlock = 256;
     RsiStep step(n);
     double up[kBlock];
@@ -772,6 +799,7 @@ void rsiInto(const double* a, Index size, int n, double* __restrict out) {
         rsiOfEach(up, down, count, out + start);
     }
 }
+PM_STUDIES_FORMS(rsiInto, compute, rsiIntoBody);
 
 }  // namespace
 

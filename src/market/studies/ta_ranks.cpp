@@ -24,8 +24,8 @@ constexpr std::int16_t kNaNKey = std::numeric_limits<std::int16_t>::max();
 // Keys in 16 bits that keep the order of the values (x <= y gives key(x) <= key(y)), NaN above
 // every other: a finite value by its place between the smallest and largest finite values, an
 // infinity at either end.
-PM_STUDIES_VECTOR_CLONES
-void orderKeysOf(const double* a, Index size, std::int16_t* __restrict keys) {
+PM_STUDIES_KERNEL
+void orderKeysOfBody(const double* a, Index size, std::int16_t* __restrict keys) {
     // The smallest and largest finite values, four lanes at a time (in any order: min and max
     // of the same values).
     using Doubles = double __attribute__((vector_size(32)));
@@ -63,6 +63,7 @@ void orderKeysOf(const double* a, Index size, std::int16_t* __restrict keys) {
         keys[i] = static_cast<std::int16_t>(static_cast<int>(place) - 32767);
     }
 }
+PM_STUDIES_FORMS(orderKeysOf, compute, orderKeysOfBody);
 
 using FourCounts = std::int16_t __attribute__((vector_size(8)));
 using FourWide = std::int32_t __attribute__((vector_size(16)));
@@ -167,17 +168,16 @@ template <class K, class Unsigned, bool Masked>
 }
 #endif
 
-PM_STUDIES_VECTOR_CLONES
-void rankCountsByKeys(const double* a, const std::int16_t* keys, Index size, Index n,
-                      double* __restrict counts) {
+PM_STUDIES_KERNEL
+void rankCountsByKeysBody(const double* a, const std::int16_t* keys, Index size, Index n,
+                          double* __restrict counts) {
     Index i = n;
 #if defined(__x86_64__) && defined(__GNUC__)
     // Every extension the wide form is compiled for.
-    static const bool wide =
-        PM_STUDIES_RUNS_AVX512("avx512f") && PM_STUDIES_RUNS_AVX512("avx512bw") &&
-        PM_STUDIES_RUNS_AVX512("avx512dq") && PM_STUDIES_RUNS_AVX512("avx512vl") &&
-        PM_STUDIES_RUNS_AVX512("avx512cd");
-    if (wide) {
+    static const bool extensions =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512cd");
+    if (extensions && kernels::runsAvx512(kernels::Family::compute)) {
         i = rankCountsWide(a, keys, size, n, counts);
     }
 #endif
@@ -187,6 +187,7 @@ void rankCountsByKeys(const double* a, const std::int16_t* keys, Index size, Ind
         rankCounts(a, i, size, n, counts + i);
     }
 }
+PM_STUDIES_FORMS(rankCountsByKeys, compute, rankCountsByKeysBody);
 
 }  // namespace
 

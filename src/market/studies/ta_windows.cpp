@@ -185,17 +185,17 @@ struct PairMoments {
 
 }  // namespace
 
-PM_STUDIES_VECTOR_CLONES
-void moments::rootsOf(std::span<double> values, double scale, double times) {
+namespace {
+
+PM_STUDIES_KERNEL void rootsOfBody(std::span<double> values, double scale, double times) {
     for (double& v : values) {
         // A spread rounded a hair below zero is a flat window.
         v = std::sqrt((v < 0 ? 0.0 : v) * scale) * times;
     }
 }
 
-PM_STUDIES_WIDE_CLONES
-void moments::spreadSteps(const double* newest, Index count, int n, double anchor,
-                          double* __restrict steps, double* __restrict squares) {
+PM_STUDIES_KERNEL void spreadStepsBody(const double* newest, Index count, int n, double anchor,
+                                       double* __restrict steps, double* __restrict squares) {
     for (Index k = 0; k < count; ++k) {
         const double dn = newest[k] - anchor;
         const double dOld = newest[k - n] - anchor;
@@ -205,22 +205,36 @@ void moments::spreadSteps(const double* newest, Index count, int n, double ancho
     }
 }
 
+}  // namespace
+
+void moments::rootsOf(std::span<double> values, double scale, double times) {
+    kernels::Kernel<rootsOfBody, kernels::Family::compute, false>::run(values, scale, times);
+}
+
+void moments::spreadSteps(const double* newest, Index count, int n, double anchor,
+                          double* __restrict steps, double* __restrict squares) {
+    kernels::Kernel<spreadStepsBody, kernels::Family::compute, true>::run(newest, count, n, anchor,
+                                                                          steps, squares);
+}
+
 namespace {
 
 // As `rootsOf`, of the spreads of a block of windows into out (SpreadBlock's spread).
 template <bool Finished>
-PM_STUDIES_WIDE_CLONES void rootsInto(const double* sums, const double* squares, Index count,
-                                      double inverseN, double scale, double times,
-                                      double* __restrict out) {
+PM_STUDIES_KERNEL void rootsIntoBody(const double* sums, const double* squares, Index count,
+                                     double inverseN, double scale, double times,
+                                     double* __restrict out) {
     for (Index k = 0; k < count; ++k) {
         const double spread = Finished ? squares[k] : squares[k] - sums[k] * sums[k] * inverseN;
         out[k] = std::sqrt((spread < 0 ? 0.0 : spread) * scale) * times;
     }
 }
+template <bool Finished>
+PM_STUDIES_WIDE_FORMS(rootsInto, compute, rootsIntoBody<Finished>);
 
 template <int N>
-PM_STUDIES_WIDE_CLONES void freshSpreadsOf(const double* newest, Index count,
-                                           double* __restrict means, double* __restrict spreads) {
+PM_STUDIES_KERNEL void freshSpreadsOfBody(const double* newest, Index count,
+                                          double* __restrict means, double* __restrict spreads) {
     constexpr double inverseN = 1.0 / N;
     for (Index k = 0; k < count; ++k) {
         const double* first = newest + k - (N - 1);
@@ -237,6 +251,8 @@ PM_STUDIES_WIDE_CLONES void freshSpreadsOf(const double* newest, Index count,
         spreads[k] = s2 - s1 * s1 * inverseN;
     }
 }
+template <int N>
+PM_STUDIES_WIDE_FORMS(freshSpreadsOf, compute, freshSpreadsOfBody<N>);
 
 // The mean and spread of the window of N values from `first`, about its oldest value, as
 // freshSpreadsOf takes them.
@@ -276,8 +292,8 @@ constexpr Index kSpreadChunk = 32;
 // whose spread has cancelled against its squares (beyond 1/32 of them: a flat window, or one far
 // from the anchor) is taken afresh as freshSpreadsOf does.
 template <int N>
-PM_STUDIES_WIDE_CLONES void blockedSpreadsOf(const double* newest, Index count,
-                                             double* __restrict means, double* __restrict spreads) {
+PM_STUDIES_KERNEL void blockedSpreadsOfBody(const double* newest, Index count,
+                                            double* __restrict means, double* __restrict spreads) {
     constexpr int Q = N / 4;
     constexpr int R = N % 4;
     constexpr double inverseN = 1.0 / N;
@@ -352,6 +368,8 @@ PM_STUDIES_WIDE_CLONES void blockedSpreadsOf(const double* newest, Index count,
         }
     }
 }
+template <int N>
+PM_STUDIES_WIDE_FORMS(blockedSpreadsOf, compute, blockedSpreadsOfBody<N>);
 
 template <int... N>
 void freshSpreadsBy(int n, const double* newest, Index count, double* means, double* spreads,
@@ -399,8 +417,9 @@ void moments::freshSpreads(const double* newest, Index count, int n, double* __r
                    std::make_integer_sequence<int, kFreshSpread - 1>{});
 }
 
-PM_STUDIES_VECTOR_CLONES
-std::int64_t moments::countUnusable(const double* first, Index n) {
+namespace {
+
+PM_STUDIES_KERNEL std::int64_t unusableValuesBody(const double* first, Index n) {
     // A value is finite when its magnitude is at most the largest double (NaN compares false);
     // the count is 64 bits wide like the doubles compared, so the loop runs on whole vectors.
     constexpr double largest = std::numeric_limits<double>::max();
@@ -409,6 +428,12 @@ std::int64_t moments::countUnusable(const double* first, Index n) {
         count += !(std::fabs(first[j]) <= largest);
     }
     return count;
+}
+
+}  // namespace
+
+std::int64_t moments::countUnusable(const double* first, Index n) {
+    return kernels::Kernel<unusableValuesBody, kernels::Family::compute, false>::run(first, n);
 }
 
 Series highest(View a, int n) {
@@ -482,7 +507,7 @@ Series stdev(View a, int n, bool biased, double times) {
     moments::forEachSpreadBlock(
         a, n,
         [values, scale, times](const moments::SpreadBlock& block) {
-            const auto roots = block.finished ? &rootsInto<true> : &rootsInto<false>;
+            const auto roots = block.finished ? rootsInto<true> : rootsInto<false>;
             roots(block.sums, block.squares, block.count, block.inverseN, scale, times,
                   values + block.first);
         },

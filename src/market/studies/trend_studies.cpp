@@ -59,9 +59,10 @@ struct DirectionalBlock {
 
 // The directional moves and true ranges of `count` bars from `from` (at least 1), and how many
 // of the bars have an unusable one.
-PM_STUDIES_VECTOR_CLONES
-std::uint64_t movesInto(const BarColumns& bars, Index from, Index count, double* __restrict plusDms,
-                        double* __restrict minusDms, double* __restrict ranges) {
+PM_STUDIES_KERNEL
+std::uint64_t movesIntoBody(const BarColumns& bars, Index from, Index count,
+                            double* __restrict plusDms, double* __restrict minusDms,
+                            double* __restrict ranges) {
     const double* high = bars.high.data() + from;
     const double* low = bars.low.data() + from;
     const double* previousClose = bars.close.data() + from - 1;
@@ -83,11 +84,12 @@ std::uint64_t movesInto(const BarColumns& bars, Index from, Index count, double*
     }
     return bad;
 }
+PM_STUDIES_FORMS(movesInto, compute, movesIntoBody);
 
 // 100 times each smoothed move over the smoothed range, both divisions guarded, in place; and
 // whether an index has no value somewhere in the block.
-PM_STUDIES_VECTOR_CLONES
-bool indicesInPlace(DirectionalBlock& block, Index count) {
+PM_STUDIES_KERNEL
+bool indicesInPlaceBody(DirectionalBlock& block, Index count) {
     std::uint64_t none = 0;
     for (Index k = 0; k < count; ++k) {
         const double p = guardedDiv(100 * block.plus[k], block.range[k]);
@@ -98,10 +100,11 @@ bool indicesInPlace(DirectionalBlock& block, Index count) {
     }
     return none != 0;
 }
+PM_STUDIES_FORMS(indicesInPlace, compute, indicesInPlaceBody);
 
 // DX of each bar's indices, and how many of them are unusable.
-PM_STUDIES_VECTOR_CLONES
-std::uint64_t dxInto(const DirectionalBlock& block, Index count, double* __restrict dx) {
+PM_STUDIES_KERNEL
+std::uint64_t dxIntoBody(const DirectionalBlock& block, Index count, double* __restrict dx) {
     std::uint64_t bad = 0;
     for (Index k = 0; k < count; ++k) {
         const double p = block.plus[k];
@@ -116,6 +119,7 @@ std::uint64_t dxInto(const DirectionalBlock& block, Index count, double* __restr
     }
     return bad;
 }
+PM_STUDIES_FORMS(dxInto, compute, dxIntoBody);
 
 // The ADX's average runs a block behind the others, in the same loop as theirs over the next
 // block: four independent chains instead of three and then one.
@@ -369,9 +373,9 @@ constexpr Index kZoneBlock = 256;
 // none), on whole vectors: how many tangents |y| passes picks the zone, 3, 2, 1, 0 falling and
 // 7, 6, 5, 4 rising from flat (8). The few slopes within a hair of a tangent then take the exact
 // formula.
-PM_STUDIES_VECTOR_CLONES
-void zonesOf(const ChopZoneEdges& edges, const double* numerator, const double* denominator,
-             Index count, std::uint8_t* __restrict colors) {
+PM_STUDIES_KERNEL
+void zonesOfBody(const ChopZoneEdges& edges, const double* numerator, const double* denominator,
+                 Index count, std::uint8_t* __restrict colors) {
     const double t0 = edges.tangents[0];
     const double t1 = edges.tangents[1];
     const double t2 = edges.tangents[2];
@@ -402,6 +406,7 @@ void zonesOf(const ChopZoneEdges& edges, const double* numerator, const double* 
         }
     }
 }
+PM_STUDIES_FORMS(zonesOf, compute, zonesOfBody);
 
 // The zones of the bars a block at a time: the walk over the blocks of the 30-bar range leaves
 // each bar's range (0 where its window holds an unusable high or low: no range, no zone) and

@@ -1,35 +1,146 @@
 #pragma once
 
-// How the studies' vector loops get a form for each instruction set: g++ clones them, the
-// processor picks one at load time (or the code asks which extensions it may use).
+// How the studies' vector loops get a form for each instruction set, and which form runs.
+//
+// A kernel (a loop over whole columns) is written once, as an always-inlined body, and compiled
+// into several forms: scalar (no vectors), SSE2 (the x86-64 baseline, two doubles a vector),
+// AVX2 (four) and, for the wide kernels, AVX-512 (eight). No form contracts to fused
+// multiply-adds and none reorders a sum the body does not reorder itself, so every form gives
+// the same values, bit for bit. The widest form is not always the fastest: a processor that
+// runs 256-bit operations as two 128-bit halves loses on the simplest loops to narrower forms.
+// So the form that runs is chosen per kind of kernel, once per process, by the processor's
+// family and what it supports, with a short timing of the candidate forms at first use where
+// more than one may win (vector_forms.cpp).
+//
+// PM_STUDIES_PLAIN_FORMS (set by the build for a compiler without these attributes) and other
+// processors build the baseline form alone.
 
-// A function whose loops run on whole vectors of doubles: compiled twice, for AVX2 and for the
-// baseline, and picked by the processor at load time. AVX2 brings no FMA, so no value changes.
-// PM_STUDIES_PLAIN_FORMS (set by the build for a compiler that cannot clone these functions)
-// leaves the baseline form alone.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(PM_STUDIES_PLAIN_FORMS)
-#define PM_STUDIES_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pm::market::kernels {
+
+enum class Form : std::uint8_t { scalar, sse2, avx2, avx512 };
+
+// The kinds of kernel, each with a form of its own. `stream`: element-wise composites of the bar
+// columns (price composites, true ranges): a few additions a bar, the same code in every form
+// but for the width of its vectors, bound by memory. `compute`: the rest (moving sums and
+// spreads in blocks, recursions, masks, quotients, roots), whose narrow forms lack the vector
+// compares and blends of AVX2 and run far slower than its two halves would.
+enum class Family : std::uint8_t { stream, compute };
+inline constexpr int kFamilies = 2;
+
+const char* formName(Form form);
+std::optional<Form> formNamed(const char* name);
+
+// The forms this build and processor can run, narrowest first.
+std::vector<Form> formsHere();
+
+// The form the kernels of `family` run (resolved at the first call, thread-safe).
+Form formOf(Family family);
+// Of `forms`, the one whose short timed runs of a probe shaped like the kernels of `family` are
+// the fastest here: what a processor that the choice's table does not settle runs.
+Form fastestByTiming(Family family, const std::vector<Form>& forms);
+// Makes every family run `form` (narrowed to the widest this build and processor run), or, with
+// none, choose again as at first use. For benchmarks and tests: the values never change.
+void forceForm(std::optional<Form> form);
+
+namespace detail {
+inline constexpr std::uint8_t kUnresolved = 0xFF;
+extern std::atomic<std::uint8_t> chosen[kFamilies];
+Form resolve(Family family);
+
+[[gnu::always_inline]] inline Form current(Family family) {
+    const std::uint8_t form = chosen[static_cast<int>(family)].load(std::memory_order_relaxed);
+    if (form == kUnresolved) [[unlikely]] {
+        return resolve(family);
+    }
+    return static_cast<Form>(form);
+}
+}  // namespace detail
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(PM_STUDIES_PLAIN_FORMS)
+#define PM_STUDIES_HAS_FORMS 1
+// Each form starts a cache line of its own, so that its loops sit where they sat whatever else
+// the build puts around them.
+#define PM_STUDIES_FORM_SSE2 [[gnu::aligned(64)]]
+#define PM_STUDIES_FORM_SCALAR [[gnu::aligned(64), gnu::optimize("no-tree-vectorize")]]
+#define PM_STUDIES_FORM_AVX2 [[gnu::aligned(64), gnu::target("avx2")]]
+#define PM_STUDIES_FORM_AVX512 [[gnu::aligned(64), gnu::target("avx512f")]]
 #else
-#define PM_STUDIES_VECTOR_CLONES
+#define PM_STUDIES_HAS_FORMS 0
 #endif
 
-// The same with AVX-512 too (the library never contracts to fused multiply-adds, so every form
-// gives the same values). PM_STUDIES_WITHOUT_AVX512 (the build's PLOVERMINT_STUDIES_AVX512=OFF)
-// leaves the AVX-512 forms out, so that a machine that has them runs what an AVX2 machine runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(PM_STUDIES_PLAIN_FORMS)
-#if defined(PM_STUDIES_WITHOUT_AVX512)
-#define PM_STUDIES_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PM_STUDIES_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#else
-#define PM_STUDIES_WIDE_CLONES
-#endif
+// A kernel body: inlined into each of its forms, so that each compiles it for its own vectors.
+#define PM_STUDIES_KERNEL [[gnu::always_inline]] inline
 
-// Whether a form picked at run time may use the AVX-512 extension `feature` (a name of
-// __builtin_cpu_supports): the processor has it and the build keeps those forms.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(PM_STUDIES_WITHOUT_AVX512)
-#define PM_STUDIES_RUNS_AVX512(feature) __builtin_cpu_supports(feature)
+template <auto Body, Family F, bool Wide>
+struct Kernel;
+
+// Every form of `Body`; `run` calls the one chosen for its family. `Wide`: the body also has an
+// AVX-512 form (the others run their AVX2 form there).
+template <class R, class... A, R (*Body)(A...), Family F, bool Wide>
+struct Kernel<Body, F, Wide> {
+#if PM_STUDIES_HAS_FORMS
+    PM_STUDIES_FORM_SCALAR static R scalar(A... a) {
+        return Body(a...);
+    }
+    static R sse2(A... a) {
+        return Body(a...);
+    }
+    PM_STUDIES_FORM_AVX2 static R avx2(A... a) {
+        return Body(a...);
+    }
+    PM_STUDIES_FORM_AVX512 static R avx512(A... a) {
+        return Body(a...);
+    }
+
+    // The form `form` (a form the kernel lacks runs the next narrower one).
+    static R in(Form form, A... a) {
+        switch (form) {
+            case Form::scalar:
+                return scalar(a...);
+            case Form::sse2:
+                return sse2(a...);
+            case Form::avx512:
+                if constexpr (Wide) {
+                    return avx512(a...);
+                }
+                [[fallthrough]];
+            case Form::avx2:
+                break;
+        }
+        return avx2(a...);
+    }
+    static R run(A... a) {
+        return in(detail::current(F), a...);
+    }
 #else
-#define PM_STUDIES_RUNS_AVX512(feature) false
+    static R in(Form, A... a) {
+        return Body(a...);
+    }
+    static R run(A... a) {
+        return Body(a...);
+    }
 #endif
+};
+
+// Whether the kernels of `family` may take a hand-written AVX-512 path (the processor has the
+// extensions, the build keeps those forms and the family's form is AVX-512).
+bool runsAvx512(Family family);
+
+}  // namespace pm::market::kernels
+
+// `name`, a pointer to the function that runs the chosen form of the kernel body `...` (a
+// function, or a function template's instance).
+#define PM_STUDIES_FORMS(name, family, ...)                                                \
+    constexpr auto name =                                                                  \
+        &::pm::market::kernels::Kernel<__VA_ARGS__, ::pm::market::kernels::Family::family, \
+                                       false>::run
+#define PM_STUDIES_WIDE_FORMS(name, family, ...)                                           \
+    constexpr auto name =                                                                  \
+        &::pm::market::kernels::Kernel<__VA_ARGS__, ::pm::market::kernels::Family::family, \
+                                       true>::run

@@ -64,8 +64,8 @@ inline std::int64_t far(double a, double s) {
 }
 
 // ln(close[i] / close[i - 1]) into out; NaN on bar 0.
-PM_STUDIES_VECTOR_CLONES
-void logReturnsInto(const double* close, Index size, double* __restrict out) {
+PM_STUDIES_KERNEL
+void logReturnsIntoBody(const double* close, Index size, double* __restrict out) {
     if (size > 0) {
         out[0] = kNaN;
     }
@@ -84,6 +84,7 @@ void logReturnsInto(const double* close, Index size, double* __restrict out) {
         }
     }
 }
+PM_STUDIES_FORMS(logReturnsInto, compute, logReturnsIntoBody);
 
 // ln(close[i] / close[i - 1]); NaN on bar 0.
 Series logReturns(const BarColumns& bars) {
@@ -93,25 +94,28 @@ Series logReturns(const BarColumns& bars) {
 }
 
 // q[i] = (r[i] / sqrt(spacing / day / daysPerYear))^2 in place over the log returns, bar 0 left.
-PM_STUDIES_VECTOR_CLONES
-void squaredPerYearInPlace(const double* times, Index size, double daysPerYear, double* q) {
+PM_STUDIES_KERNEL
+void squaredPerYearInPlaceBody(const double* times, Index size, double daysPerYear, double* q) {
     for (Index i = 1; i < size; ++i) {
         const double scaled =
             q[i] / std::sqrt((times[i] - times[i - 1]) / core::millisecondsPerDay / daysPerYear);
         q[i] = scaled * scaled;
     }
 }
+PM_STUDIES_FORMS(squaredPerYearInPlace, compute, squaredPerYearInPlaceBody);
 
 // v = sqrt(v / divisor) * times for every value, a negative v read as 0; NaN stays NaN, or with
 // `NanAsZero` reads as 0 too (as std::max(0.0, v) does).
 template <bool NanAsZero>
-PM_STUDIES_VECTOR_CLONES void rootsOfShareInPlace(double* v, Index size, double divisor,
-                                                  double times) {
+PM_STUDIES_KERNEL void rootsOfShareInPlaceBody(double* v, Index size, double divisor,
+                                               double times) {
     for (Index i = 0; i < size; ++i) {
         const double x = NanAsZero ? std::max(0.0, v[i]) : v[i] < 0 ? 0.0 : v[i];
         v[i] = std::sqrt(x / divisor) * times;
     }
 }
+template <bool NanAsZero>
+PM_STUDIES_FORMS(rootsOfShareInPlace, compute, rootsOfShareInPlaceBody<NanAsZero>);
 
 // out[i] = the sum of t over the last p bars up to i (from bar 0 while there are fewer), for
 // finite t. Up to `kDirectSum` bars every window is summed afresh (a window of zeros sums to
@@ -119,8 +123,8 @@ PM_STUDIES_VECTOR_CLONES void rootsOfShareInPlace(double* v, Index size, double 
 // a running sum that starts afresh from its window every few hundred bars, so its rounding
 // never builds up.
 constexpr int kDirectSum = 32;
-PM_STUDIES_VECTOR_CLONES
-void trailingSumsInto(const double* t, Index size, int p, double* __restrict out) {
+PM_STUDIES_KERNEL
+void trailingSumsIntoBody(const double* t, Index size, int p, double* __restrict out) {
     const Index head = std::min<Index>(size, p - 1);
     double sum = 0;
     for (Index i = 0; i < head; ++i) {
@@ -155,6 +159,7 @@ void trailingSumsInto(const double* t, Index size, int p, double* __restrict out
         out[i] = sum;
     }
 }
+PM_STUDIES_FORMS(trailingSumsInto, compute, trailingSumsIntoBody);
 
 // The Garman-Klass variance of a bar per second of its spacing, scaled to a year, from the logs
 // of its ratios high / low, close / open and (with closed hours, f > 0) open / previous close.
@@ -171,8 +176,8 @@ double ohlcVariance(double highLow, double closeOpen, double openPrevious, doubl
 // The O-H-L-C terms of every bar: the variance, or 0 where it is not usable (bar 0 has no
 // spacing), so an infinite bar adds nothing when it enters the running sum or when it leaves.
 template <bool Closed>
-PM_STUDIES_VECTOR_CLONES void ohlcTermsInto(const BarColumns& bars, double f, double yearSeconds,
-                                            double* __restrict out) {
+PM_STUDIES_KERNEL void ohlcTermsIntoBody(const BarColumns& bars, double f, double yearSeconds,
+                                         double* __restrict out) {
     const Index size = std::ssize(bars.close);
     const double* t = bars.times.data();
     const double* o = bars.open.data();
@@ -207,6 +212,8 @@ PM_STUDIES_VECTOR_CLONES void ohlcTermsInto(const BarColumns& bars, double f, do
         }
     }
 }
+template <bool Closed>
+PM_STUDIES_FORMS(ohlcTermsInto, compute, ohlcTermsIntoBody<Closed>);
 
 // The spacing of bar i from the previous bar in milliseconds (i >= 1).
 double spacingMs(const BarColumns& bars, std::size_t i) {

@@ -133,8 +133,8 @@ bool isUpBar(const BarColumns& bars, std::size_t i) {
 // Adds bar i to the rows it overlaps, each its share of the volume by overlap (the whole volume
 // to one row for a bar without range). `sides` holds the up volume of row r at 2 r and the down
 // volume at 2 r + 1.
-PM_STUDIES_VECTOR_CLONES void addBarToRows(const BarColumns& bars, std::size_t i, bool up,
-                                           double lo, double rowSize, int rows, double* sides) {
+PM_STUDIES_KERNEL void addBarToRowsBody(const BarColumns& bars, std::size_t i, bool up, double lo,
+                                        double rowSize, int rows, double* sides) {
     const double volume = bars.volume[i];
     if (!(volume > 0)) {
         return;
@@ -156,6 +156,7 @@ PM_STUDIES_VECTOR_CLONES void addBarToRows(const BarColumns& bars, std::size_t i
         }
     }
 }
+PM_STUDIES_FORMS(addBarToRows, compute, addBarToRowsBody);
 
 constexpr std::size_t kProfileBlock = 256;
 
@@ -178,9 +179,9 @@ inline double profilePick(bool choice, double a, double b) {
                                  (std::bit_cast<std::uint64_t>(b) & ~mask));
 }
 
-PM_STUDIES_WIDE_CLONES void profileBlockOf(const BarColumns& bars, std::size_t from,
-                                           std::size_t count, double lo, double rowSize, int rows,
-                                           ProfileBlock& block) {
+PM_STUDIES_KERNEL void profileBlockOfBody(const BarColumns& bars, std::size_t from,
+                                          std::size_t count, double lo, double rowSize, int rows,
+                                          ProfileBlock& block) {
     const double* open = bars.open.data() + from;
     const double* high = bars.high.data() + from;
     const double* low = bars.low.data() + from;
@@ -233,14 +234,15 @@ PM_STUDIES_WIDE_CLONES void profileBlockOf(const BarColumns& bars, std::size_t f
         moreOut[k] = profilePick(counts & spread & (highRow > lowRow), 1.0, 0.0);
     }
 }
+PM_STUDIES_WIDE_FORMS(profileBlockOf, compute, profileBlockOfBody);
 
 // The volume of each row, up at 2 r and down at 2 r + 1, every row's in bar order. Most bars fall
 // in one row, mostly the row of the bar before: the two volumes of that row are carried in
 // registers and each bar adds its share to its side and zero to the other (a row never holds
 // -0, so that adds nothing), and the rows go back to memory only when a bar leaves them. A bar
 // that spans rows is added row by row. Through memory, each bar waited on the last one's store.
-PM_STUDIES_VECTOR_CLONES std::vector<double> rowVolumes(const BarColumns& bars, int first, int last,
-                                                        double lo, double rowSize, int rows) {
+PM_STUDIES_KERNEL std::vector<double> rowVolumesBody(const BarColumns& bars, int first, int last,
+                                                     double lo, double rowSize, int rows) {
     std::vector<double> sides(2 * static_cast<std::size_t>(rows), 0.0);
     std::size_t from = static_cast<std::size_t>(first);
     const std::size_t end = static_cast<std::size_t>(last) + 1;
@@ -284,6 +286,7 @@ PM_STUDIES_VECTOR_CLONES std::vector<double> rowVolumes(const BarColumns& bars, 
     }
     return sides;
 }
+PM_STUDIES_FORMS(rowVolumes, compute, rowVolumesBody);
 
 std::optional<Profile> buildProfile(const BarColumns& bars, int first, int last, int rows,
                                     double valueArea) {

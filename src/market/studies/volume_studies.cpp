@@ -113,12 +113,13 @@ template <class F>
     }
 }
 
-PM_STUDIES_WIDE_CLONES Series accumulationDistribution(const BarColumns& bars) {
+PM_STUDIES_KERNEL Series accumulationDistributionBody(const BarColumns& bars) {
     Series out = blankColumn(bars.size());
     double* into = out.data();
     forEachAccumulation(bars, [into](std::size_t i, double total) { into[i] = total; });
     return out;
 }
+PM_STUDIES_WIDE_FORMS(accumulationDistribution, compute, accumulationDistributionBody);
 
 double sign(double x) {
     return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
@@ -144,12 +145,13 @@ inline bool fallsTo(double before, double after) {
 }
 
 // into[k] = before[k] > after[k] for `count` bars.
-PM_STUDIES_VECTOR_CLONES void fallingBars(const double* before, const double* after,
-                                          std::size_t count, std::uint8_t* __restrict into) {
+PM_STUDIES_KERNEL void fallingBarsBody(const double* before, const double* after, std::size_t count,
+                                       std::uint8_t* __restrict into) {
     for (std::size_t k = 0; k < count; ++k) {
         into[k] = fallsTo(before[k], after[k]);
     }
 }
+PM_STUDIES_FORMS(fallingBars, compute, fallingBarsBody);
 
 // --- Studies with their own compute ---------------------------------------------------------
 
@@ -260,8 +262,8 @@ StudyPtr klingerStudy() {
 // those whose fell into `down`; a bar without a move (bar 0 among them) counts on both sides.
 // The typical prices of a block of bars come first, each worked out once, and the flows from
 // them in a loop that carries no value from one bar to the next, both on whole vectors.
-PM_STUDIES_VECTOR_CLONES void moneyFlowSides(const BarColumns& bars, double* __restrict up,
-                                             double* __restrict down) {
+PM_STUDIES_KERNEL void moneyFlowSidesBody(const BarColumns& bars, double* __restrict up,
+                                          double* __restrict down) {
     constexpr std::size_t kBlock = 256;
     const std::size_t n = bars.size();
     const double* h = bars.high.data();
@@ -286,6 +288,25 @@ PM_STUDIES_VECTOR_CLONES void moneyFlowSides(const BarColumns& bars, double* __r
         }
     }
 }
+PM_STUDIES_FORMS(moneyFlowSides, compute, moneyFlowSidesBody);
+
+// The money flow index of each bar from the moving sums of its rising and falling flows. Both
+// quotients are taken and one is kept by masks on the bits: a choice between doubles would stay
+// a branch around the division, which the compiler may not take early.
+PM_STUDIES_KERNEL void flowIndicesBody(const double* up, const double* down, std::size_t count,
+                                       double* __restrict out) {
+    const auto mask = [](bool b) { return b ? ~std::uint64_t{0} : 0; };
+    for (std::size_t i = 0; i < count; ++i) {
+        const double u = up[i];
+        const double d = down[i];
+        const double ratio = 100 - 100 / (u / d + 1);
+        const std::uint64_t empty = mask((u == 0) | (u != u));
+        const std::uint64_t none = (bitsOf(kNaN) & empty) | (bitsOf(100.0) & ~empty);
+        const std::uint64_t flat = mask(d == 0);
+        out[i] = std::bit_cast<double>((none & flat) | (bitsOf(ratio) & ~flat));
+    }
+}
+PM_STUDIES_FORMS(flowIndices, compute, flowIndicesBody);
 
 StudyPtr moneyFlowIndexStudy() {
     StudyMeta meta{
@@ -309,13 +330,12 @@ StudyPtr moneyFlowIndexStudy() {
         Scratch positive(blankColumn(n));
         Scratch negative(blankColumn(n));
         moneyFlowSides(bars, positive.data(), negative.data());
-        // Both quotients are taken and one is kept, without a branch.
-        return combineMoving(positive, negative, args.integer("length"), true,
-                             [](double up, double down) {
-                                 const double ratio = 100 - 100 / (up / down + 1);
-                                 const double none = up == 0 || up != up ? kNaN : 100.0;
-                                 return down == 0 ? none : ratio;
-                             });
+        const int length = args.integer("length");
+        const Scratch up(msum(positive, length));
+        const Scratch down(msum(negative, length));
+        Series out = blankColumn(n);
+        flowIndices(up.data(), down.data(), n, out.data());
+        return out;
     });
 }
 
@@ -325,9 +345,8 @@ constexpr std::size_t kSwingBlock = 256;
 // before adds to the total: the index, or 0 where it is NaN (r = 0) or not usable. The three
 // cases of r are all worked out and one is kept, and r = 0 is told from its bits, so that the
 // loop runs on whole vectors.
-PM_STUDIES_VECTOR_CLONES void swingAddends(const BarColumns& bars, std::size_t from,
-                                           std::size_t count, double limit,
-                                           double* __restrict addends) {
+PM_STUDIES_KERNEL void swingAddendsBody(const BarColumns& bars, std::size_t from, std::size_t count,
+                                        double limit, double* __restrict addends) {
     const double* high = bars.high.data() + from;
     const double* low = bars.low.data() + from;
     const double* close = bars.close.data() + from;
@@ -359,6 +378,7 @@ PM_STUDIES_VECTOR_CLONES void swingAddends(const BarColumns& bars, std::size_t f
         addends[k] = kept(swing, usableMask(swing) & ~rIsZero);
     }
 }
+PM_STUDIES_FORMS(swingAddends, compute, swingAddendsBody);
 
 // --- Line functions -------------------------------------------------------------------
 
@@ -370,7 +390,7 @@ Series chaikinMoneyFlow(const BarColumns& bars, const StudyArgs& args) {
 
 // The two averages of the accumulation/distribution line in the pass that totals it, so that
 // the total's additions and the money flows' divisions overlap the averages' chains.
-PM_STUDIES_WIDE_CLONES Series chaikinOscillator(const BarColumns& bars, const StudyArgs& args) {
+PM_STUDIES_KERNEL Series chaikinOscillatorBody(const BarColumns& bars, const StudyArgs& args) {
     SeededAverage fast = SeededAverage::ema(args.integer("fast"));
     SeededAverage slow = SeededAverage::ema(args.integer("slow"));
     Series out = blankColumn(bars.size());
@@ -379,6 +399,7 @@ PM_STUDIES_WIDE_CLONES Series chaikinOscillator(const BarColumns& bars, const St
                         [&](std::size_t i, double ad) { into[i] = fast.step(ad) - slow.step(ad); });
     return out;
 }
+PM_STUDIES_WIDE_FORMS(chaikinOscillator, compute, chaikinOscillatorBody);
 
 Series easeOfMovement(const BarColumns& bars, const StudyArgs& args) {
     const double divisor = args.integer("divisor");

@@ -32,8 +32,8 @@ struct VortexMoves {
     Index badMinus[kVortexBlock];
 };
 
-PM_STUDIES_VECTOR_CLONES void vortexMovesOf(const BarColumns& bars, Index from, Index count,
-                                            VortexMoves& moves) {
+PM_STUDIES_KERNEL void vortexMovesOfBody(const BarColumns& bars, Index from, Index count,
+                                         VortexMoves& moves) {
     const double* high = bars.high.data() + from;
     const double* low = bars.low.data() + from;
     const double* close = bars.close.data() + from;
@@ -56,17 +56,19 @@ PM_STUDIES_VECTOR_CLONES void vortexMovesOf(const BarColumns& bars, Index from, 
         moves.badMinus[k] = static_cast<Index>(~okMinus & 1);
     }
 }
+PM_STUDIES_FORMS(vortexMovesOf, compute, vortexMovesOfBody);
 
 // Both lines of a block from its sums (a line's sum NaN where its window has a gap), on whole
 // vectors.
-PM_STUDIES_VECTOR_CLONES void vortexLinesOf(const double* plusSums, const double* minusSums,
-                                            const double* ranges, Index count,
-                                            double* __restrict plus, double* __restrict minus) {
+PM_STUDIES_KERNEL void vortexLinesOfBody(const double* plusSums, const double* minusSums,
+                                         const double* ranges, Index count, double* __restrict plus,
+                                         double* __restrict minus) {
     for (Index k = 0; k < count; ++k) {
         plus[k] = guardedDiv(plusSums[k], ranges[k]);
         minus[k] = guardedDiv(minusSums[k], ranges[k]);
     }
 }
+PM_STUDIES_FORMS(vortexLinesOf, compute, vortexLinesOfBody);
 
 // The vortex lines: both movements and the true range of each bar, and their three window sums,
 // each moved by the bar in less the bar out. A line has no value in a window where its movement

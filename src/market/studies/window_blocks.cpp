@@ -125,8 +125,8 @@ template <int N>
 // holds them comes, and stay in registers for the windows after it; so the blocks' additions run
 // beside the divisions, and nothing goes through memory but the bars and the averages.
 template <int N>
-PM_STUDIES_WIDE_CLONES void volumeWeightedByFours(const double* a, const double* v, Index size,
-                                                  double* __restrict out) {
+PM_STUDIES_KERNEL void volumeWeightedByFoursBody(const double* a, const double* v, Index size,
+                                                 double* __restrict out) {
     using S = SumSplit<N>;
     static_assert(S::M == 4);
     constexpr int Q = S::Q;
@@ -180,12 +180,14 @@ PM_STUDIES_WIDE_CLONES void volumeWeightedByFours(const double* a, const double*
         out[j + N - 1] = w / sum + (w - w) + (sum - sum);
     }
 }
+template <int N>
+PM_STUDIES_WIDE_FORMS(volumeWeightedByFours, compute, volumeWeightedByFoursBody<N>);
 
 // The sums of the windows of N values (N from 16 to 24) times `scale`, four bars on one vector
 // at a time as volumeWeightedByFours takes them.
 template <int N>
-PM_STUDIES_WIDE_CLONES void sumsByFours(const double* a, Index size, double scale,
-                                        double* __restrict out) {
+PM_STUDIES_KERNEL void sumsByFoursBody(const double* a, Index size, double scale,
+                                       double* __restrict out) {
     using S = SumSplit<N>;
     static_assert(S::M == 4);
     constexpr int Q = S::Q;
@@ -243,10 +245,12 @@ PM_STUDIES_WIDE_CLONES void sumsByFours(const double* a, Index size, double scal
         out[j + N - 1] = sum * scale + (sum - sum);
     }
 }
+template <int N>
+PM_STUDIES_WIDE_FORMS(sumsByFours, compute, sumsByFoursBody<N>);
 
 template <int N>
-PM_STUDIES_WIDE_CLONES void volumeWeighted(const double* a, const double* v, Index size,
-                                           double* __restrict out) {
+PM_STUDIES_KERNEL void volumeWeightedBody(const double* a, const double* v, Index size,
+                                          double* __restrict out) {
     using S = SumSplit<N>;
     constexpr Index kSpan = kWindowChunk + N - 1;
     std::fill(out, out + std::min<Index>(size, N - 1), kNoValue);
@@ -272,6 +276,8 @@ PM_STUDIES_WIDE_CLONES void volumeWeighted(const double* a, const double* v, Ind
         }
     }
 }
+template <int N>
+PM_STUDIES_WIDE_FORMS(volumeWeighted, compute, volumeWeightedBody<N>);
 
 // --- The least-squares line --------------------------------------------------------------------
 
@@ -317,7 +323,7 @@ bool allEqual(const double* first, int n) {
 }
 
 template <int N>
-PM_STUDIES_WIDE_CLONES void lineOf(const double* a, Index size, double at, double* __restrict out) {
+PM_STUDIES_KERNEL void lineOfBody(const double* a, Index size, double at, double* __restrict out) {
     using S = LineSplit<N>;
     constexpr int M = S::M;
     constexpr int K = S::K;
@@ -392,6 +398,8 @@ PM_STUDIES_WIDE_CLONES void lineOf(const double* a, Index size, double at, doubl
         }
     }
 }
+template <int N>
+PM_STUDIES_WIDE_FORMS(lineOf, compute, lineOfBody<N>);
 
 }  // namespace
 

@@ -273,6 +273,15 @@ TEST_F(ProfileViewTest, TheLegendFollowsTheDonutAndTheDaysTheServersOrder) {
             << row->objectName().toStdString();
         EXPECT_LE(pnl->width(), row->width() * 0.4 + 1);
         EXPECT_GE(pnl->geometry().right(), row->width() - 2) << "at the end of the row";
+        // The colour dot stands on the first line, just before the contract it names.
+        const QLabel* dot = row->findChild<QLabel*>("profile-dot");
+        ASSERT_NE(dot, nullptr);
+        const QRect side = row->findChild<QLabel*>("profile-side")->geometry();
+        EXPECT_GE(dot->geometry().center().y(), side.top()) << row->objectName().toStdString();
+        EXPECT_LE(dot->geometry().center().y(), side.bottom()) << row->objectName().toStdString();
+        EXPECT_LT(dot->geometry().right(), side.left());
+        EXPECT_LE(side.left() - dot->geometry().right(), 16 + 13 * 3 + 3 * 8 + 8)
+            << "the dot, the icon and the symbol, side by side";
     }
     EXPECT_EQ(view->findChild<QLabel*>("profile-net")->text(),
               app::profile::signedMoney(-2.0) + " net");

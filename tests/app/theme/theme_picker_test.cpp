@@ -17,6 +17,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/settings/appearance.h"
 #include "app/settings/system_brightness.h"
+#include "app/settings/theme_resolver.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/theme/themes.h"
@@ -175,8 +176,11 @@ TEST_F(ThemePickerTest, OpeningPreviewsNothingAndShowsTheCurrentRow) {
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->isHighlighted());
     EXPECT_TRUE(row->isCurrent());
-    EXPECT_EQ(picker->rowPixels(), 36);
-    EXPECT_EQ(row->height(), 36);
+    // The design's row at the trader's text size.
+    const int rowPixels =
+        static_cast<int>(std::lround(36 * shell::textScale(appearance.textSize())));
+    EXPECT_EQ(picker->rowPixels(), rowPixels);
+    EXPECT_EQ(row->height(), rowPixels);
     ASSERT_TRUE(processEventsUntil([&] {
         return picker->list()->verticalScrollBar()->value() > 0;
     })) << "scrolled into view";
@@ -265,7 +269,9 @@ TEST_F(ThemePickerTest, TheSheetTriesOnTheFirstTapAndKeepsOnTheSecond) {
     EXPECT_TRUE(picker->sheet());
     EXPECT_EQ(context->overlays().sheet(), picker);
     EXPECT_FALSE(picker->searchField()->hasFocus());
-    EXPECT_EQ(picker->rowPixels(), 52);
+    // The sheet's rows at the trader's text size, with the phone's larger text.
+    EXPECT_EQ(picker->rowPixels(),
+              std::lround(52 * shell::ThemeResolver::textScaleOf(appearance.textSize(), true)));
     EXPECT_EQ(picker->useButton()->text(), "Use PloverMint Dark");
     ThemeRow* dracula = picker->row(QStringLiteral("dracula"));
     picker->list()->ensureWidgetVisible(dracula);

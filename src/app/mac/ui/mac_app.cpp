@@ -130,11 +130,11 @@ QWidget* MacApp::appOf(std::int64_t viewId) const {
     return found != symbolWindows_.end() ? found->second.app.data() : nullptr;
 }
 
-// A right-to-left language mirrors the whole window; the views that stay left to right (charts,
-// ladders, tapes) set that themselves.
+// A right-to-left language mirrors the whole window and what it opens; the views that stay left to
+// right (charts, ladders, tapes) set that themselves.
 void MacApp::followDirection(HostView& window) const {
-    const bool rtl = i18n::Fmt::forLocale(services_.locales->currentLocale()).rtl();
-    window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    terminal::WindowContext::followDirection(
+        window, i18n::Fmt::forLocale(services_.locales->currentLocale()).rtl());
 }
 
 void MacApp::retranslate() {

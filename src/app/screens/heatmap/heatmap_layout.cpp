@@ -20,6 +20,10 @@ constexpr double kGroupInset = 1.5;
 constexpr double kHeaderHeight = 24;
 constexpr double kHeaderMinWidth = 72;
 constexpr double kHeaderMinHeight = 64;
+// The label's room in the strip, and the second line of a label too long for one even at the
+// smallest size: the strip grows by it.
+constexpr double kHeaderInset = 8;
+constexpr double kHeaderSecondLine = 12;
 constexpr double kGroupShade = 0.3;
 constexpr double kTileInset = 1;
 constexpr double kTileFrame = 1.5;
@@ -171,8 +175,11 @@ HeatTileContent heatTileContent(QSizeF inner, const std::function<double(double)
         content.change = withChange;
         return content;
     };
-    const auto readable = [&](QSizeF natural) {
-        return scaleFor(natural) >= heatmap_layout::kLeastTextScale;
+    // Readable: not scaled far down, and no text of it below the smallest size.
+    const auto readable = [&](QSizeF natural, double smallestText) {
+        const double scale = scaleFor(natural);
+        return scale >= heatmap_layout::kLeastTextScale &&
+               scale * smallestText >= terminal::kSmallestTextPixels;
     };
     if (inner.height() >= 50) {
         // The column: the icon over the symbol, the change below from a height of 74.
@@ -180,7 +187,7 @@ HeatTileContent heatTileContent(QSizeF inner, const std::function<double(double)
         const QSizeF column(
             std::max({content.disc, symbol, withChange ? change : 0.0}),
             content.disc + content.gap + symbolLine + (withChange ? changeLine : 0.0));
-        if (readable(column)) {
+        if (readable(column, withChange ? content.changeSize : content.symbolSize)) {
             return take(column, false, true, true, withChange);
         }
     }
@@ -188,14 +195,14 @@ HeatTileContent heatTileContent(QSizeF inner, const std::function<double(double)
     const double rowHeight = std::max(content.disc, symbolLine);
     const QSizeF row(content.disc + content.gap + symbol, rowHeight);
     const QSizeF rowWithChange(row.width() + content.gap + change, rowHeight);
-    if (readable(rowWithChange)) {
+    if (readable(rowWithChange, content.changeSize)) {
         return take(rowWithChange, true, true, true, true);
     }
-    if (readable(row)) {
+    if (readable(row, content.symbolSize)) {
         return take(row, true, true, true, false);
     }
     const QSizeF alone(symbol, symbolLine);
-    if (readable(alone)) {
+    if (readable(alone, content.symbolSize)) {
         return take(alone, true, false, true, false);
     }
     return take(QSizeF(content.disc, content.disc), false, true, false, false);
@@ -252,6 +259,11 @@ HeatmapLayout heatmapLayout(const HeatmapLayoutInput& input) {
         const std::optional<QString> name =
             input.categoryName ? input.categoryName(group.category) : std::nullopt;
         groupBox.label = name.value_or(texts.phone.markets.otherCategory());
+        if (groupBox.header > 0 &&
+            symbolWidths.width(terminal::kSmallestTextPixels, groupBox.label) >
+                box.width() - 2 * kHeaderInset) {
+            groupBox.header += kHeaderSecondLine;
+        }
         out.groups.push_back(groupBox);
 
         tileWeights.clear();

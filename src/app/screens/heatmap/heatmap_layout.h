@@ -61,7 +61,8 @@ struct HeatGroupBox {
     QString changeText;
     double change = 0.0;
     QRectF rect;
-    double header = 0;  // 24 with a header strip, else 0
+    // 24 with a header strip (36 where its label takes two lines), else 0
+    double header = 0;
     QColor fill;
     QColor ink;
 };

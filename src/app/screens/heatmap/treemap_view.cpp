@@ -4,6 +4,7 @@
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextOption>
 #include <QToolTip>
 
 #include <algorithm>
@@ -389,6 +390,17 @@ void TreemapView::paintGroup(QPainter& painter, const HeatGroupBox& group) {
     }
     labelFont.setPixelSize(size);
     const QFontMetricsF labelMetrics(labelFont);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (!showChange && labelMetrics.horizontalAdvance(group.label) > strip.width()) {
+        // Too long for one line even at the smallest size (one long word): on two, as the layout
+        // made the strip for.
+        QTextOption twoLines((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        twoLines.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        painter.setFont(labelFont);
+        painter.setPen(group.ink);
+        painter.drawText(strip, group.label, twoLines);
+        return;
+    }
     const double labelRoom = showChange ? withChange : strip.width();
     QString label = labelMetrics.elidedText(group.label, Qt::ElideRight, labelRoom);
     // An ellipsis alone names nothing: the strip then shows the change only.
@@ -397,7 +409,6 @@ void TreemapView::paintGroup(QPainter& painter, const HeatGroupBox& group) {
         showChange = true;
     }
     const double labelWidth = labelMetrics.horizontalAdvance(label);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
     painter.setFont(labelFont);
     painter.setPen(group.ink);
     const QRectF labelBox =

@@ -22,7 +22,6 @@ constexpr int kSide = 16;
 constexpr int kRankCell = 40;
 constexpr int kMinTrader = 180;
 constexpr std::array<int, 5> kFigureCells{64, 72, 112, 88, 112};
-constexpr int kFigures = 64 + 72 + 112 + 88 + 112;
 constexpr int kWideAvatar = 26;
 constexpr int kNarrowAvatar = 28;
 constexpr int kNarrowSide = 12;
@@ -61,6 +60,27 @@ QFont headerFont(const QFont& base) {
     QFont font = textFont(base, 10, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     return font;
+}
+
+// The figure columns' widths: the design's, or what a longer header needs to read whole, taken
+// from the trader's column.
+struct FigureCells {
+    std::array<double, 5> widths{};
+    double total = 0;
+};
+
+FigureCells figureCells(const QFont& base) {
+    const auto& texts = i18n::t().ranks.column;
+    const std::array<QString, 5> labels{texts.trades(), texts.winRate(), texts.gross(),
+                                        texts.fees(), texts.net()};
+    const QFontMetricsF metrics(headerFont(base));
+    FigureCells cells;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        cells.widths[i] = std::max<double>(
+            kFigureCells[i], std::ceil(metrics.horizontalAdvance(labels[i].toUpper()) + 8));
+        cells.total += cells.widths[i];
+    }
+    return cells;
 }
 
 QColor alpha(std::uint32_t colour, double opacity) {
@@ -127,10 +147,11 @@ class HeaderItem final : public QWidget {
              startAlign(*this));
         const std::array<QString, 5> labels{texts.trades(), texts.winRate(), texts.gross(),
                                             texts.fees(), texts.net()};
-        double x = width() - kSide - kFigures;
+        const FigureCells cells = figureCells(font());
+        double x = width() - kSide - cells.total;
         for (std::size_t i = 0; i < labels.size(); ++i) {
-            draw(startRect(*this, x, 0, kFigureCells[i], h), labels[i], endAlign(*this));
-            x += kFigureCells[i];
+            draw(startRect(*this, x, 0, cells.widths[i], h), labels[i], endAlign(*this));
+            x += cells.widths[i];
         }
     }
 
@@ -305,11 +326,12 @@ void LeaderLine::paintWide(QPainter& painter, const terminal::TerminalTheme& the
     }
     const std::array<const LeaderFigure*, 5> figures{&texts_.trades, &texts_.winRate, &texts_.gross,
                                                      &texts_.fees, &texts_.net};
-    double x = width() - kSide - kFigures;
+    const FigureCells cells = figureCells(font());
+    double x = width() - kSide - cells.total;
     for (std::size_t i = 0; i < figures.size(); ++i) {
-        drawFigure(painter, font(), *figures[i], startRect(*this, x, 0, kFigureCells[i], h),
+        drawFigure(painter, font(), *figures[i], startRect(*this, x, 0, cells.widths[i], h),
                    endAlign(*this));
-        x += kFigureCells[i];
+        x += cells.widths[i];
     }
 }
 
@@ -426,8 +448,8 @@ int LeaderBoard::tableWidth() const {
     for (const auto* line : lines_) {
         trader = std::max(trader, line->traderWidth());
     }
-    const int wanted =
-        2 * leader_board::kSide + leader_board::kRankCell + trader + leader_board::kFigures;
+    const int wanted = 2 * leader_board::kSide + leader_board::kRankCell + trader +
+                       static_cast<int>(std::ceil(leader_board::figureCells(font()).total));
     return std::max(wanted, width());
 }
 

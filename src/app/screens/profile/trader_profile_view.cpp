@@ -101,13 +101,17 @@ class FitInRow : public QObject {
         QFont font = figure_->font();
         font.setPixelSize(pixels_);
         const int natural = QFontMetrics(font).horizontalAdvance(figure_->text());
+        // Smaller where it must, never below the smallest size: a figure still too wide takes
+        // more of the row, whole.
         if (natural > room) {
-            font.setPixelSize(std::max(1, pixels_ * room / natural));
+            font.setPixelSize(std::max(static_cast<int>(terminal::kSmallestTextPixels),
+                                       pixels_ * room / natural));
         }
         if (figure_->font() != font) {
             figure_->setFont(font);
         }
-        figure_->setMaximumWidth(room);
+        figure_->setMaximumWidth(
+            std::max(room, QFontMetrics(font).horizontalAdvance(figure_->text()) + 1));
     }
 
     QWidget* row_;
@@ -441,9 +445,11 @@ QWidget* TraderProfileView::makePortfolio(const std::vector<api::HoldingWire>& p
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        line->addWidget(profileLabel(row, QStringLiteral("\u25CF"), profileFont(12), colours[i]));
         auto* words = new QVBoxLayout();
         auto* top = new QHBoxLayout();
+        // The slice's colour dot stands by the contract it names, on its first line.
+        top->addWidget(profileLabel(row, QStringLiteral("\u25CF"), profileFont(12), colours[i],
+                                    QStringLiteral("profile-dot")));
         top->addWidget(new terminal::SymbolIcon(holding.symbol, 16, row));
         top->addWidget(profileLabel(row, holding.symbol, profileFont(13, QFont::Bold), text));
         const QString qty = fmt.number(std::abs(holding.netQty), 0);

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QSvgRenderer>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "app/screens/community_screens.h"
 #include "app/screens/settings_screen.h"
 #include "app/settings/appearance.h"
+#include "app/settings/theme_resolver.h"
 #include "app/settings/trader_prefs.h"
 #include "app/shell/router.h"
 #include "app/shell/ui/account_menu.h"
@@ -38,7 +41,6 @@ namespace pm::app::shell {
 
 namespace {
 
-constexpr double kCompactTextScale = 1.1;
 const QString kMarkAsset = QStringLiteral("brand/plovermint-mark.svg");
 const QString kProductName = QStringLiteral("PloverMint");
 
@@ -100,7 +102,7 @@ bool isCompact(const QWidget* widget) {
 }
 
 double layoutTextScale(bool compact, double factor) {
-    return compact ? factor * kCompactTextScale : factor;
+    return compact ? factor * ThemeResolver::kCompactTextScale : factor;
 }
 
 double layoutTextScale(const QWidget* widget, double factor) {
@@ -159,15 +161,44 @@ QString BarItem::label() const {
 }
 
 QRect BarItem::boxRect() const {
-    return {(kWidth - kBoxWidth) / 2, 0, kBoxWidth, kBoxHeight};
+    return {(itemWidth() - kBoxWidth) / 2, 0, kBoxWidth, kBoxHeight};
 }
+
+namespace {
+
+// How a bar item's label is set in the item's width: broken between words, and inside a word only
+// where the word alone is wider.
+QTextOption barLabelOption() {
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// The height of the label's lines at `font` in `width`.
+double barLabelHeight(const QFont& font, const QString& text, int width) {
+    QTextLayout layout(text, font);
+    layout.setTextOption(barLabelOption());
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+}  // namespace
 
 QFont BarItem::labelFont() const {
     QFont font = this->font();
     font.setPixelSize(kLabelPixelSize);
     font.setWeight(selected_ ? QFont::DemiBold : QFont::Medium);
-    // One line, scaled down to fit the item's width.
-    for (int size = kLabelPixelSize; size > 6; --size) {
+    // One line, a little smaller where it must, never below the smallest text: a label still too
+    // wide goes on to a second line.
+    for (int size = kLabelPixelSize; size >= static_cast<int>(terminal::kSmallestTextPixels);
+         --size) {
         font.setPixelSize(size);
         if (QFontMetrics(font).horizontalAdvance(label()) <= kWidth) {
             break;
@@ -176,10 +207,21 @@ QFont BarItem::labelFont() const {
     return font;
 }
 
+int BarItem::itemWidth() const {
+    // The widest weight (the selected one's), so that choosing an item does not move the bar.
+    QFont font = labelFont();
+    font.setWeight(QFont::DemiBold);
+    const int need = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(label())));
+    return std::clamp(need + 2, kWidth, kMostWidth);
+}
+
 QSize BarItem::sizeHint() const {
-    QFont font = this->font();
-    font.setPixelSize(kLabelPixelSize);
-    return {kWidth, kBoxHeight + kLabelGap + QFontMetrics(font).height()};
+    QFont font = labelFont();
+    font.setWeight(QFont::DemiBold);
+    const int width = itemWidth();
+    const double lines = std::max(static_cast<double>(QFontMetrics(font).height()),
+                                  barLabelHeight(font, label(), width));
+    return {width, kBoxHeight + kLabelGap + static_cast<int>(std::ceil(lines))};
 }
 
 void BarItem::refresh() {
@@ -187,6 +229,7 @@ void BarItem::refresh() {
     setText(text);
     setAccessibleName(text);
     setAccessibleDescription(selected_ ? QStringLiteral("selected") : QString());
+    setFixedSize(sizeHint());
     update();
 }
 
@@ -208,9 +251,9 @@ void BarItem::paintEvent(QPaintEvent*) {
     painter.drawText(box, Qt::AlignCenter, QString(QChar(section_.icon)));
     painter.setFont(labelFont());
     painter.setPen(selected_ ? accent : soft);
-    const QRect labelRect(0, box.bottom() + 1 + kLabelGap, kWidth,
+    const QRect labelRect(0, box.bottom() + 1 + kLabelGap, width(),
                           height() - box.height() - kLabelGap);
-    painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label());
+    painter.drawText(QRectF(labelRect), label(), barLabelOption());
 }
 
 // --- ActivityBar ---
@@ -315,6 +358,28 @@ void ActivityBar::refresh() {
     settings_->setTheme(shown);
     settings_->setSelected(currentIndex_ == kSettingsBranch);
     update();
+}
+
+bool ActivityBar::event(QEvent* event) {
+    // An item's size changed (its label in another language): the bar follows its widest.
+    if (event->type() == QEvent::LayoutRequest) {
+        fitWidth();
+    }
+    return QWidget::event(event);
+}
+
+void ActivityBar::fitWidth() {
+    int widest = 0;
+    for (const BarItem* item : items_) {
+        widest = std::max(widest, item->sizeHint().width());
+    }
+    if (settings_ != nullptr) {
+        widest = std::max(widest, settings_->sizeHint().width());
+    }
+    const int width = std::max(kWidth, widest + (kWidth - BarItem::kWidth));
+    if (width != this->width() || minimumWidth() != width) {
+        setFixedWidth(width);
+    }
 }
 
 void ActivityBar::paintEvent(QPaintEvent*) {

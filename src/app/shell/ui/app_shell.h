@@ -63,7 +63,9 @@ std::vector<BarSection> barSections(bool strategyAccess);
 // The settings item below the bar's gap (branch 5).
 BarSection settingsSection();
 
-// One tappable item of the bar: a 36 × 32 icon box over its label, 60 wide. Selected: the box
+// One tappable item of the bar: a 36 × 32 icon box over its label, 60 wide (wider where its label
+// needs it even at the smallest text size, and a label too long for that takes a second line).
+// Selected: the box
 // in the accent colour with the icon in the heavier face on it, the label in the accent at weight
 // 600; else the chart's soft text colour, weight 500. Its sizes never follow the text size.
 class BarItem : public QAbstractButton {
@@ -77,6 +79,8 @@ class BarItem : public QAbstractButton {
     static constexpr int kLabelGap = 3;
     static constexpr int kLabelPixelSize = 10;
     static constexpr int kBelow = 6;
+    // The widest an item grows for its label.
+    static constexpr int kMostWidth = 84;
 
     BarItem(BarSection section, QWidget* parent = nullptr);
 
@@ -88,8 +92,11 @@ class BarItem : public QAbstractButton {
     QString label() const;
     // The icon box inside the item.
     QRect boxRect() const;
-    // The label's font: 10 pixels (smaller when it must, to fit), weight 600 or 500.
+    // The label's font: 10 pixels (9 where that fits it on one line, else it takes two lines),
+    // weight 600 or 500.
     QFont labelFont() const;
+    // The item's width: 60, or what its label needs at the smallest size, at most `kMostWidth`.
+    int itemWidth() const;
 
     QSize sizeHint() const override;
 
@@ -104,9 +111,10 @@ class BarItem : public QAbstractButton {
     terminal::TerminalTheme theme_;
 };
 
-// The vertical bar of the desktop shell: 64 wide on the sunken chrome colour with a border on
-// its end side; from the top the product mark, the sections, a gap, the settings item and the
-// account button. It follows the identity (the bot section comes and goes with strategy access).
+// The vertical bar of the desktop shell: 64 wide (wider where an item's label needs it) on the
+// sunken chrome colour with a border on its end side; from the top the product mark, the sections,
+// a gap, the settings item and the account button. It follows the identity (the bot section comes
+// and goes with strategy access).
 class ActivityBar : public QWidget {
     Q_OBJECT
 
@@ -134,10 +142,13 @@ class ActivityBar : public QWidget {
     QWidget* accountButton() const { return account_; }
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
     void rebuildSections();
+    // As wide as its widest item needs, never below `kWidth`.
+    void fitWidth();
     void refresh();
     terminal::TerminalTheme theme() const;
 

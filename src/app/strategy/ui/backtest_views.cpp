@@ -22,9 +22,9 @@
 #include "app/strategy/ui/bot_view_style.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/terminal/ui/flow_layout.h"
+#include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
-#include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 
@@ -162,6 +162,8 @@ BacktestChart::BacktestChart(api::BacktestReportWire report, double height, QWid
     area_ = new BacktestEquityArea(*this);
     area_->setFixedHeight(static_cast<int>(std::lround(height)));
     legend_ = new QWidget(this);
+    // The legend names the lines a trader reads: notices stand above it.
+    terminal::keepClearOfNotices(*legend_);
     new terminal::FlowLayout(legend_, kLegendGap, 4);
     column->addWidget(area_);
     column->addWidget(legend_);
@@ -202,8 +204,8 @@ void BacktestChart::refresh() {
 BacktestFigures::BacktestFigures(api::BacktestReportWire report, bool compact, QWidget* parent)
     : QWidget(parent), report_(std::move(report)), compact_(compact) {
     setObjectName(QStringLiteral("backtest-figures"));
-    // The figures stay readable while a snack bar tells of a save.
-    terminal::keepClearOfSnackBars(*this);
+    // The figures stay readable while a snack bar tells of a save or a toast of a fill.
+    terminal::keepClearOfNotices(*this);
     QVBoxLayout* column = bareColumn(this);
     simulated_ = terminal::plainLabel(this);
     simulated_->setObjectName(QStringLiteral("backtest-simulated"));

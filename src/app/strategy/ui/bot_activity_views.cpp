@@ -81,10 +81,15 @@ void startRebalanceNow(QWidget* context, StrategyController& controller) {
     core::detach(confirmRebalanceNow(context, controller), QStringLiteral("rebalance now"));
 }
 
-// The dot before a pick's symbol, 6 from the row's top.
+// The dot before a pick's symbol, at the middle of the symbol's line.
 class PickDot : public QWidget {
   public:
-    explicit PickDot(QWidget* parent) : QWidget(parent) { setFixedSize(kPickDot, kPickDot + 6); }
+    explicit PickDot(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("bot-pick-dot"));
+        setFixedSize(kPickDot, kPickDot + 6);
+    }
+    // As high as the line it marks.
+    void setLineHeight(int height) { setFixedHeight(std::max(kPickDot, height)); }
     void setColour(const QColor& colour) {
         if (colour != colour_) {
             colour_ = colour;
@@ -99,7 +104,7 @@ class PickDot : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour_);
-        painter.drawEllipse(QRectF(0, 6, kPickDot, kPickDot));
+        painter.drawEllipse(QRectF(0, (height() - kPickDot) / 2.0, kPickDot, kPickDot));
     }
 
   private:
@@ -135,6 +140,7 @@ class PickRowView : public QWidget {
         dot_->setColour(argb(pickStateColor(theme, pick.state)));
         symbol_->setText(pick.symbol);
         terminal::setLabelLook(symbol_, activityFont(12, QFont::DemiBold), activityStrong(theme));
+        dot_->setLineHeight(symbol_->fontMetrics().height());
         sentence_->setText(sentence);
         terminal::setLabelLook(sentence_, activityFont(12), argb(theme.chrome.textSecondary));
         // Expressions are the trader's own text as the server echoes it: never markup.
@@ -208,16 +214,47 @@ void BotPhrases::setPhrases(const QStringList& phrases) {
 
 void BotPhrases::refresh() {
     const i18n::Translations& texts = i18n::t();
-    const QString after = unbrokenPhrase(phraseSeparator(texts));
-    QStringList pieces;
-    for (qsizetype i = 0; i < phrases_.size(); ++i)
-        pieces << unbrokenPhrase(phrases_[i]) + (i + 1 < phrases_.size() ? after : QString());
-    setText(pieces.join(u' '));
-    setAccessibleName(phrases_.join(texts.strategy.activity.separator()));
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     const terminal::TextStyle look = style_.value_or(
         terminal::TextStyle{.font = activityFont(11), .color = activitySoft(theme)});
     terminal::setLabelLook(this, look.font, look.color);
+    // Lines break between phrases; a phrase longer than the whole line breaks between its words.
+    const QFontMetrics metrics(look.font);
+    const int room = contentsRect().width();
+    const auto kept = [&](const QString& phrase) {
+        return room > 0 && metrics.horizontalAdvance(phrase) > room ? phrase
+                                                                    : unbrokenPhrase(phrase);
+    };
+    const QString after = unbrokenPhrase(phraseSeparator(texts));
+    QStringList pieces;
+    for (qsizetype i = 0; i < phrases_.size(); ++i)
+        pieces << kept(phrases_[i]) + (i + 1 < phrases_.size() ? after : QString());
+    const QString text = pieces.join(u' ');
+    if (text != this->text())
+        setText(text);
+    setAccessibleName(phrases_.join(texts.strategy.activity.separator()));
+}
+
+void BotPhrases::setOneLineHint(bool oneLine) {
+    if (oneLine != oneLineHint_) {
+        oneLineHint_ = oneLine;
+        updateGeometry();
+    }
+}
+
+QSize BotPhrases::sizeHint() const {
+    if (!oneLineHint_ || !wordWrap()) {
+        return QLabel::sizeHint();
+    }
+    const QMargins m = contentsMargins();
+    const int width =
+        QFontMetrics(font()).horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+    return {width, heightForWidth(width)};
+}
+
+void BotPhrases::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    refresh();
 }
 
 // --- BotHeartbeat ---
@@ -258,6 +295,9 @@ void BotVersionLabel::refresh() {
     const terminal::TextStyle look = style_.value_or(
         theme.number({.color = theme.chart->textSoft.value_or(theme.chart->text), .size = 11}));
     terminal::setLabelLook(this, look.font, look.color);
+    // "v3" starts where the page's lines start, also in a right-to-left language.
+    setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                 Qt::AlignVCenter);
     if (parts_.size() < 2) {
         setTextFormat(Qt::PlainText);
         setText(parts_.isEmpty() ? QString() : parts_.front());

@@ -40,11 +40,20 @@ class BotPhrases : public QLabel {
     const QStringList& phrases() const { return phrases_; }
     void setPhrases(const QStringList& phrases);
 
+    // Asks for the width of all its phrases on one line (beside other items of a flow), still
+    // wrapping between them where it is given less.
+    void setOneLineHint(bool oneLine);
+    QSize sizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void refresh();
 
     QStringList phrases_;
     std::optional<terminal::TextStyle> style_;
+    bool oneLineHint_ = false;
 };
 
 // "Checked 3 min ago · next check in 12 min · next rebalance 14:00", redrawn every 15 seconds

@@ -36,12 +36,15 @@ QColor eventListSoft(const terminal::TerminalTheme& theme) {
     return argb(theme.chart->textSoft.value_or(theme.chart->text));
 }
 
-// The round mark before a row's text, 4 from the row's top.
+// The round mark before a row's text, at the middle of the text's first line.
 class EventMark : public QWidget {
   public:
     explicit EventMark(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("bot-event-mark"));
         setFixedSize(kEventMark, kEventMark + 4);
     }
+    // As high as the line it marks.
+    void setLineHeight(int height) { setFixedHeight(std::max(kEventMark, height)); }
     void setColour(const QColor& colour) {
         if (colour != colour_) {
             colour_ = colour;
@@ -55,7 +58,7 @@ class EventMark : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour_);
-        painter.drawEllipse(QRectF(0, 4, kEventMark, kEventMark));
+        painter.drawEllipse(QRectF(0, (height() - kEventMark) / 2.0, kEventMark, kEventMark));
     }
 
   private:
@@ -96,6 +99,7 @@ class EventRowView : public QWidget {
         mark_->setColour(argb(data.mark));
         text_->setText(data.text);
         terminal::setLabelLook(text_, eventListFont(12), argb(theme.chrome.textSecondary));
+        mark_->setLineHeight(text_->fontMetrics().height());
         setCursor(symbol_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setAccessibleName(time_->text() + u' ' + data.text);
     }

@@ -212,9 +212,9 @@ BotTopBar::BotTopBar(StrategyController& controller, std::function<void()> onHis
     secondRow_ = new terminal::FlowLayout(second_, kSecondLineGap, 2);
     secondRow_->setContentsMargins(0, 0, 0, 0);
     heartbeat_ = new BotHeartbeat(controller_, second_);
-    // One line beside the day's result: a wrapped label in a flow takes the narrow width of its
-    // size hint and stacks its phrases. Short of room, the flow moves it below the day instead.
-    heartbeat_->setWordWrap(false);
+    // One line beside the day's result: short of room, the flow moves it below the day, and
+    // where even the whole line is too short it wraps between its phrases.
+    heartbeat_->setOneLineHint(true);
     secondRow_->addWidget(heartbeat_);
 
     auto* left = new QVBoxLayout;

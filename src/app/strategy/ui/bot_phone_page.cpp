@@ -433,6 +433,9 @@ void BotPhonePage::refreshLook() {
     history_->setAccessibleName(texts.strategy.history());
     starters_->setText(texts.strategy.firstVisit.back());
     terminal::setLabelLook(name_, interfaceFont(18, QFont::DemiBold), argb(theme.chrome.text));
+    // The trader's name for the bot starts where the page's lines start, in whatever script.
+    name_->setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                        Qt::AlignVCenter);
     const struct {
         QPushButton* button;
         char16_t glyph;

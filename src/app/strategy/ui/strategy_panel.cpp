@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -80,6 +81,27 @@ BotVersions versionsOf(const StrategyController& controller) {
             .nextRebalanceMs = controller.nextRebalance()};
 }
 
+// A rule's dot, as high as the sentence's first line and at its middle.
+class RuleDot : public QWidget {
+  public:
+    RuleDot(QColor colour, QWidget* parent) : QWidget(parent), colour_(std::move(colour)) {
+        setObjectName(QStringLiteral("rule-dot"));
+        setFixedSize(kRuleDot, std::max(kRuleDot, QFontMetrics(interfaceFont(12)).height()));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour_);
+        painter.drawEllipse(QRectF(0, (height() - kRuleDot) / 2.0, kRuleDot, kRuleDot));
+    }
+
+  private:
+    QColor colour_;
+};
+
 // A row of a rule: a faint dot and the sentence.
 QWidget* ruleRow(const api::StrategyRuleWire& rule, const QColor& dotColour,
                  const QColor& textColour, QWidget* parent) {
@@ -87,14 +109,7 @@ QWidget* ruleRow(const api::StrategyRuleWire& rule, const QColor& dotColour,
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(8);
-    auto* dot = new QLabel(row);
-    dot->setFixedSize(kRuleDot, kRuleDot);
-    dot->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;")
-                           .arg(dotColour.name(QColor::HexArgb))
-                           .arg(kRuleDot / 2));
-    line->addWidget(dot, 0, Qt::AlignTop);
-    line->setAlignment(dot, Qt::AlignTop);
-    dot->setContentsMargins(0, 6, 0, 0);
+    line->addWidget(new RuleDot(dotColour, row), 0, Qt::AlignTop);
     auto* sentence = new RuleText(rule, {.color = textColour}, row);
     sentence->setObjectName(QStringLiteral("rule-sentence"));
     line->addWidget(sentence, 1);

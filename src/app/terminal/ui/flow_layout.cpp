@@ -78,7 +78,13 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
             continue;
         }
         QSize hint = item->sizeHint();
-        hint.setWidth(std::min(hint.width(), std::max(0, area.width())));
+        if (hint.width() > area.width()) {
+            // Wider than the line: the line's width, and the height the item needs there.
+            hint.setWidth(std::max(0, area.width()));
+            if (item->hasHeightForWidth()) {
+                hint.setHeight(std::max(hint.height(), item->heightForWidth(hint.width())));
+            }
+        }
         if (x > 0 && x + hint.width() > area.width()) {
             x = 0;
             y += lineHeight + vGap_;

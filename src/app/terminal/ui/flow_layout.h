@@ -6,7 +6,8 @@
 namespace pm::app::terminal {
 
 // Lays its items out in lines from the start edge, moving to a new line when the next item would
-// pass the end edge; items keep their size hints (an item wider than the line gets the line).
+// pass the end edge; items keep their size hints (an item wider than the line gets the line, and
+// the height it needs at that width when it has one).
 // Lines follow the widget's layout direction.
 class FlowLayout : public QLayout {
   public:

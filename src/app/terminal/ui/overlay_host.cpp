@@ -234,6 +234,51 @@ QRect OverlayHost::windowRect() const {
     return context_.window()->rect();
 }
 
+namespace {
+
+constexpr const char* kKeepClear = "pm-keep-clear-of-notices";
+// The room between a notice raised above a part and that part.
+constexpr int kNoticeGap = 12;
+
+}  // namespace
+
+void keepClearOfNotices(QWidget& widget) {
+    widget.setProperty(kKeepClear, true);
+}
+
+std::vector<QRect> keptClearOfNotices(const QWidget& window) {
+    std::vector<QRect> parts;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->property(kKeepClear).toBool() || !widget->isVisible() ||
+            widget->window() != window.window()) {
+            continue;
+        }
+        const QRect shown = widget->visibleRegion().boundingRect();
+        if (!shown.isEmpty()) {
+            parts.push_back(shown.translated(widget->mapTo(&window, QPoint(0, 0))));
+        }
+    }
+    return parts;
+}
+
+QRect noticePlace(QRect place, const QRect& window, const std::vector<QRect>& clear) {
+    // Raising the notice above one part may bring it over another above that: go on until it
+    // covers none.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect& part : clear) {
+            if (place.intersects(part) && place.top() >= window.top()) {
+                place.moveBottom(part.top() - 1 - kNoticeGap);
+                moved = true;
+            }
+        }
+    }
+    if (place.top() < window.top()) {
+        place.moveTop(window.top());
+    }
+    return place;
+}
+
 Toast* OverlayHost::showToast(const QString& message, ToastKind kind) {
     dismissToast();
     auto* toast = new Toast(message, kind, context_.window());
@@ -244,7 +289,11 @@ Toast* OverlayHost::showToast(const QString& message, ToastKind kind) {
         const int bottom = static_cast<int>(std::lround(margins.bottom));
         const int width = std::max(1, window.width() - 2 * side);
         const int height = shown.cardHeightFor(width);
-        const QRect card(side, window.height() - bottom - height, width, height);
+        QRect card(side, window.height() - bottom - height, width, height);
+        // A toast that would lie over the figures a trader reads stands above them.
+        if (const QWidget* top = widget.parentWidget()) {
+            card = noticePlace(card, window, keptClearOfNotices(*top));
+        }
         return card.adjusted(-Toast::kShadow, -Toast::kShadow, Toast::kShadow, Toast::kShadow);
     });
     toast->show();

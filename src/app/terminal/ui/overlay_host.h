@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "app/settings/terminal_theme.h"
 #include "app/terminal/toast_kind.h"
@@ -38,6 +39,16 @@ ToastMargins toastMargins(double windowWidth);
 // The share of the window's height a sheet may take: the fraction asked for when it lies in
 // (0, 1], else 0.9.
 double sheetHeightCap(double fraction);
+
+// Marks `widget` as one no notice (a toast, a snack bar) covers while both show: a banner at the
+// window's foot, the figures and legends a trader reads at a page's foot. The notice then stands
+// above it.
+void keepClearOfNotices(QWidget& widget);
+// The shown parts of the window's widgets marked so, in the window's coordinates.
+std::vector<QRect> keptClearOfNotices(const QWidget& window);
+// Where a notice goes in its window: at its own place, raised above every shown part of `clear`
+// (window rectangles) that it would cover, and never above the window's top.
+QRect noticePlace(QRect place, const QRect& window, const std::vector<QRect>& clear);
 
 // One toast: the kind's icon and the message as plain text on a raised card with a border in
 // the kind's colour. Painted by itself; the host places it and ends it.

@@ -83,6 +83,25 @@ void PaneHeaderView::setCells(std::vector<PaneHeaderCell> cells) {
         hideTooltip();
     }
     viewport()->update();
+    emit cellsChanged();
+}
+
+double PaneHeaderView::labelNeed(int logical, bool arrow) const {
+    if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
+        return 0;
+    }
+    const PaneHeaderCell& cell = cells_[logical];
+    const double arrowRoom = arrow && cell.onTap ? kArrowSize + kArrowGap : 0;
+    return std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(cell.label) + arrowRoom +
+                     2 * kPaneCellPadding + 1);
+}
+
+bool PaneHeaderView::labelCut(int logical) const {
+    if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
+        return false;
+    }
+    return placement(logical, QRect(0, 0, sectionSize(logical), height())).text !=
+           cells_[logical].label;
 }
 
 QFont PaneHeaderView::labelFont() const {
@@ -196,15 +215,21 @@ void PaneHeaderView::hover(int logical) {
     const auto* cell = sortableAt(logical);
     if (cell == nullptr) {
         viewport()->unsetCursor();
+    } else {
+        viewport()->setCursor(Qt::PointingHandCursor);
+    }
+    // A sortable header says what a tap sorts by, with its whole label; one that cannot be
+    // sorted shows its whole label where it reads cut.
+    if (cell == nullptr && !labelCut(logical)) {
         return;
     }
-    viewport()->setCursor(Qt::PointingHandCursor);
     tooltipTimer_ = clock_.singleShot(kTooltipDelay, [this] {
-        const auto* hoveredCell = sortableAt(hovered_);
-        if (hoveredCell == nullptr) {
+        if (hovered_ < 0 || hovered_ >= static_cast<int>(cells_.size())) {
             return;
         }
-        tooltip_ = i18n::t().bottomPane.sortBy({.column = hoveredCell->label});
+        const QString& label = cells_[static_cast<std::size_t>(hovered_)].label;
+        tooltip_ = sortableAt(hovered_) != nullptr ? i18n::t().bottomPane.sortBy({.column = label})
+                                                   : label;
         QToolTip::showText(hoverGlobal_, *tooltip_, this);
     });
 }

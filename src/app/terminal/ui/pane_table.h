@@ -58,6 +58,15 @@ class PaneHeaderView : public QHeaderView {
     // Where the label and the arrow of a section are drawn, in viewport coordinates.
     QRectF labelRect(int logical) const;
     QRectF arrowRect(int logical) const;
+    // The width a section needs to show its label whole, with room for the sort arrow where it
+    // can be sorted (`arrow`).
+    double labelNeed(int logical, bool arrow = true) const;
+    // Whether the section shows its label cut short: hovering it then shows the whole label.
+    bool labelCut(int logical) const;
+
+  signals:
+    // The cells (labels, sort arrows) changed.
+    void cellsChanged();
 
   protected:
     void paintSection(QPainter* painter, const QRect& rect, int logical) const override;

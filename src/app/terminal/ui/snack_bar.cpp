@@ -91,51 +91,6 @@ void SnackBar::paintEvent(QPaintEvent*) {
     painter.drawText(textRect(rect()), Qt::TextWordWrap | Qt::AlignVCenter | side, text_);
 }
 
-namespace {
-
-constexpr const char* kKeepClear = "pm-keep-clear-of-snack-bars";
-
-// The shown parts of the window's widgets that the bar keeps clear of, in the window's
-// coordinates.
-std::vector<QRect> keptClear(const QWidget& window) {
-    std::vector<QRect> parts;
-    for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->property(kKeepClear).toBool() || !widget->isVisible() ||
-            widget->window() != window.window()) {
-            continue;
-        }
-        const QRect shown = widget->visibleRegion().boundingRect();
-        if (!shown.isEmpty()) {
-            parts.push_back(shown.translated(widget->mapTo(&window, QPoint(0, 0))));
-        }
-    }
-    return parts;
-}
-
-}  // namespace
-
-void keepClearOfSnackBars(QWidget& widget) {
-    widget.setProperty(kKeepClear, true);
-}
-
-QRect snackBarPlace(QRect place, const QRect& window, const std::vector<QRect>& clear) {
-    // Raising the bar above one part may bring it over another above that: go on until it
-    // covers none.
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (const QRect& part : clear) {
-            if (place.intersects(part) && place.top() >= window.top()) {
-                place.moveBottom(part.top() - 1 - kSnackMargin);
-                moved = true;
-            }
-        }
-    }
-    if (place.top() < window.top()) {
-        place.moveTop(window.top());
-    }
-    return place;
-}
-
 SnackBar* showSnackBar(OverlayHost& host, const QString& text, SnackBarOptions options) {
     auto* bar = new SnackBar(text, options.error);
     bar->setColours(options.background, options.foreground);
@@ -144,7 +99,7 @@ SnackBar* showSnackBar(OverlayHost& host, const QString& text, SnackBarOptions o
         OverlayHost::Layer::snackBar, bar, [](const QRect& window, const QWidget& widget) {
             const QRect place = static_cast<const SnackBar&>(widget).placeIn(window);
             const QWidget* top = widget.parentWidget();
-            return top != nullptr ? snackBarPlace(place, window, keptClear(*top)) : place;
+            return top != nullptr ? noticePlace(place, window, keptClearOfNotices(*top)) : place;
         });
     bar->setLayoutDirection(bar->parentWidget() != nullptr ? bar->parentWidget()->layoutDirection()
                                                            : Qt::LeftToRight);

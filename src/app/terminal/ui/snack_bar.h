@@ -59,14 +59,6 @@ struct SnackBarOptions {
     std::optional<QColor> foreground;
 };
 
-// Marks `widget` as one the bar never covers while both show (a banner at the window's foot, the
-// figures at a page's foot): the bar then stands above it.
-void keepClearOfSnackBars(QWidget& widget);
-// Where the bar goes in its window: at its own place (`SnackBar::placeIn`), raised above every
-// shown part of `clear` (window rectangles) that it would cover, and never above the window's
-// top.
-QRect snackBarPlace(QRect place, const QRect& window, const std::vector<QRect>& clear);
-
 // Shows the bar in the host's snack-bar layer: one at a time, a new one replaces the one shown.
 // It goes after its duration.
 SnackBar* showSnackBar(OverlayHost& host, const QString& text, SnackBarOptions options = {});

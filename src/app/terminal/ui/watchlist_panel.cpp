@@ -106,9 +106,7 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
             PaneCellText{.text = text, .color = color, .numeric = true, .weight = weight}, family,
             rtl);
     };
-    if (layout.lastShown) {
-        figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
-    }
+    figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
     if (boxes.change) {
         figure(*boxes.change, texts.change, row.changeColor, QFont::Medium);
     }
@@ -540,7 +538,6 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
       empty_(new QLabel(stack_)),
       list_(new WatchlistList(*model_, stack_)) {
     setObjectName(QStringLiteral("watchlist-panel"));
-    setMinimumWidth(1);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -592,7 +589,10 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
     WindowContext::keepFollowing(*this, [this] { restyle(); });
     connect(&i18n::Fmt::currentChanges(), &core::ChangeNotifier::changed, this,
             &WatchlistPanel::restyle);
-    layout_ = watchlistLayoutFor(width(), widthsOf(layout_));
+    // The scroll bar takes its room from the rows when it shows: they lay out again.
+    list_->verticalScrollBar()->installEventFilter(this);
+    layout_ = watchlistLayoutFor(width() - rowsChrome(), widthsOf(layout_));
+    setMinimumWidth(static_cast<int>(std::ceil(layout_.leastWidth)) + rowsChrome());
     list_->setLayoutFlags(layout_);
     applySort();
     restyle();
@@ -684,8 +684,28 @@ WatchlistWidths WatchlistPanel::widthsOf(const WatchlistLayout& layout) {
             .symbol = layout.symbolNeed};
 }
 
+int WatchlistPanel::rowsChrome() const {
+    // The rows are narrower than the panel by the list's frame and, while it shows, its scroll
+    // bar.
+    const QScrollBar* bar = list_->verticalScrollBar();
+    return 2 * list_->frameWidth() + (bar->isVisibleTo(list_) ? bar->width() : 0);
+}
+
+bool WatchlistPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+         event->type() == QEvent::Resize)) {
+        QMetaObject::invokeMethod(
+            this, [this] { relayout(widthsOf(layout_)); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void WatchlistPanel::relayout(const WatchlistWidths& widths) {
-    const WatchlistLayout next = watchlistLayoutFor(width(), widths);
+    const WatchlistLayout next = watchlistLayoutFor(width() - rowsChrome(), widths);
+    // The panel never narrows below the columns it always shows: the dock takes the room from
+    // its neighbours instead.
+    setMinimumWidth(static_cast<int>(std::ceil(next.leastWidth)) + rowsChrome());
     if (next != layout_) {
         layout_ = next;
         list_->setLayoutFlags(layout_);
@@ -698,7 +718,7 @@ void WatchlistPanel::relayout(const WatchlistWidths& widths) {
 
 void WatchlistPanel::fitFigureColumns() {
     // A figure is never cut: each figure column takes from the symbol's what its widest figure
-    // needs, in the weight it is drawn in.
+    // needs, in the weight it is drawn in, or its header's label.
     const QFontMetricsF medium(
         paneCellFont(PaneCellText{.numeric = true, .weight = QFont::Medium}, uiFontFamily()));
     const QFontMetricsF semiBold(
@@ -722,10 +742,16 @@ void WatchlistPanel::fitFigureColumns() {
     const auto column = [](double least, double widest) {
         return std::max(least, std::ceil(widest + 2 * kPaneCellPadding + 1));
     };
-    const WatchlistWidths widths{.last = column(C::kLast, last),
-                                 .change = column(C::kChange, change),
-                                 .percent = column(C::kChangePercent, percent),
-                                 .symbol = std::ceil(symbol + 2 * C::kRowPadding + 1)};
+    // The symbol's column holds the widest symbol with its icon inside the rows' padding, and
+    // its header's label whole inside the header's (the sort arrow, a moment's, may cut it).
+    const WatchlistWidths widths{
+        .last = column(std::max(C::kLast, header_->labelNeed(kLastSection, false)), last),
+        .change = column(std::max(C::kChange, header_->labelNeed(kChangeSection, false)), change),
+        .percent = column(std::max(C::kChangePercent, header_->labelNeed(kPercentSection, false)),
+                          percent),
+        .symbol = std::ceil(
+            std::max(kIconSize * (1 + SymbolCell::kGapRatio) + symbol + 2 * C::kRowPadding + 1,
+                     header_->labelNeed(kSymbolSection, false) + C::kPadding))};
     if (widths.last != layout_.last || widths.change != layout_.changeWidth ||
         widths.percent != layout_.percentWidth || widths.symbol != layout_.symbolNeed) {
         relayout(widths);
@@ -916,7 +942,6 @@ void WatchlistPanel::refreshHeader() {
     header_->setCells(std::move(cells));
     header_->setSectionHidden(kSparkSection, !layout_.sparkline);
     header_->setSectionHidden(kChangeSection, !layout_.change);
-    header_->setSectionHidden(kLastSection, !layout_.lastShown);
     applyHeaderWidths();
 }
 
@@ -924,10 +949,11 @@ void WatchlistPanel::applyHeaderWidths() {
     if (model_->columnCount() < WatchlistModel::kColumns) {
         return;
     }
-    const double fixed = (layout_.lastShown ? layout_.last : 0) + layout_.percentWidth +
+    const double fixed = layout_.last + layout_.percentWidth +
                          (layout_.sparkline ? C::kSparkline : 0) +
                          (layout_.change ? layout_.changeWidth : 0);
-    const double symbol = std::max(0.0, width() - C::kPadding - fixed);
+    // Over the rows, which the scroll bar narrows while it shows.
+    const double symbol = std::max(0.0, width() - rowsChrome() - C::kPadding - fixed);
     header_->resizeSection(kSymbolSection, static_cast<int>(symbol));
     header_->resizeSection(kSparkSection, static_cast<int>(C::kSparkline));
     header_->resizeSection(kLastSection, static_cast<int>(layout_.last));

@@ -154,6 +154,7 @@ class WatchlistPanel : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // Fonts, colours and fixed texts (theme, language, formatter), then the rest.
@@ -180,6 +181,8 @@ class WatchlistPanel : public QWidget {
     void applySort();
     void applyHeaderWidths();
     void relayout(const WatchlistWidths& widths);
+    // How much narrower than the panel its rows are.
+    int rowsChrome() const;
     static WatchlistWidths widthsOf(const WatchlistLayout& layout);
     void fitFigureColumns();
     void showMenu(const QString& symbol, QPoint globalPos);

@@ -22,9 +22,10 @@ WatchlistLayout watchlistLayoutFor(double width, const WatchlistWidths& widths) 
             .last = widths.last,
             .changeWidth = widths.change,
             .percentWidth = widths.percent,
-            .lastShown = !(widths.symbol > 0) ||
-                         width >= widths.symbol + widths.last + widths.percent + C::kPadding,
-            .symbolNeed = widths.symbol};
+            .symbolNeed = widths.symbol,
+            // A measured symbol's need holds its row's padding; the design's least symbol not.
+            .leastWidth = (widths.symbol > 0 ? widths.symbol : C::kSymbol + C::kPadding) +
+                          widths.last + widths.percent};
 }
 
 WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl) {
@@ -41,7 +42,7 @@ WatchRowBoxes watchRowBoxes(const QRectF& row, WatchlistLayout layout, bool rtl)
     if (layout.change) {
         boxes.change = take(layout.changeWidth);
     }
-    boxes.last = take(layout.lastShown ? layout.last : 0);
+    boxes.last = take(layout.last);
     if (layout.sparkline) {
         const QRectF slot = take(C::kSparkline + kWatchSparklineGap);
         boxes.sparkline =

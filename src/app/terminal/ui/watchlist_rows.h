@@ -58,9 +58,10 @@ struct WatchlistLayout {
     double last = WatchlistColumns::kLast;
     double changeWidth = WatchlistColumns::kChange;
     double percentWidth = WatchlistColumns::kChangePercent;
-    // A panel too narrow for the symbols beside both figures leaves the last price out.
-    bool lastShown = true;
-    double symbolNeed = 0;  // the widest symbol's need it was laid out for
+    double symbolNeed = 0;  // the widest symbol's need it was laid out for, its row's padding in
+    // The least width that shows the widest symbol, the last price and the change in percent
+    // whole: the columns the panel shows at every width (the sparkline and the change go first).
+    double leastWidth = 0;
 
     friend bool operator==(const WatchlistLayout&, const WatchlistLayout&) = default;
 };

@@ -1,6 +1,7 @@
 #include "app/terminal/ui/window_context.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <stdexcept>
@@ -81,6 +82,7 @@ WindowContext::WindowContext(QWidget* window, Options options)
         theme_ = TerminalTheme::builtInDark();
     }
     compact_ = isCompact();
+    textScale_ = textScale();
     window_->installEventFilter(this);
     core::TimerFactory& timers =
         options_.timers != nullptr ? *options_.timers : core::Clock::system();
@@ -92,6 +94,23 @@ WindowContext::~WindowContext() = default;
 
 bool WindowContext::isCompact() const {
     return window_->width() < kCompactWidth;
+}
+
+double WindowContext::textScale() const {
+    const shell::TextSize size = options_.appearance != nullptr ? options_.appearance->textSize()
+                                                                : shell::TextSize::standard;
+    return shell::ThemeResolver::textScaleOf(size, compact_);
+}
+
+void WindowContext::followDirection(QWidget& window, bool rightToLeft) {
+    const Qt::LayoutDirection direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    QGuiApplication::setLayoutDirection(direction);
+    window.setLayoutDirection(direction);
+}
+
+double WindowContext::textScaleOf(const QWidget* widget) {
+    const WindowContext* context = find(widget);
+    return context != nullptr ? context->textScale() : 1.0;
 }
 
 void WindowContext::setTheme(TerminalTheme theme) {
@@ -109,6 +128,11 @@ void WindowContext::refreshTheme() {
     }
     TerminalTheme theme = themes_.shown(*options_.appearance, *options_.systemBrightness);
     const bool previewing = options_.appearance->previewId().has_value();
+    const double scale = textScale();
+    if (scale != textScale_) {
+        textScale_ = scale;
+        emit themeChanged();
+    }
     if (theme == theme_ && fontFamily() == styledFamily_) {
         if (!previewing && sheetStale_) {
             applyStyle();
@@ -196,6 +220,8 @@ class ViewFollower : public QObject {
         }
         switch (event->type()) {
             case QEvent::LanguageChange:
+            // A language's direction may come after its texts: what follows one follows both.
+            case QEvent::LayoutDirectionChange:
                 if (hears_.language) {
                     refresh_();
                 }
@@ -235,9 +261,10 @@ void WindowContext::followLanguage(QWidget& view, std::function<void()> retransl
 
 bool WindowContext::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize) {
-        const bool compact = isCompact();
+        const bool compact = window_->width() < kCompactWidth;
         if (compact != compact_) {
             compact_ = compact;
+            textScale_ = textScale();
             emit compactChanged(compact);
         }
     }

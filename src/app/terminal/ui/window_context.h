@@ -78,6 +78,11 @@ class WindowContext : public QObject {
     static void followLanguage(QWidget& view, std::function<void()> retranslate);
     // The theme of the widget's window; the built-in dark theme outside any window context.
     static TerminalTheme themeOf(const QWidget* widget);
+    // Lays out `window` in the language's direction, and with it every pop-up, menu and dialog
+    // the program opens (they take the application's direction, not their window's).
+    static void followDirection(QWidget& window, bool rightToLeft);
+    // The scale of the texts of the widget's window (`textScale`); 1 outside any window context.
+    static double textScaleOf(const QWidget* widget);
 
     ~WindowContext() override;
 
@@ -85,6 +90,9 @@ class WindowContext : public QObject {
     const TerminalTheme& theme() const { return theme_; }
     Brightness brightness() const { return theme_.brightness; }
     bool isCompact() const;
+    // The scale views set their texts at: the appearance's text size, larger while the window is
+    // compact (the phone's text). Views that follow their context hear of its changes.
+    double textScale() const;
     OverlayHost& overlays() const { return *overlays_; }
     // The appearance the theme follows, or null.
     shell::Appearance* appearance() const { return options_.appearance; }
@@ -97,7 +105,8 @@ class WindowContext : public QObject {
     void refreshTheme();
 
   signals:
-    // The window's theme or interface font changed: views refresh their colours and fonts.
+    // The window's theme, interface font or text scale changed: views refresh their colours and
+    // fonts.
     void themeChanged();
     // The window crossed the compact width.
     void compactChanged(bool compact);
@@ -119,6 +128,7 @@ class WindowContext : public QObject {
     // A preview left the window's style sheet on the theme before it.
     bool sheetStale_ = false;
     bool compact_ = false;
+    double textScale_ = 1;
     OverlayHost* overlays_ = nullptr;
     core::ListenerList<>::Handle appearanceListener_;
     core::ListenerList<>::Handle brightnessListener_;

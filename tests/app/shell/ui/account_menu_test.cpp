@@ -10,6 +10,7 @@
 
 #include "app/auth/identity.h"
 #include "app/settings/avatar_images.h"
+#include "app/terminal/ui/window_context.h"
 #include "support/http_test_server.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
@@ -212,6 +213,25 @@ TEST_F(AccountMenuTest, TheMenuDrawsItsOwnGroundUnderItsTexts) {
     EXPECT_EQ(QColor(image.pixel(menu->width() / 2, menu->height() - 3)), kLook.surface);
     EXPECT_EQ(QColor(image.pixel(0, menu->height() / 2)), kLook.border);
     EXPECT_EQ(menu->nameLabel()->palette().color(QPalette::WindowText), kLook.text);
+}
+
+// A window of its own, the menu takes its direction from the language as its window does: in a
+// right-to-left one the avatar stands at the right of the handle and the rows read from the right.
+TEST_F(AccountMenuTest, InARightToLeftLanguageTheMenuIsMirroredAsItsWindowIs) {
+    terminal::WindowContext::followDirection(window, true);
+    AccountButton button([] {}, options(), &window);
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    AccountMenu* menu = button.menu();
+    ASSERT_NE(menu, nullptr);
+    test::drainEvents();
+    EXPECT_EQ(menu->layoutDirection(), Qt::RightToLeft);
+    const auto* avatar = menu->findChild<TraderAvatar*>();
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_GT(avatar->mapTo(menu, QPoint(0, 0)).x(),
+              menu->nameLabel()->mapTo(menu, QPoint(0, 0)).x());
+    menu->close();
+    terminal::WindowContext::followDirection(window, false);
 }
 
 // The menu opens beside the bar, upwards when the button sits at the window's foot, and on

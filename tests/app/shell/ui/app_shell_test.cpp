@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "app/phone/phone_shell.h"
+#include "app/settings/terminal_theme.h"
 #include "app/shell/ui/floor_host_view.h"
 #include "app/terminal/ui/window_context.h"
 #include "shell_window_fixture.h"
@@ -194,6 +195,34 @@ TEST_F(AppShellTest, BarLabelsKeepTheirSizeWhateverTheTextSize) {
     EXPECT_EQ(before, BarItem::kLabelPixelSize);
     EXPECT_EQ(item->size(), size);
     EXPECT_EQ(shell->bar()->width(), ActivityBar::kWidth);
+}
+
+// A label wider than the item even at the smallest text size widens the item and stays on one
+// line, its words whole; one wider than the widest item takes a second line.
+TEST_F(AppShellTest, ALongLabelWidensItsItemBeforeItTakesASecondLine) {
+    AppShell* shell = makeShell();
+    const auto itemOf = [&](const char* label) {
+        auto* item = new BarItem(
+            {.icon = 0xe1f4, .labelKey = QString::fromLatin1(label), .branch = 5}, shell->bar());
+        item->setSelected(true);
+        return item;
+    };
+    BarItem* one = itemOf("Einstellungen");
+    EXPECT_GE(one->labelFont().pixelSize(), static_cast<int>(terminal::kSmallestTextPixels));
+    const double oneLine = one->sizeHint().height();
+    BarItem* wide = itemOf("Einstellungseinstellungen");
+    const double need = QFontMetricsF(wide->labelFont()).horizontalAdvance(wide->label());
+    if (need + 2 <= BarItem::kMostWidth) {
+        EXPECT_GE(wide->width(), need) << "wide enough for its label on one line";
+        EXPECT_EQ(wide->sizeHint().height(), oneLine);
+    }
+    BarItem* longer = itemOf("Einstellungseinstellungseinstellungen");
+    EXPECT_EQ(longer->width(), BarItem::kMostWidth);
+    EXPECT_GT(longer->sizeHint().height(), oneLine) << "a second line";
+    EXPECT_NEAR(longer->boxRect().center().x(), longer->width() / 2.0, 1)
+        << "the box stays centred";
+    EXPECT_EQ(shell->bar()->width(), ActivityBar::kWidth)
+        << "the bar follows its own sections, not these";
 }
 
 TEST_F(AppShellTest, TheSelectedItemIsFilledWithTheAccent) {

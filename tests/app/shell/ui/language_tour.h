@@ -15,6 +15,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
+#include "app/terminal/ui/window_context.h"
 #include "support/language_leftovers.h"
 #include "support/run_task.h"
 
@@ -28,8 +29,7 @@ inline void useLanguage(QWidget& window, app::i18n::AppLocale locale,
     app::i18n::Fmt::setCurrent(app::i18n::Fmt::forLocale(locale));
     runTask(app::i18n::LocaleSettings::instance().setLocale(locale));
     catalog(app::i18n::languageTag(locale));
-    window.setLayoutDirection(app::i18n::Fmt::forLocale(locale).rtl() ? Qt::RightToLeft
-                                                                      : Qt::LeftToRight);
+    app::terminal::WindowContext::followDirection(window, app::i18n::Fmt::forLocale(locale).rtl());
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(&window, &change);
     drainEvents();

@@ -228,8 +228,18 @@ TEST_F(ActivityViews, PicksReadAsSentencesAndOpenTheirContract) {
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->findChildren<QLabel*>()[1]->toolTip().isEmpty()) << "no expression";
     const QImage image = pm::test::rendered(*row);
-    EXPECT_EQ(image.pixelColor(3, 5 + 6 + 3).rgb(), argb(theme().chart->up).rgb())
+    QWidget* dot = row->findChild<QWidget*>(QStringLiteral("bot-pick-dot"));
+    ASSERT_NE(dot, nullptr);
+    const QPoint dotMiddle = dot->geometry().center();
+    EXPECT_EQ(image.pixelColor(dotMiddle).rgb(), argb(theme().chart->up).rgb())
         << "the held pick's dot";
+    // The dot stands at the middle of the symbol's line.
+    const std::optional<double> ink = pm::test::inkMiddle(*dot, *row);
+    ASSERT_TRUE(ink.has_value());
+    EXPECT_NEAR(*ink,
+                labels[0]->geometry().top() + labels[0]->contentsRect().top() +
+                    labels[0]->fontMetrics().height() / 2.0,
+                1.0);
 
     QTest::mouseClick(second, Qt::LeftButton);
     QTest::mouseClick(row, Qt::LeftButton);

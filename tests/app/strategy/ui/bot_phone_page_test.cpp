@@ -135,6 +135,29 @@ TEST_F(PhonePage, TheActionRowFollowsTheBotsState) {
     }
 }
 
+// A Latin name in a right-to-left page starts at the right, where the page's lines start: a
+// label aligns a text by its own script unless told otherwise.
+TEST_F(PhonePage, RightToLeftTheBotsNameStartsAtTheRight) {
+    open();
+    bot("running");
+    window.setLayoutDirection(Qt::RightToLeft);
+    settle();
+    QLabel* name = page->nameLabel();
+    ASSERT_EQ(name->text(), "Momentum");
+    const QImage drawn = pm::test::rendered(*name);
+    int firstInk = drawn.width();
+    for (int x = 0; x < drawn.width() && firstInk == drawn.width(); ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+            if (qAlpha(drawn.pixel(x, y)) > 0) {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GT(firstInk, name->width() / 2) << "the name stands at the right";
+    window.setLayoutDirection(Qt::LeftToRight);
+    settle();
+    EXPECT_TRUE(name->alignment() & Qt::AlignLeft) << "back at the left";
+}
+
 TEST_F(PhonePage, ClosedHidesBacktestAndChatAndShowsTheBanner) {
     open();
     bot("stopped", false);

@@ -13,9 +13,11 @@
 #include "app/strategy/ui/bot_event_list.h"
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/rule_text.h"
+#include "app/strategy/ui/strategy_panel.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "broker/broker_records.h"
+#include "support/layout_probe.h"
 #include "support/widget_probes.h"
 
 namespace pm::app::strategy {
@@ -166,6 +168,60 @@ TEST_F(BotViews, TheEventListOpensARowsContractAndSaysWhenThereIsNothing) {
     list->setData({}, {});
     pm::test::settle();
     EXPECT_FALSE(withSymbol->isVisible());
+}
+
+// The middle of the first line `text` sets, in the window's coordinates.
+std::optional<double> firstLineMiddle(QWidget& window, const QWidget& text) {
+    std::optional<QRectF> first;
+    const QString path = pm::test::LayoutProbe::pathOf(text);
+    for (const auto& shown : pm::test::LayoutProbe().texts(window)) {
+        if (shown.where == path && (!first || shown.rect.top() < first->top())) {
+            first = shown.rect;
+        }
+    }
+    return first ? std::optional(first->center().y()) : std::nullopt;
+}
+
+TEST_F(BotViews, EachMarkStandsAtTheMiddleOfItsTextsFirstLine) {
+    // Narrow, so that the sentences take two lines: a mark stands by the first.
+    window.resize(240, 400);
+    api::StrategyRuleWire universe = scoreRule();
+    universe.key = QStringLiteral("top");
+    auto* rules = place(new RuleList({scoreRule(), universe}, false));
+    auto* events = place(new BotEventList({.limit = std::nullopt, .onSymbol = {}, .catalog = {}}));
+    events->setData({eventAt("add", R"({"symbol":"AAA"})", 2000),
+                     eventAt("kill", R"({"reason":"the day's loss passed its limit"})", 1000)},
+                    {});
+    pm::test::settle();
+    struct Marked {
+        QWidget* mark;
+        QWidget* text;
+    };
+    std::vector<Marked> marked;
+    for (QWidget* dot : rules->findChildren<QWidget*>(QStringLiteral("rule-dot"))) {
+        // Rows named apart, so that the probe's paths tell their sentences apart.
+        dot->parentWidget()->setObjectName(QStringLiteral("rule-row-%1").arg(marked.size()));
+        marked.push_back({dot, dot->parentWidget()->findChild<QWidget*>("rule-sentence")});
+    }
+    for (QWidget* mark : events->findChildren<QWidget*>(QStringLiteral("bot-event-mark"))) {
+        QLabel* sentence = nullptr;
+        for (QLabel* label : mark->parentWidget()->findChildren<QLabel*>()) {
+            sentence = label->wordWrap() ? label : sentence;
+        }
+        marked.push_back({mark, sentence});
+    }
+    ASSERT_EQ(marked.size(), 4u);
+    bool twoLines = false;
+    for (const Marked& each : marked) {
+        ASSERT_NE(each.text, nullptr);
+        const std::optional<double> ink = pm::test::inkMiddle(*each.mark, window);
+        const std::optional<double> line = firstLineMiddle(window, *each.text);
+        ASSERT_TRUE(ink && line) << each.mark->objectName().toStdString();
+        // Within the rounding of a line's height to whole pixels.
+        EXPECT_NEAR(*ink, *line, 1.5) << each.mark->objectName().toStdString();
+        twoLines = twoLines || each.text->height() > 2 * each.text->fontMetrics().height();
+    }
+    EXPECT_TRUE(twoLines) << "a sentence of two lines or more among them";
 }
 
 TEST_F(BotViews, TheDayPnlShowsTheOpenFigureOnlyWhileTheBotHoldsAPosition) {

@@ -182,8 +182,8 @@ TEST_F(DockViewTest, MinimalSizesHoldInTheSplitters) {
     view->resize(300, 300);
     QCoreApplication::processEvents();
     EXPECT_GE(v.areaOf("a")->width(), 200);
-    EXPECT_GE(v.areaOf("a")->minimumWidth(), 200);
-    EXPECT_GE(v.areaOf("d")->minimumHeight(), 150);
+    EXPECT_GE(v.areaOf("a")->minimumSizeHint().width(), 200);
+    EXPECT_GE(v.areaOf("d")->minimumSizeHint().height(), 150);
 }
 
 // A view made inside a page that joins its window later (as the workspace is) draws in that

@@ -142,6 +142,28 @@ TEST_F(OverlayWindow, ToastFloatsAboveTheBottomAndFollowsTheWindow) {
     EXPECT_TRUE(context->isCompact());
 }
 
+// A fill's toast over the figures a trader reads at the page's foot stands above them, and
+// above a legend marked over them; beside them it keeps its place.
+TEST_F(OverlayWindow, AToastStandsAboveTheFiguresItWouldCover) {
+    auto* figures = new QWidget(content);
+    figures->setGeometry(200, window->height() - 60, 600, 50);
+    keepClearOfNotices(*figures);
+    auto* legend = new QWidget(content);
+    legend->setGeometry(200, window->height() - 90, 300, 20);
+    keepClearOfNotices(*legend);
+    figures->show();
+    legend->show();
+    showToast(content, "Bought 2 CLD at 74.51", ToastKind::success);
+    const QRect card = current()->cardGeometry();
+    EXPECT_LT(card.bottom(), legend->mapTo(window.get(), QPoint(0, 0)).y());
+    EXPECT_EQ(card.left(), 270);
+
+    legend->hide();
+    figures->setGeometry(0, window->height() - 60, 100, 50);
+    showToast(content, "Sold 1 CLD at 74.50", ToastKind::success);
+    EXPECT_EQ(window->height() - (current()->cardGeometry().bottom() + 1), 36);
+}
+
 TEST_F(OverlayWindow, ToastIsDrawnOnTheRaisedColourWithItsTextAsGiven) {
     const QString markup = QStringLiteral("<b>bold</b> & plain");
     showToast(content, markup, ToastKind::info);

@@ -85,5 +85,40 @@ TEST(PaneSort, TableWidths) {
     EXPECT_TRUE(tableWidths({}, 100).empty());
 }
 
+// Columns that must fit: a header cut short takes free room, then what others have beyond both
+// their figures and their header; short of that, the headers cut short share it; narrower still,
+// every column gives up the same share of what its figures do not need; with room left, all grow.
+TEST(PaneSort, FittedTableWidths) {
+    const std::vector<TableColumn> columns = {
+        {.base = 100, .least = 40, .label = 80},
+        {.base = 50, .least = 50, .label = 120},  // its figures need all of it
+        {.base = 50, .least = 20, .label = 30},
+    };
+    struct Case {
+        const char* what;
+        double available;
+        std::vector<double> want;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& c : {
+             Case{"a header takes what another spares", 240, {85, 120, 35}},
+             Case{"not enough for the header: it takes all that is spare", 200, {80, 90, 30}},
+             Case{"less still", 170, {80, 60, 30}},
+             Case{"narrower than the headers: they give up the same share", 150, {72, 50, 28}},
+             Case{"narrower than the figures: they stay whole", 100, {40, 50, 20}},
+             Case{"room for the header and to grow", 540, {180, 216, 90}},
+             Case{"no bound", inf, {100, 50, 50}},
+         }) {
+        const std::vector<double> widths = fittedTableWidths(columns, c.available);
+        ASSERT_EQ(widths.size(), c.want.size()) << c.what;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            EXPECT_NEAR(widths[i], c.want[i], 1e-9) << c.what << ", column " << i;
+        }
+    }
+    // Figures wider than the design's column widen it.
+    EXPECT_EQ(fittedTableWidths(std::vector<TableColumn>{{.base = 50, .least = 70}}, 70),
+              std::vector<double>{70});
+}
+
 }  // namespace
 }  // namespace pm::app::terminal

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QtMath>
@@ -93,6 +94,53 @@ TEST_F(PaneHeaderTest, TooltipAndCursorOnlyOnSortableColumns) {
     clock.advance(2s);
     EXPECT_FALSE(header.shownTooltip());
     EXPECT_FALSE(header.cells()[0].onTap);
+}
+
+// A column too narrow for its header's label shows it cut short and, hovered, whole: in the
+// sortable header's "Sort by …", or alone where the column cannot be sorted.
+TEST_F(PaneHeaderTest, AHeaderCutShortShowsItsWholeLabelWhenHovered) {
+    header.setCells(paneHeaderCells(
+        {{"Symbol", false}, {"Average execution price", true}, {"Actions on the position", false}},
+        std::nullopt, [](std::optional<SortState>) {}, {true, true, false}));
+    EXPECT_TRUE(header.labelCut(1));
+    EXPECT_TRUE(header.labelCut(2));
+    EXPECT_FALSE(header.labelCut(0));
+    EXPECT_GT(header.labelNeed(1), header.sectionSize(1));
+    hover(150);
+    clock.advance(PaneHeaderView::kTooltipDelay);
+    EXPECT_EQ(header.shownTooltip(), "Sort by Average execution price");
+    hover(250);
+    clock.advance(PaneHeaderView::kTooltipDelay);
+    EXPECT_EQ(header.shownTooltip(), "Actions on the position");
+}
+
+// The account tables fit their area: each column as wide as its widest figure needs, no sideways
+// scrolling where the figures fit, and no figure cut.
+TEST(PaneTableView, ColumnsFitTheAreaAndKeepEveryFigureWhole) {
+    QStandardItemModel model(1, 3);
+    const std::vector<PaneCell> cells = {
+        {.text = QStringLiteral("CLD"), .symbol = true},
+        {.text = QStringLiteral("16,805.75"), .numeric = true},
+        {.text = QStringLiteral("+1,234.56 ZLD"), .numeric = true, .weight = QFont::DemiBold},
+    };
+    for (int c = 0; c < 3; ++c) {
+        model.setData(model.index(0, c), QVariant::fromValue(cells[static_cast<std::size_t>(c)]),
+                      kPaneCellRole);
+    }
+    PaneTableView table({120, 140, 160});
+    table.setModel(&model);
+    table.paneHeader()->setCells(
+        paneHeaderCells({{"Symbol", false}, {"Average fill price", true}, {"Unrealized PnL", true}},
+                        std::nullopt, [](std::optional<SortState>) {}));
+    table.resize(300, 120);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.paneHeader()->length() <= 300; }));
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0) << "nothing to scroll sideways to";
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(table.paneHeader()->sectionSize(c),
+                  paneCellNeed(cells[static_cast<std::size_t>(c)]) - 1)
+            << "column " << c;
+    }
 }
 
 TEST(PaneCellText, AlignsNumbersToTheEndAndCutsLongTexts) {

@@ -109,14 +109,14 @@ TEST(SnackBarPlace, ItStandsAboveWhatStaysClear) {
         {"a part as high as the window", {QRect(0, 20, 800, 580)}, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(snackBarPlace(place, window, c.clear).top(), c.top) << c.what;
+        EXPECT_EQ(noticePlace(place, window, c.clear).top(), c.top) << c.what;
     }
 }
 
 TEST_F(SnackBarTest, AShownBarStandsAboveAMarkedWidget) {
     auto* banner = new QLabel(QStringLiteral("Decline"), window.get());
     banner->setGeometry(0, 500, 800, 100);
-    keepClearOfSnackBars(*banner);
+    keepClearOfNotices(*banner);
     banner->show();
     SnackBar* bar = showSnackBar(host(), QStringLiteral("User authenticated."));
     EXPECT_LT(bar->geometry().bottom(), banner->geometry().top());

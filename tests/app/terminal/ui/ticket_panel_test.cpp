@@ -5,13 +5,16 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 
+#include "app/i18n/app_locale.h"
 #include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
@@ -474,13 +477,15 @@ TEST_F(TicketPanelView, PresetsSliderAndCardFollowTheAccount) {
     QTest::mouseClick(find("ticket-qty-100"), Qt::LeftButton);
     EXPECT_EQ(model().qty(), 5) << "a disabled preset ignores taps";
 
-    // The risk line, in the warning colour until a stop loss is attached.
-    auto* risk = find<app::terminal::ui::ElidedLabel>("ticket-risk");
-    EXPECT_EQ(risk->fullText(), "No stop loss: the loss is not capped");
+    // The risk line, in the warning colour until a stop loss is attached; whole, on a second
+    // line where it must.
+    auto* risk = find<QLabel>("ticket-risk");
+    EXPECT_EQ(risk->text(), "No stop loss: the loss is not capped");
+    EXPECT_TRUE(risk->wordWrap());
     EXPECT_EQ(risk->palette().color(QPalette::WindowText),
               app::terminal::argb(context->theme().chrome.warning));
     model().setStopLossOn(true);
-    EXPECT_TRUE(risk->fullText().startsWith("Loss at the stop ≈ "));
+    EXPECT_TRUE(risk->text().startsWith("Loss at the stop ≈ "));
 
     // A closed section shows only its header.
     QTest::mouseClick(find("ticket-units"), Qt::LeftButton);
@@ -488,6 +493,52 @@ TEST_F(TicketPanelView, PresetsSliderAndCardFollowTheAccount) {
     EXPECT_FALSE(find("ticket-qty")->isVisible());
     QTest::mouseClick(find("ticket-units"), Qt::LeftButton);
     EXPECT_TRUE(find("ticket-qty")->isVisible());
+}
+
+// Long translations read whole in the docked ticket: the share of the largest order goes under
+// the slider (which keeps its room) where its box is too narrow, the at-touch button widens
+// rather than setting its label below the smallest size, and each kind tab keeps its label
+// inside its own width.
+TEST_F(TicketPanelView, LongTranslationsTakeAnotherLineOrMoreRoomNeverASmallerFont) {
+    listed[0].initialMargin = 100.0;
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    auto account = accountWire();
+    account.marginUsed = 7000.0;  // 30 contracts at 100
+    send(frame(account));
+    drawFrame();
+    const auto inLanguage = [&](app::i18n::AppLocale locale) {
+        runTask(app::i18n::LocaleSettings::instance().setLocale(locale));
+        Fmt::setCurrent(Fmt::forLocale(locale));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window.get(), &change);
+        drainEvents();
+    };
+    inLanguage(app::i18n::AppLocale::fi);
+    typeInto(find<QLineEdit>("ticket-qty"), "6");
+    drainEvents();
+    auto* slider = find<QSlider>("ticket-size");
+    auto* share = find<QLabel>("ticket-size-text");
+    EXPECT_EQ(slider->value(), 20);
+    EXPECT_GT(share->mapTo(window.get(), QPoint(0, 0)).y(),
+              slider->mapTo(window.get(), QPoint(0, slider->height())).y() - 1)
+        << "under the slider";
+    EXPECT_GE(slider->width(), 100) << "the slider keeps its room";
+    EXPECT_GE(share->width(), share->fontMetrics().horizontalAdvance(share->text()));
+
+    inLanguage(app::i18n::AppLocale::icelandic);
+    model().setOrderType(TicketOrderKind::limit);
+    drainEvents();
+    auto* atTouch = find<QPushButton>("ticket-at-touch");
+    ASSERT_TRUE(atTouch->isVisible());
+    EXPECT_FALSE(atTouch->styleSheet().contains(QStringLiteral("font-size: 8px")));
+    for (const QString& line : atTouch->text().split(QLatin1Char('\n'))) {
+        EXPECT_LE(atTouch->fontMetrics().horizontalAdvance(line), atTouch->width())
+            << line.toStdString();
+    }
+
+    inLanguage(app::i18n::AppLocale::en);
 }
 
 TEST_F(TicketPanelView, TheSubmitBlockToastsTheTicketsErrorAndTheViewGoesBeforeItsModel) {

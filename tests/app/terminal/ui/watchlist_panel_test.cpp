@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -31,6 +32,7 @@ using Content = WatchlistPanel::Content;
 
 // Header sections: symbol, sparkline gap, last, change, change percent.
 constexpr int kSparkSection = 1;
+constexpr int kLastSection = 2;
 constexpr int kChangeSection = 3;
 
 class WatchlistPanelTest : public AccountFeedTest {
@@ -130,21 +132,28 @@ class WatchlistPanelTest : public AccountFeedTest {
 TEST(WatchlistLayoutTest, ColumnsFollowThePanelsWidth) {
     using app::terminal::watchlistLayoutFor;
     EXPECT_EQ(app::terminal::WatchlistColumns::fullWidth(), 308);
+    // The least width holds the symbol, the last price and the change in percent, with the
+    // header's padding: the columns shown at every width.
+    constexpr double kLeast = 62 + 18 + 64 + 58;
     const std::vector<std::pair<double, WatchlistLayout>> cases = {
-        {200, {.sparkline = false, .change = false}},
-        {245.9, {.sparkline = false, .change = false}},
-        {246, {.sparkline = true, .change = false}},
-        {250, {.sparkline = true, .change = false}},
-        {307.9, {.sparkline = true, .change = false}},
-        {308, {.sparkline = true, .change = true}},
-        {310, {.sparkline = true, .change = true}}};
+        {200, {.sparkline = false, .change = false, .leastWidth = kLeast}},
+        {245.9, {.sparkline = false, .change = false, .leastWidth = kLeast}},
+        {246, {.sparkline = true, .change = false, .leastWidth = kLeast}},
+        {250, {.sparkline = true, .change = false, .leastWidth = kLeast}},
+        {307.9, {.sparkline = true, .change = false, .leastWidth = kLeast}},
+        {308, {.sparkline = true, .change = true, .leastWidth = kLeast}},
+        {310, {.sparkline = true, .change = true, .leastWidth = kLeast}}};
     for (const auto& [width, layout] : cases) {
         EXPECT_EQ(watchlistLayoutFor(width), layout) << width;
     }
     // A last price wider than its 64 points takes its room from the symbol's first.
-    EXPECT_EQ(watchlistLayoutFor(310, 80), (WatchlistLayout{.sparkline = true, .last = 80}));
+    EXPECT_EQ(watchlistLayoutFor(310, 80),
+              (WatchlistLayout{.sparkline = true, .last = 80, .leastWidth = kLeast + 16}));
     EXPECT_EQ(watchlistLayoutFor(324, 80),
-              (WatchlistLayout{.sparkline = true, .change = true, .last = 80}));
+              (WatchlistLayout{
+                  .sparkline = true, .change = true, .last = 80, .leastWidth = kLeast + 16}));
+    // A measured symbol's need, its row's padding in, stands for the design's least symbol.
+    EXPECT_EQ(watchlistLayoutFor(200, {.symbol = 70}).leastWidth, 70 + 64 + 58);
     const auto wide =
         app::terminal::watchRowBoxes(QRectF(0, 0, 250, 30), {.sparkline = true, .last = 80});
     EXPECT_EQ(wide.last, QRectF(250 - 8 - 58 - 80, 0, 80, 30));
@@ -277,7 +286,7 @@ TEST_F(WatchlistPanelTest, WidthsChooseTheSparklineAndTheChangeColumn) {
         SCOPED_TRACE(c.width);
         EXPECT_EQ(view.layoutFlags().sparkline, c.sparkline);
         EXPECT_EQ(view.layoutFlags().change, c.change);
-        EXPECT_TRUE(view.layoutFlags().lastShown);
+        EXPECT_FALSE(view.header()->isSectionHidden(kLastSection));
         EXPECT_EQ(view.header()->isSectionHidden(kSparkSection), !c.sparkline);
         EXPECT_EQ(view.header()->isSectionHidden(kChangeSection), !c.change);
         const auto* cld = view.model().rowAt(view.model().rowOf("CLD"));
@@ -302,11 +311,43 @@ TEST_F(WatchlistPanelTest, WidthsChooseTheSparklineAndTheChangeColumn) {
     panel->resize(320, 400);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel->layoutFlags().sparkline && panel->layoutFlags().change);
-    // Too narrow for the symbols beside both figures, the panel leaves the last price out.
+    // The panel never narrows below its symbols beside the last price and the change in percent:
+    // its least width holds them whole, and the last price's column stays.
     panel->resize(150, 400);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(panel->layoutFlags().lastShown);
-    EXPECT_TRUE(panel->header()->isSectionHidden(2)) << "the last price's section";
+    EXPECT_GE(panel->width(), panel->minimumWidth());
+    EXPECT_GE(panel->minimumWidth(), 2 * 8 + 15 + 64 + 58) << "padding, an icon and both figures";
+    EXPECT_FALSE(panel->header()->isSectionHidden(kLastSection)) << "the last price's section";
+    const auto* header = panel->header();
+    EXPECT_LE(header->sectionViewportPosition(4) + header->sectionSize(4),
+              header->viewport()->width());
+}
+
+// A list taller than the panel shows its scroll bar, which narrows the rows: at its least width
+// the panel still holds every symbol with its icon, and the header's columns stand over the rows'.
+TEST_F(WatchlistPanelTest, TheScrollBarsRoomComesOnTopOfTheLeastWidth) {
+    auto& view = show(150);
+    quotes({quoteWire("CLD", 80.0, 70.0), quoteWire("SLV", 60.0, 70.0)});
+    panel->resize(150, 70);
+    drainEvents();
+    QScrollBar* bar = view.list()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisibleTo(view.list())) << "three rows in a panel 70 high";
+    EXPECT_EQ(panel->width(), panel->minimumWidth());
+    const double rows = view.list()->viewport()->width();
+    const app::terminal::WatchRowBoxes boxes =
+        app::terminal::watchRowBoxes(QRectF(0, 0, rows, 30), view.layoutFlags(), false);
+    EXPECT_GE(boxes.symbol.width() + 2 * app::terminal::WatchlistColumns::kRowPadding + 1,
+              view.layoutFlags().symbolNeed)
+        << "the symbol's box holds its icon and the widest symbol";
+    const auto* header = view.header();
+    const int headerEnd =
+        header->mapTo(&view, QPoint(header->sectionViewportPosition(4) + header->sectionSize(4), 0))
+            .x();
+    EXPECT_NEAR(headerEnd,
+                view.list()->viewport()->mapTo(&view, QPoint(0, 0)).x() + rows -
+                    app::terminal::WatchlistColumns::kRowPadding,
+                1)
+        << "the change in percent's header over its figures";
 }
 
 TEST_F(WatchlistPanelTest, ThreeTapsCycleAndUnquotedSortLastBothWays) {
@@ -315,7 +356,6 @@ TEST_F(WatchlistPanelTest, ThreeTapsCycleAndUnquotedSortLastBothWays) {
     ASSERT_EQ(shownSymbols(), (QStringList{"CLD", "GLD", "SLV"}));
     EXPECT_EQ(view.model().index(1, 2).data().toString(), "—") << "GLD has no quote";
 
-    constexpr int kLastSection = 2;
     tapHeader(kLastSection);
     EXPECT_EQ(view.sort(), (SortState{.column = 1, .ascending = true}));
     EXPECT_EQ(shownSymbols(), (QStringList{"SLV", "CLD", "GLD"}));

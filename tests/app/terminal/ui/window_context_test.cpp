@@ -98,21 +98,23 @@ TEST_F(FollowingWindow, TheWindowsThemeFollowsTheAppearanceAndThePlatform) {
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(context.theme().id, "plovermint-dark");
 
-    // A notification that changes nothing shown is not a theme change.
+    // A text size is a change of what the views set their texts at.
+    const double standard = context.textScale();
     pm::test::runTask(world.appearance.setTextSize(shell::TextSize::small));
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_LT(context.textScale(), standard);
 
     // Another catalogue theme of the shown brightness, and the interface font.
     world.catalogue.add(
         test::variantOf(TerminalTheme::builtInDark(), "dracula", ThemeStyle::classic));
     pm::test::runTask(world.appearance.setTheme("dracula"));
-    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(changed.count(), 4);
     EXPECT_EQ(context.theme().id, "dracula");
     EXPECT_TRUE(window.styleSheet().contains("border-radius: 6px"));
     const QString family = fonts::fontFamilyFor(QStringLiteral("plus-jakarta-sans"));
     ASSERT_NE(family, fonts::fontFamilyFor(world.appearance.fontId()));
     pm::test::runTask(world.appearance.setFontId(QStringLiteral("plus-jakarta-sans")));
-    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(changed.count(), 5);
     EXPECT_EQ(window.font().family(), family);
 }
 
@@ -219,10 +221,14 @@ TEST_F(FollowingWindow, CompactWidthIsReported) {
     window.show();
     EXPECT_FALSE(context.isCompact());
     QSignalSpy compact(&context, &WindowContext::compactChanged);
+    EXPECT_EQ(context.textScale(), 1.0);
     window.resize(839, 600);
     EXPECT_TRUE(context.isCompact());
+    // The phone's larger text while compact, and the desktop's again after.
+    EXPECT_EQ(context.textScale(), shell::ThemeResolver::kCompactTextScale);
     window.resize(700, 600);
     window.resize(840, 600);
+    EXPECT_EQ(context.textScale(), 1.0);
     ASSERT_EQ(compact.count(), 2);
     EXPECT_TRUE(compact.at(0).at(0).toBool());
     EXPECT_FALSE(compact.at(1).at(0).toBool());

@@ -1,10 +1,15 @@
 #include "app/strategy/assistant/ui/chat_chips.h"
 
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <cmath>
 
 #include "app/i18n/translations.h"
 #include "app/strategy/ui/bot_view_style.h"
-#include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::strategy::ui {
@@ -13,6 +18,10 @@ namespace {
 
 constexpr int kChatChipLabelPixels = 11;
 constexpr int kChatChipSpacing = 6;
+constexpr int kChatChipMarginX = 8;
+constexpr int kChatChipMarginY = 4;
+// How far a press moves before it drags the row instead of pressing its chip.
+constexpr int kDragSlop = 6;
 
 }  // namespace
 
@@ -36,13 +45,91 @@ std::vector<ChatChip> chatChips(bool hasBot) {
 }
 
 ChatChips::ChatChips(Actions actions, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)) {
+    : QScrollArea(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("strategy-chat-chips"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    auto* flow = new terminal::FlowLayout(this, kChatChipSpacing, kChatChipSpacing);
-    flow->setContentsMargins(8, 4, 8, 4);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    auto* row = new QWidget();
+    row->setObjectName(QStringLiteral("strategy-chat-chips-row"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(kChatChipMarginX, kChatChipMarginY, kChatChipMarginX,
+                             kChatChipMarginY);
+    line->setSpacing(kChatChipSpacing);
+    line->addStretch(1);
+    setWidget(row);
+    row->setAutoFillBackground(false);
+}
+
+QSize ChatChips::sizeHint() const {
+    const QSize row = widget()->sizeHint();
+    return {row.width(), row.height()};
+}
+
+QSize ChatChips::minimumSizeHint() const {
+    return {0, widget()->sizeHint().height()};
+}
+
+void ChatChips::wheelEvent(QWheelEvent* event) {
+    // The wheel's turns move the row sideways, whichever way the wheel turns.
+    const QPoint delta = event->angleDelta();
+    const int steps = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    QScrollBar* bar = horizontalScrollBar();
+    if (bar->maximum() == 0 || steps == 0) {
+        event->ignore();
+        return;
+    }
+    bar->setValue(bar->value() - steps / 2);
+    event->accept();
+}
+
+bool ChatChips::eventFilter(QObject* watched, QEvent* event) {
+    // A press on a chip that moves past the slop drags the row, and then presses no chip.
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (button == nullptr) {
+        return QScrollArea::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            if (press->button() == Qt::LeftButton) {
+                pressAt_ = press->globalPosition().toPoint();
+                pressScroll_ = horizontalScrollBar()->value();
+                dragged_ = false;
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (!pressAt_) {
+                break;
+            }
+            const int dx = move->globalPosition().toPoint().x() - pressAt_->x();
+            if (!dragged_ && std::abs(dx) > kDragSlop && horizontalScrollBar()->maximum() > 0) {
+                dragged_ = true;
+                button->setDown(false);
+            }
+            if (dragged_) {
+                const int sign = layoutDirection() == Qt::RightToLeft ? 1 : -1;
+                horizontalScrollBar()->setValue(pressScroll_ + sign * dx);
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            pressAt_.reset();
+            if (std::exchange(dragged_, false)) {
+                button->setDown(false);
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void ChatChips::present(bool hasBot, bool enabled) {
@@ -62,8 +149,9 @@ void ChatChips::rebuild() {
     }
     buttons_.clear();
     const QFont font = bot_view_style::interfaceFont(kChatChipLabelPixels);
+    auto* line = static_cast<QHBoxLayout*>(widget()->layout());
     for (const ChatChip& chip : chips_) {
-        auto* button = new QToolButton(this);
+        auto* button = new QToolButton(widget());
         button->setObjectName(QStringLiteral("strategy-chip-") + chip.id);
         button->setText(chip.label);
         button->setAccessibleName(chip.label);
@@ -77,9 +165,12 @@ void ChatChips::rebuild() {
                 action(text);
             }
         });
-        layout()->addWidget(button);
+        button->installEventFilter(this);
+        // Before the stretch that keeps the chips at the row's start.
+        line->insertWidget(line->count() - 1, button);
         buttons_.push_back(button);
     }
+    updateGeometry();
 }
 
 }  // namespace pm::app::strategy::ui

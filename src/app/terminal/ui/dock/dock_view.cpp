@@ -80,11 +80,21 @@ class DockSplitter : public QSplitter {
     DockSplitter(Qt::Orientation orientation, const DockLook& look, QWidget* parent)
         : QSplitter(orientation, parent), look_(look) {}
 
+    // The least size the layout gives the split; its panels may need more, which it then takes.
+    void setLeast(QSize least) {
+        least_ = least;
+        updateGeometry();
+    }
+    QSize minimumSizeHint() const override {
+        return QSplitter::minimumSizeHint().expandedTo(least_);
+    }
+
   protected:
     QSplitterHandle* createHandle() override { return new DockHandle(orientation(), this, look_); }
 
   private:
     const DockLook& look_;
+    QSize least_;
 };
 
 // The accent at 35 % over where a drop would land.
@@ -228,11 +238,16 @@ QWidget* DockView::buildSplit(DockNode& node, QWidget* parent) {
     for (int i = 0; i < node.childCount(); ++i) {
         DockNode* child = node.child(i);
         QWidget* widget = build(*child, splitter);
+        // The layout's least extent, or more where a panel needs more (the watchlist's columns
+        // it always shows): the splitter takes that from the neighbours.
         const int least = static_cast<int>(std::ceil(child->minimalExtent(node.kind())));
-        if (row) {
-            widget->setMinimumWidth(least);
+        const QSize leastSize = row ? QSize(least, 0) : QSize(0, least);
+        if (auto* area = qobject_cast<dock_detail::DockArea*>(widget)) {
+            area->setLeast(leastSize);
+        } else if (auto* split = dynamic_cast<DockSplitter*>(widget)) {
+            split->setLeast(leastSize);
         } else {
-            widget->setMinimumHeight(least);
+            widget->setMinimumSize(leastSize);
         }
         splitter->addWidget(widget);
         // Proportions: the splitter scales them to its extent.
@@ -690,6 +705,15 @@ DockArea::DockArea(DockView& view, const DockNode& area, QWidget* parent)
     }
     stack_->setCurrentIndex(area.isTabs() ? area.selected() : 0);
     preview_->raise();
+}
+
+void DockArea::setLeast(QSize least) {
+    least_ = least;
+    updateGeometry();
+}
+
+QSize DockArea::minimumSizeHint() const {
+    return QWidget::minimumSizeHint().expandedTo(least_);
 }
 
 DockNode* DockArea::node() const {

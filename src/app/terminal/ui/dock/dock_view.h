@@ -197,6 +197,9 @@ class DockArea : public QWidget {
     dock::DockNode* node() const;
     // The zone a drag at `point` is over (none while no drag is over the area).
     const DropZone& dropZone() const { return zone_; }
+    // The least size the layout gives the area; its panels may need more, which it then takes.
+    void setLeast(QSize least);
+    QSize minimumSizeHint() const override;
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -210,6 +213,7 @@ class DockArea : public QWidget {
     void showZone(const DropZone& zone);
 
     DockView& view_;
+    QSize least_;
     QString anchor_;
     DockHeader* header_;
     QStackedWidget* stack_;

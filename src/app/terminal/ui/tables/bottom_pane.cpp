@@ -11,6 +11,7 @@
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/tables/account_figures.h"
 #include "app/terminal/ui/tables/orders_panel.h"
@@ -35,6 +36,8 @@ BottomPane::BottomPane(Options options, QWidget* parent)
       stack_(new QStackedWidget(this)),
       refreshSoon_(*this, [this] { refresh(); }) {
     setObjectName(QStringLiteral("bottom-pane"));
+    // The account's figures and tables: a fill's toast tells of them, it does not cover them.
+    keepClearOfNotices(*this);
     SymbolDesk& desk = options_.desk;
     if (!options_.decimalsOf) {
         options_.decimalsOf = [&catalog = options_.feed.catalog()](const QString& symbol) {

@@ -4,6 +4,10 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -19,7 +23,42 @@ namespace {
 constexpr double kTagGap = 6;
 constexpr double kSymbolIcon = 14;
 
+// A column keeps room for its header's first letters and an ellipsis, whatever its figures.
+constexpr double kLeastHeaderRoom = 44;
+// The rows measured for the widths: those of a long list past them are drawn cut if wider.
+constexpr int kMeasuredRows = 400;
+
+QFont symbolFont() {
+    QFont font(uiFontFamily());
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
 }  // namespace
+
+double paneCellNeed(const PaneCell& cell) {
+    double need = 0;
+    if (cell.symbol) {
+        need = kSymbolIcon * (1 + SymbolCell::kGapRatio) +
+               QFontMetricsF(symbolFont()).horizontalAdvance(cell.text);
+    } else {
+        const PaneCellText text{cell.text, cell.color, cell.numeric, cell.weight};
+        need = QFontMetricsF(paneCellFont(text, uiFontFamily())).horizontalAdvance(cell.text);
+    }
+    if (!cell.suffix.isEmpty()) {
+        QFont small(kNumberFontFamily);
+        small.setPixelSize(11);
+        need += 5 + QFontMetricsF(small).horizontalAdvance(cell.suffix);
+    }
+    for (const auto& [on, kind] :
+         {std::pair{cell.liquidated, &kLiquidatedTag}, std::pair{cell.bot, &kBotTag}}) {
+        if (on) {
+            need += kTagGap + rowTagSize(kind->text()).width();
+        }
+    }
+    return std::ceil(need + 2 * kPaneCellPadding + 1);
+}
 
 void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
@@ -37,11 +76,8 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRectF box = rect.adjusted(kPaneCellPadding, 0, -kPaneCellPadding, 0);
     const QString family = uiFontFamily();
     if (cell.symbol) {
-        QFont font(family);
-        font.setPixelSize(12);
-        font.setWeight(QFont::DemiBold);
-        SymbolCell::paint(*painter, box, cell.text, TextStyle{font, cell.color}, kSymbolIcon,
-                          SymbolIconLook::of(theme));
+        SymbolCell::paint(*painter, box, cell.text, TextStyle{symbolFont(), cell.color},
+                          kSymbolIcon, SymbolIconLook::of(theme));
         painter->restore();
         return;
     }
@@ -88,6 +124,8 @@ PaneTableView::PaneTableView(std::vector<double> baseWidths, QWidget* parent)
     setHorizontalHeader(header_);
     header_->setFixedHeight(kHeaderHeight);
     header_->setSectionResizeMode(QHeaderView::Fixed);
+    // The widths are the fitted ones: no least section from the font's widest glyph.
+    header_->setMinimumSectionSize(0);
     header_->setStretchLastSection(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -102,18 +140,64 @@ PaneTableView::PaneTableView(std::vector<double> baseWidths, QWidget* parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setItemDelegate(new PaneCellDelegate(this));
-    applyWidths();
+    connect(header_, &PaneHeaderView::cellsChanged, this, &PaneTableView::refitSoon);
+    refit();
 }
 
 PaneTableView::~PaneTableView() = default;
 
 void PaneTableView::setModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
-    applyWidths();
+    if (model != nullptr) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &PaneTableView::refitSoon);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &PaneTableView::refitSoon);
+        connect(model, &QAbstractItemModel::modelReset, this, &PaneTableView::refitSoon);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &PaneTableView::refitSoon);
+        connect(model, &QAbstractItemModel::dataChanged, this, &PaneTableView::refitSoon);
+    }
+    refit();
 }
 
 std::vector<double> PaneTableView::columnWidths() const {
-    return tableWidths(base_, viewport()->width());
+    return fittedTableWidths(columns_, viewport()->width());
+}
+
+void PaneTableView::refitSoon() {
+    if (refitting_) {
+        return;
+    }
+    refitting_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refitting_ = false;
+        refit();
+    });
+}
+
+void PaneTableView::refit() {
+    std::vector<TableColumn> columns;
+    columns.reserve(base_.size());
+    const QAbstractItemModel* shown = model();
+    const int rows = shown != nullptr ? std::min(shown->rowCount(), kMeasuredRows) : 0;
+    for (int c = 0; c < static_cast<int>(base_.size()); ++c) {
+        const double base = base_[static_cast<std::size_t>(c)];
+        double least = std::min(base, kLeastHeaderRoom);
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex index = shown->index(r, c);
+            if (const QWidget* widget = indexWidget(index)) {
+                least = std::max(least, static_cast<double>(widget->sizeHint().width()));
+                continue;
+            }
+            const QVariant value = index.data(kPaneCellRole);
+            if (value.canConvert<PaneCell>()) {
+                least = std::max(least, paneCellNeed(value.value<PaneCell>()));
+            }
+        }
+        columns.push_back({.base = base, .least = least, .label = header_->labelNeed(c)});
+    }
+    if (columns != columns_) {
+        columns_ = std::move(columns);
+        applyWidths();
+    }
 }
 
 void PaneTableView::resizeEvent(QResizeEvent* event) {

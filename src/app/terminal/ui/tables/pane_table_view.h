@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/terminal/ui/pane_sort.h"
 #include "app/terminal/ui/pane_table.h"
 
 namespace pm::app::terminal {
@@ -41,9 +42,15 @@ class PaneCellDelegate : public QStyledItemDelegate {
                const QModelIndex& index) const override;
 };
 
+// The width a cell needs to show whole in its column, its padding in: its text (the symbol cell
+// with its icon), its suffix and its tags.
+double paneCellNeed(const PaneCell& cell);
+
 // The table of an account pane: the shared header (24 px), fixed 28 px rows drawn lazily, no
-// grid or selection, and column widths from the base widths grown to fill the width (header and
-// rows scroll horizontally together when the table is wider than the area).
+// grid or selection, and column widths fitted to the width (`fittedTableWidths`): each column
+// as wide as its widest figure needs, the headers cut short only where the columns do not fit
+// (whole in their tooltips), header and rows scrolling sideways together only where the figures
+// alone are wider than the area.
 class PaneTableView : public QTableView {
     Q_OBJECT
 
@@ -67,8 +74,13 @@ class PaneTableView : public QTableView {
 
   private:
     void applyWidths();
+    // Measures the columns again once the events in hand are done (the model changes often).
+    void refitSoon();
+    void refit();
 
     std::vector<double> base_;
+    std::vector<TableColumn> columns_;
+    bool refitting_ = false;
     PaneHeaderView* header_;
 };
 

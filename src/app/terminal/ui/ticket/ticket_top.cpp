@@ -1,6 +1,7 @@
 #include "app/terminal/ui/ticket/ticket_top.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,12 +42,14 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
-// The at-touch label as its fixed width holds it: on one line at 11 points, else on two lines
-// broken at the space nearest the middle (or between two characters of a script without
-// spaces), else smaller, down to 8 points.
+// The at-touch label as its button holds it: on one line at 11 points, else on two lines broken
+// at the space nearest the middle (or between two characters of a script without spaces), down
+// to the smallest size; a label still too wide widens the button (`room` is the room its design
+// width gives the label), never set smaller.
 struct FittedLabel {
     QString text;
     int pixelSize = 11;
+    int room = 0;
 };
 
 FittedLabel fitAtTouch(const QString& text, const QFont& base, int room) {
@@ -61,7 +64,7 @@ FittedLabel fitAtTouch(const QString& text, const QFont& base, int room) {
         return widest;
     };
     if (widest(text, 11) <= room) {
-        return {.text = text};
+        return {.text = text, .room = room};
     }
     const qsizetype middle = text.size() / 2;
     qsizetype best = -1;
@@ -72,12 +75,15 @@ FittedLabel fitAtTouch(const QString& text, const QFont& base, int room) {
     }
     const QString lines = best >= 0 ? text.left(best) + QLatin1Char('\n') + text.mid(best + 1)
                                     : text.left(middle) + QLatin1Char('\n') + text.mid(middle);
-    for (int size = 11; size > 8; --size) {
+    const int least = static_cast<int>(kSmallestTextPixels);
+    for (int size = 11; size >= least; --size) {
         if (widest(lines, size) <= room) {
-            return {.text = lines, .pixelSize = size};
+            return {.text = lines, .pixelSize = size, .room = room};
         }
     }
-    return {.text = lines, .pixelSize = 8};
+    return {.text = lines,
+            .pixelSize = least,
+            .room = static_cast<int>(std::ceil(widest(lines, least)))};
 }
 
 }  // namespace
@@ -227,6 +233,13 @@ void TicketQuoteRow::refresh() {
 
 // --- Kind row ----------------------------------------------------------------------------------
 
+namespace {
+
+// Room between a kind tab's label and the next tab's.
+constexpr int kKindInset = 3;
+
+}  // namespace
+
 KindTab::KindTab(int height, QWidget* parent) : QAbstractButton(parent), height_(height) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -243,11 +256,21 @@ void KindTab::setChosen(bool chosen) {
 void KindTab::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const ViewColors colors = ViewColors::of(this);
+    // Whole inside its tab, apart from its neighbours': a little smaller where it must, never
+    // below the smallest size, and on two lines where even that is too wide.
+    const QRect box = rect().adjusted(kKindInset, 0, -kKindInset, -2);
     QFont label = font();
+    label.setWeight(QFont::Bold);  // the chosen one's: choosing a tab does not resize its label
+    int size = QFontInfo(label).pixelSize();
+    label.setPixelSize(size);
+    while (size > kSmallestTextPixels &&
+           QFontMetrics(label).horizontalAdvance(text()) > box.width()) {
+        label.setPixelSize(--size);
+    }
     label.setWeight(chosen_ ? QFont::Bold : QFont::Normal);
     painter.setFont(label);
     painter.setPen(chosen_ ? colors.text : colors.textSoft);
-    painter.drawText(rect().adjusted(0, 0, 0, -2), Qt::AlignCenter, text());
+    painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text());
     QColor line = chosen_ ? colors.accent : colors.border;
     if (!chosen_) {
         line.setAlphaF(0.6f);
@@ -378,10 +401,13 @@ void TicketPriceBlock::refresh() {
     resync_->setAccessibleName(texts.resync());
 
     atTouch_->setVisible(view_.atTouchShown);
-    // The button is only 46 points wide: the window's button padding would cut its label, and a
-    // longer word than "At bid" goes on two lines.
+    // The button is only 46 points wide: the window's button padding would cut its label, a
+    // longer word than "At bid" goes on two lines, and a label longer still widens the button.
+    const int width = touchOf(ticket_) ? 56 : 46;
+    constexpr int kLabelPadding = 2 * 2 + 2;
     const FittedLabel atTouchLabel =
-        fitAtTouch(view_.atTouchText, atTouch_->font(), atTouch_->width() - 2 * 2 - 2);
+        fitAtTouch(view_.atTouchText, atTouch_->font(), width - kLabelPadding);
+    atTouch_->setFixedWidth(std::max(width, atTouchLabel.room + kLabelPadding));
     atTouch_->setText(atTouchLabel.text);
     atTouch_->setToolTip(view_.atTouchTooltip);
     atTouch_->setAccessibleName(view_.atTouchText);

@@ -21,6 +21,9 @@ namespace pm::app::terminal::ui {
 
 namespace {
 
+// The design's box of the share of the largest order beside the slider.
+constexpr int kSizeTextBox = 110;
+
 QString rgba(QColor color, double alpha = 1.0) {
     color.setAlphaF(static_cast<float>(color.alphaF() * alpha));
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -65,9 +68,11 @@ TicketUnitsSection::TicketUnitsSection(trading::TicketModel& ticket, QWidget* pa
     inner->addWidget(makeSliderRow(body));
     inner->addWidget(makeCard(body));
 
-    risk_ = new ElidedLabel(body);
+    // Wraps onto a second line where it must: the warning reads whole.
+    risk_ = new QLabel(body);
     risk_->setObjectName(QStringLiteral("ticket-risk"));
     risk_->setTextFormat(Qt::PlainText);
+    risk_->setWordWrap(true);
     inner->addWidget(risk_);
 
     liveListener_ = ticket_.liveSource().addListener([this] { refreshLive(); });
@@ -118,7 +123,12 @@ QWidget* TicketUnitsSection::makeQtyRow(QWidget* parent) {
 
 QWidget* TicketUnitsSection::makeSliderRow(QWidget* parent) {
     sliderRow_ = new QWidget(parent);
-    auto* row = new QHBoxLayout(sliderRow_);
+    sliderColumn_ = new QVBoxLayout(sliderRow_);
+    sliderColumn_->setContentsMargins(0, 0, 0, 0);
+    sliderColumn_->setSpacing(2);
+    auto* row = new QHBoxLayout();
+    sliderColumn_->addLayout(row);
+    sliderLine_ = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     sizeCaption_ = new QLabel(sliderRow_);
@@ -149,13 +159,32 @@ QWidget* TicketUnitsSection::makeSliderRow(QWidget* parent) {
         row->addWidget(slider_, 2);
         row->addWidget(sizeText_, 1);
     } else {
-        // At least 110 wide, and as wide as a longer translation ("{pct} מהמקסימום {max}")
-        // needs, which the slider gives up, rather than losing the text's start.
-        sizeText_->setMinimumWidth(110);
+        // In a box 110 wide beside the slider; a longer translation goes under it (placeSizeText).
+        sizeText_->setMinimumWidth(kSizeTextBox);
         row->addWidget(slider_, 1);
         row->addWidget(sizeText_);
     }
     return sliderRow_;
+}
+
+void TicketUnitsSection::placeSizeText() {
+    if (touch_) {
+        return;
+    }
+    const bool below = sizeText_->fontMetrics().horizontalAdvance(sizeText_->text()) > kSizeTextBox;
+    if (below == sizeTextBelow_) {
+        return;
+    }
+    sizeTextBelow_ = below;
+    sliderLine_->removeWidget(sizeText_);
+    sliderColumn_->removeWidget(sizeText_);
+    if (below) {
+        sizeText_->setMinimumWidth(0);
+        sliderColumn_->addWidget(sizeText_, 0, Qt::AlignTrailing);
+    } else {
+        sizeText_->setMinimumWidth(kSizeTextBox);
+        sliderLine_->addWidget(sizeText_);
+    }
 }
 
 QWidget* TicketUnitsSection::makeCard(QWidget* parent) {
@@ -168,16 +197,17 @@ QWidget* TicketUnitsSection::makeCard(QWidget* parent) {
                                             "ticket-available-margin"};
     for (std::size_t i = 0; i < 3; ++i) {
         auto* row = new QHBoxLayout();
-        // The label gives way to the figure: at a large text size the row still fits the
-        // column, the label cut with an ellipsis and the amount whole.
-        cardLabels_[i] = new ElidedLabel(card);
+        // The label gives way to the figure: at a large text size, or in a long translation, it
+        // goes on to a second line beside the amount, which stays whole on one.
+        cardLabels_[i] = new QLabel(card);
+        cardLabels_[i]->setWordWrap(true);
         cardValues_[i] = new QLabel(card);
         cardValues_[i]->setObjectName(QString::fromLatin1(kKeys[i]));
         cardValues_[i]->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         QFont bold = cardValues_[i]->font();
         bold.setWeight(QFont::Bold);
         cardValues_[i]->setFont(bold);
-        for (QLabel* label : {static_cast<QLabel*>(cardLabels_[i]), cardValues_[i]}) {
+        for (QLabel* label : {cardLabels_[i], cardValues_[i]}) {
             label->setTextFormat(Qt::PlainText);
         }
         row->addWidget(cardLabels_[i], 1);
@@ -215,7 +245,7 @@ void TicketUnitsSection::refresh() {
     refreshLive();
 
     const ViewColors colors = ViewColors::of(this);
-    risk_->setFullText(view_.riskText);
+    risk_->setText(view_.riskText);
     risk_->setToolTip(view_.riskText);
     setWindowTextColour(risk_, view_.noStop ? colors.warning : colors.textSoft);
 }
@@ -271,13 +301,14 @@ void TicketUnitsSection::refreshLive() {
     slider_->setEnabled(view_.sliderUsable);
     sizeCaption_->setText(texts.size());
     sizeText_->setText(view_.sliderText);
+    placeSizeText();
     setTip(sliderRow_, view_.sliderTooltip);
     setTip(slider_, view_.sliderTooltip);
     setName(slider_, texts.size());
 
-    cardLabels_[0]->setFullText(texts.tradeValue());
-    cardLabels_[1]->setFullText(texts.marginRequired());
-    cardLabels_[2]->setFullText(texts.availableMargin());
+    cardLabels_[0]->setText(texts.tradeValue());
+    cardLabels_[1]->setText(texts.marginRequired());
+    cardLabels_[2]->setText(texts.availableMargin());
     cardValues_[0]->setText(view_.tradeValue);
     cardValues_[1]->setText(view_.marginRequired);
     cardValues_[2]->setText(view_.availableMargin);

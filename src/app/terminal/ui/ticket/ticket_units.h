@@ -9,14 +9,15 @@
 #include "app/terminal/ui/view_colors.h"
 #include "core/observable.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class QVBoxLayout;
 
 namespace pm::app::terminal::ui {
 
-class ElidedLabel;
 class TicketField;
 
 // How many contracts to trade and what the order costs and risks: the quantity row, the
@@ -40,6 +41,9 @@ class TicketUnitsSection : public QWidget {
     QWidget* makeQtyRow(QWidget* parent);
     QWidget* makeSliderRow(QWidget* parent);
     QWidget* makeCard(QWidget* parent);
+    // The share of the largest order beside the slider while its design box holds it, on a line
+    // of its own under the slider where a longer translation needs more.
+    void placeSizeText();
 
     trading::TicketModel& ticket_;
     bool touch_;
@@ -53,9 +57,12 @@ class TicketUnitsSection : public QWidget {
     QLabel* sizeCaption_;
     QSlider* slider_;
     QLabel* sizeText_;
-    std::array<ElidedLabel*, 3> cardLabels_{};
+    QHBoxLayout* sliderLine_ = nullptr;
+    QVBoxLayout* sliderColumn_ = nullptr;
+    bool sizeTextBelow_ = false;
+    std::array<QLabel*, 3> cardLabels_{};
     std::array<QLabel*, 3> cardValues_{};
-    ElidedLabel* risk_;
+    QLabel* risk_;
     UnitsView view_;
     std::optional<std::int64_t> maxQty_;
     struct Shown {

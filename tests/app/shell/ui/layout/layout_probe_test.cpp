@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -235,6 +238,27 @@ TEST(LayoutProbe, TakesAViewsOwnBoxesForItsTexts) {
     EXPECT_EQ(cut->otherRect, QRectF(160, 50, 50, 40));
 }
 
+// A row of chips that scrolls sideways shows the chip at its end in part: the cue to scroll.
+TEST(LayoutProbe, LetsARowThatScrollsSidewaysShowItsLastChipInPart) {
+    Window window;
+    auto* area = new QScrollArea(&window);
+    area->setObjectName(QStringLiteral("chips"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setGeometry(10, 10, 220, 30);
+    auto* row = new QWidget();
+    auto* chips = new QHBoxLayout(row);
+    chips->setContentsMargins(0, 0, 0, 0);
+    for (const char* text : {"Review today", "Review this week", "Why did it skip"}) {
+        chips->addWidget(new QPushButton(QString::fromLatin1(text)));
+    }
+    row->setFixedHeight(30);
+    area->setWidget(row);
+    const auto found = window.probe();
+    EXPECT_TRUE(found.empty()) << all(found);
+}
+
 TEST(LayoutProbe, FindsARowTheScrollAreaShowsInPart) {
     Window window;
     auto* area = new QScrollArea(&window);
@@ -402,6 +426,210 @@ TEST(LayoutProbe, TellsATextsOwnEllipsisFromATextCutShort) {
         window.probe({.ownEllipsis = [&](const QString& text) { return own.contains(text); }});
     ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::elided}) << all(found);
     EXPECT_EQ(found[0].where, QStringLiteral("window/symbol"));
+}
+
+// A label that fits its text into its width by shrinking its font, as the ticket's at-touch
+// button did: below the smallest size it is found; at its own size, and an icon at any size,
+// not.
+TEST(LayoutProbe, FindsATextShrunkBelowTheSmallestSize) {
+    Window window;
+    QLabel* shrunk = window.label(QStringLiteral("at-ask"),
+                                  QStringLiteral("\u00C1 s\u00F6lutilbo\u00F0i"), {10, 10, 46, 20});
+    QFont small = shrunk->font();
+    small.setPixelSize(7);
+    shrunk->setFont(small);
+    QLabel* whole =
+        window.label(QStringLiteral("caption"), QStringLiteral("Size"), {10, 40, 200, 20});
+    QFont least = whole->font();
+    least.setPixelSize(9);
+    whole->setFont(least);
+    QLabel* icon =
+        window.label(QStringLiteral("chevron"), QString(QChar(0xE06D)), {10, 70, 20, 20});
+    icon->setFont(small);
+    const auto found = window.probe({.smallestPixels = 9});
+    ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::shrunk}) << all(found);
+    EXPECT_EQ(found[0].where, QStringLiteral("window/at-ask"));
+    // Wrapped onto two lines at its own size instead, it is not.
+    shrunk->setFont(least);
+    shrunk->setWordWrap(true);
+    shrunk->setGeometry(10, 10, 80, 40);
+    const auto fixed = window.probe({.smallestPixels = 9});
+    EXPECT_TRUE(fixed.empty()) << all(fixed);
+}
+
+// A popup made over a right-to-left window takes the application's direction unless it is given
+// its window's: the avatar's menu on the left of its text in Arabic.
+TEST(LayoutProbe, FindsAPopupNotMirroredAsItsWindowIs) {
+    Window window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.show();
+    drainEvents();
+    auto* popup = new QFrame(&window, Qt::Popup);
+    popup->setObjectName(QStringLiteral("account-menu"));
+    popup->resize(200, 80);
+    auto* name = new QLabel(QStringLiteral("@annie"), popup);
+    name->setGeometry(10, 10, 180, 20);
+    popup->show();
+    drainEvents();
+    const auto found = LayoutProbe().in(*popup);
+    ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::unmirrored}) << all(found);
+    EXPECT_EQ(found[0].where, QStringLiteral("window/account-menu"));
+    popup->setLayoutDirection(window.layoutDirection());
+    const auto mirrored = LayoutProbe().in(*popup);
+    EXPECT_TRUE(mirrored.empty()) << all(mirrored);
+    popup->close();
+}
+
+// A card laid over the bottom of a window, as a toast is: the figures under it are found, the
+// words beside them and the notice's own text are not.
+class Notice : public QWidget {
+  public:
+    using QWidget::QWidget;
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect().adjusted(8, 8, -8, -8), QColor(0x30, 0x30, 0x30));
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(16, 8, -16, -8), Qt::AlignVCenter,
+                         QStringLiteral("Bought 1 CLD at 74.52"));
+    }
+};
+
+TEST(LayoutProbe, FindsAFigureUnderANotice) {
+    Window window;
+    window.label(QStringLiteral("return-label"), QStringLiteral("Return"), {10, 120, 80, 20});
+    window.label(QStringLiteral("return"), QStringLiteral("+12.40%"), {10, 144, 80, 20});
+    window.label(QStringLiteral("trades"), QStringLiteral("38"), {300, 144, 60, 20});
+    auto* toast = new Notice(&window);
+    toast->setObjectName(QStringLiteral("toast"));
+    toast->setGeometry(0, 130, 250, 60);
+    const auto isNotice = [](const QWidget& widget) {
+        return widget.objectName() == QLatin1String("toast");
+    };
+    const auto found = window.probe({.isNotice = isNotice});
+    std::vector<QString> under;
+    for (const auto& finding : found) {
+        if (finding.kind == Kind::underNotice) {
+            under.push_back(finding.text);
+            EXPECT_EQ(finding.other, QStringLiteral("window/toast"));
+        }
+    }
+    EXPECT_EQ(under, std::vector<QString>{QStringLiteral("+12.40%")}) << all(found);
+    // Moved clear of the figures, it covers none.
+    toast->move(0, 20);
+    const auto clear = window.probe({.isNotice = isNotice});
+    EXPECT_TRUE(std::none_of(clear.begin(), clear.end(), [](const auto& f) {
+        return f.kind == Kind::underNotice;
+    })) << all(clear);
+}
+
+// A table whose header hides a column it always shows (the watchlist's last price), or whose
+// last columns lie past its end behind a sideways scroll bar.
+TEST(LayoutProbe, FindsAColumnAlwaysShownThatIsDroppedOrScrolledAway) {
+    Window window;
+    window.resize(400, 200);
+    QStandardItemModel model(2, 4);
+    model.setHorizontalHeaderLabels({QStringLiteral("Symbol"), QStringLiteral("Spark"),
+                                     QStringLiteral("Last"), QStringLiteral("Chg%")});
+    auto* table = new QTableView(&window);
+    table->setObjectName(QStringLiteral("watchlist"));
+    table->setModel(&model);
+    table->setGeometry(0, 0, 400, 200);
+    table->verticalHeader()->hide();
+    for (int column = 0; column < 4; ++column) {
+        table->horizontalHeader()->resizeSection(column, 80);
+    }
+    table->horizontalHeader()->setSectionHidden(2, true);
+    const auto kept = [](const QHeaderView& header) {
+        return header.orientation() == Qt::Horizontal ? std::vector<int>{0, 2, 3}
+                                                      : std::vector<int>{};
+    };
+    const auto found = window.probe({.keptColumns = kept});
+    ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::dropped}) << all(found);
+    EXPECT_EQ(found[0].text, QStringLiteral("Last"));
+    // Shown, but past the end of a narrower table.
+    table->horizontalHeader()->setSectionHidden(2, false);
+    table->horizontalHeader()->setSectionHidden(1, true);
+    table->horizontalHeader()->resizeSection(0, 340);
+    const auto scrolled = window.probe({.keptColumns = kept});
+    std::vector<QString> names;
+    for (const auto& finding : scrolled) {
+        EXPECT_EQ(finding.kind, Kind::dropped) << finding.describe();
+        names.push_back(finding.text);
+    }
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Last"), QStringLiteral("Chg%")}))
+        << all(scrolled);
+    // Fitted to the table, every kept column shows; the optional one may go.
+    table->horizontalHeader()->resizeSection(0, 100);
+    const auto fitted = window.probe({.keptColumns = kept});
+    EXPECT_TRUE(fitted.empty()) << all(fitted);
+}
+
+// Rows that take their font from the layout they are built in and do not give it back: after
+// the phone's larger text and back, one row keeps the larger size and the rows below it move.
+class Rows : public QWidget {
+  public:
+    // `restores`: whether the larger text is taken back when leaving the phone's width.
+    Rows(bool restores, QWidget* parent) : QWidget(parent), restores_(restores) {
+        auto* column = new QVBoxLayout(this);
+        for (const char* name : {"Mode", "Theme", "Language"}) {
+            auto* label = new QLabel(QString::fromLatin1(name), this);
+            label->setObjectName(QString::fromLatin1(name));
+            column->addWidget(label);
+            labels_.push_back(label);
+        }
+        column->addStretch(1);
+        lay(false);
+    }
+    void lay(bool phone) {
+        for (QLabel* label : labels_) {
+            if (phone || restores_ || !laid_ || label != labels_.front()) {
+                QFont font = label->font();
+                font.setPixelSize(phone ? 15 : 13);
+                label->setFont(font);
+            }
+        }
+        laid_ = true;
+    }
+
+  private:
+    bool restores_;
+    bool laid_ = false;
+    std::vector<QLabel*> labels_;
+};
+
+TEST(LayoutProbe, FindsTextsAWidthRoundTripLeavesOtherwiseThanAFreshStart) {
+    for (const bool restores : {false, true}) {
+        Window window;
+        auto* rows = new Rows(restores, &window);
+        rows->setGeometry(0, 0, 400, 200);
+        window.show();
+        drainEvents();
+        const LayoutProbe probe;
+        const auto fresh = probe.texts(window);
+        rows->lay(true);
+        drainEvents();
+        rows->lay(false);
+        drainEvents();
+        const auto back = probe.texts(window);
+        const auto found = LayoutProbe::unrestored(fresh, back, true);
+        if (restores) {
+            EXPECT_TRUE(found.empty()) << all(found);
+            continue;
+        }
+        std::vector<QString> texts;
+        for (const auto& finding : found) {
+            EXPECT_EQ(finding.kind, Kind::unrestored);
+            texts.push_back(finding.text);
+        }
+        // The row that kept its size, and those its size moved.
+        EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Mode"), QStringLiteral("Theme"),
+                                               QStringLiteral("Language")}))
+            << all(found);
+        // Sizes alone: only the row that kept the larger text.
+        const auto sizes = LayoutProbe::unrestored(fresh, back, false);
+        ASSERT_EQ(sizes.size(), 1U) << all(sizes);
+        EXPECT_EQ(sizes[0].text, QStringLiteral("Mode"));
+    }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <numeric>
 #include <set>
 #include <string_view>
 
@@ -35,6 +37,8 @@
 #include "../main_window_fixture.h"
 #include "../screen_tours.h"
 #include "api/client.h"
+#include "app/i18n/fmt.h"
+#include "app/i18n/translations.h"
 #include "app/phone/home_tab.h"
 #include "app/phone/markets_tab.h"
 #include "app/phone/more_tab.h"
@@ -64,6 +68,7 @@
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/snack_bar.h"
+#include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
 #include "floor_server/floor_market.h"
@@ -110,6 +115,13 @@ bool allowed(const test::LayoutProbe::Finding& finding) {
             std::abs(finding.rect.left() - finding.otherRect.left()) > 2) {
             return true;
         }
+    }
+    // A notice stands over the page for a moment: the words it covers wait for it (what it may
+    // never cover, a figure, is found as under a notice).
+    if (finding.kind == test::LayoutProbe::Kind::covered && !isFigure(finding.text) &&
+        (finding.other.endsWith(QLatin1String("/toast")) ||
+         finding.other.endsWith(QLatin1String("/snack-bar")))) {
+        return true;
     }
     // The phone's bar and search button float over nothing: its pages end above them, so a
     // finding under either is a row a trader cannot read or tap.
@@ -179,6 +191,26 @@ bool isMarketRow(const QWidget& widget) {
            (list != nullptr && list->objectName().startsWith(QLatin1String("markets-list-")));
 }
 
+// The columns each list shows at every width: the watchlist's symbol, last price and change in
+// percent (its sparkline and change go first), and every column of the account tables.
+std::vector<int> keptColumns(const QHeaderView& header) {
+    if (header.orientation() != Qt::Horizontal) {
+        return {};
+    }
+    if (header.objectName() == QLatin1String("watchlist-header")) {
+        return {0, 2, 4};
+    }
+    if (qobject_cast<const terminal::PaneTableView*>(header.parentWidget()) != nullptr) {
+        std::vector<int> all(static_cast<std::size_t>(header.count()));
+        std::iota(all.begin(), all.end(), 0);
+        return all;
+    }
+    return {};
+}
+
+// The smallest size the theme sets a text at: a text shrunk to fit below it is not read.
+constexpr double kSmallestText = terminal::kSmallestTextPixels;
+
 // What the probe takes as meant: pagers scroll their pages, and a text of the tables, a label, a
 // button or a field's hint may end in its own ellipsis.
 test::LayoutProbe::Options probeOptions(QWidget& window) {
@@ -201,21 +233,21 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
                        qobject_cast<const phone::UnderlineTabs*>(&widget) != nullptr;
             },
         .mayElide =
-            [](const QWidget& widget, const QString& text) {
+            [](const QWidget& widget, const QString&) {
+                // Names their design cuts short (a contract's, the bot's, the trader's); every
+                // other label wraps or its row grows.
+                static const QSet<QString> names = {
+                    QStringLiteral("ticket-name"), QStringLiteral("bot-name"),
+                    QStringLiteral("more-name"), QStringLiteral("indicator-settings-title")};
                 if (const auto* label = qobject_cast<const terminal::ui::ElidedLabel*>(&widget)) {
-                    return !fits(*label);
+                    return names.contains(label->objectName()) && !fits(*label);
                 }
                 // A contract row's symbol and name, in the phone's lists.
                 if (isMarketRow(widget)) {
                     return true;
                 }
                 // The journal's trade cells and the tables' column headers are cut with an
-                // ellipsis by their design, and so is a heatmap group's name that is one long
-                // word, set at its least size: cut near its end, it still reads.
-                if (widget.objectName() == QLatin1String("heatmap-treemap")) {
-                    const QString shown = QString(text).remove(QChar(0x2026));
-                    return !shown.contains(u' ') && shown.size() >= 10;
-                }
+                // ellipsis by their design (a header whole in its tooltip).
                 return widget.objectName().startsWith(QLatin1String("journal-trade-")) ||
                        qobject_cast<const terminal::PaneHeaderView*>(widget.parentWidget()) !=
                            nullptr;
@@ -225,8 +257,13 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
         // text cut short has its ellipsis where its own has none.
         .ownEllipsis =
             [ownEllipses](const QString& text) {
+                // The probe joins runs with plain spaces, where French sets no-break ones.
+                const auto plain = [](QString words) {
+                    return words.replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+                };
+                const QString shown = plain(text);
                 return std::any_of(ownEllipses.begin(), ownEllipses.end(),
-                                   [&](const QString& own) { return own.contains(text); });
+                                   [&](const QString& own) { return plain(own).contains(shown); });
             },
         // The chats, the phone's market lists and every page of the phone scroll as lists, their
         // rows passing the edges as the trader scrolls; the ticket and the settings page of the
@@ -238,6 +275,13 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
                        name == QLatin1String("strategy-chat-list") ||
                        name.startsWith(QLatin1String("markets-list-"));
             },
+        .smallestPixels = kSmallestText,
+        .isNotice =
+            [](const QWidget& widget) {
+                return widget.objectName() == QLatin1String("toast") ||
+                       widget.objectName() == QLatin1String("snack-bar");
+            },
+        .keptColumns = keptColumns,
     };
 }
 
@@ -255,6 +299,26 @@ const char* openReason(const test::LayoutProbe::Finding& finding) {
         finding.otherRect.left() - finding.rect.left() <= 4 &&
         finding.rect.right() <= finding.otherRect.right()) {
         return "a wrapped right-to-left line's trailing space stands past the label's left edge";
+    }
+    // Devanagari comes from a fallback font whose glyph boxes the probe measures by the face the
+    // view asked for: a few points taller than the glyphs Qt draws (drawn, a caption's ink stays
+    // within half a point of its label), and a run's box a few points past the next run's start.
+    const auto devanagari = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return c.script() == QChar::Script_Devanagari; });
+    };
+    if (devanagari(finding.text) && finding.kind == test::LayoutProbe::Kind::cut &&
+        finding.rect.left() >= finding.otherRect.left() - 1 &&
+        finding.rect.right() <= finding.otherRect.right() + 1 &&
+        finding.otherRect.top() - finding.rect.top() <= 4 &&
+        finding.rect.bottom() - finding.otherRect.bottom() <= 4) {
+        return "a fallback font's glyph box, measured in the requested face, stands a few points "
+               "past its widget's top or bottom; the glyphs drawn stay inside";
+    }
+    if (devanagari(finding.text) && finding.kind == test::LayoutProbe::Kind::overlap &&
+        std::abs(finding.rect.right() - finding.otherRect.left()) <= 6) {
+        return "a Devanagari run's box, measured in the requested face, reaches a few points into "
+               "the next run of its line";
     }
     if (finding.where.endsWith(QLatin1String("journal-calendar"))) {
         return "the calendar's first row in Arabic on the phone reaches above the clip the probe "
@@ -427,12 +491,14 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             [&](int branch) {
                 if (moments && branch == kFloorBranch) {
                     lookAtTheCrosshair(look, QStringLiteral("floor/crosshair"));
+                    lookUnderAFillToast(QStringLiteral("floor"));
                 }
                 if (branch != kBotBranch) {
                     return;
                 }
                 if (moments) {
                     lookUnderASnackBar(look);
+                    lookUnderAFillToast(QStringLiteral("bot"));
                 }
                 // The bot page's other tabs, then back to its backtest.
                 for (strategy::BotTab tab : {strategy::BotTab::today, strategy::BotTab::trades}) {
@@ -704,6 +770,23 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         settle();
     }
 
+    // A fill's toast as the floor host shows it, looked at while it stands: a notice covers no
+    // figure a trader reads on the page.
+    void lookUnderAFillToast(const QString& where) {
+        terminal::OverlayHost& overlays = terminal::WindowContext::of(app_.get()).overlays();
+        const auto& alerts = i18n::t().alerts;
+        const i18n::Fmt& fmt = i18n::Fmt::current();
+        overlays.showToast(
+            alerts.opened({.head = alerts.bought(
+                               {.qty = fmt.number(2, 0), .symbol = fmt.ltr(QStringLiteral("CLD"))}),
+                           .price = fmt.number(host().desk().last(), 2)}),
+            terminal::ToastKind::success);
+        settle();
+        probe(*app_, current_ + " " + where.toStdString() + ", under a fill's toast");
+        overlays.dismissToast();
+        waitForToastsToGo();
+    }
+
     // The rail's account menu, a window of its own: probed by itself, and it ends within the
     // main window (it may reach above the window's top, never below its bottom or past a side).
     void lookAtTheAccountMenu(const Look& look) {
@@ -741,10 +824,14 @@ class ScreenLayouts : public MainWindowOnTheFloor {
 
     // One stop of the tour: both layouts' views in `locale` at a window size and text size; the
     // moments of a trader's way besides at the stop that says so.
+    // `round`: the stop whose layouts a later one, at the same size after the phone's, holds
+    // against (`fresh`), or that later one (`back`).
+    enum class Round { none, fresh, back };
     struct Stop {
         QSize size;
         TextSize textSize = TextSize::standard;
         bool moments = false;
+        Round round = Round::none;
     };
 
     void probeAt(AppLocale locale, const Stop& stop) {
@@ -764,6 +851,7 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             processEventsUntil([this] { return !sliding(); });
             drainEvents();
             probe(*app_, current_ + " " + where.toStdString());
+            roundTrip(stop.round, where);
         };
         if (phone() != nullptr && phone()->isVisible()) {
             // Once a language: where a screen sits does not change with the size.
@@ -779,6 +867,37 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         desktopTour(look, stop.moments);
         if (stop.moments && locale == AppLocale::en) {
             lookInALightTheme(look);
+        }
+    }
+
+    // A layout met again at a width after the phone's, held against the one a fresh start at
+    // that width gave: every text at the size it had (live figures move, so only sizes count).
+    void roundTrip(Round round, const QString& where) {
+        if (round == Round::none) {
+            return;
+        }
+        const test::LayoutProbe probe(probeOptions(*app_));
+        if (round == Round::fresh) {
+            fresh_[where] = probe.texts(*app_);
+            return;
+        }
+        const auto before = fresh_.find(where);
+        if (before == fresh_.end()) {
+            return;
+        }
+        for (const auto& finding :
+             test::LayoutProbe::unrestored(before->second, probe.texts(*app_), false)) {
+            // Live figures move on, and the heatmap's tiles take the sizes the day's trading
+            // gives them: neither is laid out by the width alone.
+            if (isFigure(finding.text) ||
+                finding.where.endsWith(QLatin1String("heatmap-treemap"))) {
+                continue;
+            }
+            const std::string line = current_ + " " + where.toStdString() +
+                                     ", back from the phone: " + finding.describe();
+            if (seen_.insert(line).second) {
+                found_.push_back(line);
+            }
         }
     }
 
@@ -807,14 +926,25 @@ class ScreenLayouts : public MainWindowOnTheFloor {
     // The stops of one language's tour; `small`, `fullHd` and `hd` are the text sizes of the
     // windows that get only one.
     void tourIn(AppLocale locale, TextSize small, TextSize fullHd, TextSize hd) {
-        tourIn(locale, {{kMaximised, TextSize::standard, true},
+        tourIn(locale, {{kMaximised, TextSize::standard, true, Round::fresh},
                         {kMaximised, TextSize::larger},
                         {kSmall, small},
                         {kFullHd, fullHd},
                         {kHd, hd},
                         {kPhone, TextSize::standard},
                         {kPhone, TextSize::larger},
-                        {kSmallPhone, TextSize::larger}});
+                        {kSmallPhone, TextSize::larger},
+                        {kMaximised, TextSize::standard, false, Round::back}});
+    }
+
+    // The tour of a language whose texts run long: the sizes traders use at the standard text
+    // size, and back from the phone's to the first.
+    void tourOfLongTexts(AppLocale locale) {
+        tourIn(locale, {{kMaximised, TextSize::standard, true, Round::fresh},
+                        {kSmall, TextSize::standard},
+                        {kFullHd, TextSize::standard},
+                        {kPhone, TextSize::standard},
+                        {kMaximised, TextSize::standard, false, Round::back}});
     }
 
     models::ModelServer models_{test::modelOptions()};
@@ -830,6 +960,7 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             .signIns = auth::clientWiring().session().authInfo(),
             .clock = botClock_});
     std::set<std::string> seen_;
+    std::map<QString, std::vector<test::LayoutProbe::ShownText>> fresh_;
     std::vector<std::string> found_;
     std::vector<std::string> open_;
     std::string current_;
@@ -854,6 +985,40 @@ TEST_F(ScreenLayouts, Arabic) {
 
 TEST_F(ScreenLayouts, Japanese) {
     tourIn(AppLocale::ja, TextSize::larger, TextSize::larger, TextSize::standard);
+}
+
+// The other languages whose texts run longest, or that a right-to-left layout or a script of
+// its own sets apart, at the sizes traders use.
+TEST_F(ScreenLayouts, Finnish) {
+    tourOfLongTexts(AppLocale::fi);
+}
+
+TEST_F(ScreenLayouts, French) {
+    tourOfLongTexts(AppLocale::fr);
+}
+
+TEST_F(ScreenLayouts, Spanish) {
+    tourOfLongTexts(AppLocale::es);
+}
+
+TEST_F(ScreenLayouts, Italian) {
+    tourOfLongTexts(AppLocale::it);
+}
+
+TEST_F(ScreenLayouts, Icelandic) {
+    tourOfLongTexts(AppLocale::icelandic);
+}
+
+TEST_F(ScreenLayouts, Russian) {
+    tourOfLongTexts(AppLocale::ru);
+}
+
+TEST_F(ScreenLayouts, Hindi) {
+    tourOfLongTexts(AppLocale::hi);
+}
+
+TEST_F(ScreenLayouts, Hebrew) {
+    tourOfLongTexts(AppLocale::he);
 }
 
 }  // namespace

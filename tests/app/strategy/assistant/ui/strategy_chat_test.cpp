@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -20,6 +21,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "../chat_fixture.h"
 #include "../kept_chat_fixture.h"
@@ -151,9 +153,10 @@ pm::test::LayoutProbe chipProbe() {
     }});
 }
 
-// A column narrower than the chips takes them onto further lines: each chip is as wide as its
-// label and lies whole inside the row, whatever the width.
-TEST(ChatChipsRow, ChipsGoOnToFurtherLinesAndReadWholeInANarrowColumn) {
+// The chips stand in one row that scrolls sideways: each chip as wide as its label, at 11 points;
+// in a column narrower than the row the chip at its edge shows in part (the cue to scroll, which
+// the probe takes as meant), and the wheel and a drag bring the others into view.
+TEST(ChatChipsRow, ChipsStayOnOneRowThatScrollsSidewaysInANarrowColumn) {
     for (const bool hasBot : {true, false}) {
         for (const int width : {200, 380, 1200}) {
             QWidget window;
@@ -179,12 +182,28 @@ TEST(ChatChipsRow, ChipsGoOnToFurtherLinesAndReadWholeInANarrowColumn) {
             for (const QToolButton* button : buttons) {
                 const std::string label = at + button->text().toStdString();
                 EXPECT_GE(button->width(), button->sizeHint().width()) << label;
-                EXPECT_TRUE(chips->rect().contains(button->geometry())) << label;
+                EXPECT_TRUE(chips->row()->rect().contains(button->geometry())) << label;
+                EXPECT_EQ(QFontInfo(button->font()).pixelSize(), 11) << label;
+                EXPECT_EQ(button->y(), buttons.front()->y()) << label << ": one row";
             }
-            const bool oneLine = std::all_of(
-                buttons.begin(), buttons.end(),
-                [&](const QToolButton* button) { return button->y() == buttons.front()->y(); });
-            EXPECT_EQ(oneLine, width == 1200) << at;
+            QScrollBar* bar = chips->horizontalScrollBar();
+            EXPECT_EQ(bar->maximum() > 0, width < 1200) << at;
+            EXPECT_LE(chips->height(), buttons.front()->height() + 8 + 2) << at << "compact";
+            if (bar->maximum() == 0) {
+                continue;
+            }
+            QWheelEvent wheel(QPointF(10, 10), chips->mapToGlobal(QPointF(10, 10)), QPoint(),
+                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QCoreApplication::sendEvent(chips->viewport(), &wheel);
+            EXPECT_GT(bar->value(), 0) << at << "the wheel scrolls the row";
+            bar->setValue(0);
+            QToolButton* first = buttons.front();
+            QTest::mousePress(first, Qt::LeftButton, {}, QPoint(30, 10));
+            QTest::mouseMove(first, QPoint(10, 10));
+            QTest::mouseMove(first, QPoint(-30, 10));
+            QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(-30, 10));
+            EXPECT_GT(bar->value(), 0) << at << "a drag scrolls the row";
         }
     }
 }
