@@ -81,44 +81,16 @@ void startRebalanceNow(QWidget* context, StrategyController& controller) {
     core::detach(confirmRebalanceNow(context, controller), QStringLiteral("rebalance now"));
 }
 
-// The dot before a pick's symbol, at the middle of the symbol's line.
-class PickDot : public QWidget {
-  public:
-    explicit PickDot(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("bot-pick-dot"));
-        setFixedSize(kPickDot, kPickDot + 6);
-    }
-    // As high as the line it marks.
-    void setLineHeight(int height) { setFixedHeight(std::max(kPickDot, height)); }
-    void setColour(const QColor& colour) {
-        if (colour != colour_) {
-            colour_ = colour;
-            update();
-        }
-    }
-    const QColor& colour() const { return colour_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawEllipse(QRectF(0, (height() - kPickDot) / 2.0, kPickDot, kPickDot));
-    }
-
-  private:
-    QColor colour_;
-};
-
 // One pick: the dot, the symbol in a slot at least 52 wide and the sentence; a click opens it.
 class PickRowView : public QWidget {
   public:
     explicit PickRowView(QWidget* parent)
         : QWidget(parent),
-          dot_(new PickDot(this)),
+          dot_(new LineDot(kPickDot, kPickDot + 6, QColor(), this)),
           symbol_(terminal::plainLabel(this)),
           sentence_(terminal::plainLabel(this)) {
+        // The dot before the symbol, at the middle of the symbol's line.
+        dot_->setObjectName(QStringLiteral("bot-pick-dot"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 5, 0, 5);
         row->setSpacing(0);
@@ -159,7 +131,7 @@ class PickRowView : public QWidget {
     }
 
   private:
-    PickDot* dot_;
+    LineDot* dot_;
     QLabel* symbol_;
     QLabel* sentence_;
     std::function<void()> onTap_;

@@ -36,43 +36,16 @@ QColor eventListSoft(const terminal::TerminalTheme& theme) {
     return argb(theme.chart->textSoft.value_or(theme.chart->text));
 }
 
-// The round mark before a row's text, at the middle of the text's first line.
-class EventMark : public QWidget {
-  public:
-    explicit EventMark(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("bot-event-mark"));
-        setFixedSize(kEventMark, kEventMark + 4);
-    }
-    // As high as the line it marks.
-    void setLineHeight(int height) { setFixedHeight(std::max(kEventMark, height)); }
-    void setColour(const QColor& colour) {
-        if (colour != colour_) {
-            colour_ = colour;
-            update();
-        }
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawEllipse(QRectF(0, (height() - kEventMark) / 2.0, kEventMark, kEventMark));
-    }
-
-  private:
-    QColor colour_;
-};
-
 // One row: the time, the mark and the sentence; a click on a row that names a contract opens it.
 class EventRowView : public QWidget {
   public:
     explicit EventRowView(QWidget* parent)
         : QWidget(parent),
           time_(terminal::plainLabel(this)),
-          mark_(new EventMark(this)),
+          mark_(new LineDot(kEventMark, kEventMark + 4, QColor(), this)),
           text_(terminal::plainLabel(this)) {
+        // The round mark before the text, at the middle of the text's first line.
+        mark_->setObjectName(QStringLiteral("bot-event-mark"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(0);
@@ -114,7 +87,7 @@ class EventRowView : public QWidget {
 
   private:
     QLabel* time_;
-    EventMark* mark_;
+    LineDot* mark_;
     QLabel* text_;
     std::optional<QString> symbol_;
     std::function<void(const QString&)> onSymbol_;

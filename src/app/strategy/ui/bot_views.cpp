@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/i18n/fmt.h"
@@ -44,6 +45,32 @@ QColor botStrongText(const terminal::TerminalTheme& theme) {
 }
 
 }  // namespace
+
+// --- LineDot ---
+
+LineDot::LineDot(int diameter, int lineHeight, QColor colour, QWidget* parent)
+    : QWidget(parent), diameter_(diameter), colour_(std::move(colour)) {
+    setFixedSize(diameter, std::max(diameter, lineHeight));
+}
+
+void LineDot::setLineHeight(int height) {
+    setFixedHeight(std::max(diameter_, height));
+}
+
+void LineDot::setColour(const QColor& colour) {
+    if (colour != colour_) {
+        colour_ = colour;
+        update();
+    }
+}
+
+void LineDot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour_);
+    painter.drawEllipse(QRectF(0, (height() - diameter_) / 2.0, diameter_, diameter_));
+}
 
 // --- PnlText ---
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QString>
@@ -13,6 +14,26 @@ class QHBoxLayout;
 // The small frames and figures every bot screen shares. Each follows its window's theme and
 // language and redraws from what it was given; none keeps state of its own.
 namespace pm::app::strategy {
+
+// A round mark of a line of text (a rule's, a pick's): a dot of the given size, as high as the
+// line it marks and at its middle, so that it stands by the text's first line however the text
+// wraps.
+class LineDot : public QWidget {
+  public:
+    LineDot(int diameter, int lineHeight, QColor colour, QWidget* parent);
+
+    // As high as the line it marks.
+    void setLineHeight(int height);
+    void setColour(const QColor& colour);
+    const QColor& colour() const { return colour_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int diameter_;
+    QColor colour_;
+};
 
 // A P&L as signed money ("+12.50 ZLD"): up above 0, down below, soft at 0 or not a number; the
 // number style at `size`, weight 600. `label` wraps the amount ("Today {amount}").

@@ -81,27 +81,6 @@ BotVersions versionsOf(const StrategyController& controller) {
             .nextRebalanceMs = controller.nextRebalance()};
 }
 
-// A rule's dot, as high as the sentence's first line and at its middle.
-class RuleDot : public QWidget {
-  public:
-    RuleDot(QColor colour, QWidget* parent) : QWidget(parent), colour_(std::move(colour)) {
-        setObjectName(QStringLiteral("rule-dot"));
-        setFixedSize(kRuleDot, std::max(kRuleDot, QFontMetrics(interfaceFont(12)).height()));
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_);
-        painter.drawEllipse(QRectF(0, (height() - kRuleDot) / 2.0, kRuleDot, kRuleDot));
-    }
-
-  private:
-    QColor colour_;
-};
-
 // A row of a rule: a faint dot and the sentence.
 QWidget* ruleRow(const api::StrategyRuleWire& rule, const QColor& dotColour,
                  const QColor& textColour, QWidget* parent) {
@@ -109,7 +88,10 @@ QWidget* ruleRow(const api::StrategyRuleWire& rule, const QColor& dotColour,
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(8);
-    line->addWidget(new RuleDot(dotColour, row), 0, Qt::AlignTop);
+    // A rule's dot, as high as the sentence's first line and at its middle.
+    auto* dot = new LineDot(kRuleDot, QFontMetrics(interfaceFont(12)).height(), dotColour, row);
+    dot->setObjectName(QStringLiteral("rule-dot"));
+    line->addWidget(dot, 0, Qt::AlignTop);
     auto* sentence = new RuleText(rule, {.color = textColour}, row);
     sentence->setObjectName(QStringLiteral("rule-sentence"));
     line->addWidget(sentence, 1);
