@@ -55,7 +55,7 @@ endfunction()
 # that the sanitized build has not, the checks of the built assets (it builds none).
 option(PLOVERMINT_UI_FREE_TESTS
     "Build and run the UI-free and decoder tests (OFF: a sanitized build runs them)" ON)
-set(PM_TESTS_OF_EVERY_BUILD studies_tests platform_asset_tests)
+set(PM_TESTS_OF_EVERY_BUILD studies_tests studies_window_tests platform_asset_tests)
 # pm_left_to_sanitized(<target> <out>): whether this build leaves `target`'s tests to a sanitized
 # build (the caller then takes `target` out of `all` and registers no test).
 function(pm_left_to_sanitized target out)

@@ -45,14 +45,13 @@ fi
 # The benchmarks are built by a plain build (README), not here: CI never runs them. Each test
 # program runs as one CTest test: one process per test would cost ~3,000 program start-ups. A
 # cold build reads each header once per unity batch, so this one makes larger batches than a
-# build made to be edited (the views 100 files, the other libraries 64, the tests 64, against 8,
+# build made to be edited (the views 100 files, the other libraries 128, the tests 64, against 8,
 # 16 and 32: four batches of views as one cost 43 % less, and the views in two batches instead of
-# seven, the app state in two instead of four, with their moc output in them, a fifth less; the
+# seven a fifth less; the app state's 101 files in one batch instead of two, 14 % less; the
 # studies, which nothing here times, one batch instead of file by file: a third of the CPU
-# time), and goes without debug information: a
-# failing test names its file and line itself, and line tables cost a tenth of the test
-# programs' compile time (the sanitized pass below keeps them for its reports).
-batches="-DPLOVERMINT_UNITY_BATCH_VIEWS=100 -DPLOVERMINT_UNITY_BATCH_LIBRARIES=64 \
+# time), and goes without debug information: a failing test names its file and line itself, and
+# line tables cost a tenth of the test programs' compile time.
+batches="-DPLOVERMINT_UNITY_BATCH_VIEWS=100 -DPLOVERMINT_UNITY_BATCH_LIBRARIES=128 \
     -DPLOVERMINT_UNITY_BATCH_TESTS=64"
 # g++ collects its garbage each time its heap has doubled from 128 MB; a test program's batch
 # allocates some 2.7 GB, and those collections were a tenth of its compile. With a 1 GB floor a
@@ -101,7 +100,9 @@ fi
 # corpus replay is its libFuzzer binary run over the corpus), under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang's `undefined` includes float-cast-overflow and reports an
 # unsigned index run below zero, which g++'s takes for a negative offset), leaks included, in their
-# own unity build (several files compiled as one) at -O0 with line tables and assertions on,
+# own unity build (several files compiled as one) at -O0 with assertions on and without debug
+# information (line tables were a ninth of its compile; a sanitizer's report still names each
+# frame's function, and UndefinedBehaviorSanitizer's its file and line, which the check carries),
 # without the built assets and the benchmarks (one replaces malloc). Being the fuzz build, it also
 # keeps that compiling: g++ takes some forms that clang 14 refuses (a lambda capturing a structured
 # binding, std::views::reverse over a map), and clang warns where g++ does not; warnings are errors
@@ -121,7 +122,7 @@ sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-clang-asan}"
 CC=clang-14 CXX=clang++-14 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 \
     PLOVERMINT_BUILD_TYPE=Debug \
     PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
-        $batches -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPLOVERMINT_WERROR=ON -DPLOVERMINT_FUZZ=ON \
+        $batches -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DPLOVERMINT_WERROR=ON -DPLOVERMINT_FUZZ=ON \
         ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "$target" -j "$build_jobs"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
