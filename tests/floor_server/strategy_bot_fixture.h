@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "api/client_exceptions.h"
+#include "core/json.h"
+#include "core/number_text.h"
 #include "floor_fixture.h"
 
 namespace pm::test {
@@ -19,30 +23,6 @@ namespace pm::test {
 inline constexpr std::int64_t kBotStartMs = kFloorStartMs - 60'000;
 inline constexpr std::int64_t kHourMs = 3'600'000;
 inline constexpr std::int64_t kTenMs = kBotStartMs + 30'000;  // 10:00:00
-
-// Flat minute bars, one hourly close per hour, the last hour ending at `endMs` (10:00 unless a
-// test says otherwise); every contract in the map gets `closes.size()` hours.
-inline QString writeHistory(const QTemporaryDir& dir,
-                            const std::map<QString, std::vector<double>>& closes,
-                            std::int64_t endMs = kTenMs) {
-    core::Json json = core::Json::object();
-    for (const auto& [symbol, hours] : closes) {
-        core::Json rows = core::Json::array();
-        const std::int64_t first = endMs - static_cast<std::int64_t>(hours.size()) * kHourMs;
-        for (std::size_t h = 0; h < hours.size(); ++h) {
-            for (int m = 0; m < 60; ++m) {
-                const std::int64_t t = first + static_cast<std::int64_t>(h) * kHourMs + m * 60'000;
-                rows.push_back({t, hours[h], hours[h], hours[h], hours[h], 10});
-            }
-        }
-        json[symbol.toStdString()] = rows;
-    }
-    const QString path = dir.filePath("history.json");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray::fromStdString(core::writeJson(json)));
-    return path;
-}
 
 // One minute bar of a history a test writes minute by minute.
 struct MinuteRow {
@@ -54,23 +34,73 @@ struct MinuteRow {
 // Per contract, the minute bar opened at a time.
 using MinuteHistory = std::map<QString, std::function<MinuteRow(std::int64_t)>>;
 
+// A history file's text, {"SYMBOL": [[time, open, high, low, close, volume], ...], ...}, written
+// row by row: built as a JSON tree in the tests' unoptimised code, a month of minutes took a
+// tenth of the floor tests' time.
+class HistoryText {
+  public:
+    void beginContract(const QString& symbol) {
+        text_ += text_.empty() ? "{" : "],";
+        text_ += core::writeJson(core::Json(symbol.toStdString()));
+        text_ += ":[";
+        firstRow_ = true;
+    }
+    void row(std::int64_t timeMs, const MinuteRow& bar) {
+        text_ += firstRow_ ? "[" : ",[";
+        firstRow_ = false;
+        text_ += std::to_string(timeMs);
+        for (const double price : {bar.open, bar.high, bar.low, bar.close}) {
+            text_ += ',';
+            text_ += core::doubleToShortestString(price);
+        }
+        text_ += ',';
+        text_ += std::to_string(std::llround(bar.volume));
+        text_ += ']';
+    }
+    QString writeTo(const QTemporaryDir& dir) {
+        text_ += text_.empty() ? "{}" : "]}";
+        const QString path = dir.filePath("history.json");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(text_.data(), static_cast<qint64>(text_.size()));
+        return path;
+    }
+
+  private:
+    std::string text_;
+    bool firstRow_ = true;
+};
+
+// Flat minute bars, one hourly close per hour, the last hour ending at `endMs` (10:00 unless a
+// test says otherwise); every contract in the map gets `closes.size()` hours.
+inline QString writeHistory(const QTemporaryDir& dir,
+                            const std::map<QString, std::vector<double>>& closes,
+                            std::int64_t endMs = kTenMs) {
+    HistoryText text;
+    for (const auto& [symbol, hours] : closes) {
+        text.beginContract(symbol);
+        const std::int64_t first = endMs - static_cast<std::int64_t>(hours.size()) * kHourMs;
+        for (std::size_t h = 0; h < hours.size(); ++h) {
+            for (int m = 0; m < 60; ++m) {
+                const std::int64_t t = first + static_cast<std::int64_t>(h) * kHourMs + m * 60'000;
+                text.row(t, MinuteRow::flat(hours[h], 10));
+            }
+        }
+    }
+    return text.writeTo(dir);
+}
+
 // A history of `days` days of minute bars to `endMs`, each contract's bars as its function says.
 inline QString writeMinuteHistory(const QTemporaryDir& dir, const MinuteHistory& history, int days,
                                   std::int64_t endMs = kTenMs) {
-    core::Json json = core::Json::object();
+    HistoryText text;
     for (const auto& [symbol, barAt] : history) {
-        core::Json rows = core::Json::array();
+        text.beginContract(symbol);
         for (std::int64_t t = endMs - days * 24 * kHourMs; t < endMs; t += 60'000) {
-            const MinuteRow r = barAt(t);
-            rows.push_back({t, r.open, r.high, r.low, r.close, std::llround(r.volume)});
+            text.row(t, barAt(t));
         }
-        json[symbol.toStdString()] = rows;
     }
-    const QString path = dir.filePath("history.json");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray::fromStdString(core::writeJson(json)));
-    return path;
+    return text.writeTo(dir);
 }
 
 inline floor::FloorOptions botOptions(const QString& historyFile) {
