@@ -696,7 +696,11 @@ std::uint64_t unusableInColumnBody(View a) {
     }
     return found;
 }
-PM_STUDIES_FORMS(unusableInColumn, compute, unusableInColumnBody);
+PM_STUDIES_KERNEL std::uint64_t unusableByTwosInColumnBody(View a) {
+    return static_cast<std::uint64_t>(unusableByTwos(a.data(), std::ssize(a)));
+}
+PM_STUDIES_SPLIT_FORMS(unusableInColumn, compute, unusableByTwosInColumnBody,
+                       unusableInColumnBody);
 
 }  // namespace
 

@@ -128,6 +128,46 @@ struct Kernel<Body, F, Wide> {
 #endif
 };
 
+template <auto Narrow, auto Wide, Family F, bool WideForms>
+struct SplitKernel;
+
+// A kernel written twice, with the same operations on every value in the same order (so the same
+// values): `Narrow` for the scalar and SSE2 forms, shaped for short vectors (arrays filled by loops
+// over whole columns, which any width runs), and `Wide` for the AVX2 and AVX-512 forms, which
+// keep wide vectors in registers that two-lane vectors would spill. Without the forms, the build
+// runs `Narrow`.
+template <class R, class... A, R (*Narrow)(A...), R (*Wide)(A...), Family F, bool WideForms>
+struct SplitKernel<Narrow, Wide, F, WideForms> {
+#if PM_STUDIES_HAS_FORMS
+    static R in(Form form, A... a) {
+        switch (form) {
+            case Form::scalar:
+                return Kernel<Narrow, F, false>::scalar(a...);
+            case Form::sse2:
+                return Kernel<Narrow, F, false>::sse2(a...);
+            case Form::avx512:
+                if constexpr (WideForms) {
+                    return Kernel<Wide, F, true>::avx512(a...);
+                }
+                [[fallthrough]];
+            case Form::avx2:
+                break;
+        }
+        return Kernel<Wide, F, WideForms>::avx2(a...);
+    }
+    static R run(A... a) {
+        return in(detail::current(F), a...);
+    }
+#else
+    static R in(Form, A... a) {
+        return Narrow(a...);
+    }
+    static R run(A... a) {
+        return Narrow(a...);
+    }
+#endif
+};
+
 // Whether the kernels of `family` may take a hand-written AVX-512 path (the processor has the
 // extensions, the build keeps those forms and the family's form is AVX-512).
 bool runsAvx512(Family family);
@@ -144,3 +184,9 @@ bool runsAvx512(Family family);
     constexpr auto name =                                                                  \
         &::pm::market::kernels::Kernel<__VA_ARGS__, ::pm::market::kernels::Family::family, \
                                        true>::run
+// As PM_STUDIES_WIDE_FORMS, with the body `narrow` in the scalar and SSE2 forms and `...` in the
+// others (SplitKernel).
+#define PM_STUDIES_SPLIT_FORMS(name, family, narrow, ...)                                     \
+    constexpr auto name =                                                                     \
+        &::pm::market::kernels::SplitKernel<narrow, __VA_ARGS__,                              \
+                                            ::pm::market::kernels::Family::family, true>::run
