@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -180,8 +181,6 @@ PM_STUDIES_KERNEL void volumeWeightedByFoursBody(const double* a, const double* 
         out[j + N - 1] = w / sum + (w - w) + (sum - sum);
     }
 }
-template <int N>
-PM_STUDIES_WIDE_FORMS(volumeWeightedByFours, compute, volumeWeightedByFoursBody<N>);
 
 // The sums of the windows of N values (N from 16 to 24) times `scale`, four bars on one vector
 // at a time as volumeWeightedByFours takes them.
@@ -245,8 +244,6 @@ PM_STUDIES_KERNEL void sumsByFoursBody(const double* a, Index size, double scale
         out[j + N - 1] = sum * scale + (sum - sum);
     }
 }
-template <int N>
-PM_STUDIES_WIDE_FORMS(sumsByFours, compute, sumsByFoursBody<N>);
 
 template <int N>
 PM_STUDIES_KERNEL void volumeWeightedBody(const double* a, const double* v, Index size,
@@ -279,6 +276,34 @@ PM_STUDIES_KERNEL void volumeWeightedBody(const double* a, const double* v, Inde
 template <int N>
 PM_STUDIES_WIDE_FORMS(volumeWeighted, compute, volumeWeightedBody<N>);
 
+// The windows of blocks of four take the same sums in the same order from arrays in the forms of
+// short vectors, where the wide forms' registers would not hold them.
+template <int N>
+PM_STUDIES_SPLIT_FORMS(volumeWeightedByFours, compute, volumeWeightedBody<N>,
+                       volumeWeightedByFoursBody<N>);
+
+// sumsByFours from arrays, as volumeWeighted takes its sums.
+template <int N>
+PM_STUDIES_KERNEL void sumsByBlocksBody(const double* a, Index size, double scale,
+                                        double* __restrict out) {
+    using S = SumSplit<N>;
+    std::fill(out, out + std::min<Index>(size, N - 1), kNoValue);
+    alignas(64) double blocks[kWindowChunk + N - 1];
+    alignas(64) double rest[kWindowChunk + N - 1];
+    for (Index from = N - 1; from < size; from += kWindowChunk) {
+        const Index count = std::min(kWindowChunk, size - from);
+        const Index first = from - (N - 1);
+        blockSums<S::M, S::R>(a + first, count + N - S::M, blocks, rest);
+        for (Index k = 0; k < count; ++k) {
+            const double sum = windowSum<N>(blocks, rest, k);
+            // sum - sum is 0, or NaN for a sum that is not finite.
+            out[from + k] = sum * scale + (sum - sum);
+        }
+    }
+}
+template <int N>
+PM_STUDIES_SPLIT_FORMS(sumsByFours, compute, sumsByBlocksBody<N>, sumsByFoursBody<N>);
+
 // --- The least-squares line --------------------------------------------------------------------
 
 // A window of N values: K blocks of M, a middle block of R, K blocks of M. Each block of the
@@ -310,6 +335,28 @@ template <int L>
         sums[k] = sum;
         crosses[k] = cross;
     }
+}
+
+// How many of the n values from `first` are 0 (of either sign), two on one vector: a loop of
+// compares of doubles into a count would stay scalar in the forms of short vectors.
+[[gnu::always_inline]] inline Index zerosIn(const double* first, Index n) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoCounts = std::int64_t __attribute__((vector_size(16)));
+    TwoCounts counts[2] = {};
+    Index j = 0;
+    for (; j + 4 <= n; j += 4) {
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            Two v;
+            std::memcpy(&v, first + j + 2 * g, sizeof v);
+            counts[g] -= v == 0.0;  // a true compare is -1 in every bit
+        }
+    }
+    Index zeros = counts[0][0] + counts[0][1] + counts[1][0] + counts[1][1];
+    for (; j < n; ++j) {
+        zeros += first[j] == 0;
+    }
+    return zeros;
 }
 
 // Whether the n values from `first` all equal the newest.
@@ -387,10 +434,7 @@ PM_STUDIES_KERNEL void lineOfBody(const double* a, Index size, double at, double
         }
         // A window of equal values has a cross sum of exactly 0 and reads its value exactly (its
         // plain sum about the anchor may round); such sums are rare elsewhere.
-        Index zeros = 0;
-        for (Index k = 0; k < count; ++k) {
-            zeros += windowCrosses[k] == 0;
-        }
+        const Index zeros = zerosIn(windowCrosses, count);
         for (Index k = 0; zeros > 0 && k < count; ++k) {
             if (windowCrosses[k] == 0 && allEqual(x + k, N)) {
                 into[k] = x[k + N - 1];
