@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "market/studies/ta.h"
@@ -160,7 +161,34 @@ std::int64_t mediansOfBody(const double* h, const double* l, std::ptrdiff_t size
     }
     return unusable;
 }
-PM_STUDIES_FORMS(mediansOf, stream, mediansOfBody);
+// mediansOf two bars on one vector, for the forms of short vectors: their compiler keeps a loop
+// of compares of doubles into a count scalar.
+PM_STUDIES_KERNEL
+std::int64_t mediansByTwosBody(const double* h, const double* l, std::ptrdiff_t size,
+                               double* __restrict median) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoBits = std::int64_t __attribute__((vector_size(16)));
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr std::int64_t magnitude = 0x7FFF'FFFF'FFFF'FFFF;
+    TwoBits usableCount = {};
+    std::ptrdiff_t j = 0;
+    for (; j + 2 <= size; j += 2) {
+        Two high;
+        Two low;
+        std::memcpy(&high, h + j, sizeof high);
+        std::memcpy(&low, l + j, sizeof low);
+        const TwoBits x = reinterpret_cast<TwoBits>((high + low) / 2);
+        // All ones where x is usable (its magnitude at most the largest double; NaN compares
+        // false).
+        const TwoBits ok = reinterpret_cast<Two>(x & magnitude) <= largest;
+        const TwoBits kept = x & ok;
+        std::memcpy(median + j, &kept, sizeof kept);
+        usableCount -= ok;
+    }
+    const std::int64_t unusable = j - (usableCount[0] + usableCount[1]);
+    return unusable + mediansOfBody(h + j, l + j, size - j, median + j);
+}
+PM_STUDIES_SPLIT_FORMS(mediansOf, stream, mediansByTwosBody, mediansOfBody);
 
 // The buying pressure and true range of bar i >= 1, for the ultimate oscillator, and whether
 // both have values.
