@@ -180,7 +180,8 @@ std::int64_t mediansByTwosBody(const double* h, const double* l, std::ptrdiff_t 
         const TwoBits x = reinterpret_cast<TwoBits>((high + low) / 2);
         // All ones where x is usable (its magnitude at most the largest double; NaN compares
         // false).
-        const TwoBits ok = reinterpret_cast<Two>(x & magnitude) <= largest;
+        const TwoBits ok =
+            kernels::maskBits<TwoBits>(reinterpret_cast<Two>(x & magnitude) <= largest);
         const TwoBits kept = x & ok;
         std::memcpy(median + j, &kept, sizeof kept);
         usableCount -= ok;
@@ -230,7 +231,52 @@ std::int64_t pressuresIntoBody(const double* close, const double* low, const dou
     }
     return none;
 }
-PM_STUDIES_WIDE_FORMS(pressuresInto, compute, pressuresIntoBody);
+// pressuresInto two bars on one vector, for the forms of short vectors: their compiler keeps a
+// loop of compares of doubles into a count scalar. The choices of min and max as they make them.
+PM_STUDIES_KERNEL
+std::int64_t pressuresByTwosBody(const double* close, const double* low, const double* high,
+                                 std::ptrdiff_t from, std::ptrdiff_t to,
+                                 double* __restrict pressure, double* __restrict range) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoBits = std::int64_t __attribute__((vector_size(16)));
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr std::int64_t magnitude = 0x7FFF'FFFF'FFFF'FFFF;
+    const auto load = [](const double* at) {
+        Two v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    };
+    const auto finite = [](Two v) {
+        return reinterpret_cast<Two>(reinterpret_cast<TwoBits>(v) & magnitude) <= largest;
+    };
+    if (from == 0) {
+        pressure[0] = 0;
+        range[0] = 0;
+        from = 1;
+    }
+    TwoBits okCount = {};
+    std::ptrdiff_t i = from;
+    for (; i + 2 <= to; i += 2) {
+        const Two pc = load(close + i - 1);
+        const Two l = load(low + i);
+        const Two h = load(high + i);
+        const Two trueLow = pc < l ? pc : l;     // std::min(l, pc)
+        const Two trueHigh = h < pc ? pc : h;    // std::max(h, pc)
+        const Two bp = load(close + i) - trueLow;
+        const Two tr = trueHigh - trueLow;
+        // All ones where the bar has values (a true compare is all ones; NaN compares false).
+        const TwoBits ok =
+            kernels::maskBits<TwoBits>((pc == pc) & (l == l) & (h == h) & finite(bp) & finite(tr));
+        const TwoBits keptPressure = reinterpret_cast<TwoBits>(bp) & ok;
+        const TwoBits keptRange = reinterpret_cast<TwoBits>(tr) & ok;
+        std::memcpy(pressure + i, &keptPressure, sizeof keptPressure);
+        std::memcpy(range + i, &keptRange, sizeof keptRange);
+        okCount -= ok;
+    }
+    const std::int64_t none = (i - from) - (okCount[0] + okCount[1]);
+    return none + pressuresIntoBody(close, low, high, i, to, pressure, range);
+}
+PM_STUDIES_SPLIT_FORMS(pressuresInto, compute, pressuresByTwosBody, pressuresIntoBody);
 
 // The count of bars without values up to each bar from `from` to `to` into gaps[i + lead],
 // after `lead` zeros.

@@ -128,6 +128,16 @@ struct Kernel<Body, F, Wide> {
 #endif
 };
 
+// The mask of a compare of two-lane vectors as plain bits: masking a value with it then stays one
+// AND, where the compiler would otherwise take the lanes apart and choose each on its own.
+template <class Bits>
+[[gnu::always_inline]] inline Bits maskBits(Bits mask) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("" : "+x"(mask));
+#endif
+    return mask;
+}
+
 template <auto Narrow, auto Wide, Family F, bool WideForms>
 struct SplitKernel;
 

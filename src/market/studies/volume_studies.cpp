@@ -105,7 +105,8 @@ inline double usableMoneyFlow(const BarColumns& bars, std::size_t i) {
     std::memcpy(&v, bars.volume.data() + i, sizeof v);
     const TwoBits flow = reinterpret_cast<TwoBits>((2 * c - l - h) / (h - l) * v);
     // All ones where the flow is usable (NaN compares false).
-    const TwoBits usable = reinterpret_cast<Two>(flow & magnitude) <= largest;
+    const TwoBits usable =
+        kernels::maskBits<TwoBits>(reinterpret_cast<Two>(flow & magnitude) <= largest);
     const TwoBits kept = flow & usable;
     std::memcpy(into, &kept, sizeof kept);
 }
@@ -392,9 +393,9 @@ PM_STUDIES_KERNEL void flowIndicesByTwosBody(const double* up, const double* dow
         std::memcpy(&d, down + i, sizeof d);
         const Two ratio = 100 - 100 / (u / d + 1);
         // A true compare is all ones.
-        const TwoBits empty = reinterpret_cast<TwoBits>((u == 0) | (u != u));
+        const TwoBits empty = kernels::maskBits(reinterpret_cast<TwoBits>((u == 0) | (u != u)));
         const TwoBits none = (bitsOf(kNaN) & empty) | (bitsOf(100.0) & ~empty);
-        const TwoBits flat = reinterpret_cast<TwoBits>(d == 0);
+        const TwoBits flat = kernels::maskBits(reinterpret_cast<TwoBits>(d == 0));
         const TwoBits value = (none & flat) | (reinterpret_cast<TwoBits>(ratio) & ~flat);
         std::memcpy(out + i, &value, sizeof value);
     }
