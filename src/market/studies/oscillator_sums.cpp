@@ -145,7 +145,55 @@ void awesomeVectorPassBody(const double* m, std::ptrdiff_t size, double* __restr
         out[i] = fast * (1.0 / kFast) - slowSum * (1.0 / kSlow);
     }
 }
-PM_STUDIES_FORMS(awesomeVectorPass, compute, awesomeVectorPassBody);
+// awesomeVectorPass with each vector of four bars as two of two, for the forms of short vectors:
+// their compiler keeps a vector of four that lives from one step to the next in memory. Lane by
+// lane the same operations.
+PM_STUDIES_KERNEL
+void awesomeNarrowPassBody(const double* m, std::ptrdiff_t size, double* __restrict out) {
+    using Two = double __attribute__((vector_size(16)));
+    constexpr int kFast = 5;
+    constexpr int kSlow = 34;
+    const auto at = [m](std::ptrdiff_t j) {
+        Two v;
+        std::memcpy(&v, m + j, sizeof v);
+        return v;
+    };
+    std::ptrdiff_t i = kSlow - 1;
+    Two slow[2] = {};
+    for (std::ptrdiff_t fresh = i; i + kWidth <= size; i += kWidth) {
+        const bool restart = i >= fresh;
+        fresh += restart ? 512 : 0;
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            const std::ptrdiff_t j = i + 2 * g;
+            const Two entering = (at(j - 3) + at(j - 2)) + (at(j - 1) + at(j));
+            if (restart) {
+                Two sum = at(j - kSlow + 1);
+                for (int t = 1; t < kSlow; ++t) {
+                    sum += at(j - kSlow + 1 + t);
+                }
+                slow[g] = sum;
+            } else {
+                const std::ptrdiff_t o = j - kSlow;
+                const Two leaving = (at(o - 3) + at(o - 2)) + (at(o - 1) + at(o));
+                slow[g] += entering - leaving;
+            }
+            const Two fast = entering + at(j - kFast + 1);
+            const Two value = fast * (1.0 / kFast) - slow[g] * (1.0 / kSlow);
+            std::memcpy(out + j, &value, sizeof value);
+        }
+    }
+    for (; i < size; ++i) {
+        double fast = 0;
+        double slowSum = 0;
+        for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
+            slowSum += m[j];
+            fast += j > i - kFast ? m[j] : 0.0;
+        }
+        out[i] = fast * (1.0 / kFast) - slowSum * (1.0 / kSlow);
+    }
+}
+PM_STUDIES_SPLIT_FORMS(awesomeVectorPass, compute, awesomeNarrowPassBody, awesomeVectorPassBody);
 
 // The median prices (an unusable one as 0) and how many are unusable: an integer count, which
 // the loop can sum on whole vectors.
