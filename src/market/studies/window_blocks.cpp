@@ -327,9 +327,11 @@ template <int L>
         for (int t = 1; t < L; ++t) {
             sum += d[k + t];
         }
-        double cross = 0;
+        // From the first term rather than 0 + it: the two differ only in the sign of a zero,
+        // which the window's value loses (it ends with + (cross - cross), +0 for a finite cross).
+        double cross = L / 2 > 0 ? (0 - (L - 1) / 2.0) * (x[k] - x[k + L - 1]) : 0.0;
 #pragma GCC unroll 16
-        for (int t = 0; t < L / 2; ++t) {
+        for (int t = 1; t < L / 2; ++t) {
             cross += (t - (L - 1) / 2.0) * (x[k + t] - x[k + L - 1 - t]);
         }
         sums[k] = sum;
@@ -405,10 +407,11 @@ PM_STUDIES_KERNEL void lineOfBody(const double* a, Index size, double at, double
         const double* midCrosses = kOwnMiddle ? middleCrosses : crosses + K * M;
         double* into = out + from;
         for (Index k = 0; k < count; ++k) {
-            double sum = 0;
-            double cross = 0;
+            // As in lineBlocks, from the first block rather than 0 + it.
+            double sum = sums[k];
+            double cross = crosses[k];
 #pragma GCC unroll 8
-            for (int b = 0; b < K; ++b) {
+            for (int b = 1; b < K; ++b) {
                 sum += sums[k + b * M];
                 cross += crosses[k + b * M];
             }
