@@ -313,8 +313,9 @@ std::int64_t pressuresByTwosBody(const double* close, const double* low, const d
         const Two bp = load(close + i) - trueLow;
         const Two tr = trueHigh - trueLow;
         // All ones where the bar has values (a true compare is all ones; NaN compares false).
-        const TwoBits ok =
-            kernels::maskBits<TwoBits>((pc == pc) & (l == l) & (h == h) & finite(bp) & finite(tr));
+        const auto mask = [](TwoBits compare) { return kernels::maskBits(compare); };
+        const TwoBits ok = mask(pc == pc) & mask(l == l) & mask(h == h) & mask(finite(bp)) &
+                           mask(finite(tr));
         const TwoBits keptPressure = reinterpret_cast<TwoBits>(bp) & ok;
         const TwoBits keptRange = reinterpret_cast<TwoBits>(tr) & ok;
         std::memcpy(pressure + i, &keptPressure, sizeof keptPressure);

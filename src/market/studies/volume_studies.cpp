@@ -393,7 +393,8 @@ PM_STUDIES_KERNEL void flowIndicesByTwosBody(const double* up, const double* dow
         std::memcpy(&d, down + i, sizeof d);
         const Two ratio = 100 - 100 / (u / d + 1);
         // A true compare is all ones.
-        const TwoBits empty = kernels::maskBits(reinterpret_cast<TwoBits>((u == 0) | (u != u)));
+        const TwoBits empty = kernels::maskBits(reinterpret_cast<TwoBits>(u == 0)) |
+                              kernels::maskBits(reinterpret_cast<TwoBits>(u != u));
         const TwoBits none = (bitsOf(kNaN) & empty) | (bitsOf(100.0) & ~empty);
         const TwoBits flat = kernels::maskBits(reinterpret_cast<TwoBits>(d == 0));
         const TwoBits value = (none & flat) | (reinterpret_cast<TwoBits>(ratio) & ~flat);
