@@ -388,30 +388,46 @@ template <int N, class Count>
     constexpr int Q = N / 4;
     constexpr int R = N % 4;
     constexpr double inverseN = 1.0 / N;
-    double d[kSpreadChunk + N];
-    double dd[kSpreadChunk + N];
-    // Block i: the four values from place R + i.
-    double blockSums[kSpreadChunk + 4 * Q];
-    double blockSquares[kSpreadChunk + 4 * Q];
+    const double* y = x + chunk;
+    // Block i: the four values from place R + i, its sums from d[i] to d[i + 3] (d = y[R + i] -
+    // anchor and its square taken once), two blocks on one vector: blocks i and i + 1 from the
+    // pairs of d at i, i + 2 and i + 4 and the two pairs across them, so that every load reads
+    // a pair as it was stored (a load across two stores would wait for them to be written).
+    const Index blocks = windows + 4 * (Q - 1);  // even
+    alignas(16) double d[kSpreadChunk + 4 * Q + 2];
+    alignas(16) double dd[kSpreadChunk + 4 * Q + 2];
+    alignas(16) double blockSums[kSpreadChunk + 4 * Q];
+    alignas(16) double blockSquares[kSpreadChunk + 4 * Q];
     double squares[kSpreadChunk];
-    for (Index i = 0; i < windows + N - 1; ++i) {
-        d[i] = x[chunk + i] - anchor;
+    for (Index i = 0; i < blocks + 3; ++i) {
+        d[i] = y[R + i] - anchor;
         dd[i] = d[i] * d[i];
     }
-    for (Index i = 0; i < windows + 4 * (Q - 1); ++i) {
-        blockSums[i] = ((d[R + i] + d[R + i + 1]) + d[R + i + 2]) + d[R + i + 3];
-        blockSquares[i] = ((dd[R + i] + dd[R + i + 1]) + dd[R + i + 2]) + dd[R + i + 3];
+    d[blocks + 3] = 0;  // read, never used
+    dd[blocks + 3] = 0;
+    const auto fours = [](const double* v, Index i) {
+        const TwoWindows a = twoFrom(v + i);
+        const TwoWindows b = twoFrom(v + i + 2);
+        const TwoWindows c = twoFrom(v + i + 4);
+        return ((a + __builtin_shufflevector(a, b, 1, 2)) + b) + __builtin_shufflevector(b, c, 1, 2);
+    };
+    for (Index i = 0; i < blocks; i += 2) {
+        const TwoWindows sums = fours(d, i);
+        const TwoWindows squareSums = fours(dd, i);
+        std::memcpy(blockSums + i, &sums, sizeof sums);
+        std::memcpy(blockSquares + i, &squareSums, sizeof squareSums);
     }
     for (Index k = 0; k < windows; ++k) {
         double s1 = blockSums[k];
         double s2 = blockSquares[k];
         if constexpr (R > 0) {
-            double r1 = d[k];
-            double r2 = dd[k];
+            double r1 = y[k] - anchor;
+            double r2 = r1 * r1;
 #pragma GCC unroll 4
             for (int t = 1; t < R; ++t) {
-                r1 += d[k + t];
-                r2 += dd[k + t];
+                const double e = y[k + t] - anchor;
+                r1 += e;
+                r2 += e * e;
             }
             s1 = r1 + s1;
             s2 = r2 + s2;
@@ -467,7 +483,7 @@ PM_STUDIES_KERNEL void narrowSpreadsOfBody(const double* newest, Index count,
 }
 
 template <int N>
-PM_STUDIES_SPLIT_FORMS(blockedSpreadsOf, compute, narrowSpreadsOfBody<N>, blockedSpreadsOfBody<N>);
+PM_STUDIES_SPLIT_FORMS(blockedSpreadsOf, blocks, narrowSpreadsOfBody<N>, blockedSpreadsOfBody<N>);
 
 template <int... N>
 void freshSpreadsBy(int n, const double* newest, Index count, double* means, double* spreads,

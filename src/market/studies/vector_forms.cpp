@@ -13,7 +13,7 @@
 namespace pm::market::kernels {
 
 namespace detail {
-std::atomic<std::uint8_t> chosen[kFamilies] = {kUnresolved, kUnresolved};
+std::atomic<std::uint8_t> chosen[kFamilies] = {kUnresolved, kUnresolved, kUnresolved};
 }  // namespace detail
 
 namespace {
@@ -75,10 +75,11 @@ Form widestHere() {
 // The forms worth timing for `family` on this processor, narrowest first; one form needs no
 // timing. First-generation Zen and Zen+ (family 17h below model 30h) run each 256-bit operation
 // as two 128-bit halves: there a stream kernel may run fastest scalar or in SSE2, so all three
-// are timed; the compute kernels keep AVX2, whose narrow forms take up to six times as long as
-// AVX2 on a full-width core (lacking its compares and blends), more than its halves cost. Later Zen
-// cores and Intel's run AVX2 at full width; a core with AVX-512 may lose a little to its own AVX2
-// on loops bound by memory, so both are timed there. Any other processor times every form it runs.
+// are timed, and a blocks kernel's SSE2 form (fewer operations, more loads) against its AVX2 one;
+// the compute kernels keep AVX2, whose halves issue as many operations as SSE2's vectors of two
+// and whose compares and blends the narrow forms lack. Later Zen cores and Intel's run AVX2 at
+// full width; a core with AVX-512 may lose a little to its own AVX2 on loops bound by memory, so
+// both are timed there. Any other processor times every form it runs.
 std::vector<Form> candidates(Family family) {
     const Processor& p = processor();
     const Form widest = widestHere();
@@ -88,6 +89,9 @@ std::vector<Form> candidates(Family family) {
     if (p.amd && p.family == 0x17 && p.model < 0x30 && p.avx2) {
         if (family == Family::stream) {
             return {Form::scalar, Form::sse2, Form::avx2};
+        }
+        if (family == Family::blocks) {
+            return {Form::sse2, Form::avx2};
         }
         return {Form::avx2};
     }
@@ -121,8 +125,70 @@ PM_STUDIES_KERNEL void computeProbe(const double* __restrict a, const double* __
     }
 }
 
+// The blocks probe: the sums and the sums of squares of the windows of 16 values, each from four
+// blocks of four, as the blocks kernels take them. The narrow form takes every block's sums once
+// into arrays, then the windows from them; the wide one keeps the blocks of four windows on
+// vectors in registers, each value's terms taken again for every block that holds it.
+PM_STUDIES_KERNEL void narrowBlocksProbe(const double* __restrict a, const double* __restrict,
+                                         const double* __restrict, double* __restrict out) {
+    constexpr int kChunk = 256;
+    double sums[kChunk + 12];
+    double squares[kChunk + 12];
+    double dd[kChunk + 16];
+    for (int from = 0; from + kChunk + 16 <= kProbe; from += kChunk) {
+        const double* x = a + from;
+        for (int i = 0; i < kChunk + 15; ++i) {
+            dd[i] = x[i] * x[i];
+        }
+        for (int i = 0; i < kChunk + 12; ++i) {
+            sums[i] = ((x[i] + x[i + 1]) + x[i + 2]) + x[i + 3];
+            squares[i] = ((dd[i] + dd[i + 1]) + dd[i + 2]) + dd[i + 3];
+        }
+        for (int k = 0; k < kChunk; ++k) {
+            const double s1 = ((sums[k] + sums[k + 4]) + sums[k + 8]) + sums[k + 12];
+            const double s2 = ((squares[k] + squares[k + 4]) + squares[k + 8]) + squares[k + 12];
+            out[from + k] = s2 - s1 * s1 * (1.0 / 16);
+        }
+    }
+}
+
+PM_STUDIES_KERNEL void wideBlocksProbe(const double* __restrict a, const double* __restrict,
+                                       const double* __restrict, double* __restrict out) {
+    using Four = double __attribute__((vector_size(32)));
+    const auto load = [a](int j) {
+        Four v;
+        std::memcpy(&v, a + j, sizeof v);
+        return v;
+    };
+    const auto block = [&](int j, Four& s1, Four& s2) {
+        const Four x0 = load(j);
+        const Four x1 = load(j + 1);
+        const Four x2 = load(j + 2);
+        const Four x3 = load(j + 3);
+        s1 = ((x0 + x1) + x2) + x3;
+        s2 = ((x0 * x0 + x1 * x1) + x2 * x2) + x3 * x3;
+    };
+    Four sums[4];
+    Four squares[4];
+    for (int b = 0; b < 3; ++b) {
+        block(4 * b, sums[b], squares[b]);
+    }
+    for (int j = 0; j + 19 < kProbe; j += 4) {
+        block(j + 12, sums[3], squares[3]);
+        const Four s1 = ((sums[0] + sums[1]) + sums[2]) + sums[3];
+        const Four s2 = ((squares[0] + squares[1]) + squares[2]) + squares[3];
+        const Four value = s2 - s1 * s1 * (1.0 / 16);
+        std::memcpy(out + j, &value, sizeof value);
+        for (int b = 0; b < 3; ++b) {
+            sums[b] = sums[b + 1];
+            squares[b] = squares[b + 1];
+        }
+    }
+}
+
 using StreamProbe = Kernel<streamProbe, Family::stream, true>;
 using ComputeProbe = Kernel<computeProbe, Family::compute, true>;
+using BlocksProbe = SplitKernel<narrowBlocksProbe, wideBlocksProbe, Family::blocks, true>;
 
 }  // namespace
 
@@ -145,6 +211,8 @@ Form fastestByTiming(Family family, const std::vector<Form>& forms) {
             for (int r = 0; r < kRepeats; ++r) {
                 if (family == Family::stream) {
                     StreamProbe::in(forms[at], a.data(), b.data(), c.data(), out.data());
+                } else if (family == Family::blocks) {
+                    BlocksProbe::in(forms[at], a.data(), b.data(), c.data(), out.data());
                 } else {
                     ComputeProbe::in(forms[at], a.data(), b.data(), c.data(), out.data());
                 }

@@ -26,11 +26,15 @@ enum class Form : std::uint8_t { scalar, sse2, avx2, avx512 };
 
 // The kinds of kernel, each with a form of its own. `stream`: element-wise composites of the bar
 // columns (price composites, true ranges): a few additions a bar, the same code in every form
-// but for the width of its vectors, bound by memory. `compute`: the rest (moving sums and
-// spreads in blocks, recursions, masks, quotients, roots), whose narrow forms lack the vector
-// compares and blends of AVX2 and run far slower than its two halves would.
-enum class Family : std::uint8_t { stream, compute };
-inline constexpr int kFamilies = 2;
+// but for the width of its vectors, bound by memory. `blocks`: the sums of short windows from
+// blocks of four (spreads, volume-weighted averages, moving sums), written twice (SplitKernel):
+// the narrow forms take each value's terms once into arrays, the wide ones keep four windows on a
+// vector in registers and take a value's terms again for every block that holds it, so that where
+// 256-bit operations run as two halves the narrow forms may do less work. `compute`: the rest
+// (recursions, masks, quotients, roots), whose narrow forms run the same operations on half as
+// many lanes, without the compares and blends of AVX2.
+enum class Family : std::uint8_t { stream, compute, blocks };
+inline constexpr int kFamilies = 3;
 
 const char* formName(Form form);
 std::optional<Form> formNamed(const char* name);

@@ -279,7 +279,7 @@ PM_STUDIES_WIDE_FORMS(volumeWeighted, compute, volumeWeightedBody<N>);
 // The windows of blocks of four take the same sums in the same order from arrays in the forms of
 // short vectors, where the wide forms' registers would not hold them.
 template <int N>
-PM_STUDIES_SPLIT_FORMS(volumeWeightedByFours, compute, volumeWeightedBody<N>,
+PM_STUDIES_SPLIT_FORMS(volumeWeightedByFours, blocks, volumeWeightedBody<N>,
                        volumeWeightedByFoursBody<N>);
 
 // sumsByFours from arrays, as volumeWeighted takes its sums.
@@ -302,7 +302,7 @@ PM_STUDIES_KERNEL void sumsByBlocksBody(const double* a, Index size, double scal
     }
 }
 template <int N>
-PM_STUDIES_SPLIT_FORMS(sumsByFours, compute, sumsByBlocksBody<N>, sumsByFoursBody<N>);
+PM_STUDIES_SPLIT_FORMS(sumsByFours, blocks, sumsByBlocksBody<N>, sumsByFoursBody<N>);
 
 // --- The least-squares line --------------------------------------------------------------------
 
