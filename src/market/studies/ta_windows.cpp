@@ -696,3 +696,14 @@ Series correlation(View a, View b, int n) {
 }
 
 }  // namespace pm::market::ta
+
+void pm::market::kernels::detail::blocksProbe(Form form, const double* values,
+                                              std::ptrdiff_t count, double* means,
+                                              double* spreads) {
+    constexpr int kLength = 20;
+    if (count >= kLength) {
+        SplitKernel<ta::narrowSpreadsOfBody<kLength>, ta::blockedSpreadsOfBody<kLength>,
+                    Family::blocks, true>::in(form, values + kLength - 1, count - (kLength - 1),
+                                              means, spreads);
+    }
+}

@@ -125,76 +125,14 @@ PM_STUDIES_KERNEL void computeProbe(const double* __restrict a, const double* __
     }
 }
 
-// The blocks probe: the sums and the sums of squares of the windows of 16 values, each from four
-// blocks of four, as the blocks kernels take them. The narrow form takes every block's sums once
-// into arrays, then the windows from them; the wide one keeps the blocks of four windows on
-// vectors in registers, each value's terms taken again for every block that holds it.
-PM_STUDIES_KERNEL void narrowBlocksProbe(const double* __restrict a, const double* __restrict,
-                                         const double* __restrict, double* __restrict out) {
-    constexpr int kChunk = 256;
-    double sums[kChunk + 12];
-    double squares[kChunk + 12];
-    double dd[kChunk + 16];
-    for (int from = 0; from + kChunk + 16 <= kProbe; from += kChunk) {
-        const double* x = a + from;
-        for (int i = 0; i < kChunk + 15; ++i) {
-            dd[i] = x[i] * x[i];
-        }
-        for (int i = 0; i < kChunk + 12; ++i) {
-            sums[i] = ((x[i] + x[i + 1]) + x[i + 2]) + x[i + 3];
-            squares[i] = ((dd[i] + dd[i + 1]) + dd[i + 2]) + dd[i + 3];
-        }
-        for (int k = 0; k < kChunk; ++k) {
-            const double s1 = ((sums[k] + sums[k + 4]) + sums[k + 8]) + sums[k + 12];
-            const double s2 = ((squares[k] + squares[k + 4]) + squares[k + 8]) + squares[k + 12];
-            out[from + k] = s2 - s1 * s1 * (1.0 / 16);
-        }
-    }
-}
-
-PM_STUDIES_KERNEL void wideBlocksProbe(const double* __restrict a, const double* __restrict,
-                                       const double* __restrict, double* __restrict out) {
-    using Four = double __attribute__((vector_size(32)));
-    const auto load = [a](int j) {
-        Four v;
-        std::memcpy(&v, a + j, sizeof v);
-        return v;
-    };
-    const auto block = [&](int j, Four& s1, Four& s2) {
-        const Four x0 = load(j);
-        const Four x1 = load(j + 1);
-        const Four x2 = load(j + 2);
-        const Four x3 = load(j + 3);
-        s1 = ((x0 + x1) + x2) + x3;
-        s2 = ((x0 * x0 + x1 * x1) + x2 * x2) + x3 * x3;
-    };
-    Four sums[4];
-    Four squares[4];
-    for (int b = 0; b < 3; ++b) {
-        block(4 * b, sums[b], squares[b]);
-    }
-    for (int j = 0; j + 19 < kProbe; j += 4) {
-        block(j + 12, sums[3], squares[3]);
-        const Four s1 = ((sums[0] + sums[1]) + sums[2]) + sums[3];
-        const Four s2 = ((squares[0] + squares[1]) + squares[2]) + squares[3];
-        const Four value = s2 - s1 * s1 * (1.0 / 16);
-        std::memcpy(out + j, &value, sizeof value);
-        for (int b = 0; b < 3; ++b) {
-            sums[b] = sums[b + 1];
-            squares[b] = squares[b + 1];
-        }
-    }
-}
-
 using StreamProbe = Kernel<streamProbe, Family::stream, true>;
 using ComputeProbe = Kernel<computeProbe, Family::compute, true>;
-using BlocksProbe = SplitKernel<narrowBlocksProbe, wideBlocksProbe, Family::blocks, true>;
 
 }  // namespace
 
 // The candidate whose best of a few interleaved runs of the family's probe is the shortest.
 Form fastestByTiming(Family family, const std::vector<Form>& forms) {
-    std::vector<double> a(kProbe), b(kProbe), c(kProbe), out(kProbe);
+    std::vector<double> a(kProbe), b(kProbe), c(kProbe), out(kProbe), spare(kProbe);
     for (int i = 0; i < kProbe; ++i) {
         a[i] = 100 + (i % 17) * 0.25;
         b[i] = 99 + (i % 13) * 0.5;
@@ -212,7 +150,7 @@ Form fastestByTiming(Family family, const std::vector<Form>& forms) {
                 if (family == Family::stream) {
                     StreamProbe::in(forms[at], a.data(), b.data(), c.data(), out.data());
                 } else if (family == Family::blocks) {
-                    BlocksProbe::in(forms[at], a.data(), b.data(), c.data(), out.data());
+                    detail::blocksProbe(forms[at], a.data(), kProbe, out.data(), spare.data());
                 } else {
                     ComputeProbe::in(forms[at], a.data(), b.data(), c.data(), out.data());
                 }

@@ -16,6 +16,7 @@
 // processors build the baseline form alone.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -55,6 +56,11 @@ namespace detail {
 inline constexpr std::uint8_t kUnresolved = 0xFF;
 extern std::atomic<std::uint8_t> chosen[kFamilies];
 Form resolve(Family family);
+// The probe of the blocks kernels for the timing at first use: the spreads of the windows of 20 of
+// the `count` values (their means and spreads into the two columns) in `form`, which is the
+// family's most used kernel itself. Defined beside it.
+void blocksProbe(Form form, const double* values, std::ptrdiff_t count, double* means,
+                 double* spreads);
 
 [[gnu::always_inline]] inline Form current(Family family) {
     const std::uint8_t form = chosen[static_cast<int>(family)].load(std::memory_order_relaxed);
