@@ -308,14 +308,14 @@ std::int64_t pressuresByTwosBody(const double* close, const double* low, const d
         const Two pc = load(close + i - 1);
         const Two l = load(low + i);
         const Two h = load(high + i);
-        const Two trueLow = pc < l ? pc : l;     // std::min(l, pc)
-        const Two trueHigh = h < pc ? pc : h;    // std::max(h, pc)
+        const Two trueLow = pc < l ? pc : l;   // std::min(l, pc)
+        const Two trueHigh = h < pc ? pc : h;  // std::max(h, pc)
         const Two bp = load(close + i) - trueLow;
         const Two tr = trueHigh - trueLow;
         // All ones where the bar has values (a true compare is all ones; NaN compares false).
         const auto mask = [](TwoBits compare) { return kernels::maskBits(compare); };
-        const TwoBits ok = mask(pc == pc) & mask(l == l) & mask(h == h) & mask(finite(bp)) &
-                           mask(finite(tr));
+        const TwoBits ok =
+            mask(pc == pc) & mask(l == l) & mask(h == h) & mask(finite(bp)) & mask(finite(tr));
         const TwoBits keptPressure = reinterpret_cast<TwoBits>(bp) & ok;
         const TwoBits keptRange = reinterpret_cast<TwoBits>(tr) & ok;
         std::memcpy(pressure + i, &keptPressure, sizeof keptPressure);

@@ -701,8 +701,7 @@ std::uint64_t unusableInColumnBody(View a) {
 PM_STUDIES_KERNEL std::uint64_t unusableByTwosInColumnBody(View a) {
     return static_cast<std::uint64_t>(unusableByTwos(a.data(), std::ssize(a)));
 }
-PM_STUDIES_SPLIT_FORMS(unusableInColumn, compute, unusableByTwosInColumnBody,
-                       unusableInColumnBody);
+PM_STUDIES_SPLIT_FORMS(unusableInColumn, compute, unusableByTwosInColumnBody, unusableInColumnBody);
 
 }  // namespace
 

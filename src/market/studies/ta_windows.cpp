@@ -409,7 +409,8 @@ template <int N, class Count>
         const TwoWindows a = twoFrom(v + i);
         const TwoWindows b = twoFrom(v + i + 2);
         const TwoWindows c = twoFrom(v + i + 4);
-        return ((a + __builtin_shufflevector(a, b, 1, 2)) + b) + __builtin_shufflevector(b, c, 1, 2);
+        return ((a + __builtin_shufflevector(a, b, 1, 2)) + b) +
+               __builtin_shufflevector(b, c, 1, 2);
     };
     for (Index i = 0; i < blocks; i += 2) {
         const TwoWindows sums = fours(d, i);
@@ -697,9 +698,8 @@ Series correlation(View a, View b, int n) {
 
 }  // namespace pm::market::ta
 
-void pm::market::kernels::detail::blocksProbe(Form form, const double* values,
-                                              std::ptrdiff_t count, double* means,
-                                              double* spreads) {
+void pm::market::kernels::detail::blocksProbe(Form form, const double* values, std::ptrdiff_t count,
+                                              double* means, double* spreads) {
     constexpr int kLength = 20;
     if (count >= kLength) {
         SplitKernel<ta::narrowSpreadsOfBody<kLength>, ta::blockedSpreadsOfBody<kLength>,

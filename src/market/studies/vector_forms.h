@@ -206,7 +206,7 @@ bool runsAvx512(Family family);
                                        true>::run
 // As PM_STUDIES_WIDE_FORMS, with the body `narrow` in the scalar and SSE2 forms and `...` in the
 // others (SplitKernel).
-#define PM_STUDIES_SPLIT_FORMS(name, family, narrow, ...)                                     \
-    constexpr auto name =                                                                     \
-        &::pm::market::kernels::SplitKernel<narrow, __VA_ARGS__,                              \
+#define PM_STUDIES_SPLIT_FORMS(name, family, narrow, ...)        \
+    constexpr auto name =                                        \
+        &::pm::market::kernels::SplitKernel<narrow, __VA_ARGS__, \
                                             ::pm::market::kernels::Family::family, true>::run
