@@ -153,8 +153,9 @@ struct SplitKernel;
 
 // A kernel written twice, with the same operations on every value in the same order (so the same
 // values): `Narrow` for the scalar and SSE2 forms, shaped for short vectors (arrays filled by loops
-// over whole columns, which any width runs), and `Wide` for the AVX2 and AVX-512 forms, which
-// keep wide vectors in registers that two-lane vectors would spill. Without the forms, the build
+// over whole columns, or vectors of two where the compiler would keep a loop of compares scalar),
+// and `Wide` for the AVX2 and AVX-512 forms, which keep wide vectors in registers that two-lane
+// ones would spill, or let the compiler vectorise their compares. Without the forms, the build
 // runs `Narrow`.
 template <class R, class... A, R (*Narrow)(A...), R (*Wide)(A...), Family F, bool WideForms>
 struct SplitKernel<Narrow, Wide, F, WideForms> {
