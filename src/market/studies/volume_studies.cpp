@@ -113,9 +113,12 @@ inline double usableMoneyFlow(const BarColumns& bars, std::size_t i) {
 
 // Calls f(i, total) for every bar with the running total of the money-flow volume. `Narrow`:
 // for the forms of short vectors, which would keep four flows on one vector in memory and test
-// their bits lane by lane: the flows of the next block of bars go two on one vector into an
-// array while the total takes this block's (the same operations, so the same values).
-template <bool Narrow, class F>
+// their bits lane by lane: the flows of a block of bars go two on one vector into an array, and
+// the total takes them from it (the same operations, so the same values). `Ahead`: the next
+// block's flows go in while the total takes this block's, which hides their divisions behind a
+// light f; a heavier f (averages of the total) runs faster with the flows of each block first,
+// in a loop of their own.
+template <bool Narrow, bool Ahead, class F>
 [[gnu::always_inline]] inline void forEachAccumulation(const BarColumns& bars, F f) {
     const std::size_t n = bars.size();
     double total = 0;
@@ -132,6 +135,16 @@ template <bool Narrow, class F>
                 into[filled] = usableMoneyFlow(bars, from + filled);
             }
         };
+        if constexpr (!Ahead) {
+            for (std::size_t from = 0; from < n; from += kBlock) {
+                fill(from, 0, flows[0]);
+                for (std::size_t k = 0; k < std::min(kBlock, n - from); ++k) {
+                    total += flows[0][k];
+                    f(from + k, total);
+                }
+            }
+            return;
+        }
         if (n > 0) {
             fill(0, 0, flows[0]);
         }
@@ -188,7 +201,8 @@ template <bool Narrow>
 PM_STUDIES_KERNEL Series accumulationDistributionBody(const BarColumns& bars) {
     Series out = blankColumn(bars.size());
     double* into = out.data();
-    forEachAccumulation<Narrow>(bars, [into](std::size_t i, double total) { into[i] = total; });
+    forEachAccumulation<Narrow, true>(bars,
+                                      [into](std::size_t i, double total) { into[i] = total; });
     return out;
 }
 PM_STUDIES_SPLIT_FORMS(accumulationDistribution, compute, accumulationDistributionBody<true>,
@@ -492,7 +506,7 @@ PM_STUDIES_KERNEL Series chaikinOscillatorBody(const BarColumns& bars, const Stu
     SeededAverage slow = SeededAverage::ema(args.integer("slow"));
     Series out = blankColumn(bars.size());
     double* __restrict into = out.data();
-    forEachAccumulation<Narrow>(
+    forEachAccumulation<Narrow, false>(
         bars, [&](std::size_t i, double ad) { into[i] = fast.step(ad) - slow.step(ad); });
     return out;
 }
