@@ -788,7 +788,8 @@ void chooseForms() {
     benchmark::AddCustomContext(
         "studies_forms",
         std::string("stream ") + kernels::formName(kernels::formOf(kernels::Family::stream)) +
-            ", compute " + kernels::formName(kernels::formOf(kernels::Family::compute)));
+            ", compute " + kernels::formName(kernels::formOf(kernels::Family::compute)) +
+            ", blocks " + kernels::formName(kernels::formOf(kernels::Family::blocks)));
 }
 
 [[maybe_unused]] const bool registered = [] {

@@ -327,7 +327,27 @@ void fallingIntoBody(const double* a, std::ptrdiff_t size, std::uint8_t* __restr
         out[i] = a[i] - a[i - 1] <= 0 ? 1 : 0;
     }
 }
-PM_STUDIES_FORMS(fallingInto, compute, fallingIntoBody);
+// fallingInto two bars on one vector, for the forms of short vectors: their compiler keeps a
+// loop of compares of doubles into bytes scalar.
+PM_STUDIES_KERNEL
+void fallingByTwosBody(const double* a, std::ptrdiff_t size, std::uint8_t* __restrict out) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoMasks = std::int64_t __attribute__((vector_size(16)));
+    std::ptrdiff_t i = 1;
+    for (; i + 2 <= size; i += 2) {
+        Two now;
+        Two before;
+        std::memcpy(&now, a + i, sizeof now);
+        std::memcpy(&before, a + i - 1, sizeof before);
+        const TwoMasks falling = now - before <= 0;  // a true compare is -1 in every bit
+        out[i] = static_cast<std::uint8_t>(falling[0] & 1);
+        out[i + 1] = static_cast<std::uint8_t>(falling[1] & 1);
+    }
+    for (; i < size; ++i) {
+        out[i] = a[i] - a[i - 1] <= 0 ? 1 : 0;
+    }
+}
+PM_STUDIES_SPLIT_FORMS(fallingInto, compute, fallingByTwosBody, fallingIntoBody);
 
 StudyPtr awesomeStudy() {
     return fnStudy(

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "market/studies/ta.h"
@@ -144,7 +145,55 @@ void awesomeVectorPassBody(const double* m, std::ptrdiff_t size, double* __restr
         out[i] = fast * (1.0 / kFast) - slowSum * (1.0 / kSlow);
     }
 }
-PM_STUDIES_FORMS(awesomeVectorPass, compute, awesomeVectorPassBody);
+// awesomeVectorPass with each vector of four bars as two of two, for the forms of short vectors:
+// their compiler keeps a vector of four that lives from one step to the next in memory. Lane by
+// lane the same operations.
+PM_STUDIES_KERNEL
+void awesomeNarrowPassBody(const double* m, std::ptrdiff_t size, double* __restrict out) {
+    using Two = double __attribute__((vector_size(16)));
+    constexpr int kFast = 5;
+    constexpr int kSlow = 34;
+    const auto at = [m](std::ptrdiff_t j) {
+        Two v;
+        std::memcpy(&v, m + j, sizeof v);
+        return v;
+    };
+    std::ptrdiff_t i = kSlow - 1;
+    Two slow[2] = {};
+    for (std::ptrdiff_t fresh = i; i + kWidth <= size; i += kWidth) {
+        const bool restart = i >= fresh;
+        fresh += restart ? 512 : 0;
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            const std::ptrdiff_t j = i + 2 * g;
+            const Two entering = (at(j - 3) + at(j - 2)) + (at(j - 1) + at(j));
+            if (restart) {
+                Two sum = at(j - kSlow + 1);
+                for (int t = 1; t < kSlow; ++t) {
+                    sum += at(j - kSlow + 1 + t);
+                }
+                slow[g] = sum;
+            } else {
+                const std::ptrdiff_t o = j - kSlow;
+                const Two leaving = (at(o - 3) + at(o - 2)) + (at(o - 1) + at(o));
+                slow[g] += entering - leaving;
+            }
+            const Two fast = entering + at(j - kFast + 1);
+            const Two value = fast * (1.0 / kFast) - slow[g] * (1.0 / kSlow);
+            std::memcpy(out + j, &value, sizeof value);
+        }
+    }
+    for (; i < size; ++i) {
+        double fast = 0;
+        double slowSum = 0;
+        for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
+            slowSum += m[j];
+            fast += j > i - kFast ? m[j] : 0.0;
+        }
+        out[i] = fast * (1.0 / kFast) - slowSum * (1.0 / kSlow);
+    }
+}
+PM_STUDIES_SPLIT_FORMS(awesomeVectorPass, compute, awesomeNarrowPassBody, awesomeVectorPassBody);
 
 // The median prices (an unusable one as 0) and how many are unusable: an integer count, which
 // the loop can sum on whole vectors.
@@ -160,7 +209,35 @@ std::int64_t mediansOfBody(const double* h, const double* l, std::ptrdiff_t size
     }
     return unusable;
 }
-PM_STUDIES_FORMS(mediansOf, stream, mediansOfBody);
+// mediansOf two bars on one vector, for the forms of short vectors: their compiler keeps a loop
+// of compares of doubles into a count scalar.
+PM_STUDIES_KERNEL
+std::int64_t mediansByTwosBody(const double* h, const double* l, std::ptrdiff_t size,
+                               double* __restrict median) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoBits = std::int64_t __attribute__((vector_size(16)));
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr std::int64_t magnitude = 0x7FFF'FFFF'FFFF'FFFF;
+    TwoBits usableCount = {};
+    std::ptrdiff_t j = 0;
+    for (; j + 2 <= size; j += 2) {
+        Two high;
+        Two low;
+        std::memcpy(&high, h + j, sizeof high);
+        std::memcpy(&low, l + j, sizeof low);
+        const TwoBits x = reinterpret_cast<TwoBits>((high + low) / 2);
+        // All ones where x is usable (its magnitude at most the largest double; NaN compares
+        // false).
+        const TwoBits ok =
+            kernels::maskBits<TwoBits>(reinterpret_cast<Two>(x & magnitude) <= largest);
+        const TwoBits kept = x & ok;
+        std::memcpy(median + j, &kept, sizeof kept);
+        usableCount -= ok;
+    }
+    const std::int64_t unusable = j - (usableCount[0] + usableCount[1]);
+    return unusable + mediansOfBody(h + j, l + j, size - j, median + j);
+}
+PM_STUDIES_SPLIT_FORMS(mediansOf, stream, mediansByTwosBody, mediansOfBody);
 
 // The buying pressure and true range of bar i >= 1, for the ultimate oscillator, and whether
 // both have values.
@@ -202,7 +279,53 @@ std::int64_t pressuresIntoBody(const double* close, const double* low, const dou
     }
     return none;
 }
-PM_STUDIES_WIDE_FORMS(pressuresInto, compute, pressuresIntoBody);
+// pressuresInto two bars on one vector, for the forms of short vectors: their compiler keeps a
+// loop of compares of doubles into a count scalar. The choices of min and max as they make them.
+PM_STUDIES_KERNEL
+std::int64_t pressuresByTwosBody(const double* close, const double* low, const double* high,
+                                 std::ptrdiff_t from, std::ptrdiff_t to,
+                                 double* __restrict pressure, double* __restrict range) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoBits = std::int64_t __attribute__((vector_size(16)));
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr std::int64_t magnitude = 0x7FFF'FFFF'FFFF'FFFF;
+    const auto load = [](const double* at) {
+        Two v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    };
+    const auto finite = [](Two v) {
+        return reinterpret_cast<Two>(reinterpret_cast<TwoBits>(v) & magnitude) <= largest;
+    };
+    if (from == 0) {
+        pressure[0] = 0;
+        range[0] = 0;
+        from = 1;
+    }
+    TwoBits okCount = {};
+    std::ptrdiff_t i = from;
+    for (; i + 2 <= to; i += 2) {
+        const Two pc = load(close + i - 1);
+        const Two l = load(low + i);
+        const Two h = load(high + i);
+        const Two trueLow = pc < l ? pc : l;   // std::min(l, pc)
+        const Two trueHigh = h < pc ? pc : h;  // std::max(h, pc)
+        const Two bp = load(close + i) - trueLow;
+        const Two tr = trueHigh - trueLow;
+        // All ones where the bar has values (a true compare is all ones; NaN compares false).
+        const auto mask = [](TwoBits compare) { return kernels::maskBits(compare); };
+        const TwoBits ok =
+            mask(pc == pc) & mask(l == l) & mask(h == h) & mask(finite(bp)) & mask(finite(tr));
+        const TwoBits keptPressure = reinterpret_cast<TwoBits>(bp) & ok;
+        const TwoBits keptRange = reinterpret_cast<TwoBits>(tr) & ok;
+        std::memcpy(pressure + i, &keptPressure, sizeof keptPressure);
+        std::memcpy(range + i, &keptRange, sizeof keptRange);
+        okCount -= ok;
+    }
+    const std::int64_t none = (i - from) - (okCount[0] + okCount[1]);
+    return none + pressuresIntoBody(close, low, high, i, to, pressure, range);
+}
+PM_STUDIES_SPLIT_FORMS(pressuresInto, compute, pressuresByTwosBody, pressuresIntoBody);
 
 // The count of bars without values up to each bar from `from` to `to` into gaps[i + lead],
 // after `lead` zeros.

@@ -174,9 +174,11 @@ PM_STUDIES_KERNEL void shortSumsBody(const double* a, Index size, double* __rest
     std::fill(out, out + std::min<Index>(size, N - 1), kNaN);
     for (Index i = N - 1; i < size; ++i) {
         const double* first = a + i - (N - 1);
-        double sum = 0;
+        // From the oldest value rather than 0 + it (1 * x is x): the two differ only in the sign
+        // of a zero, which the value below loses (+ (sum - sum) is +0 for a finite sum).
+        double sum = first[0];
 #pragma GCC unroll 16
-        for (int j = 0; j < N; ++j) {
+        for (int j = 1; j < N; ++j) {
             if constexpr (Weighted) {
                 sum += (j + 1.0) * first[j];
             } else {
@@ -696,7 +698,10 @@ std::uint64_t unusableInColumnBody(View a) {
     }
     return found;
 }
-PM_STUDIES_FORMS(unusableInColumn, compute, unusableInColumnBody);
+PM_STUDIES_KERNEL std::uint64_t unusableByTwosInColumnBody(View a) {
+    return static_cast<std::uint64_t>(unusableByTwos(a.data(), std::ssize(a)));
+}
+PM_STUDIES_SPLIT_FORMS(unusableInColumn, compute, unusableByTwosInColumnBody, unusableInColumnBody);
 
 }  // namespace
 

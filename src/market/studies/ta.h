@@ -107,6 +107,32 @@ inline double kept(double x, std::uint64_t mask) {
     return std::bit_cast<double>(bitsOf(x) & mask);
 }
 
+// How many of the n values from `first` are not usable, on vectors of two values: the count of
+// the forms of short vectors, whose loops of compares the compiler keeps scalar.
+[[gnu::always_inline]] inline std::int64_t unusableByTwos(const double* first, std::ptrdiff_t n) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoCounts = std::int64_t __attribute__((vector_size(16)));
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr std::int64_t magnitude = 0x7FFF'FFFF'FFFF'FFFF;
+    // A finite value's magnitude is at most the largest double (NaN compares false); a true
+    // compare is -1 in every bit.
+    TwoCounts finite[2] = {};
+    std::ptrdiff_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            TwoCounts bits;
+            std::memcpy(&bits, first + j + 2 * g, sizeof bits);
+            finite[g] -= reinterpret_cast<Two>(bits & magnitude) <= largest;
+        }
+    }
+    std::int64_t count = j - (finite[0][0] + finite[0][1] + finite[1][0] + finite[1][1]);
+    for (; j < n; ++j) {
+        count += !(std::fabs(first[j]) <= largest);
+    }
+    return count;
+}
+
 // Whether a holds a value that is not usable (one pass on whole vectors).
 bool holdsUnusable(std::span<const double> a);
 // The index after the last unusable value of a, 0 when there is none: a count on whole vectors,

@@ -280,6 +280,16 @@ using FourMasks = std::int64_t __attribute__((vector_size(32)));
     return four;
 }
 
+// Two windows on one vector, for the forms of short vectors.
+using TwoWindows = double __attribute__((vector_size(16)));
+using TwoMasks = std::int64_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline TwoWindows twoFrom(const double* x) {
+    TwoWindows two;
+    std::memcpy(&two, x, sizeof two);
+    return two;
+}
+
 // The windows of each chunk share one value near its middle as the anchor of their sums.
 constexpr Index kSpreadChunk = 32;
 
@@ -368,8 +378,113 @@ PM_STUDIES_KERNEL void blockedSpreadsOfBody(const double* newest, Index count,
         }
     }
 }
+// One chunk of narrowSpreadsOf: the `windows` windows (a multiple of four) whose oldest values
+// are x[chunk] and after, about `anchor`. Each value's d and d * d are taken once, then each
+// block's sums, then the windows' sums from them, each a loop over whole arrays.
+template <int N, class Count>
+[[gnu::always_inline]] inline void narrowSpreadChunk(const double* x, Index chunk, double anchor,
+                                                     Count windows, double* __restrict means,
+                                                     double* __restrict spreads) {
+    constexpr int Q = N / 4;
+    constexpr int R = N % 4;
+    constexpr double inverseN = 1.0 / N;
+    const double* y = x + chunk;
+    // Block i: the four values from place R + i, its sums from d[i] to d[i + 3] (d = y[R + i] -
+    // anchor and its square taken once), two blocks on one vector: blocks i and i + 1 from the
+    // pairs of d at i, i + 2 and i + 4 and the two pairs across them, so that every load reads
+    // a pair as it was stored (a load across two stores would wait for them to be written).
+    const Index blocks = windows + 4 * (Q - 1);  // even
+    alignas(16) double d[kSpreadChunk + 4 * Q + 2];
+    alignas(16) double dd[kSpreadChunk + 4 * Q + 2];
+    alignas(16) double blockSums[kSpreadChunk + 4 * Q];
+    alignas(16) double blockSquares[kSpreadChunk + 4 * Q];
+    double squares[kSpreadChunk];
+    for (Index i = 0; i < blocks + 3; ++i) {
+        d[i] = y[R + i] - anchor;
+        dd[i] = d[i] * d[i];
+    }
+    d[blocks + 3] = 0;  // read, never used
+    dd[blocks + 3] = 0;
+    const auto fours = [](const double* v, Index i) {
+        const TwoWindows a = twoFrom(v + i);
+        const TwoWindows b = twoFrom(v + i + 2);
+        const TwoWindows c = twoFrom(v + i + 4);
+        return ((a + __builtin_shufflevector(a, b, 1, 2)) + b) +
+               __builtin_shufflevector(b, c, 1, 2);
+    };
+    for (Index i = 0; i < blocks; i += 2) {
+        const TwoWindows sums = fours(d, i);
+        const TwoWindows squareSums = fours(dd, i);
+        std::memcpy(blockSums + i, &sums, sizeof sums);
+        std::memcpy(blockSquares + i, &squareSums, sizeof squareSums);
+    }
+    for (Index k = 0; k < windows; ++k) {
+        double s1 = blockSums[k];
+        double s2 = blockSquares[k];
+        if constexpr (R > 0) {
+            double r1 = y[k] - anchor;
+            double r2 = r1 * r1;
+#pragma GCC unroll 4
+            for (int t = 1; t < R; ++t) {
+                const double e = y[k + t] - anchor;
+                r1 += e;
+                r2 += e * e;
+            }
+            s1 = r1 + s1;
+            s2 = r2 + s2;
+        }
+#pragma GCC unroll 8
+        for (int b = 1; b < Q; ++b) {
+            s1 += blockSums[k + 4 * b];
+            s2 += blockSquares[k + 4 * b];
+        }
+        means[chunk + k] = anchor + s1 * inverseN;
+        spreads[chunk + k] = s2 - s1 * s1 * inverseN;
+        squares[k] = s2;
+    }
+    // Not above 1/32 of the squares (NaN included): taken afresh. Compared apart, two windows on
+    // one vector (a compare of doubles in a loop would stay scalar: it may trap).
+    TwoMasks off = {};
+    for (Index k = 0; k < windows; k += 2) {
+        off |= !(twoFrom(spreads + chunk + k) > twoFrom(squares + k) * (1.0 / 32));
+    }
+    if ((off[0] | off[1]) != 0) [[unlikely]] {
+        for (Index k = 0; k < windows; ++k) {
+            if (!(spreads[chunk + k] > squares[k] * (1.0 / 32))) {
+                std::tie(means[chunk + k], spreads[chunk + k]) = freshSpreadAt<N>(x + chunk + k);
+            }
+        }
+    }
+}
+
+// blockedSpreadsOf for short vectors, with the same additions in the same order: a chunk's block
+// sums go into arrays first, each position's once, then every window adds its R oldest values
+// and Q of them. Loops over arrays run on vectors of any width, where four-lane vectors held in
+// registers would not fit two-lane ones (and their masks would go through memory lane by lane).
 template <int N>
-PM_STUDIES_WIDE_FORMS(blockedSpreadsOf, compute, blockedSpreadsOfBody<N>);
+PM_STUDIES_KERNEL void narrowSpreadsOfBody(const double* newest, Index count,
+                                           double* __restrict means, double* __restrict spreads) {
+    const double* x = newest - (N - 1);
+    for (Index chunk = 0; chunk < count; chunk += kSpreadChunk) {
+        const Index end = std::min(count, chunk + kSpreadChunk);
+        const double anchor = x[(chunk + end + N - 1) / 2];
+        // The windows from `chunk` to `blocked` take their sums from blocks, the rest afresh.
+        const Index blocked = end - chunk >= 4 ? chunk + (end - chunk) / 4 * 4 : chunk;
+        // A whole chunk's loops have fixed counts, which the compiler lays out for them.
+        if (blocked - chunk == kSpreadChunk) {
+            narrowSpreadChunk<N>(x, chunk, anchor, std::integral_constant<Index, kSpreadChunk>{},
+                                 means, spreads);
+        } else if (blocked > chunk) {
+            narrowSpreadChunk<N>(x, chunk, anchor, blocked - chunk, means, spreads);
+        }
+        for (Index k = blocked; k < end; ++k) {
+            std::tie(means[k], spreads[k]) = freshSpreadAt<N>(x + k);
+        }
+    }
+}
+
+template <int N>
+PM_STUDIES_SPLIT_FORMS(blockedSpreadsOf, blocks, narrowSpreadsOfBody<N>, blockedSpreadsOfBody<N>);
 
 template <int... N>
 void freshSpreadsBy(int n, const double* newest, Index count, double* means, double* spreads,
@@ -430,10 +545,15 @@ PM_STUDIES_KERNEL std::int64_t unusableValuesBody(const double* first, Index n) 
     return count;
 }
 
+PM_STUDIES_KERNEL std::int64_t unusableByTwosBody(const double* first, Index n) {
+    return unusableByTwos(first, n);
+}
+
 }  // namespace
 
 std::int64_t moments::countUnusable(const double* first, Index n) {
-    return kernels::Kernel<unusableValuesBody, kernels::Family::compute, false>::run(first, n);
+    return kernels::SplitKernel<unusableByTwosBody, unusableValuesBody, kernels::Family::compute,
+                                false>::run(first, n);
 }
 
 Series highest(View a, int n) {
@@ -577,3 +697,13 @@ Series correlation(View a, View b, int n) {
 }
 
 }  // namespace pm::market::ta
+
+void pm::market::kernels::detail::blocksProbe(Form form, const double* values, std::ptrdiff_t count,
+                                              double* means, double* spreads) {
+    constexpr int kLength = 20;
+    if (count >= kLength) {
+        SplitKernel<ta::narrowSpreadsOfBody<kLength>, ta::blockedSpreadsOfBody<kLength>,
+                    Family::blocks, true>::in(form, values + kLength - 1, count - (kLength - 1),
+                                              means, spreads);
+    }
+}

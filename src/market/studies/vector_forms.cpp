@@ -13,7 +13,7 @@
 namespace pm::market::kernels {
 
 namespace detail {
-std::atomic<std::uint8_t> chosen[kFamilies] = {kUnresolved, kUnresolved};
+std::atomic<std::uint8_t> chosen[kFamilies] = {kUnresolved, kUnresolved, kUnresolved};
 }  // namespace detail
 
 namespace {
@@ -75,10 +75,11 @@ Form widestHere() {
 // The forms worth timing for `family` on this processor, narrowest first; one form needs no
 // timing. First-generation Zen and Zen+ (family 17h below model 30h) run each 256-bit operation
 // as two 128-bit halves: there a stream kernel may run fastest scalar or in SSE2, so all three
-// are timed; the compute kernels keep AVX2, whose narrow forms take up to six times as long as
-// AVX2 on a full-width core (lacking its compares and blends), more than its halves cost. Later Zen
-// cores and Intel's run AVX2 at full width; a core with AVX-512 may lose a little to its own AVX2
-// on loops bound by memory, so both are timed there. Any other processor times every form it runs.
+// are timed, and a blocks kernel's SSE2 form (fewer operations, more loads) against its AVX2 one;
+// the compute kernels keep AVX2, whose halves issue as many operations as SSE2's vectors of two
+// and whose compares and blends the narrow forms lack. Later Zen cores and Intel's run AVX2 at
+// full width; a core with AVX-512 may lose a little to its own AVX2 on loops bound by memory, so
+// both are timed there. Any other processor times every form it runs.
 std::vector<Form> candidates(Family family) {
     const Processor& p = processor();
     const Form widest = widestHere();
@@ -88,6 +89,9 @@ std::vector<Form> candidates(Family family) {
     if (p.amd && p.family == 0x17 && p.model < 0x30 && p.avx2) {
         if (family == Family::stream) {
             return {Form::scalar, Form::sse2, Form::avx2};
+        }
+        if (family == Family::blocks) {
+            return {Form::sse2, Form::avx2};
         }
         return {Form::avx2};
     }
@@ -128,7 +132,7 @@ using ComputeProbe = Kernel<computeProbe, Family::compute, true>;
 
 // The candidate whose best of a few interleaved runs of the family's probe is the shortest.
 Form fastestByTiming(Family family, const std::vector<Form>& forms) {
-    std::vector<double> a(kProbe), b(kProbe), c(kProbe), out(kProbe);
+    std::vector<double> a(kProbe), b(kProbe), c(kProbe), out(kProbe), spare(kProbe);
     for (int i = 0; i < kProbe; ++i) {
         a[i] = 100 + (i % 17) * 0.25;
         b[i] = 99 + (i % 13) * 0.5;
@@ -145,6 +149,8 @@ Form fastestByTiming(Family family, const std::vector<Form>& forms) {
             for (int r = 0; r < kRepeats; ++r) {
                 if (family == Family::stream) {
                     StreamProbe::in(forms[at], a.data(), b.data(), c.data(), out.data());
+                } else if (family == Family::blocks) {
+                    detail::blocksProbe(forms[at], a.data(), kProbe, out.data(), spare.data());
                 } else {
                     ComputeProbe::in(forms[at], a.data(), b.data(), c.data(), out.data());
                 }

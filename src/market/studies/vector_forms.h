@@ -16,6 +16,7 @@
 // processors build the baseline form alone.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,11 +27,15 @@ enum class Form : std::uint8_t { scalar, sse2, avx2, avx512 };
 
 // The kinds of kernel, each with a form of its own. `stream`: element-wise composites of the bar
 // columns (price composites, true ranges): a few additions a bar, the same code in every form
-// but for the width of its vectors, bound by memory. `compute`: the rest (moving sums and
-// spreads in blocks, recursions, masks, quotients, roots), whose narrow forms lack the vector
-// compares and blends of AVX2 and run far slower than its two halves would.
-enum class Family : std::uint8_t { stream, compute };
-inline constexpr int kFamilies = 2;
+// but for the width of its vectors, bound by memory. `blocks`: the sums of short windows from
+// blocks of four (spreads, volume-weighted averages, moving sums), written twice (SplitKernel):
+// the narrow forms take each value's terms once into arrays, the wide ones keep four windows on a
+// vector in registers and take a value's terms again for every block that holds it, so that where
+// 256-bit operations run as two halves the narrow forms may do less work. `compute`: the rest
+// (recursions, masks, quotients, roots), whose narrow forms run the same operations on half as
+// many lanes, without the compares and blends of AVX2.
+enum class Family : std::uint8_t { stream, compute, blocks };
+inline constexpr int kFamilies = 3;
 
 const char* formName(Form form);
 std::optional<Form> formNamed(const char* name);
@@ -51,6 +56,11 @@ namespace detail {
 inline constexpr std::uint8_t kUnresolved = 0xFF;
 extern std::atomic<std::uint8_t> chosen[kFamilies];
 Form resolve(Family family);
+// The probe of the blocks kernels for the timing at first use: the spreads of the windows of 20 of
+// the `count` values (their means and spreads into the two columns) in `form`, which is the
+// family's most used kernel itself. Defined beside it.
+void blocksProbe(Form form, const double* values, std::ptrdiff_t count, double* means,
+                 double* spreads);
 
 [[gnu::always_inline]] inline Form current(Family family) {
     const std::uint8_t form = chosen[static_cast<int>(family)].load(std::memory_order_relaxed);
@@ -128,6 +138,57 @@ struct Kernel<Body, F, Wide> {
 #endif
 };
 
+// The mask of a compare of two-lane vectors as plain bits: masking a value with it then stays one
+// AND, where the compiler would otherwise take the lanes apart and choose each on its own.
+template <class Bits>
+[[gnu::always_inline]] inline Bits maskBits(Bits mask) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("" : "+x"(mask));
+#endif
+    return mask;
+}
+
+template <auto Narrow, auto Wide, Family F, bool WideForms>
+struct SplitKernel;
+
+// A kernel written twice, with the same operations on every value in the same order (so the same
+// values): `Narrow` for the scalar and SSE2 forms, shaped for short vectors (arrays filled by loops
+// over whole columns, or vectors of two where the compiler would keep a loop of compares scalar),
+// and `Wide` for the AVX2 and AVX-512 forms, which keep wide vectors in registers that two-lane
+// ones would spill, or let the compiler vectorise their compares. Without the forms, the build
+// runs `Narrow`.
+template <class R, class... A, R (*Narrow)(A...), R (*Wide)(A...), Family F, bool WideForms>
+struct SplitKernel<Narrow, Wide, F, WideForms> {
+#if PM_STUDIES_HAS_FORMS
+    static R in(Form form, A... a) {
+        switch (form) {
+            case Form::scalar:
+                return Kernel<Narrow, F, false>::scalar(a...);
+            case Form::sse2:
+                return Kernel<Narrow, F, false>::sse2(a...);
+            case Form::avx512:
+                if constexpr (WideForms) {
+                    return Kernel<Wide, F, true>::avx512(a...);
+                }
+                [[fallthrough]];
+            case Form::avx2:
+                break;
+        }
+        return Kernel<Wide, F, WideForms>::avx2(a...);
+    }
+    static R run(A... a) {
+        return in(detail::current(F), a...);
+    }
+#else
+    static R in(Form, A... a) {
+        return Narrow(a...);
+    }
+    static R run(A... a) {
+        return Narrow(a...);
+    }
+#endif
+};
+
 // Whether the kernels of `family` may take a hand-written AVX-512 path (the processor has the
 // extensions, the build keeps those forms and the family's form is AVX-512).
 bool runsAvx512(Family family);
@@ -144,3 +205,9 @@ bool runsAvx512(Family family);
     constexpr auto name =                                                                  \
         &::pm::market::kernels::Kernel<__VA_ARGS__, ::pm::market::kernels::Family::family, \
                                        true>::run
+// As PM_STUDIES_WIDE_FORMS, with the body `narrow` in the scalar and SSE2 forms and `...` in the
+// others (SplitKernel).
+#define PM_STUDIES_SPLIT_FORMS(name, family, narrow, ...)        \
+    constexpr auto name =                                        \
+        &::pm::market::kernels::SplitKernel<narrow, __VA_ARGS__, \
+                                            ::pm::market::kernels::Family::family, true>::run

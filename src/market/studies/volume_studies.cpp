@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "market/studies/study_builders.h"
 #include "market/studies/study_families.h"
@@ -87,11 +88,94 @@ inline double usableMoneyFlow(const BarColumns& bars, std::size_t i) {
     return kept(flow, usableMask(flow));
 }
 
-// Calls f(i, total) for every bar with the running total of the money-flow volume.
-template <class F>
+// The money-flow volumes of bars i and i + 1 on one vector, an unusable one as 0.
+[[gnu::always_inline]] inline void usableMoneyFlowPair(const BarColumns& bars, std::size_t i,
+                                                       double* into) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoBits = std::int64_t __attribute__((vector_size(16)));
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr std::int64_t magnitude = 0x7FFF'FFFF'FFFF'FFFF;
+    Two h;
+    Two l;
+    Two c;
+    Two v;
+    std::memcpy(&h, bars.high.data() + i, sizeof h);
+    std::memcpy(&l, bars.low.data() + i, sizeof l);
+    std::memcpy(&c, bars.close.data() + i, sizeof c);
+    std::memcpy(&v, bars.volume.data() + i, sizeof v);
+    const TwoBits flow = reinterpret_cast<TwoBits>((2 * c - l - h) / (h - l) * v);
+    // All ones where the flow is usable (NaN compares false).
+    const TwoBits usable =
+        kernels::maskBits<TwoBits>(reinterpret_cast<Two>(flow & magnitude) <= largest);
+    const TwoBits kept = flow & usable;
+    std::memcpy(into, &kept, sizeof kept);
+}
+
+// Calls f(i, total) for every bar with the running total of the money-flow volume. `Narrow`:
+// for the forms of short vectors, which would keep four flows on one vector in memory and test
+// their bits lane by lane: the flows of a block of bars go two on one vector into an array, and
+// the total takes them from it (the same operations, so the same values). `Ahead`: the next
+// block's flows go in while the total takes this block's, which hides their divisions behind a
+// light f; a heavier f (averages of the total) runs faster with the flows of each block first,
+// in a loop of their own.
+template <bool Narrow, bool Ahead, class F>
 [[gnu::always_inline]] inline void forEachAccumulation(const BarColumns& bars, F f) {
     const std::size_t n = bars.size();
     double total = 0;
+    if constexpr (Narrow) {
+        constexpr std::size_t kBlock = 256;
+        double flows[2][kBlock];
+        // Block `from`'s flows from place `filled` on into `into`.
+        const auto fill = [&](std::size_t from, std::size_t filled, double* into) {
+            const std::size_t count = std::min(kBlock, n - from);
+            for (; filled + 2 <= count; filled += 2) {
+                usableMoneyFlowPair(bars, from + filled, into + filled);
+            }
+            for (; filled < count; ++filled) {
+                into[filled] = usableMoneyFlow(bars, from + filled);
+            }
+        };
+        if constexpr (!Ahead) {
+            for (std::size_t from = 0; from < n; from += kBlock) {
+                fill(from, 0, flows[0]);
+                for (std::size_t k = 0; k < std::min(kBlock, n - from); ++k) {
+                    total += flows[0][k];
+                    f(from + k, total);
+                }
+            }
+            return;
+        }
+        if (n > 0) {
+            fill(0, 0, flows[0]);
+        }
+        for (std::size_t from = 0, block = 0; from < n; from += kBlock, block ^= 1) {
+            const std::size_t count = std::min(kBlock, n - from);
+            const double* these = flows[block];
+            double* next = flows[block ^ 1];
+            const std::size_t nextFrom = from + kBlock;
+            const std::size_t nextCount = nextFrom < n ? std::min(kBlock, n - nextFrom) : 0;
+            std::size_t k = 0;
+            std::size_t filled = 0;
+            for (; k + 2 <= count; k += 2) {
+                if (filled + 2 <= nextCount) {
+                    usableMoneyFlowPair(bars, nextFrom + filled, next + filled);
+                    filled += 2;
+                }
+                total += these[k];
+                f(from + k, total);
+                total += these[k + 1];
+                f(from + k + 1, total);
+            }
+            for (; k < count; ++k) {
+                total += these[k];
+                f(from + k, total);
+            }
+            if (nextCount > 0) {
+                fill(nextFrom, filled, next);
+            }
+        }
+        return;
+    }
     std::size_t i = 0;
     if (n >= 4) {
         FourFlows next = usableMoneyFlows(bars, 0);
@@ -113,13 +197,16 @@ template <class F>
     }
 }
 
+template <bool Narrow>
 PM_STUDIES_KERNEL Series accumulationDistributionBody(const BarColumns& bars) {
     Series out = blankColumn(bars.size());
     double* into = out.data();
-    forEachAccumulation(bars, [into](std::size_t i, double total) { into[i] = total; });
+    forEachAccumulation<Narrow, true>(bars,
+                                      [into](std::size_t i, double total) { into[i] = total; });
     return out;
 }
-PM_STUDIES_WIDE_FORMS(accumulationDistribution, compute, accumulationDistributionBody);
+PM_STUDIES_SPLIT_FORMS(accumulationDistribution, compute, accumulationDistributionBody<true>,
+                       accumulationDistributionBody<false>);
 
 double sign(double x) {
     return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
@@ -306,7 +393,30 @@ PM_STUDIES_KERNEL void flowIndicesBody(const double* up, const double* down, std
         out[i] = std::bit_cast<double>((none & flat) | (bitsOf(ratio) & ~flat));
     }
 }
-PM_STUDIES_FORMS(flowIndices, compute, flowIndicesBody);
+// flowIndices two bars on one vector, for the forms of short vectors: their compiler keeps a loop
+// of compares of doubles into masks scalar.
+PM_STUDIES_KERNEL void flowIndicesByTwosBody(const double* up, const double* down,
+                                             std::size_t count, double* __restrict out) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoBits = std::uint64_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        Two u;
+        Two d;
+        std::memcpy(&u, up + i, sizeof u);
+        std::memcpy(&d, down + i, sizeof d);
+        const Two ratio = 100 - 100 / (u / d + 1);
+        // A true compare is all ones.
+        const TwoBits empty = kernels::maskBits(reinterpret_cast<TwoBits>(u == 0)) |
+                              kernels::maskBits(reinterpret_cast<TwoBits>(u != u));
+        const TwoBits none = (bitsOf(kNaN) & empty) | (bitsOf(100.0) & ~empty);
+        const TwoBits flat = kernels::maskBits(reinterpret_cast<TwoBits>(d == 0));
+        const TwoBits value = (none & flat) | (reinterpret_cast<TwoBits>(ratio) & ~flat);
+        std::memcpy(out + i, &value, sizeof value);
+    }
+    flowIndicesBody(up + i, down + i, count - i, out + i);
+}
+PM_STUDIES_SPLIT_FORMS(flowIndices, compute, flowIndicesByTwosBody, flowIndicesBody);
 
 StudyPtr moneyFlowIndexStudy() {
     StudyMeta meta{
@@ -390,16 +500,18 @@ Series chaikinMoneyFlow(const BarColumns& bars, const StudyArgs& args) {
 
 // The two averages of the accumulation/distribution line in the pass that totals it, so that
 // the total's additions and the money flows' divisions overlap the averages' chains.
+template <bool Narrow>
 PM_STUDIES_KERNEL Series chaikinOscillatorBody(const BarColumns& bars, const StudyArgs& args) {
     SeededAverage fast = SeededAverage::ema(args.integer("fast"));
     SeededAverage slow = SeededAverage::ema(args.integer("slow"));
     Series out = blankColumn(bars.size());
     double* __restrict into = out.data();
-    forEachAccumulation(bars,
-                        [&](std::size_t i, double ad) { into[i] = fast.step(ad) - slow.step(ad); });
+    forEachAccumulation<Narrow, false>(
+        bars, [&](std::size_t i, double ad) { into[i] = fast.step(ad) - slow.step(ad); });
     return out;
 }
-PM_STUDIES_WIDE_FORMS(chaikinOscillator, compute, chaikinOscillatorBody);
+PM_STUDIES_SPLIT_FORMS(chaikinOscillator, compute, chaikinOscillatorBody<true>,
+                       chaikinOscillatorBody<false>);
 
 Series easeOfMovement(const BarColumns& bars, const StudyArgs& args) {
     const double divisor = args.integer("divisor");

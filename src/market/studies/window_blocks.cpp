@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -180,8 +181,6 @@ PM_STUDIES_KERNEL void volumeWeightedByFoursBody(const double* a, const double* 
         out[j + N - 1] = w / sum + (w - w) + (sum - sum);
     }
 }
-template <int N>
-PM_STUDIES_WIDE_FORMS(volumeWeightedByFours, compute, volumeWeightedByFoursBody<N>);
 
 // The sums of the windows of N values (N from 16 to 24) times `scale`, four bars on one vector
 // at a time as volumeWeightedByFours takes them.
@@ -245,8 +244,6 @@ PM_STUDIES_KERNEL void sumsByFoursBody(const double* a, Index size, double scale
         out[j + N - 1] = sum * scale + (sum - sum);
     }
 }
-template <int N>
-PM_STUDIES_WIDE_FORMS(sumsByFours, compute, sumsByFoursBody<N>);
 
 template <int N>
 PM_STUDIES_KERNEL void volumeWeightedBody(const double* a, const double* v, Index size,
@@ -279,6 +276,34 @@ PM_STUDIES_KERNEL void volumeWeightedBody(const double* a, const double* v, Inde
 template <int N>
 PM_STUDIES_WIDE_FORMS(volumeWeighted, compute, volumeWeightedBody<N>);
 
+// The windows of blocks of four take the same sums in the same order from arrays in the forms of
+// short vectors, where the wide forms' registers would not hold them.
+template <int N>
+PM_STUDIES_SPLIT_FORMS(volumeWeightedByFours, blocks, volumeWeightedBody<N>,
+                       volumeWeightedByFoursBody<N>);
+
+// sumsByFours from arrays, as volumeWeighted takes its sums.
+template <int N>
+PM_STUDIES_KERNEL void sumsByBlocksBody(const double* a, Index size, double scale,
+                                        double* __restrict out) {
+    using S = SumSplit<N>;
+    std::fill(out, out + std::min<Index>(size, N - 1), kNoValue);
+    alignas(64) double blocks[kWindowChunk + N - 1];
+    alignas(64) double rest[kWindowChunk + N - 1];
+    for (Index from = N - 1; from < size; from += kWindowChunk) {
+        const Index count = std::min(kWindowChunk, size - from);
+        const Index first = from - (N - 1);
+        blockSums<S::M, S::R>(a + first, count + N - S::M, blocks, rest);
+        for (Index k = 0; k < count; ++k) {
+            const double sum = windowSum<N>(blocks, rest, k);
+            // sum - sum is 0, or NaN for a sum that is not finite.
+            out[from + k] = sum * scale + (sum - sum);
+        }
+    }
+}
+template <int N>
+PM_STUDIES_SPLIT_FORMS(sumsByFours, blocks, sumsByBlocksBody<N>, sumsByFoursBody<N>);
+
 // --- The least-squares line --------------------------------------------------------------------
 
 // A window of N values: K blocks of M, a middle block of R, K blocks of M. Each block of the
@@ -302,14 +327,38 @@ template <int L>
         for (int t = 1; t < L; ++t) {
             sum += d[k + t];
         }
-        double cross = 0;
+        // From the first term rather than 0 + it: the two differ only in the sign of a zero,
+        // which the window's value loses (it ends with + (cross - cross), +0 for a finite cross).
+        double cross = L / 2 > 0 ? (0 - (L - 1) / 2.0) * (x[k] - x[k + L - 1]) : 0.0;
 #pragma GCC unroll 16
-        for (int t = 0; t < L / 2; ++t) {
+        for (int t = 1; t < L / 2; ++t) {
             cross += (t - (L - 1) / 2.0) * (x[k + t] - x[k + L - 1 - t]);
         }
         sums[k] = sum;
         crosses[k] = cross;
     }
+}
+
+// How many of the n values from `first` are 0 (of either sign), two on one vector: a loop of
+// compares of doubles into a count would stay scalar in the forms of short vectors.
+[[gnu::always_inline]] inline Index zerosIn(const double* first, Index n) {
+    using Two = double __attribute__((vector_size(16)));
+    using TwoCounts = std::int64_t __attribute__((vector_size(16)));
+    TwoCounts counts[2] = {};
+    Index j = 0;
+    for (; j + 4 <= n; j += 4) {
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            Two v;
+            std::memcpy(&v, first + j + 2 * g, sizeof v);
+            counts[g] -= v == 0.0;  // a true compare is -1 in every bit
+        }
+    }
+    Index zeros = counts[0][0] + counts[0][1] + counts[1][0] + counts[1][1];
+    for (; j < n; ++j) {
+        zeros += first[j] == 0;
+    }
+    return zeros;
 }
 
 // Whether the n values from `first` all equal the newest.
@@ -358,10 +407,11 @@ PM_STUDIES_KERNEL void lineOfBody(const double* a, Index size, double at, double
         const double* midCrosses = kOwnMiddle ? middleCrosses : crosses + K * M;
         double* into = out + from;
         for (Index k = 0; k < count; ++k) {
-            double sum = 0;
-            double cross = 0;
+            // As in lineBlocks, from the first block rather than 0 + it.
+            double sum = sums[k];
+            double cross = crosses[k];
 #pragma GCC unroll 8
-            for (int b = 0; b < K; ++b) {
+            for (int b = 1; b < K; ++b) {
                 sum += sums[k + b * M];
                 cross += crosses[k + b * M];
             }
@@ -387,10 +437,7 @@ PM_STUDIES_KERNEL void lineOfBody(const double* a, Index size, double at, double
         }
         // A window of equal values has a cross sum of exactly 0 and reads its value exactly (its
         // plain sum about the anchor may round); such sums are rare elsewhere.
-        Index zeros = 0;
-        for (Index k = 0; k < count; ++k) {
-            zeros += windowCrosses[k] == 0;
-        }
+        const Index zeros = zerosIn(windowCrosses, count);
         for (Index k = 0; zeros > 0 && k < count; ++k) {
             if (windowCrosses[k] == 0 && allEqual(x + k, N)) {
                 into[k] = x[k + N - 1];

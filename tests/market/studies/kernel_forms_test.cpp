@@ -122,6 +122,7 @@ TEST_F(KernelForms, EveryFormGivesTheScalarFormsBits) {
             kernels::forceForm(form);
             ASSERT_EQ(kernels::formOf(kernels::Family::stream), form);
             ASSERT_EQ(kernels::formOf(kernels::Family::compute), form);
+            ASSERT_EQ(kernels::formOf(kernels::Family::blocks), form);
             for (std::size_t k = 0; k < list.size(); ++k) {
                 const Columns actual = list[k].run(bars.columns());
                 ASSERT_EQ(actual.size(), expected[k].size()) << list[k].name;
@@ -147,7 +148,8 @@ TEST_F(KernelForms, ChoiceStaysWithinTheFormsTheProcessorRuns) {
     kernels::forceForm(kernels::Form::avx512);
     EXPECT_EQ(kernels::formOf(kernels::Family::stream), forms.back());
     kernels::forceForm(std::nullopt);
-    for (const kernels::Family family : {kernels::Family::stream, kernels::Family::compute}) {
+    for (const kernels::Family family :
+         {kernels::Family::stream, kernels::Family::compute, kernels::Family::blocks}) {
         const kernels::Form chosen = kernels::formOf(family);
         EXPECT_NE(std::find(forms.begin(), forms.end(), chosen), forms.end());
         EXPECT_EQ(kernels::formOf(family), chosen);  // chosen once
@@ -157,7 +159,8 @@ TEST_F(KernelForms, ChoiceStaysWithinTheFormsTheProcessorRuns) {
     }
     EXPECT_EQ(kernels::formNamed("avx1024"), std::nullopt);
     // The timing that settles a processor the table does not know picks one of its candidates.
-    for (const kernels::Family family : {kernels::Family::stream, kernels::Family::compute}) {
+    for (const kernels::Family family :
+         {kernels::Family::stream, kernels::Family::compute, kernels::Family::blocks}) {
         const kernels::Form fastest = kernels::fastestByTiming(family, forms);
         EXPECT_NE(std::find(forms.begin(), forms.end(), fastest), forms.end());
     }
