@@ -89,6 +89,21 @@ void awesomePass(const double* m, const double* bad, std::ptrdiff_t size, double
     }
 }
 
+// The bars after the last whole vector of an awesome pass, each from its own windows.
+[[gnu::always_inline]] inline void awesomeTail(const double* m, std::ptrdiff_t from,
+                                               std::ptrdiff_t size, int fastLength, int slowLength,
+                                               double* __restrict out) {
+    for (std::ptrdiff_t i = from; i < size; ++i) {
+        double fast = 0;
+        double slowSum = 0;
+        for (std::ptrdiff_t j = i - slowLength + 1; j <= i; ++j) {
+            slowSum += m[j];
+            fast += j > i - fastLength ? m[j] : 0.0;
+        }
+        out[i] = fast * (1.0 / fastLength) - slowSum * (1.0 / slowLength);
+    }
+}
+
 // The pass of `awesomeOf` where every median price is usable: the slow sum stepped four bars at a
 // time (lane k holds bar i + k's sum, which takes the four bars that enter it since bar i + k - 4
 // less the four that leave), the fast sum of each bar from the same four and the bar before them,
@@ -135,15 +150,7 @@ void awesomeVectorPassBody(const double* m, std::ptrdiff_t size, double* __restr
         const Doubles value = fast * (1.0 / kFast) - slow * (1.0 / kSlow);
         std::memcpy(out + i, &value, sizeof value);
     }
-    for (; i < size; ++i) {
-        double fast = 0;
-        double slowSum = 0;
-        for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
-            slowSum += m[j];
-            fast += j > i - kFast ? m[j] : 0.0;
-        }
-        out[i] = fast * (1.0 / kFast) - slowSum * (1.0 / kSlow);
-    }
+    awesomeTail(m, i, size, kFast, kSlow, out);
 }
 // awesomeVectorPass with each vector of four bars as two of two, for the forms of short vectors:
 // their compiler keeps a vector of four that lives from one step to the next in memory. Lane by
@@ -183,15 +190,7 @@ void awesomeNarrowPassBody(const double* m, std::ptrdiff_t size, double* __restr
             std::memcpy(out + j, &value, sizeof value);
         }
     }
-    for (; i < size; ++i) {
-        double fast = 0;
-        double slowSum = 0;
-        for (std::ptrdiff_t j = i - kSlow + 1; j <= i; ++j) {
-            slowSum += m[j];
-            fast += j > i - kFast ? m[j] : 0.0;
-        }
-        out[i] = fast * (1.0 / kFast) - slowSum * (1.0 / kSlow);
-    }
+    awesomeTail(m, i, size, kFast, kSlow, out);
 }
 PM_STUDIES_SPLIT_FORMS(awesomeVectorPass, compute, awesomeNarrowPassBody, awesomeVectorPassBody);
 
