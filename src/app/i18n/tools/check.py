@@ -81,7 +81,7 @@ def check_table(schema, path, categories, shared_constants=None, tag=None, engli
         if e.forms is None:
             untranslated.append(e.path)
             continue
-        names = {p.name for p in key.params}
+        names = schema.parameter_names[e.path]
         if key.kind == "plural":
             if not e.plural:
                 errors.append(f"{where} is a plural text: give its forms as {e.path}[one], {e.path}[other], ...")
@@ -103,6 +103,8 @@ def check_table(schema, path, categories, shared_constants=None, tag=None, engli
             label = f"{where}[{form}]" if e.plural else where
             if text == "":
                 errors.append(f"{label}: the text is empty")
+            if "{" not in text and "}" not in text:
+                continue  # most texts: no placeholder and no brace
             if stray_braces(text):
                 errors.append(f"{label}: a brace outside a {{name}} placeholder")
             form_names = set(PLACEHOLDER.findall(text))

@@ -12,16 +12,16 @@ This module holds what the languages share; each language's rule is a module of 
 import re
 from bisect import bisect_left
 from dataclasses import dataclass
-from functools import cached_property
+from functools import cache, cached_property
+from typing import NamedTuple
 
 from settled_texts import SETTLED
 from text_tables import PLACEHOLDER
 
 
-@dataclass(frozen=True)
-class Text:
+class Text(NamedTuple):
     """One written form of a key: its text, the English text of the same form (None where the
-    English table gives none) and the key's kind in the schema."""
+    English table gives none) and the key's kind in the schema. A tuple: a table makes thousands."""
     key: str
     form: str
     label: str
@@ -57,10 +57,11 @@ class TableTexts:
         for e in self.entries:
             theirs = self.english.get(e.path)
             base_forms = theirs.forms if theirs is not None and theirs.forms else {}
+            kind = self.schema.by_path[e.path].kind
             for form, text in e.forms.items():
                 base = base_forms.get(form, base_forms.get("other"))
                 label = f"{e.path}[{form}]" if e.plural else e.path
-                found.append(Text(e.path, form, label, e.line, text, base, self.schema.by_path[e.path].kind))
+                found.append(Text(e.path, form, label, e.line, text, base, kind))
         return tuple(found)
 
     @cached_property
@@ -124,9 +125,14 @@ def problems(tag, table):
     return found
 
 
+def compiled(patterns):
+    """The (pattern, message) pairs with each pattern compiled once, as matching() takes them."""
+    return tuple((re.compile(pattern), message) for pattern, message in patterns)
+
+
 def matching(t, patterns):
-    """t.says(message) for every (pattern, message) whose pattern occurs in the text."""
-    return [t.says(message) for pattern, message in patterns if re.search(pattern, t.text)]
+    """t.says(message) for every (pattern, message) of compiled() whose pattern occurs in the text."""
+    return [t.says(message) for pattern, message in patterns if pattern.search(t.text)]
 
 
 def characters(t, names):
@@ -184,10 +190,12 @@ def every_language(table):
         if (base.endswith(".") and not base.endswith("..") and not SENTENCE_END.search(t.text)
                 and not t.text.endswith("}")):
             yield t.says("stops short: the English text ends a sentence here")
-        for name in sorted(set(PLACEHOLDER.findall(t.base))):
-            wanted = PLACEHOLDER.findall(t.base).count(name)
-            if wanted > 1 and PLACEHOLDER.findall(t.text).count(name) < wanted:
-                yield t.says(f"{{{name}}} stands {wanted} times in the English text, and as often here")
+        repeated = repeated_parameters(t.base)
+        if repeated:
+            found = PLACEHOLDER.findall(t.text)
+            for name, wanted in repeated:
+                if found.count(name) < wanted:
+                    yield t.says(f"{{{name}}} stands {wanted} times in the English text, and as often here")
     for one, other in OPPOSITES:
         ones, others = texts.get(one, {}), texts.get(other, {})
         for form, t in others.items():
@@ -198,6 +206,14 @@ def every_language(table):
         for earlier in kinds[:i]:
             if earlier.text == t.text:
                 yield t.says(f"reads as {earlier.key} does: each order kind is its own word")
+
+
+@cache
+def repeated_parameters(text):
+    """The parameters that the text uses more than once, with how often, by name (kept: every table
+    asks it of the same English texts)."""
+    found = PLACEHOLDER.findall(text)
+    return tuple((name, found.count(name)) for name in sorted(set(found)) if found.count(name) > 1)
 
 
 def sides(table, buy, sell, lower, higher, spare_english=False):
@@ -270,9 +286,14 @@ def english_exactly_where_listed(table, keys, within=None):
 def keys_under(schema, prefixes):
     """The keys of the schema that are one of the prefixes or lie below one (a language's list that
     names a group, such as every value of a choice input, names each key of it)."""
-    wanted = frozenset(prefixes)
-    return {key for key in schema.by_path
-            if key in wanted or any(key[:dot] in wanted for dot, c in enumerate(key) if c == ".")}
+    ordered = schema.sorted_paths
+    found = set()
+    for prefix in prefixes:
+        if prefix in schema.by_path:
+            found.add(prefix)
+        # Every key below "x" sorts from "x." up to "x/" ("/" follows ".").
+        found.update(ordered[bisect_left(ordered, prefix + "."):bisect_left(ordered, prefix + "/")])
+    return found
 
 
 def own_keys(table, namespace):
@@ -316,9 +337,9 @@ def parameters_ordered_as_listed(table, orders, within=()):
     def held(order, names):
         return [n for n in order if n in names]
 
-    inside = scope_of(within)
+    inside = set(table.keys_within(within))
     for t in table.texts():
-        if t.base is None or (t.key not in orders and not inside(t.key)):
+        if t.base is None or (t.key not in orders and t.key not in inside):
             continue
         ours = parameter_order(t.text)
         wanted = held(orders.get(t.key) or parameter_order(t.base), ours)
