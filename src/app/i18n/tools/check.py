@@ -111,9 +111,9 @@ def check_table(schema, path, categories, shared_constants=None, tag=None, engli
             for name in sorted(form_names - names):
                 errors.append(f"{label}: {{{name}}} is not a parameter of the key ({', '.join(sorted(names)) or 'none'})")
             used |= form_names
-        expected = names - {"n"} if key.kind == "plural" else names
-        for name in sorted(expected - used):
-            errors.append(f"{where}: the text does not use the parameter {{{name}}}")
+        unused = (names - {"n"} if key.kind == "plural" else names) - used
+        if unused:
+            errors += [f"{where}: the text does not use the parameter {{{name}}}" for name in sorted(unused)]
     written = [e for e in entries if e.forms is not None and e.path in known]
     texts = language_rules.TableTexts(written, frozenset(categories), schema, english or {})
     errors.extend(f"{path}:{line}" for line in language_rules.problems(tag, texts))

@@ -50,27 +50,30 @@ class TableTexts:
             return [t for t in self._written if t.text != t.base]
         return self._written
 
-    @cached_property
+    @property
     def _written(self):
-        # Made once: every rule walks the forms, some of them more than once.
-        found = []
+        return self._indexed[0]
+
+    @property
+    def by_key(self):
+        return self._indexed[1]
+
+    @cached_property
+    def _indexed(self):
+        # Made once: every rule walks the forms, some of them more than once, and most rules look
+        # texts up by key.
+        written, by_key = [], {}
         for e in self.entries:
             theirs = self.english.get(e.path)
             base_forms = theirs.forms if theirs is not None and theirs.forms else {}
             kind = self.schema.by_path[e.path].kind
+            forms = by_key.setdefault(e.path, {})
             for form, text in e.forms.items():
-                base = base_forms.get(form, base_forms.get("other"))
+                base = base_forms[form] if form in base_forms else base_forms.get("other")
                 label = f"{e.path}[{form}]" if e.plural else e.path
-                found.append(Text(e.path, form, label, e.line, text, base, kind))
-        return tuple(found)
-
-    @cached_property
-    def by_key(self):
-        # Made once too: most rules look texts up by key.
-        found = {}
-        for t in self._written:
-            found.setdefault(t.key, {})[t.form] = t
-        return found
+                forms[form] = Text(e.path, form, label, e.line, text, base, kind)
+                written.append(forms[form])
+        return tuple(written), by_key
 
     def keys_within(self, within):
         """The keys of by_key that lie within the key prefixes, in the table's order (see
@@ -143,6 +146,8 @@ def characters(t, names):
 def parameter_order(text):
     """The parameters of a text in the order of their first use."""
     order = []
+    if "{" not in text:
+        return order
     for name in PLACEHOLDER.findall(text):
         if name not in order:
             order.append(name)
@@ -271,7 +276,9 @@ def english_exactly_where_listed(table, keys, within=None):
         # A plural form that the language's rule needs and English lacks ("many") has no English
         # text of its own to be compared with.
         theirs = table.english.get(key)
-        compared = [t for t in forms.values() if theirs is not None and t.form in (theirs.forms or {})]
+        if theirs is None or not theirs.forms:
+            continue
+        compared = [t for t in forms.values() if t.form in theirs.forms]
         if not compared:
             continue
         english = all(t.text == t.base for t in compared)
@@ -342,6 +349,8 @@ def parameters_ordered_as_listed(table, orders, within=()):
         if t.base is None or (t.key not in orders and t.key not in inside):
             continue
         ours = parameter_order(t.text)
+        if len(ours) < 2:
+            continue  # one parameter stands in every order
         wanted = held(orders.get(t.key) or parameter_order(t.base), ours)
         if held(ours, wanted) != wanted:
             how = "as the language writes it" if t.key in orders else "the English order"
