@@ -77,10 +77,12 @@ def check_table(schema, path, categories, shared_constants=None, tag=None, engli
         key = schema.by_path.get(e.path)
         if key is None:
             continue
-        where = f"{path}:{e.line}: {e.path}"
         if e.forms is None:
             untranslated.append(e.path)
             continue
+        if key.kind == "fixed" and not e.plural and plain_text(e.forms["other"]):
+            continue  # most entries, which nothing below can fault
+        where = f"{path}:{e.line}: {e.path}"
         names = schema.parameter_names[e.path]
         if key.kind == "plural":
             if not e.plural:
@@ -118,6 +120,11 @@ def check_table(schema, path, categories, shared_constants=None, tag=None, engli
     texts = language_rules.TableTexts(written, frozenset(categories), schema, english or {})
     errors.extend(f"{path}:{line}" for line in language_rules.problems(tag, texts))
     return errors, untranslated
+
+
+def plain_text(text):
+    """Whether a text is written and holds no brace."""
+    return text != "" and "{" not in text and "}" not in text
 
 
 def exempt(key, namespaces):

@@ -58,22 +58,39 @@ class TableTexts:
     def by_key(self):
         return self._indexed[1]
 
+    @property
+    def compared_with_english(self):
+        """By key, the written forms that the English table also gives (keys with none left out)
+        and whether each of them is that form unchanged."""
+        return self._indexed[2]
+
     @cached_property
     def _indexed(self):
         # Made once: every rule walks the forms, some of them more than once, and most rules look
         # texts up by key.
-        written, by_key = [], {}
+        written, by_key, compared = [], {}, {}
         for e in self.entries:
             theirs = self.english.get(e.path)
             base_forms = theirs.forms if theirs is not None and theirs.forms else {}
             kind = self.schema.by_path[e.path].kind
-            forms = by_key.setdefault(e.path, {})
+            if not e.plural:  # most entries: the one form "other"
+                t = Text(e.path, "other", e.path, e.line, e.forms["other"], base_forms.get("other"), kind)
+                written.append(t)
+                by_key[e.path] = {"other": t}
+                if "other" in base_forms:
+                    compared[e.path] = ((t,), t.text == t.base)
+                continue
+            forms = by_key[e.path] = {}
             for form, text in e.forms.items():
                 base = base_forms[form] if form in base_forms else base_forms.get("other")
-                label = f"{e.path}[{form}]" if e.plural else e.path
-                forms[form] = Text(e.path, form, label, e.line, text, base, kind)
+                forms[form] = Text(e.path, form, f"{e.path}[{form}]", e.line, text, base, kind)
                 written.append(forms[form])
-        return tuple(written), by_key
+            # A plural form that the language's rule needs and English lacks ("many") has no
+            # English text of its own to be compared with.
+            theirs_too = tuple(t for t in forms.values() if t.form in base_forms)
+            if theirs_too:
+                compared[e.path] = (theirs_too, all(t.text == t.base for t in theirs_too))
+        return tuple(written), by_key, compared
 
     def keys_within(self, within):
         """The keys of by_key that lie within the key prefixes, in the table's order (see
@@ -270,18 +287,11 @@ def english_exactly_where_listed(table, keys, within=None):
     without the list naming it, are both faults. within: the key prefixes the list covers
     (every key when None). A key is English when each of its written forms that the English
     table also gives is that form unchanged."""
-    texts = by_key(table)
+    with_english = table.compared_with_english
     for key in table.keys_within(within):
-        forms = texts[key]
-        # A plural form that the language's rule needs and English lacks ("many") has no English
-        # text of its own to be compared with.
-        theirs = table.english.get(key)
-        if theirs is None or not theirs.forms:
+        if key not in with_english:
             continue
-        compared = [t for t in forms.values() if t.form in theirs.forms]
-        if not compared:
-            continue
-        english = all(t.text == t.base for t in compared)
+        compared, english = with_english[key]
         if key in keys and not english:
             first = next(t for t in compared if t.text != t.base)
             yield first.says(f'stays the English text "{first.base}", as the language lists it')

@@ -201,27 +201,36 @@ def read_table(path, shared_constants=None):
             continue
         else:
             key, category, text = entry_of(line, f"{path}:{number}")
-        where = f"{path}:{number}"
         if text is not None and "{@" in text:
-            text = resolve_constants(text, constants, where)
-        if category is not None and category not in CATEGORIES:
-            raise TableError(f"{where}: unknown plural category '{category}'")
-        entry = by_path.get(key)
-        if entry is None:
-            entry = Entry(key, None if text is None else {}, number)
-            by_path[key] = entry
+            text = resolve_constants(text, constants, f"{path}:{number}")
+        if category is None and text is not None and key not in by_path:
+            # Most lines: the one text of a key (the checks below cannot fail).
+            entry = by_path[key] = Entry(key, {"other": text}, number)
             entries.append(entry)
-        elif entry.forms is None or text is None or entries[-1] is not entry:
-            raise TableError(f"{where}: key {key} is listed twice")
-        if text is not None:
-            form = category or "other"
-            if form in entry.forms:
-                raise TableError(f"{where}: {key} has its '{form}' form twice")
-            if category is None and entry.forms:
-                raise TableError(f"{where}: {key} mixes a plain text with plural forms")
-            entry.forms[form] = text
-            entry.plural = category is not None
+            continue
+        add_form(entries, by_path, key, category, text, f"{path}:{number}", number)
     return entries
+
+
+def add_form(entries, by_path, key, category, text, where, number):
+    """Adds one line's text (None: not written yet) to the entries, or raises TableError."""
+    if category is not None and category not in CATEGORIES:
+        raise TableError(f"{where}: unknown plural category '{category}'")
+    entry = by_path.get(key)
+    if entry is None:
+        entry = Entry(key, None if text is None else {}, number)
+        by_path[key] = entry
+        entries.append(entry)
+    elif entry.forms is None or text is None or entries[-1] is not entry:
+        raise TableError(f"{where}: key {key} is listed twice")
+    if text is not None:
+        form = category or "other"
+        if form in entry.forms:
+            raise TableError(f"{where}: {key} has its '{form}' form twice")
+        if category is None and entry.forms:
+            raise TableError(f"{where}: {key} mixes a plain text with plural forms")
+        entry.forms[form] = text
+        entry.plural = category is not None
 
 
 # Most lines: a bare key and a quoted text with no escape and no control character, which reads
