@@ -69,10 +69,11 @@ class TableTexts:
         # Made once: every rule walks the forms, some of them more than once, and most rules look
         # texts up by key.
         written, by_key, compared = [], {}, {}
+        english, keys = self.english, self.schema.by_path
         for e in self.entries:
-            theirs = self.english.get(e.path)
+            theirs = english.get(e.path)
             base_forms = theirs.forms if theirs is not None and theirs.forms else {}
-            kind = self.schema.by_path[e.path].kind
+            kind = keys[e.path].kind
             if not e.plural:  # most entries: the one form "other"
                 t = Text(e.path, "other", e.path, e.line, e.forms["other"], base_forms.get("other"), kind)
                 written.append(t)
