@@ -94,8 +94,9 @@ class TableTexts:
         return tuple(written), by_key, compared
 
     def keys_within(self, within):
-        """The keys of by_key that lie within the key prefixes, in the table's order (see
-        scope_of; every key when within is None). A language checks a dozen lists, each of a few
+        """The keys of by_key that lie within the key prefixes (a whole key, or a namespace:
+        "chart" holds "chart.live", not "chartType"; "chart." the same), in the table's order;
+        every key when within is None. A language checks a dozen lists, each of a few
         namespaces: each is found in the sorted keys rather than every key tested against it."""
         if within is None:
             return list(self.by_key)
@@ -255,31 +256,6 @@ def sides(table, buy, sell, lower, higher, spare_english=False):
                     yield t.says(f"a {name} label carries the word for {other_name} ({opposite})")
                 elif not re.search(own, t.text, re.IGNORECASE):
                     yield t.says(f"a {name} label carries the word for {name} ({own})")
-
-
-def namespaces_of(key):
-    """The key and each namespace it lies in ("a.b.c": "a.b.c", "a", "a.", "a.b", "a.b.")."""
-    yield key
-    dot = key.find(".")
-    while dot != -1:
-        yield key[:dot]
-        yield key[:dot + 1]
-        dot = key.find(".", dot + 1)
-
-
-def scope_of(within):
-    """A test of whether a key lies within the key prefixes (a whole key, or a namespace: "chart"
-    holds "chart.live", not "chartType"; "chart." the same); every key does when within is None.
-    Made once for a list: a key is looked up by its own namespaces, however long the list."""
-    if within is None:
-        return lambda key: True
-    prefixes = frozenset(within)
-    return lambda key: any(n in prefixes for n in namespaces_of(key))
-
-
-def in_scope(key, within):
-    """Whether the key lies within the key prefixes (see scope_of)."""
-    return scope_of(within)(key)
 
 
 def english_exactly_where_listed(table, keys, within=None):

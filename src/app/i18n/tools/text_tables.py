@@ -140,6 +140,9 @@ class Entry:
 
 
 ENTRY_REST = re.compile(r"^(?:\[([a-z]+)\])?\s*=\s*(.*)$")
+# Most lines: a bare key and a quoted text with no escape and no control character, which reads
+# as the characters between its quotes (decoding it would give the same).
+PLAIN_ENTRY = re.compile(r'([A-Za-z0-9_.]+)(?:\[([a-z]+)\])?\s*=\s*"([^"\\\x00-\x1f]*)"')
 # A text that several texts (and languages) must quote alike, such as an outside address:
 # defined once as '@const name = "text"' and written {@name} inside a text.
 CONST_LINE = re.compile(r"^@const\s+([A-Za-z][A-Za-z0-9_]*)\s*=\s*(.*)$")
@@ -158,6 +161,7 @@ def table_lines(path):
 
 
 def constants_of(lines, path):
+    """The constants that the lines of the table at path define, by name."""
     constants = {}
     for number, line in enumerate(lines, 1):
         m = CONST_LINE.match(line)
@@ -204,7 +208,7 @@ def read_table(path, shared_constants=None):
         if text is not None and "{@" in text:
             text = resolve_constants(text, constants, f"{path}:{number}")
         if category is None and text is not None and key not in by_path:
-            # Most lines: the one text of a key (the checks below cannot fail).
+            # Most lines: the one text of a key, which add_form would take without a check failing.
             entry = by_path[key] = Entry(key, {"other": text}, number)
             entries.append(entry)
             continue
@@ -231,11 +235,6 @@ def add_form(entries, by_path, key, category, text, where, number):
             raise TableError(f"{where}: {key} mixes a plain text with plural forms")
         entry.forms[form] = text
         entry.plural = category is not None
-
-
-# Most lines: a bare key and a quoted text with no escape and no control character, which reads
-# as the characters between its quotes (decoding it would give the same).
-PLAIN_ENTRY = re.compile(r'([A-Za-z0-9_.]+)(?:\[([a-z]+)\])?\s*=\s*"([^"\\\x00-\x1f]*)"')
 
 
 def entry_of(line, where):
