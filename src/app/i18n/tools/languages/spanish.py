@@ -15,6 +15,8 @@ SPANISH_PATTERNS = compiled([
 
 
 def closed_before_opened(text, opening, closing):
+    if closing not in text:
+        return False  # most texts: nothing to count
     depth = 0
     for ch in text:
         depth += ch == opening
