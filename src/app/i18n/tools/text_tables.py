@@ -164,7 +164,7 @@ def constants_of(lines, path):
     """The constants that the lines of the table at path define, by name."""
     constants = {}
     for number, line in enumerate(lines, 1):
-        m = CONST_LINE.match(line)
+        m = line.startswith("@const") and CONST_LINE.match(line)
         if not m:
             continue
         where = f"{path}:{number}"
