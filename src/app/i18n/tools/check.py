@@ -77,11 +77,13 @@ def check_table(schema, path, categories, shared_constants=None, tag=None, engli
         key = schema.by_path.get(e.path)
         if key is None:
             continue
-        where = f"{path}:{e.line}: {e.path}"
         if e.forms is None:
             untranslated.append(e.path)
             continue
-        names = {p.name for p in key.params}
+        if key.kind == "fixed" and not e.plural and plain_text(e.forms["other"]):
+            continue  # most entries, which nothing below can fault
+        where = f"{path}:{e.line}: {e.path}"
+        names = schema.parameter_names[e.path]
         if key.kind == "plural":
             if not e.plural:
                 errors.append(f"{where} is a plural text: give its forms as {e.path}[one], {e.path}[other], ...")
@@ -103,19 +105,26 @@ def check_table(schema, path, categories, shared_constants=None, tag=None, engli
             label = f"{where}[{form}]" if e.plural else where
             if text == "":
                 errors.append(f"{label}: the text is empty")
+            if "{" not in text and "}" not in text:
+                continue  # most texts: no placeholder and no brace
             if stray_braces(text):
                 errors.append(f"{label}: a brace outside a {{name}} placeholder")
             form_names = set(PLACEHOLDER.findall(text))
             for name in sorted(form_names - names):
                 errors.append(f"{label}: {{{name}}} is not a parameter of the key ({', '.join(sorted(names)) or 'none'})")
             used |= form_names
-        expected = names - {"n"} if key.kind == "plural" else names
-        for name in sorted(expected - used):
-            errors.append(f"{where}: the text does not use the parameter {{{name}}}")
+        unused = (names - {"n"} if key.kind == "plural" else names) - used
+        if unused:
+            errors += [f"{where}: the text does not use the parameter {{{name}}}" for name in sorted(unused)]
     written = [e for e in entries if e.forms is not None and e.path in known]
     texts = language_rules.TableTexts(written, frozenset(categories), schema, english or {})
     errors.extend(f"{path}:{line}" for line in language_rules.problems(tag, texts))
     return errors, untranslated
+
+
+def plain_text(text):
+    """Whether a text is written and holds no brace."""
+    return text != "" and "{" not in text and "}" not in text
 
 
 def exempt(key, namespaces):

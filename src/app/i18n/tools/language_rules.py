@@ -12,16 +12,16 @@ This module holds what the languages share; each language's rule is a module of 
 import re
 from bisect import bisect_left
 from dataclasses import dataclass
-from functools import cached_property
+from functools import cache, cached_property
+from typing import NamedTuple
 
 from settled_texts import SETTLED
 from text_tables import PLACEHOLDER
 
 
-@dataclass(frozen=True)
-class Text:
+class Text(NamedTuple):
     """One written form of a key: its text, the English text of the same form (None where the
-    English table gives none) and the key's kind in the schema."""
+    English table gives none) and the key's kind in the schema. A tuple: a table makes thousands."""
     key: str
     form: str
     label: str
@@ -50,30 +50,53 @@ class TableTexts:
             return [t for t in self._written if t.text != t.base]
         return self._written
 
-    @cached_property
+    @property
     def _written(self):
-        # Made once: every rule walks the forms, some of them more than once.
-        found = []
-        for e in self.entries:
-            theirs = self.english.get(e.path)
-            base_forms = theirs.forms if theirs is not None and theirs.forms else {}
-            for form, text in e.forms.items():
-                base = base_forms.get(form, base_forms.get("other"))
-                label = f"{e.path}[{form}]" if e.plural else e.path
-                found.append(Text(e.path, form, label, e.line, text, base, self.schema.by_path[e.path].kind))
-        return tuple(found)
+        return self._indexed[0]
+
+    @property
+    def by_key(self):
+        return self._indexed[1]
+
+    @property
+    def compared_with_english(self):
+        """By key, the written forms that the English table also gives (keys with none left out)
+        and whether each of them is that form unchanged."""
+        return self._indexed[2]
 
     @cached_property
-    def by_key(self):
-        # Made once too: most rules look texts up by key.
-        found = {}
-        for t in self._written:
-            found.setdefault(t.key, {})[t.form] = t
-        return found
+    def _indexed(self):
+        # Made once: every rule walks the forms, some of them more than once, and most rules look
+        # texts up by key.
+        written, by_key, compared = [], {}, {}
+        english, keys = self.english, self.schema.by_path
+        for e in self.entries:
+            theirs = english.get(e.path)
+            base_forms = theirs.forms if theirs is not None and theirs.forms else {}
+            kind = keys[e.path].kind
+            if not e.plural:  # most entries: the one form "other"
+                t = Text(e.path, "other", e.path, e.line, e.forms["other"], base_forms.get("other"), kind)
+                written.append(t)
+                by_key[e.path] = {"other": t}
+                if "other" in base_forms:
+                    compared[e.path] = ((t,), t.text == t.base)
+                continue
+            forms = by_key[e.path] = {}
+            for form, text in e.forms.items():
+                base = base_forms[form] if form in base_forms else base_forms.get("other")
+                forms[form] = Text(e.path, form, f"{e.path}[{form}]", e.line, text, base, kind)
+                written.append(forms[form])
+            # A plural form that the language's rule needs and English lacks ("many") has no
+            # English text of its own to be compared with.
+            theirs_too = tuple(t for t in forms.values() if t.form in base_forms)
+            if theirs_too:
+                compared[e.path] = (theirs_too, all(t.text == t.base for t in theirs_too))
+        return tuple(written), by_key, compared
 
     def keys_within(self, within):
-        """The keys of by_key that lie within the key prefixes, in the table's order (see
-        scope_of; every key when within is None). A language checks a dozen lists, each of a few
+        """The keys of by_key that lie within the key prefixes (a whole key, or a namespace:
+        "chart" holds "chart.live", not "chartType"; "chart." the same), in the table's order;
+        every key when within is None. A language checks a dozen lists, each of a few
         namespaces: each is found in the sorted keys rather than every key tested against it."""
         if within is None:
             return list(self.by_key)
@@ -124,9 +147,14 @@ def problems(tag, table):
     return found
 
 
+def compiled(patterns):
+    """The (pattern, message) pairs with each pattern compiled once, as matching() takes them."""
+    return tuple((re.compile(pattern), message) for pattern, message in patterns)
+
+
 def matching(t, patterns):
-    """t.says(message) for every (pattern, message) whose pattern occurs in the text."""
-    return [t.says(message) for pattern, message in patterns if re.search(pattern, t.text)]
+    """t.says(message) for every (pattern, message) of compiled() whose pattern occurs in the text."""
+    return [t.says(message) for pattern, message in patterns if pattern.search(t.text)]
 
 
 def characters(t, names):
@@ -137,6 +165,8 @@ def characters(t, names):
 def parameter_order(text):
     """The parameters of a text in the order of their first use."""
     order = []
+    if "{" not in text:
+        return order
     for name in PLACEHOLDER.findall(text):
         if name not in order:
             order.append(name)
@@ -184,10 +214,12 @@ def every_language(table):
         if (base.endswith(".") and not base.endswith("..") and not SENTENCE_END.search(t.text)
                 and not t.text.endswith("}")):
             yield t.says("stops short: the English text ends a sentence here")
-        for name in sorted(set(PLACEHOLDER.findall(t.base))):
-            wanted = PLACEHOLDER.findall(t.base).count(name)
-            if wanted > 1 and PLACEHOLDER.findall(t.text).count(name) < wanted:
-                yield t.says(f"{{{name}}} stands {wanted} times in the English text, and as often here")
+        repeated = repeated_parameters(t.base)
+        if repeated:
+            found = PLACEHOLDER.findall(t.text)
+            for name, wanted in repeated:
+                if found.count(name) < wanted:
+                    yield t.says(f"{{{name}}} stands {wanted} times in the English text, and as often here")
     for one, other in OPPOSITES:
         ones, others = texts.get(one, {}), texts.get(other, {})
         for form, t in others.items():
@@ -198,6 +230,14 @@ def every_language(table):
         for earlier in kinds[:i]:
             if earlier.text == t.text:
                 yield t.says(f"reads as {earlier.key} does: each order kind is its own word")
+
+
+@cache
+def repeated_parameters(text):
+    """The parameters that the text uses more than once, with how often, by name (kept: every table
+    asks it of the same English texts)."""
+    found = PLACEHOLDER.findall(text)
+    return tuple((name, found.count(name)) for name in sorted(set(found)) if found.count(name) > 1)
 
 
 def sides(table, buy, sell, lower, higher, spare_english=False):
@@ -218,47 +258,17 @@ def sides(table, buy, sell, lower, higher, spare_english=False):
                     yield t.says(f"a {name} label carries the word for {name} ({own})")
 
 
-def namespaces_of(key):
-    """The key and each namespace it lies in ("a.b.c": "a.b.c", "a", "a.", "a.b", "a.b.")."""
-    yield key
-    dot = key.find(".")
-    while dot != -1:
-        yield key[:dot]
-        yield key[:dot + 1]
-        dot = key.find(".", dot + 1)
-
-
-def scope_of(within):
-    """A test of whether a key lies within the key prefixes (a whole key, or a namespace: "chart"
-    holds "chart.live", not "chartType"; "chart." the same); every key does when within is None.
-    Made once for a list: a key is looked up by its own namespaces, however long the list."""
-    if within is None:
-        return lambda key: True
-    prefixes = frozenset(within)
-    return lambda key: any(n in prefixes for n in namespaces_of(key))
-
-
-def in_scope(key, within):
-    """Whether the key lies within the key prefixes (see scope_of)."""
-    return scope_of(within)(key)
-
-
 def english_exactly_where_listed(table, keys, within=None):
     """A language that lists the texts it keeps in English keeps exactly those: a listed key
     that the table translates, and a key of the list's scope that the table leaves English
     without the list naming it, are both faults. within: the key prefixes the list covers
     (every key when None). A key is English when each of its written forms that the English
     table also gives is that form unchanged."""
-    texts = by_key(table)
+    with_english = table.compared_with_english
     for key in table.keys_within(within):
-        forms = texts[key]
-        # A plural form that the language's rule needs and English lacks ("many") has no English
-        # text of its own to be compared with.
-        theirs = table.english.get(key)
-        compared = [t for t in forms.values() if theirs is not None and t.form in (theirs.forms or {})]
-        if not compared:
+        if key not in with_english:
             continue
-        english = all(t.text == t.base for t in compared)
+        compared, english = with_english[key]
         if key in keys and not english:
             first = next(t for t in compared if t.text != t.base)
             yield first.says(f'stays the English text "{first.base}", as the language lists it')
@@ -270,9 +280,14 @@ def english_exactly_where_listed(table, keys, within=None):
 def keys_under(schema, prefixes):
     """The keys of the schema that are one of the prefixes or lie below one (a language's list that
     names a group, such as every value of a choice input, names each key of it)."""
-    wanted = frozenset(prefixes)
-    return {key for key in schema.by_path
-            if key in wanted or any(key[:dot] in wanted for dot, c in enumerate(key) if c == ".")}
+    ordered = schema.sorted_paths
+    found = set()
+    for prefix in prefixes:
+        if prefix in schema.by_path:
+            found.add(prefix)
+        # Every key below "x" sorts from "x." up to "x/" ("/" follows ".").
+        found.update(ordered[bisect_left(ordered, prefix + "."):bisect_left(ordered, prefix + "/")])
+    return found
 
 
 def own_keys(table, namespace):
@@ -316,11 +331,13 @@ def parameters_ordered_as_listed(table, orders, within=()):
     def held(order, names):
         return [n for n in order if n in names]
 
-    inside = scope_of(within)
+    inside = set(table.keys_within(within))
     for t in table.texts():
-        if t.base is None or (t.key not in orders and not inside(t.key)):
+        if t.base is None or (t.key not in orders and t.key not in inside):
             continue
         ours = parameter_order(t.text)
+        if len(ours) < 2:
+            continue  # one parameter stands in every order
         wanted = held(orders.get(t.key) or parameter_order(t.base), ours)
         if held(ours, wanted) != wanted:
             how = "as the language writes it" if t.key in orders else "the English order"

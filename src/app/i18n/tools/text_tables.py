@@ -3,6 +3,7 @@
 import json
 import re
 from dataclasses import dataclass, field
+from functools import cached_property
 
 PARAM_TYPES = ("text", "int", "real", "any")
 KINDS = ("fixed", "params", "plural")
@@ -46,6 +47,16 @@ class Schema:
     keyonly: list
     maps: list
     by_path: dict = field(default_factory=dict)
+
+    @cached_property
+    def sorted_paths(self):
+        """The keys' paths in sorted order, where the keys below a namespace stand together."""
+        return sorted(self.by_path)
+
+    @cached_property
+    def parameter_names(self):
+        """Each key's parameter names, by path."""
+        return {key.path: frozenset(p.name for p in key.params) for key in self.keys}
 
     def typed(self, key):
         """Whether the key has a typed accessor (it lies in no key-only or map namespace)."""
@@ -129,6 +140,9 @@ class Entry:
 
 
 ENTRY_REST = re.compile(r"^(?:\[([a-z]+)\])?\s*=\s*(.*)$")
+# Most lines: a bare key and a quoted text with no escape and no control character, which reads
+# as the characters between its quotes (decoding it would give the same).
+PLAIN_ENTRY = re.compile(r'([A-Za-z0-9_.]+)(?:\[([a-z]+)\])?\s*=\s*"([^"\\\x00-\x1f]*)"')
 # A text that several texts (and languages) must quote alike, such as an outside address:
 # defined once as '@const name = "text"' and written {@name} inside a text.
 CONST_LINE = re.compile(r"^@const\s+([A-Za-z][A-Za-z0-9_]*)\s*=\s*(.*)$")
@@ -137,23 +151,33 @@ CONST_REF = re.compile(r"\{@([A-Za-z][A-Za-z0-9_]*)\}")
 
 def read_constants(path):
     """The constants that a table defines, by name."""
-    constants = {}
+    return constants_of(table_lines(path), path)
+
+
+def table_lines(path):
+    """The lines of a table file without their line ends (split where iterating the file would)."""
     with open(path, encoding="utf-8") as f:
-        for number, raw in enumerate(f, 1):
-            m = CONST_LINE.match(raw.rstrip("\n"))
-            if not m:
-                continue
-            where = f"{path}:{number}"
-            name, value = m.groups()
-            try:
-                text = json.loads(value)
-            except json.JSONDecodeError as e:
-                raise TableError(f"{where}: the constant is not a valid quoted string ({e.msg})")
-            if not isinstance(text, str) or not text:
-                raise TableError(f"{where}: a constant is a quoted, non-empty string")
-            if name in constants:
-                raise TableError(f"{where}: the constant {name} is defined twice")
-            constants[name] = text
+        return f.read().split("\n")
+
+
+def constants_of(lines, path):
+    """The constants that the lines of the table at path define, by name."""
+    constants = {}
+    for number, line in enumerate(lines, 1):
+        m = line.startswith("@const") and CONST_LINE.match(line)
+        if not m:
+            continue
+        where = f"{path}:{number}"
+        name, value = m.groups()
+        try:
+            text = json.loads(value)
+        except json.JSONDecodeError as e:
+            raise TableError(f"{where}: the constant is not a valid quoted string ({e.msg})")
+        if not isinstance(text, str) or not text:
+            raise TableError(f"{where}: a constant is a quoted, non-empty string")
+        if name in constants:
+            raise TableError(f"{where}: the constant {name} is defined twice")
+        constants[name] = text
     return constants
 
 
@@ -170,49 +194,67 @@ def read_table(path, shared_constants=None):
     else one of shared_constants); raises TableError on a malformed line."""
     entries = []
     by_path = {}
+    lines = table_lines(path)
     constants = dict(shared_constants or {})
-    constants.update(read_constants(path))
-    with open(path, encoding="utf-8") as f:
-        for number, raw in enumerate(f, 1):
-            line = raw.rstrip("\n")
-            if not line.strip() or line.lstrip().startswith("#") or CONST_LINE.match(line):
-                continue
-            where = f"{path}:{number}"
-            key, rest = split_key(line, where)
-            m = ENTRY_REST.match(rest)
-            if not m:
-                raise TableError(f"{where}: expected '<key> = \"text\"', '<key>[category] = \"text\"' or '<key> = ?'")
-            category, value = m.groups()
-            if value == "?":
-                if category:
-                    raise TableError(f"{where}: a key not written yet is marked once, without a category")
-                text = None
-            else:
-                try:
-                    text = json.loads(value)
-                except json.JSONDecodeError as e:
-                    raise TableError(f"{where}: the text is not a valid quoted string ({e.msg})")
-                if not isinstance(text, str):
-                    raise TableError(f"{where}: the text must be a quoted string")
-                text = resolve_constants(text, constants, where)
-            if category is not None and category not in CATEGORIES:
-                raise TableError(f"{where}: unknown plural category '{category}'")
-            entry = by_path.get(key)
-            if entry is None:
-                entry = Entry(key, None if text is None else {}, number)
-                by_path[key] = entry
-                entries.append(entry)
-            elif entry.forms is None or text is None or entries[-1] is not entry:
-                raise TableError(f"{where}: key {key} is listed twice")
-            if text is not None:
-                form = category or "other"
-                if form in entry.forms:
-                    raise TableError(f"{where}: {key} has its '{form}' form twice")
-                if category is None and entry.forms:
-                    raise TableError(f"{where}: {key} mixes a plain text with plural forms")
-                entry.forms[form] = text
-                entry.plural = category is not None
+    constants.update(constants_of(lines, path))
+    for number, line in enumerate(lines, 1):
+        plain = PLAIN_ENTRY.fullmatch(line)
+        if plain:
+            key, category, text = plain.groups()
+        elif not line.strip() or line.lstrip().startswith("#") or CONST_LINE.match(line):
+            continue
+        else:
+            key, category, text = entry_of(line, f"{path}:{number}")
+        if text is not None and "{@" in text:
+            text = resolve_constants(text, constants, f"{path}:{number}")
+        if category is None and text is not None and key not in by_path:
+            # Most lines: the one text of a key, which add_form would take without a check failing.
+            entry = by_path[key] = Entry(key, {"other": text}, number)
+            entries.append(entry)
+            continue
+        add_form(entries, by_path, key, category, text, f"{path}:{number}", number)
     return entries
+
+
+def add_form(entries, by_path, key, category, text, where, number):
+    """Adds one line's text (None: not written yet) to the entries, or raises TableError."""
+    if category is not None and category not in CATEGORIES:
+        raise TableError(f"{where}: unknown plural category '{category}'")
+    entry = by_path.get(key)
+    if entry is None:
+        entry = Entry(key, None if text is None else {}, number)
+        by_path[key] = entry
+        entries.append(entry)
+    elif entry.forms is None or text is None or entries[-1] is not entry:
+        raise TableError(f"{where}: key {key} is listed twice")
+    if text is not None:
+        form = category or "other"
+        if form in entry.forms:
+            raise TableError(f"{where}: {key} has its '{form}' form twice")
+        if category is None and entry.forms:
+            raise TableError(f"{where}: {key} mixes a plain text with plural forms")
+        entry.forms[form] = text
+        entry.plural = category is not None
+
+
+def entry_of(line, where):
+    """The key, the category (None: none) and the text (None: not written yet) of an entry line."""
+    key, rest = split_key(line, where)
+    m = ENTRY_REST.match(rest)
+    if not m:
+        raise TableError(f"{where}: expected '<key> = \"text\"', '<key>[category] = \"text\"' or '<key> = ?'")
+    category, value = m.groups()
+    if value == "?":
+        if category:
+            raise TableError(f"{where}: a key not written yet is marked once, without a category")
+        return key, category, None
+    try:
+        text = json.loads(value)
+    except json.JSONDecodeError as e:
+        raise TableError(f"{where}: the text is not a valid quoted string ({e.msg})")
+    if not isinstance(text, str):
+        raise TableError(f"{where}: the text must be a quoted string")
+    return key, category, text
 
 
 def split_pattern(text):

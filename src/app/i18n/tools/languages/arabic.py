@@ -47,6 +47,7 @@ AR_REORDERED = {"orders.cancelOrderTooltip": ("type", "symbol", "price"), "phone
 # One text for two keys.
 AR_SHARED = (("strategyChat.title", "strategyChat.settings.title"),
              ("strategyChat.connect.connect", "strategyChat.settings.connect"))
+AR_LATIN_COMMA = re.compile(r"(?<!\d),|,(?!\d)")
 AR_UNJOINED_PREPOSITION = re.compile(r"(?<![\u0621-\u064a])[\u0628\u0644](?=[A-Za-z{@#])")
 
 
@@ -55,7 +56,7 @@ AR_UNJOINED_PREPOSITION = re.compile(r"(?<![\u0621-\u064a])[\u0628\u0644](?=[A-Z
 def arabic_rules(table):
     for t in table.texts():
         yield from characters(t, AR_FORBIDDEN)
-        if t.key not in AR_LATIN_COMMA_KEYS and re.search(r"(?<!\d),|,(?!\d)", t.text):
+        if t.key not in AR_LATIN_COMMA_KEYS and AR_LATIN_COMMA.search(t.text):
             yield t.says("a Latin comma outside a number (Arabic: \u060c)")
         if AR_UNJOINED_PREPOSITION.search(t.text):
             yield t.says("a one-letter preposition before Latin text or a parameter needs the tatweel")

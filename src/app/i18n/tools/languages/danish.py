@@ -1,13 +1,13 @@
 """The rules of the Danish table (da)."""
 
-from language_rules import (english_exactly_where_listed, english_where_lists_say, language_rule, matching,
-                             parameters_ordered_as_listed, shared_texts, sides, study_keys)
+from language_rules import (compiled, english_exactly_where_listed, english_where_lists_say, language_rule,
+                             matching, parameters_ordered_as_listed, shared_texts, sides, study_keys)
 
 # The genitive without an apostrophe and informal address (du, not De).
-DA_PATTERNS = [
+DA_PATTERNS = compiled([
     (r"\w['\u2019]s\b", "a genitive with an apostrophe (Danish adds s directly)"),
     (r"(?<=[a-z\u00e6\u00f8\u00e5,;:] )(?:De|Dem|Deres)\b", "formal address (De, Dem, Deres): the user is addressed as du"),
-]
+])
 
 
 # Keys that give one Danish text.

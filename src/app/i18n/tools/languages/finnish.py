@@ -1,13 +1,13 @@
 """The rules of the Finnish table (fi)."""
 
-from language_rules import (english_exactly_where_listed, english_where_lists_say, language_rule, matching,
-                             parameters_ordered_as_listed, shared_texts, sides, study_keys)
+from language_rules import (compiled, english_exactly_where_listed, english_where_lists_say, language_rule,
+                             matching, parameters_ordered_as_listed, shared_texts, sides, study_keys)
 
 # A case ending on a numeral or an abbreviation after a colon ("10:een", "UTC:sta", never "10een").
-FI_PATTERNS = [
+FI_PATTERNS = compiled([
     (r"\d[a-z\u00e4\u00f6]|(?<![A-Za-z])[A-Z]{2,}[a-z\u00e4\u00f6]",
      "a case ending glued to a numeral or an abbreviation (Finnish puts a colon before it)"),
-]
+])
 
 
 # Keys that give one Finnish text.

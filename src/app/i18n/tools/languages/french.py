@@ -2,7 +2,7 @@
 
 import re
 
-from language_rules import (PERCENT_SPACED, english_exactly_where_listed, english_where_lists_say,
+from language_rules import (PERCENT_SPACED, compiled, english_exactly_where_listed, english_where_lists_say,
                              language_rule, matching, parameters_ordered_as_listed, sides, study_keys)
 
 # U+202F before ":", ";" and "?" (but the rows that keep a plain space) and inside « »; the
@@ -19,7 +19,9 @@ FRENCH_PLAIN_SPACE = {
     "listing.delistTitle",
 }
 FRENCH_TU = {"strategyChat.chips.reviewTodayText", "strategyChat.chips.reviewWeekText"}
-FRENCH_PATTERNS = [
+FRENCH_PLAIN_SPACE_BEFORE = re.compile(r" [:;?]")
+FRENCH_FAMILIAR = re.compile(r"(?i)\b(tu|toi|ton|tes|ta|te)\b(?!\.)")
+FRENCH_PATTERNS = compiled([
     (r"'(?!\{)", "a straight apostrophe: French writes ’ (U+2019)"),
     (r"!", "an exclamation mark: the French texts have none"),
     (r'"|“|”|„', "a quotation mark: French quotes are « » with U+202F inside"),
@@ -27,7 +29,7 @@ FRENCH_PATTERNS = [
     (r"[^\s\u202f\d][:;?](?!//)", 'no space before ":", ";" or "?": French puts U+202F there'),
     (r"\bAI\b", 'AI is "IA" in French'),
     PERCENT_SPACED,
-]
+])
 
 # The texts that stay as in English, area by area, with the namespaces each list covers
 # ("strategy:own": the strategy namespace's own texts), and the study texts that do.
@@ -165,9 +167,9 @@ FR_ENGLISH_ORDER = (
 def french_rules(table):
     for t in table.texts(unlike_english=True):
         yield from matching(t, FRENCH_PATTERNS)
-        if t.key not in FRENCH_PLAIN_SPACE and re.search(r" [:;?]", t.text):
+        if t.key not in FRENCH_PLAIN_SPACE and FRENCH_PLAIN_SPACE_BEFORE.search(t.text):
             yield t.says('a plain space before ":", ";" or "?": French puts U+202F there')
-        if t.key not in FRENCH_TU and re.search(r"(?i)\b(tu|toi|ton|tes|ta|te)\b(?!\.)", t.text):
+        if t.key not in FRENCH_TU and FRENCH_FAMILIAR.search(t.text):
             yield t.says('"tu": the French texts say "vous"')
     for t in table.texts():
         if t.key.startswith("strategyChat.chips.") and t.text == t.base:

@@ -1,12 +1,12 @@
 """The rules of the German table (de)."""
 
-from language_rules import (PERCENT_SPACED, english_exactly_where_listed, language_rule, matching,
+from language_rules import (PERCENT_SPACED, compiled, english_exactly_where_listed, language_rule, matching,
                              parameters_ordered_as_listed, shared_texts, sides, study_texts)
 
 # du, never Sie; „…“ quotes; " › " and " → " with spaces; en dash ranges; a space before %;
 # hyphenated mixed compounds; the apostrophe only before a two-digit year. Texts kept as in
 # English are spared.
-GERMAN_PATTERNS = [
+GERMAN_PATTERNS = compiled([
     (r'"', 'a straight double quote: German quotes are „…“'),
     (r'[«»]', 'a guillemet: German quotes are „…“'),
     (r"'(?!\{)", "an apostrophe: German uses none, but before a two-digit year ('{year})"),
@@ -18,7 +18,7 @@ GERMAN_PATTERNS = [
     PERCENT_SPACED,
     (r'(?i)\b(stop|take|kill|market|limit|auto|break) (loss|profit|switch|order|trail|even)\b',
      'an English compound is hyphenated (Stop-Loss, Take-Profit, Kill-Switch, Market-Order)'),
-]
+])
 
 
 # German writes a noun with a capital wherever it stands: where English gives a label and a

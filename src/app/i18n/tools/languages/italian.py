@@ -2,20 +2,21 @@
 
 import re
 
-from language_rules import (english_exactly_where_listed, language_rule, matching,
+from language_rules import (compiled, english_exactly_where_listed, language_rule, matching,
                              parameters_ordered_as_listed, sides)
 
 # The straight apostrophe (’ only in update.body); no blank before ? ! : ; and no no-break, narrow
 # or thin space; È, never E'; "IA", not "AI"; straight double quotes only in the three texts that
 # quote an inserted value, “ ” only in the strategy's name; and the signs below stand in exactly
 # the texts whose English text has them. Texts kept as in English are spared.
-ITALIAN_PATTERNS = [
+ITALIAN_PATTERNS = compiled([
     (r"[ \u00a0\u202f\u2009][?!:;]", "a blank before ? ! : or ;: Italian puts none"),
     (r"[\u00a0\u202f\u2009]", "a no-break, narrow or thin space: Italian texts use plain blanks"),
     (r"(^|\s)[AEIOU]'(\s|$)", "an accented capital is one letter (È, À), not a vowel and an apostrophe"),
     (r"\bAI\b", 'AI is "IA" in Italian'),
     (r"[«»„]", "a quotation mark Italian does not use"),
-]
+])
+ITALIAN_CURLY_QUOTE = re.compile("[“”]")
 ITALIAN_TYPOGRAPHIC_APOSTROPHE = {"update.body"}
 ITALIAN_STRAIGHT_QUOTES = {"search.noMatch", "chart.indicators.noMatch", "strategyChat.tools.checkOk"}
 ITALIAN_CURLY_QUOTES = {"strategy.rules.strategy"}
@@ -151,7 +152,7 @@ def italian_rules(table):
             yield t.says("the typographic apostrophe: Italian writes the straight one")
         if '"' in t.text and t.key not in ITALIAN_STRAIGHT_QUOTES:
             yield t.says("a straight double quote outside the texts that quote an inserted value")
-        if re.search("[“”]", t.text) and t.key not in ITALIAN_CURLY_QUOTES:
+        if ITALIAN_CURLY_QUOTE.search(t.text) and t.key not in ITALIAN_CURLY_QUOTES:
             yield t.says("“ ” outside the strategy's name")
         if t.base is not None:
             for sign in ITALIAN_BASE_SIGNS:

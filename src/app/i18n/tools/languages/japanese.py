@@ -2,20 +2,21 @@
 
 import re
 
-from language_rules import (CHIPS_COMPLETED, english_exactly_where_listed, language_rule, matching,
+from language_rules import (CHIPS_COMPLETED, compiled, english_exactly_where_listed, language_rule, matching,
                              parameters_ordered_as_listed, sides)
 
 # Full-width punctuation (、 never ，, ％ never), no exclamation mark, the wave dash 〜 for ranges,
 # Latin spaces only, half-width digits and letters, corner brackets as the only quotation marks,
 # and the katakana middle dot ・ (never ·) inside study names.
-JA_PATTERNS = [
+JA_LATIN_LETTER = re.compile("[A-Za-z]")
+JA_PATTERNS = compiled([
     ("[!\uff01]", "an exclamation mark"),
     ("[\uff0c\uff05]", "a full-width comma or percent sign; write \u3001 or %"),
     ("[~\uff5e]|\\d\u2013\\d", "a range is written with the wave dash \u301c"),
     ("[\u3000\u00a0\u202f\u2009]", "an ideographic, no-break or thin space; Japanese texts use Latin spaces"),
     ("[\uff10-\uff19\uff21-\uff3a\uff41-\uff5a]", "full-width digits or letters"),
     ('["\u201c\u201d]', "a double quotation mark; quote with \u300c \u300d"),
-]
+])
 
 
 # The texts that stay the English text unchanged, each list with the namespaces it covers: the
@@ -160,7 +161,7 @@ JA_CHIP_ENDINGS = {**{f"strategyChat.chips.{k}Text": "は" for k in CHIPS_COMPLE
 def japanese_rules(table):
     for t in table.texts():
         yield from matching(t, JA_PATTERNS)
-        if t.key in JA_BRACKET_TAGS and re.search("[A-Za-z]", t.text):
+        if t.key in JA_BRACKET_TAGS and JA_LATIN_LETTER.search(t.text):
             yield t.says("a bracket tag of the chart is a Japanese word, not the English letters")
         if t.key in JA_CHIP_ENDINGS and not t.text.endswith(JA_CHIP_ENDINGS[t.key]):
             yield t.says(f"a chip text that the user completes ends in {JA_CHIP_ENDINGS[t.key]}, with no blank")

@@ -146,10 +146,13 @@ def norwegian_study_english(schema):
                                for item in items])
 
 
+TIGHT_TRAILING_ELLIPSIS = re.compile(r"[^\s]\u2026$")
+
+
 @language_rule("nb", every_plural_form=True)
 def norwegian_rules(table):
     for t in table.texts():
-        if t.key not in NORWEGIAN_TIGHT_ELLIPSIS and re.search(r"[^\s]\u2026$", t.text):
+        if t.key not in NORWEGIAN_TIGHT_ELLIPSIS and TIGHT_TRAILING_ELLIPSIS.search(t.text):
             yield t.says("a trailing ellipsis without a blank before it")
     yield from sides(table, buy="kjøp", sell="selg", lower="lavere", higher="høyere")
     for keys, namespaces in NB_ENGLISH_LISTS:

@@ -2,15 +2,15 @@
 
 import re
 
-from language_rules import (english_exactly_where_listed, keys_under, language_rule, matching,
+from language_rules import (compiled, english_exactly_where_listed, keys_under, language_rule, matching,
                              parameters_ordered_as_listed, shared_texts, sides)
 
 # "você" and Brazilian words (no "tu", "teu", "utilizador", "ecrã", "telemóvel", "registo").
-PT_PATTERNS = [
+PT_PATTERNS = compiled([
     (r"(?i)\b(?:tu|teu|tua|teus|tuas|contigo)\b", "the address is você, never tu"),
     (r"(?i)\b(?:utilizador\w*|ecr\u00e3|telem\u00f3ve\w*|registo\w*)",
      "a European Portuguese word where Brazilian Portuguese is written"),
-]
+])
 
 
 # Keys that give one Portuguese text.

@@ -2,7 +2,7 @@
 
 import re
 
-from language_rules import (english_exactly_where_listed, language_rule, matching,
+from language_rules import (compiled, english_exactly_where_listed, language_rule, matching,
                              parameters_ordered_as_listed, sides)
 
 # Guillemets, the spaced em dash, the letter ё in its common words, plain spaces, the polite plural
@@ -46,12 +46,12 @@ def russian_study_english(table):
                                and entry.forms and not re.search("[a-z]", entry.forms.get("other", ""))}
 
 
-RU_PATTERNS = [
+RU_PATTERNS = compiled([
     ("[\u00a0\u202f\u2009\u2007]", "a non-breaking or thin space; Russian texts use plain spaces"),
     ('["\u201c\u201d\u201e]', "a straight or curly double quote; Russian texts quote with « »"),
     ("[^ ]\u2014|\u2014[^ ]", "the em dash needs a space on each side"),
     (RU_FAMILIAR, "the familiar singular; address the user with the polite plural"),
-]
+])
 
 
 @language_rule("ru", every_plural_form=True)

@@ -1,6 +1,6 @@
 """The rules of the Simplified Chinese table (zh-Hans)."""
 
-from language_rules import (english_exactly_where_listed, language_rule, matching, parameter_order,
+from language_rules import (compiled, english_exactly_where_listed, language_rule, matching, parameter_order,
                              parameters_ordered_as_listed, sides)
 
 # Full-width punctuation with no space beside it, curly double quotes, no exclamation mark, a space
@@ -9,13 +9,13 @@ from language_rules import (english_exactly_where_listed, language_rule, matchin
 HAN = "\u4e00-\u9fff"
 ZH_HANS_FULL_WIDTH = "，。：；？（）“”、"
 ZH_HANS_POLITE_KEYS = {"listing.dailyLimit"}
-ZH_HANS_PATTERNS = [
+ZH_HANS_PATTERNS = compiled([
     ('["\u300c\u300d]', "a straight double quote or a corner bracket; quote with \u201c \u201d"),
     ("[!\uff01]", "an exclamation mark"),
     (f" [{ZH_HANS_FULL_WIDTH}]|[{ZH_HANS_FULL_WIDTH}] ", "a space beside full-width punctuation"),
     (f"[{HAN}][A-Za-z]|[A-Za-z][{HAN}]", "Han characters touch Latin letters; put a space between them"),
     (f"[{HAN}][,.:;?]|[,:;?][{HAN}]", "half-width punctuation in Chinese text"),
-]
+])
 DATE_ORDER = ("year", "month", "day")
 # The texts that stay the English text unchanged, each list with the namespaces it covers: the
 # language keeps exactly these in English there.

@@ -1,20 +1,22 @@
 """The rules of the Spanish table (es)."""
 
-from language_rules import (PERCENT_SPACED, english_exactly_where_listed, english_where_lists_say,
+from language_rules import (PERCENT_SPACED, compiled, english_exactly_where_listed, english_where_lists_say,
                              language_rule, matching, parameters_ordered_as_listed, sides, study_keys)
 
 # "tú", never "usted"; a question or exclamation opens with ¿ or ¡ (a prompt that the user
 # completes may leave it open); "PyG", not "P&L"; "IA", not "AI"; a space before %. Texts kept as
 # in English are spared.
-SPANISH_PATTERNS = [
+SPANISH_PATTERNS = compiled([
     (r"(?i)\bustede?s?\b", 'the formal "usted": the Spanish texts say "tú"'),
     (r"P&L", 'P&L is "PyG" in Spanish'),
     (r"\bAI\b", 'AI is "IA" in Spanish'),
     PERCENT_SPACED,
-]
+])
 
 
 def closed_before_opened(text, opening, closing):
+    if closing not in text:
+        return False  # most texts: nothing to count
     depth = 0
     for ch in text:
         depth += ch == opening

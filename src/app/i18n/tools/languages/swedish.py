@@ -1,12 +1,13 @@
 """The rules of the Swedish table (sv)."""
 
-from language_rules import (english_exactly_where_listed, keys_under, language_rule, matching,
+from language_rules import (compiled, english_exactly_where_listed, keys_under, language_rule, matching,
                              parameters_ordered_as_listed, sides)
 
 # A spaced en dash where English has a spaced hyphen, and no quotation mark or apostrophe in a
 # plain text outside the study texts.
-SV_SPACED_HYPHEN = (r"(?<=[\w)}]) - (?=[\w{])", "a spaced hyphen where Swedish writes a spaced en dash")
-SV_PLAIN_QUOTE = ("[\"'\u2018\u2019\u201c\u201d\u00ab\u00bb]", "a quotation mark or apostrophe in a plain text")
+SV_SPACED_HYPHEN = compiled([(r"(?<=[\w)}]) - (?=[\w{])", "a spaced hyphen where Swedish writes a spaced en dash")])
+SV_PLAIN_QUOTE = compiled([("[\"'\u2018\u2019\u201c\u201d\u00ab\u00bb]",
+                            "a quotation mark or apostrophe in a plain text")])
 
 
 # The plain texts outside the study texts that are the English text unchanged: these, and no others.
@@ -106,9 +107,9 @@ def swedish_study_english(schema):
 @language_rule("sv", every_plural_form=True)
 def swedish_rules(table):
     for t in table.texts():
-        yield from matching(t, [SV_SPACED_HYPHEN])
+        yield from matching(t, SV_SPACED_HYPHEN)
         if t.kind == "fixed" and not t.key.startswith("studies."):
-            yield from matching(t, [SV_PLAIN_QUOTE])
+            yield from matching(t, SV_PLAIN_QUOTE)
     yield from sides(table, buy="köp", sell="sälj", lower="lägre", higher="högre")
     outside_studies = tuple(sorted({key.split(".")[0] for key in table.schema.by_path} - {"studies"}))
     yield from english_exactly_where_listed(

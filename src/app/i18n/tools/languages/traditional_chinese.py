@@ -1,6 +1,6 @@
 """The rules of the Traditional Chinese table (zh-Hant)."""
 
-from language_rules import (english_exactly_where_listed, language_rule, matching,
+from language_rules import (compiled, english_exactly_where_listed, language_rule, matching,
                              parameters_ordered_as_listed, shared_texts, sides)
 from languages.simplified_chinese import CONTRACT_COUNTS, HAN
 
@@ -164,14 +164,14 @@ ZH_HANT_SHARED = (("ticket.units", "ticket.quickQty.quantity"), ("floor.extraSto
                   ("chart.interval.count", "chart.interval.tooltip"),
                   ("settings.notifications.saveFailed", "settings.emails.saveFailed",
                    "settings.admin.saveFailed"))
-ZH_HANT_PATTERNS = [
+ZH_HANT_PATTERNS = compiled([
     ('["\u201c\u201d\u300e\u300f]', "a double quotation mark; quote with \u300c \u300d"),
     ("[!\uff01?;]", "an exclamation mark or a half-width question mark or semicolon"),
     (f" [{ZH_HANT_FULL_WIDTH}]|[{ZH_HANT_FULL_WIDTH}] ", "a space beside full-width punctuation"),
     (f"[{HAN}][A-Za-z0-9]|[A-Za-z0-9][{HAN}]",
      "Han characters touch Latin letters or digits; put a space between them"),
     ("[^ ]\u00b7|\u00b7[^ ]", "the middle dot needs one space on each side"),
-]
+])
 
 
 
