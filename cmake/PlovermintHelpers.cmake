@@ -276,17 +276,17 @@ function(pm_discover_tests name labels)
 endfunction()
 
 # pm_test_part(<program> <part> SOURCES ... LIBS ...)
-# The tests of one folder as a part of a test program that several small folders share: each
-# small program read the same headers of the app and the floor for a handful of tests (some 10
-# CPU-seconds a program, and a link), where one program reads them once for all of its parts. A
-# part keeps what a program of its own gave it: where each test program is one CTest test
-# (PLOVERMINT_TEST_PER_PROGRAM, a sanitized build), each part is one, named `<part>`, that runs
-# the program over that folder's tests alone (`--pm_part`, tests/support/test_parts.cpp), in a
-# process of its own, as tests that start the app once per process need; elsewhere, every test
-# is a CTest test of its own, as before. The first part defines the program (its libraries set
-# the program's layer; every part must be of the same layer, and not one that a sanitized build
-# runs). Definitions and
-# dependencies a part needs go on the program.
+# The tests of one folder as a part of a test program that several folders share: a program of
+# their own each read the same headers of the app and the floor, and instantiated the same
+# templates, for a handful of tests (README, build costs). A part keeps what a program of its own
+# gave it: where each test program is one CTest test (PLOVERMINT_TEST_PER_PROGRAM, a sanitized
+# build), the part is one, named `<part>`, that runs the program over that folder's tests alone
+# (`--pm_part`, tests/support/test_parts.cpp) in a process of its own, as tests that start the
+# app once per process need; elsewhere every test is a CTest test of its own. The first part
+# defines the program, and its libraries set the program's layer: every part must be of that
+# layer, and not one that a sanitized build runs. Definitions and dependencies a part needs go on
+# the program. Suites of two parts must not share a name (GoogleTest refuses one suite name on two
+# fixtures in one process).
 function(pm_test_part program part)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     pm_ui_free_label(${part} label)
