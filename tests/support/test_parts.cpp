@@ -73,13 +73,13 @@ bool selectTestPart(int& argc, char** argv) {
             const ::testing::TestInfo& test = *suite.GetTestInfo(t);
             const std::optional<std::string> owner = partOf(test.file(), parts);
             if (!owner) {
-                std::fprintf(stderr, "%s.%s (%s) is in no part of this program: %s\n",
-                             suite.name(), test.name(), test.file(), all.value_or("").c_str());
+                std::fprintf(stderr, "%s.%s (%s) is in no part of this program: %s\n", suite.name(),
+                             test.name(), test.file(), all.value_or("").c_str());
                 return false;
             }
             if (*owner == *part) {
-                filter += (filter.empty() ? "" : ":") + std::string(suite.name()) + "." +
-                          test.name();
+                filter +=
+                    (filter.empty() ? "" : ":") + std::string(suite.name()) + "." + test.name();
             }
         }
     }
