@@ -198,13 +198,17 @@ set(PM_VIEW_LIBRARIES pm_app pm_app_views pm_chart_renderer App pm_host Qt6::Wid
 # program links a library of the views, else to "state"; a program of the state cannot include Qt
 # Widgets. Either way it gets the precompiled header of its kind and layer. A test program also
 # compiles at -O0 as a unity build; a benchmark keeps the optimisation it measures.
-macro(pm_program_layer program kind)
-    set(PM_LAYER state)
+function(pm_program_layer_of out)
+    set(layer state)
     foreach(lib IN ITEMS ${ARGN})
         if(lib IN_LIST PM_VIEW_LIBRARIES)
-            set(PM_LAYER views)
+            set(layer views)
         endif()
     endforeach()
+    set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+macro(pm_program_layer program kind)
+    pm_program_layer_of(PM_LAYER ${ARGN})
     if(PM_LAYER STREQUAL "views")
         pm_use_pch(${program} ${kind}_views)
     else()
@@ -233,16 +237,7 @@ endmacro()
 # test multiplies by some 3,000.
 function(pm_test name)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${PM_SOURCES})
-    pm_program_layer(${name} tests ${PM_LIBS})
-    if(PM_LAYER STREQUAL "views")
-        set(support pm_test_support_views)
-    else()
-        set(support pm_test_support)
-    endif()
-    target_link_libraries(${name} PRIVATE ${support} ${PM_LIBS})
-    # Exported symbols name the test's own frames in a crash's stack.
-    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    pm_test_program(${name} SOURCES ${PM_SOURCES} LIBS ${PM_LIBS})
     pm_label_ui_free(${name} labels)
     pm_left_to_sanitized(${name} elsewhere)
     if(elsewhere)
@@ -254,11 +249,85 @@ function(pm_test name)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             LABELS "${labels}")
     else()
-        gtest_discover_tests(${name}
-            DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 60
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}")
+        pm_discover_tests(${name} ${labels})
     endif()
+endfunction()
+
+# pm_test_program(<name> SOURCES ... LIBS ...): the executable of pm_test, without its tests.
+function(pm_test_program name)
+    cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${PM_SOURCES})
+    pm_program_layer(${name} tests ${PM_LIBS})
+    if(PM_LAYER STREQUAL "views")
+        set(support pm_test_support_views)
+    else()
+        set(support pm_test_support)
+    endif()
+    target_link_libraries(${name} PRIVATE ${support} ${PM_LIBS})
+    # Exported symbols name the test's own frames in a crash's stack.
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON PM_LAYER ${PM_LAYER})
+endfunction()
+
+function(pm_discover_tests name labels)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}")
+endfunction()
+
+# pm_test_part(<program> <part> SOURCES ... LIBS ...)
+# The tests of one folder as a part of a test program that several folders share: a program of
+# their own each read the same headers of the app and the floor, and instantiated the same
+# templates, for a handful of tests (README, build costs). A part keeps what a program of its own
+# gave it: where each test program is one CTest test (PLOVERMINT_TEST_PER_PROGRAM, a sanitized
+# build), the part is one, named `<part>`, that runs the program over that folder's tests alone
+# (`--pm_part`, tests/support/test_parts.cpp) in a process of its own, as tests that start the
+# app once per process need; elsewhere every test is a CTest test of its own. The first part
+# defines the program, and its libraries set the program's layer: every part must be of that
+# layer, and not one that a sanitized build runs. Definitions and dependencies a part needs go on
+# the program. Suites of two parts must not share a name (GoogleTest refuses one suite name on two
+# fixtures in one process).
+function(pm_test_part program part)
+    cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
+    pm_ui_free_label(${part} label)
+    if(NOT label STREQUAL "ui")
+        message(FATAL_ERROR "${part}: tests that a sanitized build runs keep a program of their own")
+    endif()
+    if(NOT TARGET ${program})
+        pm_test_program(${program} SOURCES ${PM_SOURCES} LIBS ${PM_LIBS})
+        set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+        if(PLOVERMINT_SANITIZE OR PLOVERMINT_TEST_PER_PROGRAM)
+            # A deferred call's arguments are read when it runs: the name goes in as text.
+            cmake_language(EVAL CODE
+                "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL pm_add_part_tests [[${program}]])")
+        else()
+            pm_discover_tests(${program} ${label})
+        endif()
+    else()
+        pm_program_layer_of(layer ${PM_LIBS})
+        get_target_property(program_layer ${program} PM_LAYER)
+        if(NOT layer STREQUAL program_layer)
+            message(FATAL_ERROR "${part}: a test of the ${layer} cannot join ${program}, of the ${program_layer}")
+        endif()
+        target_sources(${program} PRIVATE ${PM_SOURCES})
+        target_link_libraries(${program} PRIVATE ${PM_LIBS})
+    endif()
+    file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(TARGET ${program} APPEND PROPERTY PM_PARTS ${part})
+    set_property(TARGET ${program} APPEND PROPERTY PM_PART_DIRS ${dir})
+endfunction()
+
+# The CTest tests of a program's parts, once every folder has added its part.
+function(pm_add_part_tests program)
+    get_target_property(parts ${program} PM_PARTS)
+    get_target_property(dirs ${program} PM_PART_DIRS)
+    list(JOIN dirs "," all_dirs)
+    foreach(part dir IN ZIP_LISTS parts dirs)
+        add_test(NAME ${part} COMMAND $<TARGET_FILE:${program}> --pm_part=${dir}
+            --pm_parts=${all_dirs})
+        set_tests_properties(${part} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            LABELS ui)
+    endforeach()
 endfunction()
 
 # pm_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>)
@@ -450,16 +519,21 @@ function(pm_area name)
     pm_library(${name} SOURCES ${sources} ${PM_EXTRA_SOURCES} LIBS ${PM_LIBS})
 endfunction()
 
-# pm_area_tests(<name> LIBS ...)
+# pm_area_tests(<name> LIBS ... [PART_OF <program>])
 # The test executable of the current tests folder: every .cpp below it, except those in
-# subfolders with a CMakeLists.txt of their own.
+# subfolders with a CMakeLists.txt of their own. With PART_OF, the folder's tests are the part
+# `<name>` of that program instead (pm_test_part).
 function(pm_area_tests name)
-    cmake_parse_arguments(PM "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(PM "" "PART_OF" "LIBS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
     foreach(list_file IN LISTS nested)
         get_filename_component(dir ${list_file} DIRECTORY)
         list(FILTER sources EXCLUDE REGEX "^${dir}/")
     endforeach()
-    pm_test(${name} SOURCES ${sources} LIBS ${PM_LIBS})
+    if(PM_PART_OF)
+        pm_test_part(${PM_PART_OF} ${name} SOURCES ${sources} LIBS ${PM_LIBS})
+    else()
+        pm_test(${name} SOURCES ${sources} LIBS ${PM_LIBS})
+    endif()
 endfunction()

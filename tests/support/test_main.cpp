@@ -16,6 +16,7 @@ using TestApplication = QGuiApplication;
 #include <cstdio>
 
 #include "core/log.h"
+#include "support/test_parts.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     }
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    if (!pm::test::selectTestPart(argc, argv)) {
+        return 1;
+    }
     TestApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>

@@ -29,11 +29,7 @@
 #include "broker/broker_records.h"
 #include "core/clock.h"
 #include "floor_server/strategy_bot_fixture.h"
-
-// Texts read as texts in the failures.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "strategy_language/qstring_printer.h"  // texts read as texts in the failures
 
 namespace pm::test {
 

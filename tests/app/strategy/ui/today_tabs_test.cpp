@@ -16,6 +16,7 @@
 #include "app/strategy/ui/bot_views.h"
 #include "app/strategy/ui/strategy_explain.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "controller_views_fixture.h"
 #include "core/clock.h"
