@@ -83,8 +83,12 @@ bool selectTestPart(int& argc, char** argv) {
             }
         }
     }
-    // A part without tests runs none (a filter no test name matches).
-    GTEST_FLAG_SET(filter, filter.empty() ? std::string("-*") : filter);
+    // A part that finds none of its tests would pass having run nothing.
+    if (filter.empty()) {
+        std::fprintf(stderr, "the part %s of this program has no tests\n", part->c_str());
+        return false;
+    }
+    GTEST_FLAG_SET(filter, filter);
     return true;
 }
 

@@ -9,7 +9,7 @@ namespace pm::test {
 
 // Takes the two arguments out of argv (after ::testing::InitGoogleTest, which registers the
 // parameterized tests) and narrows GoogleTest's filter to the part's tests. Returns false, having
-// printed why, when a test belongs to no part.
+// printed why, when a test belongs to no part or the part has none.
 bool selectTestPart(int& argc, char** argv);
 
 }  // namespace pm::test
