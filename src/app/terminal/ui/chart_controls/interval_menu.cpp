@@ -4,18 +4,19 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
 
 #include "app/i18n/locale_settings.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/chart_controls/custom_interval_dialog.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "platform/animation_setting.h"
-#include "app/terminal/ui/app_style.h"
 
 namespace pm::app::terminal::ui {
 
@@ -38,7 +39,6 @@ bool isCompact(const QWidget* widget) {
     return context ? context->isCompact()
                    : widget->window()->width() < WindowContext::kCompactWidth;
 }
-
 
 // A painted button: a text, an optional trailing glyph and an optional fill.
 class TextButton : public QAbstractButton {
@@ -155,7 +155,8 @@ void IntervalRow::fadeTo(double target) {
 }
 
 QSize IntervalRow::sizeHint() const {
-    return {IntervalMenu::kPanelWidth - 8, args_.compact ? kIntervalCompactRowHeight : kIntervalRowHeight};
+    return {IntervalMenu::kPanelWidth - 8,
+            args_.compact ? kIntervalCompactRowHeight : kIntervalRowHeight};
 }
 
 void IntervalRow::refresh() {
@@ -204,15 +205,21 @@ void IntervalRow::paintEvent(QPaintEvent*) {
         painter.setBrush(background);
         painter.drawRoundedRect(rect(), style.radiusSm, style.radiusSm);
     }
-    int right = width() - 2;
+    // The label takes the row but its margins and the buttons at its trailing end, which a
+    // right-to-left row lays out at its left.
+    const bool mirrored = isRightToLeft();
+    QRect label = rect().adjusted(mirrored ? 2 : 10, 0, mirrored ? -10 : -2, 0);
     for (const QWidget* button : {static_cast<QWidget*>(remove_), static_cast<QWidget*>(star_)}) {
-        if (button && button->isVisible())
-            right = std::min(right, button->x());
+        if (!button || !button->isVisible())
+            continue;
+        if (mirrored)
+            label.setLeft(std::max(label.left(), button->geometry().right() + 1));
+        else
+            label.setRight(std::min(label.right(), button->x() - 1));
     }
     const QFont font = fontAtPixels(this->font(), 13, QFont::Normal);
     painter.setFont(font);
     painter.setPen(args_.selected ? style.panel : style.textStrong);
-    const QRect label(10, 0, std::max(0, right - 10), height());
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(font).elidedText(text(), Qt::ElideRight, label.width()));
 }
@@ -379,11 +386,15 @@ void IntervalMenu::rebuildPanel() {
     add->setFixedHeight(rowHeight);
     add->paint = [](QPainter& painter, TextButton& button) {
         const ChartControlsStyle style = ChartControlsStyle::of(&button);
-        drawGlyph(painter, QRect(8, 0, 16, button.height()), glyph::plus, style.textStrong, 16);
+        const Qt::LayoutDirection direction = button.layoutDirection();
+        drawGlyph(painter,
+                  QStyle::visualRect(direction, button.rect(), QRect(8, 0, 16, button.height())),
+                  glyph::plus, style.textStrong, 16);
         painter.setFont(fontAtPixels(button.font(), 13, QFont::Normal));
         painter.setPen(style.textStrong);
-        painter.drawText(button.rect().adjusted(32, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         button.text());
+        painter.drawText(
+            QStyle::visualRect(direction, button.rect(), button.rect().adjusted(32, 0, -4, 0)),
+            Qt::AlignLeft | Qt::AlignVCenter, button.text());
     };
     connect(add, &QAbstractButton::clicked, this,
             [this] { core::detach(addCustom(), QStringLiteral("interval menu: ")); });
@@ -415,9 +426,13 @@ void IntervalMenu::rebuildPanel() {
             font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
             painter.setFont(font);
             painter.setPen(style.textSoft);
-            painter.drawText(button.rect().adjusted(10, 0, -24, 0),
-                             Qt::AlignLeft | Qt::AlignVCenter, button.text());
-            drawGlyph(painter, QRect(button.width() - 24, 0, 16, button.height()),
+            const Qt::LayoutDirection direction = button.layoutDirection();
+            painter.drawText(
+                QStyle::visualRect(direction, button.rect(), button.rect().adjusted(10, 0, -24, 0)),
+                Qt::AlignLeft | Qt::AlignVCenter, button.text());
+            drawGlyph(painter,
+                      QStyle::visualRect(direction, button.rect(),
+                                         QRect(button.width() - 24, 0, 16, button.height())),
                       button.isChecked() ? glyph::chevronDown : glyph::chevronUp, style.textSoft,
                       14);
         };

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <cstdlib>
 
 #include "app/terminal/ui/chart_controls/interval_menu.h"
 #include "platform/animation_setting.h"
@@ -208,6 +211,31 @@ TEST_F(IntervalMenuTest, AStarToggledUnderThePointerKeepsItsRowRevealed) {
     EXPECT_FALSE(prefs.isFavorite(minutes(45)));
     EXPECT_TRUE(hovered->revealed());
     EXPECT_TRUE(star->isVisibleTo(menu->panel())) << "still under the pointer";
+}
+
+TEST_F(IntervalMenuTest, AFavouriteRowRightToLeftShowsItsLabelBesideItsStar) {
+    // A popup takes its direction from the application, as the program's do.
+    qApp->setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { qApp->setLayoutDirection(Qt::LeftToRight); });
+    make(minutes(30));
+    open();
+    IntervalRow* favourite = row(QStringLiteral("interval-row-5"));
+    ASSERT_NE(favourite, nullptr);
+    ASSERT_TRUE(prefs.isFavorite(minutes(5)));
+    const QWidget* star = panelChild(QStringLiteral("interval-star-5"));
+    ASSERT_TRUE(star->isVisibleTo(menu->panel()));
+    ASSERT_LT(star->geometry().right(), favourite->width() / 2) << "the star stands at the left";
+
+    const QImage image = pm::test::rendered(*favourite);
+    const QColor background = image.pixelColor(image.width() - 2, 1);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = star->geometry().right() + 2; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ink += std::abs(pixel.lightness() - background.lightness()) > 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 20) << "the label is painted between the star and the row's right end";
 }
 
 TEST_F(IntervalMenuTest, WithoutFavouritesNoQuickRowAndNoStars) {
