@@ -129,6 +129,7 @@ endfunction()
 set(PLOVERMINT_CODE_OPTIMIZATION "" CACHE STRING
     "Optimisation flags of the libraries and servers, in place of the build type's")
 function(pm_code_compile_options target)
+    set_property(GLOBAL APPEND PROPERTY PM_CODE_TARGETS ${target})
     if(PLOVERMINT_CODE_OPTIMIZATION AND NOT PM_KEEP_BUILD_OPTIMIZATION)
         target_compile_options(${target} PRIVATE ${PLOVERMINT_CODE_OPTIMIZATION})
     endif()
@@ -266,6 +267,53 @@ function(pm_test_program name)
     target_link_libraries(${name} PRIVATE ${support} ${PM_LIBS})
     # Exported symbols name the test's own frames in a crash's stack.
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON PM_LAYER ${PM_LAYER})
+    get_property(programs GLOBAL PROPERTY PM_TEST_PROGRAMS)
+    if(NOT programs)
+        cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL pm_link_code_first)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY PM_TEST_PROGRAMS ${name})
+endfunction()
+
+# A test program's own code compiles at -O0 and instantiates the same templates as the code it
+# tests (the standard engines and containers, JSON, Qt's containers); the linker keeps the first
+# copy of such a function it reads, and a program's own objects came first, so the optimised
+# libraries ran the test's unoptimised copies wherever they did not inline them: the floor
+# server's random draws made its tests take twice their time. Every test program therefore reads
+# the objects of the libraries of code it links (pm_code_compile_options: the areas, the host's
+# classes, the servers) ahead of its own; the test support, which compiles like the tests, stays
+# behind them. Called once every folder has defined its targets.
+function(pm_link_code_first)
+    get_property(code GLOBAL PROPERTY PM_CODE_TARGETS)
+    get_property(programs GLOBAL PROPERTY PM_TEST_PROGRAMS)
+    foreach(program IN LISTS programs)
+        get_target_property(pending ${program} LINK_LIBRARIES)
+        set(seen)
+        set(first)
+        while(pending)
+            list(POP_FRONT pending lib)
+            # A static library's private dependencies are link-only ones of its users.
+            if(lib MATCHES "^\\$<LINK_ONLY:([^>]+)>$")
+                set(lib ${CMAKE_MATCH_1})
+            endif()
+            if(NOT lib MATCHES "^pm_" OR NOT TARGET ${lib} OR lib IN_LIST seen)
+                continue()
+            endif()
+            list(APPEND seen ${lib})
+            get_target_property(type ${lib} TYPE)
+            if(type STREQUAL "STATIC_LIBRARY" AND (lib IN_LIST code OR "${lib}_obj" IN_LIST code))
+                list(APPEND first "$<TARGET_FILE:${lib}>")
+            endif()
+            get_target_property(next ${lib} INTERFACE_LINK_LIBRARIES)
+            if(next)
+                list(APPEND pending ${next})
+            endif()
+        endwhile()
+        if(first)
+            list(JOIN first " " files)
+            target_link_options(${program} PRIVATE
+                "SHELL:-Wl,--whole-archive ${files} -Wl,--no-whole-archive")
+        endif()
+    endforeach()
 endfunction()
 
 function(pm_discover_tests name labels)
