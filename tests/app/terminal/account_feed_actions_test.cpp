@@ -101,7 +101,7 @@ TEST(BrokerReasonTest, RefusalsByCodeAndOtherFailures) {
     EXPECT_FALSE(app::terminal::outcomeUnknownOf(rejected(OrderRejection::unknownOrder)));
 }
 
-class AccountActionsTest : public AccountFeedTest {
+class AccountFeedActionsTest : public AccountFeedTest {
   protected:
     void SetUp() override {
         start();
@@ -119,14 +119,14 @@ class AccountActionsTest : public AccountFeedTest {
     std::vector<QString> toasts;
 };
 
-TEST_F(AccountActionsTest, ARefusedCancelToastsWithoutAVoiceLine) {
+TEST_F(AccountFeedActionsTest, ARefusedCancelToastsWithoutAVoiceLine) {
     exchange.replies.insert("exchange/cancel", refuse(OrderRejection::unknownOrder));
     EXPECT_EQ(outcomeOf(feed->orders().cancelOrder("o9")), "unknown order");
     EXPECT_EQ(toasts, (std::vector<QString>{"unknown order"}));
     EXPECT_TRUE(alerts.empty());
 }
 
-TEST_F(AccountActionsTest, ARefusedFlattenToastsSaysTheLineAndEndsTheMark) {
+TEST_F(AccountFeedActionsTest, ARefusedFlattenToastsSaysTheLineAndEndsTheMark) {
     exchange.replies.insert("exchange/flatten", refuse(OrderRejection::noPosition, "CLD"));
     EXPECT_EQ(outcomeOf(feed->orders().flatten("CLD")), "no CLD position");
     ASSERT_EQ(alerts.size(), 1u);
@@ -139,7 +139,7 @@ TEST_F(AccountActionsTest, ARefusedFlattenToastsSaysTheLineAndEndsTheMark) {
     EXPECT_EQ(exchange.callsTo("exchange/flatten").size(), 2u);
 }
 
-TEST_F(AccountActionsTest, ReverseMarksWhileItRunsWhateverTheOutcome) {
+TEST_F(AccountFeedActionsTest, ReverseMarksWhileItRunsWhateverTheOutcome) {
     exchange.holding = {"exchange/reverse"};
     auto first = feed->orders().reverse("CLD");
     clock.settle();
@@ -153,7 +153,7 @@ TEST_F(AccountActionsTest, ReverseMarksWhileItRunsWhateverTheOutcome) {
     EXPECT_FALSE(feed->isClosing("CLD"));
 }
 
-TEST_F(AccountActionsTest, ManagedByStrategyLocksTheRefusalsSymbolElseTheArgument) {
+TEST_F(AccountFeedActionsTest, ManagedByStrategyLocksTheRefusalsSymbolElseTheArgument) {
     exchange.replies.insert("exchange/flatten", refuse(OrderRejection::managedByStrategy));
     EXPECT_EQ(outcomeOf(feed->orders().flatten("CLD")), "managed by your bot");
     EXPECT_TRUE(feed->botMarks.value().locks(QStringLiteral("CLD")));
@@ -178,7 +178,7 @@ TEST_F(AccountActionsTest, ManagedByStrategyLocksTheRefusalsSymbolElseTheArgumen
     EXPECT_FALSE(feed->botMarks.value().locksAny());
 }
 
-TEST_F(AccountActionsTest, UnexpectedErrorsReadAsRequestFailedAndAreLogged) {
+TEST_F(AccountFeedActionsTest, UnexpectedErrorsReadAsRequestFailedAndAreLogged) {
     LogCapture log;
     exchange.replies.insert("exchange/cancel", [](const QByteArray&) -> QByteArray {
         throw std::length_error("vector too long");
@@ -190,7 +190,7 @@ TEST_F(AccountActionsTest, UnexpectedErrorsReadAsRequestFailedAndAreLogged) {
     EXPECT_TRUE(log.lines().last().contains("vector too long"));
 }
 
-TEST_F(AccountActionsTest, MoveOrderSendsTheQuantizedPriceOrNothing) {
+TEST_F(AccountFeedActionsTest, MoveOrderSendsTheQuantizedPriceOrNothing) {
     runTask(feed->orders().moveOrder("o1", 20.04));
     EXPECT_TRUE(exchange.callsTo("exchange/modify").empty()) << "20.04 quantizes to 20.0";
     runTask(feed->orders().moveOrder("nope", 30.0));
@@ -204,7 +204,7 @@ TEST_F(AccountActionsTest, MoveOrderSendsTheQuantizedPriceOrNothing) {
     EXPECT_EQ(alertTexts(), (std::vector<QString>{"Buy 1 GLD limit moved to 20.3"}));
 }
 
-TEST_F(AccountActionsTest, BracketsModifyTheirLegOrSetBothPricesInForce) {
+TEST_F(AccountFeedActionsTest, BracketsModifyTheirLegOrSetBothPricesInForce) {
     runTask(feed->orders().moveBracket("CLD", chart::BracketKind::stopLoss, 68.0));
     auto modify = exchange.callsTo("exchange/modify");
     ASSERT_EQ(modify.size(), 1u) << "an unchanged price is sent too";
@@ -234,7 +234,7 @@ TEST_F(AccountActionsTest, BracketsModifyTheirLegOrSetBothPricesInForce) {
         << "no stop-loss anywhere, or no position: nothing is sent";
 }
 
-TEST_F(AccountActionsTest, CancelOrdersGoesOnPastARefusalAndSumsItUp) {
+TEST_F(AccountFeedActionsTest, CancelOrdersGoesOnPastARefusalAndSumsItUp) {
     exchange.replies.insert("exchange/cancel", [](const QByteArray& body) -> QByteArray {
         if (api::ExchangeCancelRequest::fromBuffer(body).orderId == "b") {
             std::rethrow_exception(rejected(OrderRejection::unknownOrder));
@@ -255,7 +255,7 @@ TEST_F(AccountActionsTest, CancelOrdersGoesOnPastARefusalAndSumsItUp) {
     EXPECT_EQ(outcomeOf(feed->orders().cancelOrders({})), "ok");
 }
 
-TEST_F(AccountActionsTest, AnInvalidTrailPlanSendsNothing) {
+TEST_F(AccountFeedActionsTest, AnInvalidTrailPlanSendsNothing) {
     broker::TrailPlan plan = broker::TrailPlan::standard();  // no interval
     EXPECT_EQ(outcomeOf(feed->orders().setTrail("CLD", plan)),
               "Auto trail refused: an ATR or bar-close trail needs a bar interval");
@@ -274,7 +274,7 @@ TEST_F(AccountActionsTest, AnInvalidTrailPlanSendsNothing) {
     EXPECT_EQ(alerts[1].line, app::shell::VoiceLine::trailOff);
 }
 
-TEST_F(AccountActionsTest, PauseBotFollowsTheAnswer) {
+TEST_F(AccountFeedActionsTest, PauseBotFollowsTheAnswer) {
     api::StrategyStatusWire paused;
     paused.state = QStringLiteral("paused");
     exchange.replies.insert("strategy/pause",
@@ -283,7 +283,7 @@ TEST_F(AccountActionsTest, PauseBotFollowsTheAnswer) {
     EXPECT_TRUE(feed->botPaused.value());
 }
 
-TEST_F(AccountActionsTest, QuantizeRoundsToTheTickWithoutNoise) {
+TEST_F(AccountFeedActionsTest, QuantizeRoundsToTheTickWithoutNoise) {
     listed = {contractWire("QTR", 0.25), contractWire("DEC", 0.1), contractWire("BAD", 0.0)};
     send(frame(std::nullopt, QStringLiteral("update"), 2));  // a new catalog epoch
     ASSERT_TRUE(feed->infoFor("QTR"));
@@ -303,7 +303,7 @@ TEST_F(AccountActionsTest, QuantizeRoundsToTheTickWithoutNoise) {
     EXPECT_EQ(feed->quantize("BAD", 1.234), 1.0);
 }
 
-TEST_F(AccountActionsTest, AccountReads) {
+TEST_F(AccountFeedActionsTest, AccountReads) {
     api::ExchangeEquityCurveResponse curve;
     curve.value = {{.timeMs = 5, .equity = 100.0}, {.timeMs = 9, .equity = 90.0}};
     exchange.replies.insert("exchange/equityCurve",

@@ -145,7 +145,7 @@ TEST(WindowHookTest, ACallbackThatDeclinesReportsThatNothingRan) {
     EXPECT_EQ(searches, 1);
 }
 
-class DeskWindowTest : public test::SymbolDeskTest {};
+class DeskWindowTest : public pm::test::SymbolDeskTest {};
 
 TEST_F(DeskWindowTest, TheWindowMakesAndDisposesItsAsksButLeavesTheDesk) {
     SymbolDesk& desk = open();

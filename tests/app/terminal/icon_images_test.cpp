@@ -13,7 +13,7 @@ namespace pm::app::terminal {
 namespace {
 
 using namespace std::chrono_literals;
-using test::HttpReply;
+using pm::test::HttpReply;
 
 QByteArray png(int width, int height, QColor color = Qt::red) {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -72,7 +72,7 @@ class IconImagesTest : public ::testing::Test {
         return images.image(at);
     }
 
-    test::HttpTestServer server;
+    pm::test::HttpTestServer server;
     core::FakeClock clock;
     QNetworkAccessManager network;
     IconImages images{{.network = &network, .clock = clock, .allowLoopbackHttp = true}};
@@ -106,7 +106,7 @@ TEST_F(IconImagesTest, RefusedAndFailedImagesAreRememberedUntilForgotten) {
                                "<rect width='8' height='8'/></svg>"));
     server.route("/garbage.png", HttpReply::ok("not an image"));
     server.route("/cut.png", HttpReply::cutShort(png(8, 8).left(20), 400));
-    server.route("/away.png", [this](const test::HttpRequest&) {
+    server.route("/away.png", [this](const pm::test::HttpRequest&) {
         // Same server, another host name: refused.
         HttpReply reply = HttpReply::withStatus(302, "Found");
         reply.headers.append(
@@ -114,7 +114,7 @@ TEST_F(IconImagesTest, RefusedAndFailedImagesAreRememberedUntilForgotten) {
                       QStringLiteral("http://localhost:%1/a.png").arg(server.port()).toLatin1()));
         return reply;
     });
-    server.route("/moved.png", [](const test::HttpRequest&) {
+    server.route("/moved.png", [](const pm::test::HttpRequest&) {
         HttpReply reply = HttpReply::withStatus(302, "Found");
         reply.headers.append(qMakePair(QByteArray("Location"), QByteArray("/a.png")));
         return reply;
