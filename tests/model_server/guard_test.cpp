@@ -19,24 +19,25 @@ using namespace std::chrono_literals;
 class ModelGuard : public ModelServerTest {
   protected:
     void SetUp() override {
-        models::ModelOptions options = test::modelOptions();
+        models::ModelOptions options = pm::test::modelOptions();
         options.limits.requestTimeout = 300ms;
         start(options);
     }
     quint16 port() const { return server->port(); }
-    test::RawAnswer ask(const QByteArray& requestLine, const QByteArray& headers = {},
-                        const QByteArray& body = {},
-                        std::optional<QByteArray> host = std::nullopt) {
+    pm::test::RawAnswer ask(const QByteArray& requestLine, const QByteArray& headers = {},
+                            const QByteArray& body = {},
+                            std::optional<QByteArray> host = std::nullopt) {
         const QByteArray length =
             body.isEmpty() ? QByteArray()
                            : "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         return rawExchange(port(), requestHead(requestLine, port(), headers + length, host) + body);
     }
-    static QByteArray secretHeader(const QByteArray& secret = test::kRunSecret) {
+    static QByteArray secretHeader(const QByteArray& secret = pm::test::kRunSecret) {
         return "Plovermint-Secret: " + secret + "\r\n";
     }
     // The authorisation page's address as the connect flow makes it.
-    static QByteArray authQuery(const QString& challenge = test::challengeOf(QString(43, u'w'))) {
+    static QByteArray authQuery(const QString& challenge = pm::test::challengeOf(QString(43,
+                                                                                         u'w'))) {
         QUrlQuery query;
         query.addQueryItem("callback_url", "https://plovermint.app/auth/openrouter");
         query.addQueryItem("code_challenge", challenge);
@@ -46,7 +47,7 @@ class ModelGuard : public ModelServerTest {
     }
     // As the run's program opens it: with a nonce and the run's proof.
     QByteArray vouchedAuthTarget(const QByteArray& query = authQuery()) const {
-        return "/" + test::openedByTheRun("auth?" + query, port()).toUtf8();
+        return "/" + pm::test::openedByTheRun("auth?" + query, port()).toUtf8();
     }
 };
 
@@ -56,7 +57,7 @@ TEST_F(ModelGuard, AForeignHostOrAnotherSitesPageIsRefusedAndAPageFormOnlyFromIt
     const std::size_t keys = server->accounts().keys().size();
     const struct {
         const char* what;
-        test::RawAnswer answer;
+        pm::test::RawAnswer answer;
         int status;
     } cases[] = {
         {"a rebinding name", ask("GET /api/v1/models HTTP/1.1", {}, {}, QByteArray("evil.example")),
@@ -104,7 +105,7 @@ TEST_F(ModelGuard, AForeignHostOrAnotherSitesPageIsRefusedAndAPageFormOnlyFromIt
     EXPECT_DOUBLE_EQ(server->accounts().totalCredits(), 10.0) << "no refused call added credit";
 
     // A script of the run, with its secret, lists and makes keys.
-    const test::RawAnswer listed = ask("GET /settings/keys HTTP/1.1", secretHeader());
+    const pm::test::RawAnswer listed = ask("GET /settings/keys HTTP/1.1", secretHeader());
     EXPECT_EQ(listed.status, 200);
     EXPECT_FALSE(listed.body().contains("sk-or-local-")) << "no part of a key";
     EXPECT_EQ(
@@ -117,17 +118,17 @@ TEST_F(ModelGuard, AForeignHostOrAnotherSitesPageIsRefusedAndAPageFormOnlyFromIt
     EXPECT_DOUBLE_EQ(server->accounts().totalCredits(), 15.0);
 
     // A server started without the run's secret keeps its control endpoint closed.
-    models::ModelOptions options = test::modelOptions();
+    models::ModelOptions options = pm::test::modelOptions();
     options.runSecret.clear();
     start(options);
-    const test::RawAnswer closed = ask("POST /control/credits?add=5 HTTP/1.1", secretHeader());
+    const pm::test::RawAnswer closed = ask("POST /control/credits?add=5 HTTP/1.1", secretHeader());
     EXPECT_EQ(closed.status, 403);
     EXPECT_TRUE(closed.body().contains("started without --secret-file"));
 }
 
 TEST_F(ModelGuard, TheAuthorisationPageMakesAKeyOnlyForTheRunsProgramsOwnAddress) {
     for (const models::Authorize authorize : {models::Authorize::allow, models::Authorize::ask}) {
-        models::ModelOptions options = test::modelOptions();
+        models::ModelOptions options = pm::test::modelOptions();
         options.authorize = authorize;
         start(options);
         // The address the program opened, as whoever read it would send it: without its proof,
@@ -155,32 +156,32 @@ TEST_F(ModelGuard, TheAuthorisationPageMakesAKeyOnlyForTheRunsProgramsOwnAddress
             {"the method left out", without("code_challenge_method", std::nullopt)},
             {"another callback", without("callback_url", QStringLiteral("https://evil.example/"))},
             {"the proof of another challenge",
-             vouchedAuthTarget(authQuery(test::challengeOf(QString(43, u'x'))))
-                 .replace(
-                     QByteArray("code_challenge=") + test::challengeOf(QString(43, u'x')).toUtf8(),
-                     QByteArray("code_challenge=") +
-                         test::challengeOf(QString(43, u'w')).toUtf8())},
+             vouchedAuthTarget(authQuery(pm::test::challengeOf(QString(43, u'x'))))
+                 .replace(QByteArray("code_challenge=") +
+                              pm::test::challengeOf(QString(43, u'x')).toUtf8(),
+                          QByteArray("code_challenge=") +
+                              pm::test::challengeOf(QString(43, u'w')).toUtf8())},
         };
         const QByteArray form = "Origin: http://127.0.0.1:" + QByteArray::number(port()) +
                                 "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
         for (const auto& c : cases) {
-            const test::RawAnswer got = ask("GET " + c.target + " HTTP/1.1");
-            const test::RawAnswer allowed =
+            const pm::test::RawAnswer got = ask("GET " + c.target + " HTTP/1.1");
+            const pm::test::RawAnswer allowed =
                 ask("POST /auth HTTP/1.1", form, c.target.mid(6) + "&decision=allow");
-            for (const test::RawAnswer* refused : {&got, &allowed}) {
+            for (const pm::test::RawAnswer* refused : {&got, &allowed}) {
                 EXPECT_EQ(refused->status, 403) << c.what;
                 EXPECT_TRUE(refused->body().contains("PloverMint of this run opened")) << c.what;
                 EXPECT_FALSE(refused->bytes.contains("code=")) << c.what;
             }
         }
-        const test::RawAnswer vouched = ask("GET " + seen + " HTTP/1.1");
+        const pm::test::RawAnswer vouched = ask("GET " + seen + " HTTP/1.1");
         EXPECT_EQ(vouched.status, authorize == models::Authorize::allow ? 302 : 200);
     }
     // A denial needs no proof: it makes nothing.
-    models::ModelOptions options = test::modelOptions();
+    models::ModelOptions options = pm::test::modelOptions();
     options.authorize = models::Authorize::deny;
     start(options);
-    const test::RawAnswer denied = ask("GET /auth?" + authQuery() + " HTTP/1.1");
+    const pm::test::RawAnswer denied = ask("GET /auth?" + authQuery() + " HTTP/1.1");
     EXPECT_EQ(denied.status, 302);
     EXPECT_TRUE(denied.bytes.contains("error=access_denied"));
     EXPECT_EQ(server->accounts().keys().size(), 1u) << "only the key given at start";
@@ -191,7 +192,7 @@ TEST_F(ModelGuard, ARequestThatNeverEndsIsClosedUnanswered) {
          {"GET /api/v1/models HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port()) + "\r\n",
           requestHead("POST /api/v1/chat/completions HTTP/1.1", port(), "Content-Length: 10\r\n") +
               "{}"}) {
-        const test::RawAnswer answer = rawExchange(port(), unfinished);
+        const pm::test::RawAnswer answer = rawExchange(port(), unfinished);
         EXPECT_TRUE(answer.closed);
         EXPECT_EQ(answer.status, 0);
         EXPECT_LT(answer.elapsedMs, 5000);

@@ -73,7 +73,7 @@ class PushDistributorTest : public ::testing::Test {
             QStringLiteral("org.unifiedpush.Distributor1"), method);
         message.setArguments(args);
         QDBusPendingCall pending = from.asyncCall(message);
-        EXPECT_TRUE(test::processEventsUntil([&] { return pending.isFinished(); }));
+        EXPECT_TRUE(pm::test::processEventsUntil([&] { return pending.isFinished(); }));
         return pending;
     }
 
@@ -90,12 +90,12 @@ class PushDistributorTest : public ::testing::Test {
             request.setRawHeader(name, value);
         }
         QNetworkReply* reply = http.post(request, body);
-        EXPECT_TRUE(test::processEventsUntil([&] { return reply->isFinished(); }));
+        EXPECT_TRUE(pm::test::processEventsUntil([&] { return reply->isFinished(); }));
         reply->deleteLater();
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
 
-    test::PrivateSessionBus bus;
+    pm::test::PrivateSessionBus bus;
     tools::PushDistributor distributor{
         {.bus = bus.connect(QStringLiteral("pm-distributor")),
          .name = QStringLiteral("plovermint_dev"),
@@ -110,7 +110,7 @@ class PushDistributorTest : public ::testing::Test {
 
 TEST_F(PushDistributorTest, PostsAreCheckedAsAPushServiceChecksThemAndReachTheConnector) {
     ASSERT_EQ(registerApp(app, kApp), QStringLiteral("REGISTRATION_SUCCEEDED"));
-    ASSERT_TRUE(test::processEventsUntil([&] { return connector.endpoints.size() == 1; }));
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return connector.endpoints.size() == 1; }));
     const QString endpoint = connector.endpoints.front();
     EXPECT_TRUE(endpoint.startsWith(distributor.baseUrl().toString() + "up/"));
 
@@ -140,7 +140,7 @@ TEST_F(PushDistributorTest, PostsAreCheckedAsAPushServiceChecksThemAndReachTheCo
         EXPECT_EQ(post(endpoint, c.headers, c.body), c.status) << c.what;
         handed += c.status == 201 ? 1 : 0;
     }
-    EXPECT_TRUE(test::processEventsUntil([&] { return connector.messages.size() == 2u; }));
+    EXPECT_TRUE(pm::test::processEventsUntil([&] { return connector.messages.size() == 2u; }));
     EXPECT_EQ(connector.messages.front(), QByteArray("sealed"));
     EXPECT_EQ(distributor.delivered(), handed);
     EXPECT_EQ(post(distributor.baseUrl().toString() + "up/unknown", {ttl, coding}, "x"), 404);
@@ -148,7 +148,7 @@ TEST_F(PushDistributorTest, PostsAreCheckedAsAPushServiceChecksThemAndReachTheCo
 
 TEST_F(PushDistributorTest, AForeignHostOrAnotherSitesPageDeliversNothingAndSlowRequestsClose) {
     ASSERT_EQ(registerApp(app, kApp), QStringLiteral("REGISTRATION_SUCCEEDED"));
-    ASSERT_TRUE(test::processEventsUntil([&] { return connector.endpoints.size() == 1; }));
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return connector.endpoints.size() == 1; }));
     const QUrl endpoint(connector.endpoints.front());
     const quint16 port = distributor.baseUrl().port();
     const QByteArray self = "127.0.0.1:" + QByteArray::number(port);
@@ -159,52 +159,58 @@ TEST_F(PushDistributorTest, AForeignHostOrAnotherSitesPageDeliversNothingAndSlow
         QByteArray head;
         int status;
     } cases[] = {
-        {"a rebinding name", test::requestHead(message, port, sealed, QByteArray("evil.example")),
-         421},
+        {"a rebinding name",
+         pm::test::requestHead(message, port, sealed, QByteArray("evil.example")), 421},
         {"a rebinding name with the port",
-         test::requestHead(message, port, sealed, "evil.example:" + QByteArray::number(port)), 421},
-        {"another port", test::requestHead(message, port, sealed, QByteArray("127.0.0.1:1")), 421},
-        {"no Host", test::requestHead(message, port, sealed, QByteArray()), 421},
+         pm::test::requestHead(message, port, sealed, "evil.example:" + QByteArray::number(port)),
+         421},
+        {"another port", pm::test::requestHead(message, port, sealed, QByteArray("127.0.0.1:1")),
+         421},
+        {"no Host", pm::test::requestHead(message, port, sealed, QByteArray()), 421},
         {"a page of another site",
-         test::requestHead(message, port, sealed + "Origin: https://evil.example\r\n"), 403},
+         pm::test::requestHead(message, port, sealed + "Origin: https://evil.example\r\n"), 403},
         {"a page of another site, as text",
-         test::requestHead(message, port,
-                           sealed + "Origin: https://evil.example\r\nContent-Type: text/plain\r\n"),
+         pm::test::requestHead(
+             message, port,
+             sealed + "Origin: https://evil.example\r\nContent-Type: text/plain\r\n"),
          403},
-        {"a sandboxed page", test::requestHead(message, port, sealed + "Origin: null\r\n"), 403},
-        {"a push service", test::requestHead(message, port, sealed), 201},
+        {"a sandboxed page", pm::test::requestHead(message, port, sealed + "Origin: null\r\n"),
+         403},
+        {"a push service", pm::test::requestHead(message, port, sealed), 201},
         {"localhost",
-         test::requestHead(message, port, sealed, "localhost:" + QByteArray::number(port)), 201},
+         pm::test::requestHead(message, port, sealed, "localhost:" + QByteArray::number(port)),
+         201},
     };
     int delivered = 0;
     for (const auto& c : cases) {
-        EXPECT_EQ(test::rawExchange(port, c.head + "sealed").status, c.status) << c.what;
+        EXPECT_EQ(pm::test::rawExchange(port, c.head + "sealed").status, c.status) << c.what;
         delivered += c.status == 201 ? 1 : 0;
     }
-    EXPECT_TRUE(test::processEventsUntil(
+    EXPECT_TRUE(pm::test::processEventsUntil(
         [&] { return connector.messages.size() == static_cast<std::size_t>(delivered); }));
     EXPECT_EQ(distributor.delivered(), delivered) << "no refused post was handed on";
 
     // Heads and bodies past their limits are refused before they are read; a head that never
     // ends and a body that never comes are closed unanswered.
+    EXPECT_EQ(pm::test::rawExchange(
+                  port, pm::test::requestHead(message, port, "Content-Length: 104857600\r\n"))
+                  .status,
+              413);
     EXPECT_EQ(
-        test::rawExchange(port, test::requestHead(message, port, "Content-Length: 104857600\r\n"))
-            .status,
-        413);
-    EXPECT_EQ(
-        test::rawExchange(
-            port, test::requestHead(message, port, "Transfer-Encoding: chunked\r\n") + "1001\r\n",
+        pm::test::rawExchange(
+            port,
+            pm::test::requestHead(message, port, "Transfer-Encoding: chunked\r\n") + "1001\r\n",
             8192)
             .status,
         413);
     EXPECT_EQ(
-        test::rawExchange(port, "GET / HTTP/1.1\r\nHost: " + self + "\r\nX-Filler: ", 64 * 1024)
+        pm::test::rawExchange(port, "GET / HTTP/1.1\r\nHost: " + self + "\r\nX-Filler: ", 64 * 1024)
             .status,
         431);
     for (const QByteArray& unfinished :
          {message + "\r\nHost: " + self + "\r\n",
-          test::requestHead(message, port, "Content-Length: 10\r\n") + "seal"}) {
-        const test::RawAnswer answer = test::rawExchange(port, unfinished);
+          pm::test::requestHead(message, port, "Content-Length: 10\r\n") + "seal"}) {
+        const pm::test::RawAnswer answer = pm::test::rawExchange(port, unfinished);
         EXPECT_TRUE(answer.closed);
         EXPECT_EQ(answer.status, 0);
         EXPECT_LT(answer.elapsedMs, 5000);
@@ -215,14 +221,14 @@ TEST_F(PushDistributorTest, AForeignHostOrAnotherSitesPageDeliversNothingAndSlow
 TEST_F(PushDistributorTest, OnlyANamesOwnerRegistersItAndOnlyTheRegistrantUnregisters) {
     EXPECT_EQ(registerApp(stranger, kApp), QStringLiteral("REGISTRATION_FAILED"));
     ASSERT_EQ(registerApp(app, kApp), QStringLiteral("REGISTRATION_SUCCEEDED"));
-    ASSERT_TRUE(test::processEventsUntil([&] { return connector.endpoints.size() == 1; }));
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return connector.endpoints.size() == 1; }));
     const QString endpoint = connector.endpoints.front();
 
     call(stranger, QStringLiteral("Unregister"), {QStringLiteral("tok-1")});
     EXPECT_EQ(distributor.registrations(), 1);
     call(app, QStringLiteral("Unregister"), {QStringLiteral("tok-1")});
     EXPECT_EQ(distributor.registrations(), 0);
-    EXPECT_TRUE(test::processEventsUntil([&] { return connector.unregistered == 1; }));
+    EXPECT_TRUE(pm::test::processEventsUntil([&] { return connector.unregistered == 1; }));
     EXPECT_EQ(post(endpoint, {{"TTL", "60"}, {"Content-Encoding", "aes128gcm"}}, "late"), 410);
 }
 
