@@ -281,8 +281,13 @@ endfunction()
 # server's random draws made its tests take twice their time. Every test program therefore reads
 # the objects of the libraries of code it links (pm_code_compile_options: the areas, the host's
 # classes, the servers) ahead of its own; the test support, which compiles like the tests, stays
-# behind them. Called once every folder has defined its targets.
+# behind them. A Debug build (the sanitized pass's too) compiles the libraries at -O0 as well, and
+# there the studies' window tests, at -O1, would run the libraries' slower copies: it keeps the
+# usual order. Called once every folder has defined its targets.
 function(pm_link_code_first)
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT PLOVERMINT_CODE_OPTIMIZATION)
+        return()
+    endif()
     get_property(code GLOBAL PROPERTY PM_CODE_TARGETS)
     get_property(programs GLOBAL PROPERTY PM_TEST_PROGRAMS)
     foreach(program IN LISTS programs)
