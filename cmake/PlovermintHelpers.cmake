@@ -274,6 +274,42 @@ function(pm_test_program name)
     set_property(GLOBAL APPEND PROPERTY PM_TEST_PROGRAMS ${name})
 endfunction()
 
+# pm_code_program(<name> SOURCES ... LIBS ...): a program of the code (a local server's or the
+# host's entry point, a build tool): it compiles like the libraries it links, and so takes their
+# precompiled header (views or core) instead of reading Qt and std on its own, which cost each
+# entry point 2 to 6 CPU-seconds.
+function(pm_code_program name)
+    cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${PM_SOURCES})
+    target_link_libraries(${name} PRIVATE ${PM_LIBS})
+    # The libraries' header is made position-independent, as they are.
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    pm_code_compile_options(${name})
+    pm_program_layer_of(layer ${PM_LIBS})
+    if(layer STREQUAL "views")
+        pm_use_pch(${name} views)
+    else()
+        pm_forbid_widgets(${name})
+        pm_use_pch(${name} core)
+    endif()
+    # Its moc output is empty: loading the header for it would cost more than it does.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# pm_test_helper_program(<name> SOURCES ... LIBS ...): a program that tests start (a second
+# instance, the program as the session bus starts it) or that a script runs, which compiles like
+# the tests, with their precompiled header: on its own it read Qt, std and the app's headers at
+# -O2 (a third of the tests' compile time at most). The header was made with GoogleTest's
+# settings, which g++ wants to see again; the linker takes nothing of it.
+function(pm_test_helper_program name)
+    cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${PM_SOURCES})
+    target_link_libraries(${name} PRIVATE ${PM_LIBS} GTest::gtest)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    pm_program_layer(${name} tests ${PM_LIBS})
+endfunction()
+
 # A test program's own code compiles at -O0 and instantiates the same templates as the code it
 # tests (the standard engines and containers, JSON, Qt's containers); the linker keeps the first
 # copy of such a function it reads, and a program's own objects came first, so the optimised
