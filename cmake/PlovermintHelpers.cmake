@@ -372,20 +372,28 @@ endfunction()
 # build), the part is one, named `<part>`, that runs the program over that folder's tests alone
 # (`--pm_part`, tests/support/test_parts.cpp) in a process of its own, as tests that start the
 # app once per process need; elsewhere every test is a CTest test of its own. The first part
-# defines the program, and its libraries set the program's layer: every part must be of that
-# layer, and not one that a sanitized build runs. Definitions and dependencies a part needs go on
-# the program. Suites of two parts must not share a name (GoogleTest refuses one suite name on two
-# fixtures in one process).
+# defines the program, and its libraries set the program's layer and its label: every part must
+# be of that layer and carry that label (`ui` or `ui_free`; a decoder test keeps a program of its
+# own, which the sanitized pass's `decoders` set builds alone). Definitions and dependencies a part
+# needs go on the program. Suites of two parts must not share a name (GoogleTest refuses one suite
+# name on two fixtures in one process).
 function(pm_test_part program part)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     pm_ui_free_label(${part} label)
-    if(NOT label STREQUAL "ui")
-        message(FATAL_ERROR "${part}: tests that a sanitized build runs keep a program of their own")
+    if(label STREQUAL "decoders")
+        message(FATAL_ERROR "${part}: decoder tests keep a program of their own")
     endif()
     if(NOT TARGET ${program})
         pm_test_program(${program} SOURCES ${PM_SOURCES} LIBS ${PM_LIBS})
-        set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-        if(PLOVERMINT_SANITIZE OR PLOVERMINT_TEST_PER_PROGRAM)
+        set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests
+            PM_LABEL ${label})
+        if(label STREQUAL "ui_free")
+            add_dependencies(ui_free_tests ${program})
+        endif()
+        pm_left_to_sanitized(${part} elsewhere)
+        if(elsewhere)
+            set_target_properties(${program} PROPERTIES EXCLUDE_FROM_ALL ON)
+        elseif(PLOVERMINT_SANITIZE OR PLOVERMINT_TEST_PER_PROGRAM)
             # A deferred call's arguments are read when it runs: the name goes in as text.
             cmake_language(EVAL CODE
                 "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL pm_add_part_tests [[${program}]])")
@@ -397,6 +405,10 @@ function(pm_test_part program part)
         get_target_property(program_layer ${program} PM_LAYER)
         if(NOT layer STREQUAL program_layer)
             message(FATAL_ERROR "${part}: a test of the ${layer} cannot join ${program}, of the ${program_layer}")
+        endif()
+        get_target_property(program_label ${program} PM_LABEL)
+        if(NOT label STREQUAL program_label)
+            message(FATAL_ERROR "${part}: tests labelled ${label} cannot join ${program}, labelled ${program_label}")
         endif()
         target_sources(${program} PRIVATE ${PM_SOURCES})
         target_link_libraries(${program} PRIVATE ${PM_LIBS})
@@ -410,12 +422,13 @@ endfunction()
 function(pm_add_part_tests program)
     get_target_property(parts ${program} PM_PARTS)
     get_target_property(dirs ${program} PM_PART_DIRS)
+    get_target_property(label ${program} PM_LABEL)
     list(JOIN dirs "," all_dirs)
     foreach(part dir IN ZIP_LISTS parts dirs)
         add_test(NAME ${part} COMMAND $<TARGET_FILE:${program}> --pm_part=${dir}
             --pm_parts=${all_dirs})
         set_tests_properties(${part} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-            LABELS ui)
+            LABELS ${label})
     endforeach()
 endfunction()
 

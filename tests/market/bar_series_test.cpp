@@ -6,7 +6,6 @@
 #include "market/bar.h"
 #include "market/bar_series.h"
 
-using pm::market::ArgumentError;
 using pm::market::Bar;
 using pm::market::BarSeries;
 using pm::market::BarValues;
@@ -73,7 +72,7 @@ TEST(BarSeries, AppendOutOfOrderChangesNothing) {
         try {
             s.append(t, flat(9.0));
             FAIL() << "no error for " << t;
-        } catch (const ArgumentError& e) {
+        } catch (const pm::market::ArgumentError& e) {
             EXPECT_EQ(e.name(), QStringLiteral("timeMs"));
             EXPECT_EQ(e.value(), static_cast<double>(t));
             EXPECT_EQ(e.message(), QStringLiteral("must be strictly increasing (last: 1000.0)"));
