@@ -1,4 +1,3 @@
 // GoogleTest, precompiled for the test programs (cmake/Precompiled.cmake). QTest stays out: what
 // it declares depends on whether the program links Qt Widgets.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
