@@ -80,6 +80,10 @@ endfunction()
 option(PLOVERMINT_UNITY "Compile libraries and test programs as unity builds" ON)
 set(PLOVERMINT_UNITY_BATCH_LIBRARIES 16 CACHE STRING "Files per unity batch of a library")
 set(PLOVERMINT_UNITY_BATCH_TESTS 32 CACHE STRING "Files per unity batch of a test program")
+# A test program below the views needs less memory a file than one of views: a batch of 93 of
+# them about as much as one of 64 views' tests (3.4 GB).
+set(PLOVERMINT_UNITY_BATCH_STATE_TESTS "" CACHE STRING
+    "Files per unity batch of a test program below the views (empty: PLOVERMINT_UNITY_BATCH_TESTS)")
 set(PLOVERMINT_UNITY_BATCH_VIEWS 8 CACHE STRING "Files per unity batch of a library of views")
 
 function(pm_unity target batch)
@@ -218,7 +222,11 @@ macro(pm_program_layer program kind)
     endif()
     if("${kind}" STREQUAL "tests")
         pm_test_compile_options(${program})
-        pm_unity(${program} ${PLOVERMINT_UNITY_BATCH_TESTS})
+        if(PM_LAYER STREQUAL "state" AND PLOVERMINT_UNITY_BATCH_STATE_TESTS)
+            pm_unity(${program} ${PLOVERMINT_UNITY_BATCH_STATE_TESTS})
+        else()
+            pm_unity(${program} ${PLOVERMINT_UNITY_BATCH_TESTS})
+        endif()
         pm_unity_mocs(${program})
         # A test program's QObjects live in its .cpp files, which include their own .moc, so the
         # moc output is almost always empty: compiled on its own (no unity build), loading the

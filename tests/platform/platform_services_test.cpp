@@ -31,12 +31,12 @@ TEST(PlatformServices, FakesReplaceTheInstanceWhileInstalled) {
 }
 
 TEST(ConnectivityMonitor, ReportsDistinctChangesAndOnlineState) {
-    FakeConnectivityMonitor monitor({ConnectionKind::Wifi});
-    QSignalSpy spy(&monitor, &ConnectivityMonitor::changed);
-    monitor.report({ConnectionKind::Wifi});
-    monitor.report({ConnectionKind::None});
-    monitor.report({ConnectionKind::None});
-    monitor.report({ConnectionKind::Ethernet, ConnectionKind::Vpn});
+    FakeConnectivityMonitor monitor({pm::platform::ConnectionKind::Wifi});
+    QSignalSpy spy(&monitor, &pm::platform::ConnectivityMonitor::changed);
+    monitor.report({pm::platform::ConnectionKind::Wifi});
+    monitor.report({pm::platform::ConnectionKind::None});
+    monitor.report({pm::platform::ConnectionKind::None});
+    monitor.report({pm::platform::ConnectionKind::Ethernet, pm::platform::ConnectionKind::Vpn});
     ASSERT_EQ(spy.count(), 2);
     EXPECT_FALSE(isOnline(spy.at(0).at(0).value<ConnectionKinds>()));
     EXPECT_TRUE(isOnline(monitor.current()));

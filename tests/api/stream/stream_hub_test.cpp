@@ -151,16 +151,16 @@ class StreamHubTest : public ::testing::Test {
     std::int64_t welcomeEpoch = 1;
 };
 
-const std::int64_t kDay = 86'400'000LL * 20000;  // a UTC midnight
+const std::int64_t kMidnight = 86'400'000LL * 20000;  // a UTC midnight
 
 wire::SymbolState cldState() {
     wire::SymbolState s;
     s.last = 400;
     s.bid = 399;
     s.ask = 401;
-    s.bars = {{kDay, 396, 402, 395, 400, 10}, {kDay + 60'000, 400, 401, 398, 399, 5}};
-    s.bar = wire::Bar{kDay + 120'000, 399, 400, 399, 400, 2};
-    s.prints = {{kDay + 1000, 399, 1, true}, {kDay + 2000, 400, 2, false}};
+    s.bars = {{kMidnight, 396, 402, 395, 400, 10}, {kMidnight + 60'000, 400, 401, 398, 399, 5}};
+    s.bar = wire::Bar{kMidnight + 120'000, 399, 400, 399, 400, 2};
+    s.prints = {{kMidnight + 1000, 399, 1, true}, {kMidnight + 2000, 400, 2, false}};
     s.bids = {{399, 5}, {397, 0}, {398, 7}};
     s.asks = {{402, 1}, {401, 3}};
     s.stats = wire::Stats{402, 395, 17};
@@ -187,7 +187,7 @@ TEST_F(StreamHubTest, FloorSnapshotCarriesTheBookInPriceUnits) {
     EXPECT_EQ(f.bars[0].open, 99.0);
     EXPECT_EQ(f.bars[0].high, 100.5);
     EXPECT_EQ(f.bars[0].volume, 10);
-    EXPECT_EQ(f.bars[2].timeMs, kDay + 120'000);
+    EXPECT_EQ(f.bars[2].timeMs, kMidnight + 120'000);
     ASSERT_TRUE(f.book.has_value());
     EXPECT_EQ(f.book->bidPrices, (std::vector<double>{99.75, 99.5, 99.25}));
     EXPECT_EQ(f.book->bidSizes, (std::vector<std::int64_t>{5, 7, 0})) << "size 0 is kept";
@@ -222,12 +222,12 @@ TEST_F(StreamHubTest, DeltasAreCoalescedToOneUpdatePerCadenceWithOnlyWhatIsNew) 
     d1.last = 404;
     d1.bid = 403;
     d1.ask = 405;
-    d1.bars = {{kDay + 60'000, 1, 1, 1, 1, 1}, {kDay + 120'000, 399, 400, 399, 400, 3}};
-    d1.prints = {{kDay + 3000, 404, 1, true}};
+    d1.bars = {{kMidnight + 60'000, 1, 1, 1, 1, 1}, {kMidnight + 120'000, 399, 400, 399, 400, 3}};
+    d1.prints = {{kMidnight + 3000, 404, 1, true}};
     d1.bids = {{397, 9}, {399, 0}, {396, 0}};
     wire::SymbolState d2 = d1;
     d2.bars = {};
-    d2.prints = {{kDay + 4000, 405, 4, true}};
+    d2.prints = {{kMidnight + 4000, 405, 4, true}};
     d2.bids = {};
     server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 8, d1));
     server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 9, d2));
@@ -244,7 +244,7 @@ TEST_F(StreamHubTest, DeltasAreCoalescedToOneUpdatePerCadenceWithOnlyWhatIsNew) 
     // The bar at +60 s is not newer than the book's last: dropped; +120 s is new. The delta
     // left out the bar in progress, so the book keeps it.
     ASSERT_EQ(u.bars.size(), 2u);
-    EXPECT_EQ(u.bars[0].timeMs, kDay + 120'000);
+    EXPECT_EQ(u.bars[0].timeMs, kMidnight + 120'000);
     EXPECT_EQ(u.bars[0].volume, 3);
     EXPECT_EQ(u.bars[1].volume, 2);
     ASSERT_TRUE(u.prints.has_value());
@@ -306,10 +306,10 @@ TEST_F(StreamHubTest, PrintsRunOnAcrossASnapshotAfterAReconnect) {
     waitFor([&] { return hasSent("sub:market", 1) && hasSent("sub:symbol/CLD", 1); });
     // The new snapshot repeats the newest print held and adds two after it.
     wire::SymbolState again = cldState();
-    again.prints = {{kDay + 1000, 399, 1, true},
-                    {kDay + 2000, 400, 2, false},
-                    {kDay + 2500, 401, 6, true},
-                    {kDay + 2600, 401, 7, true}};
+    again.prints = {{kMidnight + 1000, 399, 1, true},
+                    {kMidnight + 2000, 400, 2, false},
+                    {kMidnight + 2500, 401, 6, true},
+                    {kMidnight + 2600, 401, 7, true}};
     server.sendBinary(market(1), 1);
     server.sendBinary(wire::symbolSnapshot(QStringLiteral("CLD"), 1, again), 1);
     advanceUntil([&] { return floor.frames.size() >= 2; });
@@ -327,7 +327,7 @@ TEST_F(StreamHubTest, PrintsRunOnAcrossASnapshotAfterAReconnect) {
     clock.advance(500ms);
     waitFor([&] { return hasSent("sub:symbol/CLD", 2); });
     wire::SymbolState third = cldState();
-    third.prints = {{kDay + 2600, 999, 1, true}, {kDay + 2700, 402, 8, false}};
+    third.prints = {{kMidnight + 2600, 999, 1, true}, {kMidnight + 2700, 402, 8, false}};
     server.sendBinary(market(1), 2);
     server.sendBinary(wire::symbolSnapshot(QStringLiteral("CLD"), 1, third), 2);
     advanceUntil([&] { return floor.frames.size() >= 3; });
@@ -339,7 +339,7 @@ TEST_F(StreamHubTest, PrintLimitsOfSnapshotUpdateAndBook) {
     wire::SymbolState many = cldState();
     many.prints.clear();
     for (int i = 0; i < 150; ++i) {
-        many.prints.push_back({kDay + i, 400, i + 1, true});
+        many.prints.push_back({kMidnight + i, 400, i + 1, true});
     }
     Collector<MarketFrameWire> floor;
     floor.listen(hub->exchangeFloor(QStringLiteral("CLD")));
@@ -355,7 +355,7 @@ TEST_F(StreamHubTest, PrintLimitsOfSnapshotUpdateAndBook) {
     delta.bars.clear();
     delta.prints.clear();
     for (int i = 0; i < 1001; ++i) {
-        delta.prints.push_back({kDay + 10'000 + i, 401, 1000 + i, false});
+        delta.prints.push_back({kMidnight + 10'000 + i, 401, 1000 + i, false});
     }
     server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 2, delta));
     settle();
@@ -396,7 +396,7 @@ TEST_F(StreamHubTest, AFullPrintTapeKeepsTheNewestThousandAcrossManyDeltas) {
         delta.bars.clear();
         delta.prints.clear();
         for (int i = 0; i < 700; ++i) {
-            delta.prints.push_back({kDay + 10'000 + batch * 1000 + i, 401, batch * 1000 + i, true});
+            delta.prints.push_back({kMidnight + 10'000 + batch * 1000 + i, 401, batch * 1000 + i, true});
         }
         server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 2 + batch, delta));
         settle();
@@ -410,7 +410,7 @@ TEST_F(StreamHubTest, AFullPrintTapeKeepsTheNewestThousandAcrossManyDeltas) {
     // A new snapshot whose prints hold none of the book's: only the later ones are added, and
     // the update after it carries just those.
     wire::SymbolState again = cldState();
-    again.prints = {{kDay + 9'000, 400, 1, true}, {kDay + 900'000, 400, 77, false}};
+    again.prints = {{kMidnight + 9'000, 400, 1, true}, {kMidnight + 900'000, 400, 77, false}};
     server.sendBinary(wire::symbolSnapshot(QStringLiteral("CLD"), 10, again));
     settle();
     clock.advance(250ms);
@@ -425,7 +425,7 @@ TEST_F(StreamHubTest, BarsOutOfTimeOrderAreTrimmedAndSentAsInOrder) {
     waitFor([&] { return hasSent("sub:market"); });
     wire::SymbolState mixed = cldState();
     // Today's bar before yesterday's: the trim must find the old bar wherever it stands.
-    mixed.bars = {{kDay + 60'000, 1, 1, 1, 1, 7}, {kDay - 60'000, 1, 1, 1, 1, 8}};
+    mixed.bars = {{kMidnight + 60'000, 1, 1, 1, 1, 7}, {kMidnight - 60'000, 1, 1, 1, 1, 8}};
     mixed.bar = std::nullopt;
     server.sendBinary(market(1));
     server.sendBinary(wire::symbolSnapshot(QStringLiteral("CLD"), 1, mixed));
@@ -434,7 +434,7 @@ TEST_F(StreamHubTest, BarsOutOfTimeOrderAreTrimmedAndSentAsInOrder) {
 
     wire::SymbolState delta;
     delta.last = 400;
-    delta.bars = {{kDay + 120'000, 1, 1, 1, 1, 9}};
+    delta.bars = {{kMidnight + 120'000, 1, 1, 1, 1, 9}};
     server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 2, delta));
     settle();
     clock.advance(250ms);
@@ -497,7 +497,7 @@ TEST_F(StreamHubTest, ANewUtcDayTrimsOlderBarsOnDeltasOnly) {
     floor.listen(hub->exchangeFloor(QStringLiteral("CLD")));
     waitFor([&] { return hasSent("sub:market"); });
     wire::SymbolState yesterday = cldState();
-    yesterday.bars = {{kDay - 120'000, 1, 1, 1, 1, 1}, {kDay - 60'000, 1, 1, 1, 1, 1}};
+    yesterday.bars = {{kMidnight - 120'000, 1, 1, 1, 1, 1}, {kMidnight - 60'000, 1, 1, 1, 1, 1}};
     yesterday.bar = std::nullopt;
     server.sendBinary(market(1));
     server.sendBinary(wire::symbolSnapshot(QStringLiteral("CLD"), 1, yesterday));
@@ -506,7 +506,7 @@ TEST_F(StreamHubTest, ANewUtcDayTrimsOlderBarsOnDeltasOnly) {
 
     wire::SymbolState delta;
     delta.last = 400;
-    delta.bar = wire::Bar{kDay + 30'000, 400, 400, 400, 400, 1};
+    delta.bar = wire::Bar{kMidnight + 30'000, 400, 400, 400, 400, 1};
     server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 2, delta));
     settle();
     clock.advance(250ms);
@@ -514,7 +514,7 @@ TEST_F(StreamHubTest, ANewUtcDayTrimsOlderBarsOnDeltasOnly) {
     // The bar in progress belongs to the new day: yesterday's bars are gone, and a delta that
     // left out bid and ask set them to 0.
     ASSERT_EQ(floor.frames[1].bars.size(), 1u);
-    EXPECT_EQ(floor.frames[1].bars[0].timeMs, kDay + 30'000);
+    EXPECT_EQ(floor.frames[1].bars[0].timeMs, kMidnight + 30'000);
     EXPECT_EQ(floor.frames[1].bid, 0.0);
 }
 

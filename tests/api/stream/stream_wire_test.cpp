@@ -4,9 +4,7 @@
 
 #include "stream_wire.h"
 
-namespace {
-
-using namespace pm::test::wire;
+namespace pm::test::wire {
 
 TEST(StreamWire, WritesFieldsAsTheWireFormatSays) {
     // Field 2 varint 300: tag 0x10, then 0xAC 0x02.
@@ -38,4 +36,4 @@ TEST(StreamWire, ReadsClientFrames) {
     EXPECT_EQ(ping.clientTimeMs, 5);
 }
 
-}  // namespace
+}  // namespace pm::test::wire
