@@ -3,7 +3,6 @@
 // across reconnects, delisting, refusals and the catalog's tick sizes.
 #include <gtest/gtest.h>
 
-
 #include <qcoro/qcorotimer.h>
 
 #include "api/client_exceptions.h"
@@ -112,14 +111,12 @@ class StreamHubTest : public ::testing::Test {
         return std::find(all.begin(), all.end(), line) != all.end();
     }
 
-    void waitFor(const std::function<bool()>& condition,
-                 int line = __builtin_LINE()) {
+    void waitFor(const std::function<bool()>& condition, int line = __builtin_LINE()) {
         ASSERT_TRUE(processEventsUntil(condition, 10s)) << "waiting at line " << line;
     }
 
     // Steps the cadence until the condition holds: frames from the socket may land between steps.
-    void advanceUntil(const std::function<bool()>& condition,
-                      int line = __builtin_LINE()) {
+    void advanceUntil(const std::function<bool()>& condition, int line = __builtin_LINE()) {
         for (int i = 0; i < 40 && !condition(); ++i) {
             clock.advance(250ms);
             processEventsUntil(condition, 25ms);
@@ -396,7 +393,8 @@ TEST_F(StreamHubTest, AFullPrintTapeKeepsTheNewestThousandAcrossManyDeltas) {
         delta.bars.clear();
         delta.prints.clear();
         for (int i = 0; i < 700; ++i) {
-            delta.prints.push_back({kMidnight + 10'000 + batch * 1000 + i, 401, batch * 1000 + i, true});
+            delta.prints.push_back(
+                {kMidnight + 10'000 + batch * 1000 + i, 401, batch * 1000 + i, true});
         }
         server.sendBinary(wire::symbolDelta(QStringLiteral("CLD"), 2 + batch, delta));
         settle();
