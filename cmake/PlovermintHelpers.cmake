@@ -284,8 +284,8 @@ endfunction()
 
 # pm_code_program(<name> SOURCES ... LIBS ...): a program of the code (a local server's or the
 # host's entry point, a build tool): it compiles like the libraries it links, and so takes their
-# precompiled header (views or core) instead of reading Qt and std on its own, which cost each
-# entry point 2 to 6 CPU-seconds.
+# precompiled header (views or core) instead of reading Qt and std on its own: each of the six
+# compiles in 1.5 to 2 CPU-seconds less.
 function(pm_code_program name)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PM_SOURCES})
@@ -307,9 +307,9 @@ endfunction()
 
 # pm_test_helper_program(<name> SOURCES ... LIBS ...): a program that tests start (a second
 # instance, the program as the session bus starts it) or that a script runs, which compiles like
-# the tests, with their precompiled header: on its own it read Qt, std and the app's headers at
-# -O2 (a third of the tests' compile time at most). The header was made with GoogleTest's
-# settings, which g++ wants to see again; the linker takes nothing of it.
+# the tests, at -O0 with their precompiled header: the three took 17 CPU-seconds at -O2 reading
+# Qt and std on their own, 11 so. The header was made with GoogleTest's settings, which g++ wants
+# to see again; the linker takes nothing of it.
 function(pm_test_helper_program name)
     cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${PM_SOURCES})

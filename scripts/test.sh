@@ -49,8 +49,8 @@ fi
 # 16 and 32: four batches of views as one cost 43 % less, and the views in two batches instead of
 # seven a fifth less; the app state's 101 files in one batch instead of two, 14 % less; the
 # studies, which nothing here times, one batch instead of file by file: a third of the CPU
-# time; the test programs below the views 96, so that the app state's 93 files are one batch: 102
-# CPU-seconds where two took 118), and goes without debug information: a failing test names its file and line itself, and
+# time; the test programs below the views 96, so that the app state's 93 files are one batch: 91
+# CPU-seconds where two took 101), and goes without debug information: a failing test names its file and line itself, and
 # line tables cost a tenth of the test programs' compile time.
 batches="-DPLOVERMINT_UNITY_BATCH_VIEWS=100 -DPLOVERMINT_UNITY_BATCH_LIBRARIES=128 \
     -DPLOVERMINT_UNITY_BATCH_TESTS=64 -DPLOVERMINT_UNITY_BATCH_STATE_TESTS=96"
