@@ -15,7 +15,7 @@ add_custom_target(ui_free_tests)
 # under the sanitizers, with the rest of `ui_free_tests` (scripts/test.sh). A replay is its fuzz
 # target's harness with every library that target links, so that build also compiles everything
 # the README's fuzz build compiles. Each test executable here costs CI minutes: a sanitized unity
-# build of all of ui_free_tests is about 620 CPU-seconds cold on a Zen 3 EPYC.
+# build of all of ui_free_tests is about 500 to 570 CPU-seconds cold on a Zen 3 EPYC.
 set(PM_DECODER_TESTS api_tests strategy_language_tests)
 add_custom_target(decoder_tests)
 add_dependencies(ui_free_tests decoder_tests)
