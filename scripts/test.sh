@@ -50,8 +50,8 @@ fi
 # seven a fifth less; the app state's 101 files in one batch instead of two, 14 % less; the
 # studies, which nothing here times, one batch instead of file by file: a third of the CPU
 # time; the test programs below the views 96, so that the app state's 93 files are one batch: 91
-# CPU-seconds where two took 101), and goes without debug information: a failing test names its file and line itself, and
-# line tables cost a tenth of the test programs' compile time.
+# CPU-seconds where two took 101), and goes without debug information: a failing test names its
+# file and line itself, and line tables cost a tenth of the test programs' compile time.
 batches="-DPLOVERMINT_UNITY_BATCH_VIEWS=100 -DPLOVERMINT_UNITY_BATCH_LIBRARIES=128 \
     -DPLOVERMINT_UNITY_BATCH_TESTS=64 -DPLOVERMINT_UNITY_BATCH_STATE_TESTS=96"
 # g++ collects its garbage each time its heap has doubled from 128 MB; a test program's batch
@@ -112,7 +112,8 @@ fi
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
 #            decoder_tests, label `decoders`), then every fuzz target fuzzed for a moment;
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
-#            labels `decoders`, `ui_free`); about 500 to 570 CPU-seconds to build and 65 to 75 to test on a Zen 3;
+#            labels `decoders`, `ui_free`); about 500 to 570 CPU-seconds to build and 65 to 75
+#            to test on a Zen 3;
 #   0: none.
 case "$set_name" in
     decoders) target=decoder_tests labels='^decoders$' ;;
