@@ -9,7 +9,10 @@
 # The budget is `seconds` for each target: a target stops once it has made
 # $PLOVERMINT_FUZZ_MAX_RUNS mutated runs (1,000), and the time the fast ones leave goes to the
 # slow ones, which run again from their corpus until they have made the floor,
-# $PLOVERMINT_FUZZ_MIN_RUNS mutated runs (100), as far as the budget allows.
+# $PLOVERMINT_FUZZ_MIN_RUNS mutated runs (100). On a slower or busier host every go is slower,
+# and the budget alone once left the slowest target at 62 runs where a quiet hour gave it 102 in
+# 10 s: a target short of the floor gets the time its own pace says it needs, up to twice the
+# budget in all, so that only a target far slower than the host's other targets fails.
 # $PLOVERMINT_FUZZ_BUILD_DIR is the fuzz build (default ./build-fuzz); scripts/test.sh runs this
 # on its sanitized pass, which is a fuzz build too.
 set -euo pipefail
@@ -128,11 +131,12 @@ for target in ${ran[@]+"${ran[@]}"}; do
 done
 overhead=$(awk -v o="$over" -v n="$full" 'BEGIN { v = n > 0 ? o / n : 1; printf "%.3f", (v > 0 ? v : 0) }')
 budget=$(awk -v s="$seconds" -v o="$overhead" -v n="${#ran[@]}" 'BEGIN { printf "%.3f", (s + o) * n }')
+ceiling=$(awk -v b="$budget" 'BEGIN { printf "%.3f", 2 * b }')
 
 # Later goes: the targets short of the floor, the nearest first, each with the time its pace so
 # far says it needs (half as much again, at least the second that libFuzzer counts in, and its
-# corpus's replay) out of what the budget has left; a go stops once the target reaches the
-# floor, so what it leaves goes to the next. Up to three rounds, while the budget lasts; each go
+# corpus's replay) out of what the ceiling has left; a go stops once the target reaches the
+# floor, so what it leaves goes to the next. Up to three rounds, while the ceiling lasts; each go
 # starts from the target's corpus as it came.
 declare -A need_of
 for round in 1 2 3; do
@@ -153,7 +157,7 @@ for round in 1 2 3; do
     went=0
     for at in "${!short[@]}"; do
         target="${short[$at]}"
-        limit=$(awk -v b="$budget" -v u="$used" -v o="$overhead" -v n="$(( ${#short[@]} - at - 1 ))" \
+        limit=$(awk -v b="$ceiling" -v u="$used" -v o="$overhead" -v n="$(( ${#short[@]} - at - 1 ))" \
             -v need="${need_of[$target]}" \
             'BEGIN { s = b - u - n * o; if (need < s) s = need; printf "%.3f", (s > 0 ? s : 0) }')
         if awk -v l="$limit" -v o="$overhead" 'BEGIN { exit !(l < 1 + o) }'; then
@@ -182,7 +186,7 @@ for target in ${ran[@]+"${ran[@]}"}; do
     printf '%-24s coverage %6s -> %6s after %6s mutated runs in %5.1f s%s\n' "$target" "$start" \
         "$end" "$mutated" "${elapsed_of[$target]}" "$goes"
     if [ "$mutated" -lt "$floor" ]; then
-        echo "$target: FAILED (only $mutated mutated runs; the floor is $floor within the budget)"
+        echo "$target: FAILED (only $mutated mutated runs; the floor is $floor within twice the budget)"
         failed+=("$target")
     elif [ "$end" -le "$start" ]; then
         echo "$target: no new coverage (the corpus already reaches all of it)"
