@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "market/studies/study_families.h"
@@ -113,12 +114,14 @@ inline bool allUsable(const V& w) {
     return std::all_of(w.begin(), w.end(), [](double x) { return std::isfinite(x); });
 }
 
+// perWindow(window) at every bar whose window of n values is complete. The window is one buffer
+// refilled bar by bar: a vector a window made the references' allocations most of their time.
 inline V reference(const V& a, int n, auto perWindow) {
     V out(a.size(), NaN);
-    for (int i = 0; i < std::ssize(a); ++i) {
-        if (const auto w = windowAt(a, i, n)) {
-            out[i] = perWindow(*w);
-        }
+    V window;
+    for (int i = std::max(n - 1, 0); i < std::ssize(a); ++i) {
+        window.assign(a.begin() + (i - n + 1), a.begin() + i + 1);
+        out[i] = perWindow(std::as_const(window));
     }
     return out;
 }
@@ -232,8 +235,13 @@ using LongV = std::vector<long double>;
 
 // f(window) for every bar whose window of n values of `a` is all usable.
 inline V perWindow(const V& a, int n, auto f) {
+    LongV wide;
     return reference(a, n, [&](const V& w) {
-        return allUsable(w) ? static_cast<double>(f(LongV(w.begin(), w.end()))) : NaN;
+        if (!allUsable(w)) {
+            return NaN;
+        }
+        wide.assign(w.begin(), w.end());
+        return static_cast<double>(f(std::as_const(wide)));
     });
 }
 
