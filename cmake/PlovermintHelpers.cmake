@@ -384,9 +384,11 @@ endfunction()
 # be of that layer and carry that label (`ui` or `ui_free`; a decoder test keeps a program of its
 # own, which the sanitized pass's `decoders` set builds alone). Definitions and dependencies a part
 # needs go on the program. Suites of two parts must not share a name (GoogleTest refuses one suite
-# name on two fixtures in one process).
+# name on two fixtures in one process). ALONE names the part's tests (`Suite.Test`) that need a
+# process of their own, as those that bind process-wide services do: there each is a CTest test
+# of its own, `<part>.<Suite>.<Test>`, and the part's runs without them.
 function(pm_test_part program part)
-    cmake_parse_arguments(PM "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(PM "" "" "SOURCES;LIBS;ALONE" ${ARGN})
     pm_ui_free_label(${part} label)
     if(label STREQUAL "decoders")
         message(FATAL_ERROR "${part}: decoder tests keep a program of their own")
@@ -424,6 +426,7 @@ function(pm_test_part program part)
     file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     set_property(TARGET ${program} APPEND PROPERTY PM_PARTS ${part})
     set_property(TARGET ${program} APPEND PROPERTY PM_PART_DIRS ${dir})
+    set_property(GLOBAL PROPERTY PM_ALONE_${part} ${PM_ALONE})
 endfunction()
 
 # The CTest tests of a program's parts, once every folder has added its part.
@@ -433,9 +436,16 @@ function(pm_add_part_tests program)
     get_target_property(label ${program} PM_LABEL)
     list(JOIN dirs "," all_dirs)
     foreach(part dir IN ZIP_LISTS parts dirs)
-        add_test(NAME ${part} COMMAND $<TARGET_FILE:${program}> --pm_part=${dir}
-            --pm_parts=${all_dirs})
-        set_tests_properties(${part} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        get_property(alone GLOBAL PROPERTY PM_ALONE_${part})
+        list(JOIN alone "," alone_list)
+        set(run $<TARGET_FILE:${program}> --pm_part=${dir} --pm_parts=${all_dirs})
+        add_test(NAME ${part} COMMAND ${run} --pm_alone=${alone_list})
+        set(names ${part})
+        foreach(test IN LISTS alone)
+            add_test(NAME ${part}.${test} COMMAND ${run} --pm_test=${test})
+            list(APPEND names ${part}.${test})
+        endforeach()
+        set_tests_properties(${names} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             LABELS ${label})
     endforeach()
 endfunction()
@@ -634,7 +644,7 @@ endfunction()
 # subfolders with a CMakeLists.txt of their own. With PART_OF, the folder's tests are the part
 # `<name>` of that program instead (pm_test_part).
 function(pm_area_tests name)
-    cmake_parse_arguments(PM "" "PART_OF" "LIBS" ${ARGN})
+    cmake_parse_arguments(PM "" "PART_OF" "LIBS;ALONE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
     foreach(list_file IN LISTS nested)
@@ -642,7 +652,9 @@ function(pm_area_tests name)
         list(FILTER sources EXCLUDE REGEX "^${dir}/")
     endforeach()
     if(PM_PART_OF)
-        pm_test_part(${PM_PART_OF} ${name} SOURCES ${sources} LIBS ${PM_LIBS})
+        pm_test_part(${PM_PART_OF} ${name} SOURCES ${sources} LIBS ${PM_LIBS} ALONE ${PM_ALONE})
+    elseif(PM_ALONE)
+        message(FATAL_ERROR "${name}: ALONE names tests of a part of a shared program (PART_OF)")
     else()
         pm_test(${name} SOURCES ${sources} LIBS ${PM_LIBS})
     endif()

@@ -56,16 +56,23 @@ std::optional<std::string> partOf(std::string_view file, const std::vector<std::
     return best;
 }
 
+bool partRun = false;
+
 }  // namespace
 
 bool selectTestPart(int& argc, char** argv) {
     const std::optional<std::string> part = takeArgument(argc, argv, "--pm_part=");
     const std::optional<std::string> all = takeArgument(argc, argv, "--pm_parts=");
+    const std::vector<std::string> alone =
+        splitParts(takeArgument(argc, argv, "--pm_alone=").value_or(""));
+    const std::optional<std::string> one = takeArgument(argc, argv, "--pm_test=");
     if (!part) {
         return true;
     }
+    partRun = true;
     const std::vector<std::string> parts = splitParts(all.value_or(*part));
-    std::string filter;
+    std::vector<std::string> chosen;
+    std::vector<std::string> ofThePart;
     const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
     for (int s = 0; s < tests.total_test_suite_count(); ++s) {
         const ::testing::TestSuite& suite = *tests.GetTestSuite(s);
@@ -77,19 +84,40 @@ bool selectTestPart(int& argc, char** argv) {
                              test.name(), test.file(), all.value_or("").c_str());
                 return false;
             }
-            if (*owner == *part) {
-                filter +=
-                    (filter.empty() ? "" : ":") + std::string(suite.name()) + "." + test.name();
+            if (*owner != *part) {
+                continue;
+            }
+            const std::string name = std::string(suite.name()) + "." + test.name();
+            ofThePart.push_back(name);
+            const bool isAlone = std::find(alone.begin(), alone.end(), name) != alone.end();
+            if (one ? name == *one : !isAlone) {
+                chosen.push_back(name);
             }
         }
     }
+    // A test that runs alone, or is named to, must be one of the part's: a name that no longer
+    // matches would leave it running nowhere.
+    for (const std::string& name : one ? std::vector<std::string>{*one} : alone) {
+        if (std::find(ofThePart.begin(), ofThePart.end(), name) == ofThePart.end()) {
+            std::fprintf(stderr, "the part %s has no test %s\n", part->c_str(), name.c_str());
+            return false;
+        }
+    }
     // A part that finds none of its tests would pass having run nothing.
-    if (filter.empty()) {
+    if (chosen.empty()) {
         std::fprintf(stderr, "the part %s of this program has no tests\n", part->c_str());
         return false;
     }
+    std::string filter;
+    for (const std::string& name : chosen) {
+        filter += (filter.empty() ? "" : ":") + name;
+    }
     GTEST_FLAG_SET(filter, filter);
     return true;
+}
+
+bool runsAPart() {
+    return partRun;
 }
 
 }  // namespace pm::test

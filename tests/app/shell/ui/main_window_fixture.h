@@ -41,6 +41,7 @@
 #include "platform/headless_web_auth.h"
 #include "platform/preferences_store.h"
 #include "support/run_task.h"
+#include "support/test_parts.h"
 
 namespace pm::app::shell {
 
@@ -61,10 +62,20 @@ class MainWindowOnTheFloor : public test::AuthTest {
   protected:
     // Whether this test may open the screens that bind process-wide services to the client
     // (the settings' e-mail and push sections): those keep the first client they meet, so only
-    // one test per process may; ctest runs each test in a process of its own.
+    // one test per process may. CTest runs each such test in a process of its own (where a part
+    // of a shared program is one CTest test, the test is among the part's ALONE ones); in a
+    // part's run a second one fails, since it would be skipped every time, and run by hand it is
+    // skipped.
     static bool claimProcessServices() {
         static bool claimed = false;
-        return !std::exchange(claimed, true);
+        if (!std::exchange(claimed, true)) {
+            return true;
+        }
+        if (test::runsAPart()) {
+            ADD_FAILURE() << "another test of this process has opened the settings: list this "
+                             "test among its part's ALONE tests (its folder's CMakeLists.txt)";
+        }
+        return false;
     }
 
     explicit MainWindowOnTheFloor(floor::FloorOptions options = withoutBots())
