@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include "api/client_exceptions.h"
 #include "floor_fixture.h"
 #include "floor_push_fixture.h"
@@ -234,15 +236,24 @@ TEST_F(FloorPushTest, EachFillCauseAndRankMoveHasItsKindTextsAndTarget) {
         {"rankDropped", "", "", ""},
     };
     ASSERT_EQ(pushService.requests().size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const QJsonObject payload = device.open(pushService.requests()[static_cast<int>(i)].body);
-        const QJsonObject data = payload.value("data").toObject();
-        EXPECT_EQ(data.value("kind").toString(), expected[i].kind) << i;
-        EXPECT_EQ(data.value("symbol").toString(), expected[i].symbol) << i;
-        EXPECT_FALSE(payload.value("title").toString().isEmpty()) << i;
-        EXPECT_TRUE(payload.value("title").toString().contains(expected[i].title))
+    // Each push is a request of its own, and on a busy machine they may arrive in another order:
+    // each kind is found by its name, once.
+    std::map<QString, QJsonObject> byKind;
+    for (const auto& request : pushService.requests()) {
+        const QJsonObject payload = device.open(request.body);
+        const QString kind = payload.value("data").toObject().value("kind").toString();
+        EXPECT_TRUE(byKind.emplace(kind, payload).second) << kind.toStdString() << " came twice";
+    }
+    for (const auto& want : expected) {
+        const auto found = byKind.find(QString::fromLatin1(want.kind));
+        ASSERT_NE(found, byKind.end()) << want.kind;
+        const QJsonObject& payload = found->second;
+        EXPECT_EQ(payload.value("data").toObject().value("symbol").toString(), want.symbol)
+            << want.kind;
+        EXPECT_FALSE(payload.value("title").toString().isEmpty()) << want.kind;
+        EXPECT_TRUE(payload.value("title").toString().contains(want.title))
             << payload.value("title").toString().toStdString();
-        EXPECT_TRUE(payload.value("body").toString().contains(expected[i].body))
+        EXPECT_TRUE(payload.value("body").toString().contains(want.body))
             << payload.value("body").toString().toStdString();
     }
 }
