@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace pm::test {
 
@@ -36,6 +39,44 @@ inline std::optional<double> inkMiddle(QWidget& mark, const QWidget& in) {
         return std::nullopt;
     }
     return mark.mapTo(&in, QPointF(0, sum / weight)).y();
+}
+
+// Where a widget's ink stands across it: its first and last inked columns (the last one past) and
+// the widest run of columns without ink between them.
+struct InkSpan {
+    int left = 0;
+    int right = 0;
+    int widestGap = 0;
+
+    double middle() const { return (left + right) / 2.0; }
+};
+
+// The ink of `widget` as its window's own painting puts it on the screen, `border` pixels at each
+// edge left out; none where it paints nothing over its ground (the colour just inside that
+// border). A render into an image would not do: its painter takes the widget's direction, where
+// the screen's has none. The window must be shown.
+inline std::optional<InkSpan> inkSpanOnScreen(QWidget& widget, int border = 3) {
+    widget.repaint();
+    QWidget& window = *widget.window();
+    const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+    const QPoint origin = widget.mapTo(&window, QPoint(0, 0));
+    const auto at = [&](int x, int y) { return screen.pixelColor(origin + QPoint(x, y)); };
+    const QColor ground = at(border + 1, border + 1);
+    std::vector<bool> inked(std::max(widget.width(), 0), false);
+    for (int x = border; x < widget.width() - border; ++x)
+        for (int y = border; y < widget.height() - border && !inked[x]; ++y)
+            inked[x] = at(x, y) != ground;
+    const auto first = std::find(inked.begin(), inked.end(), true);
+    if (first == inked.end()) {
+        return std::nullopt;
+    }
+    InkSpan span{.left = int(first - inked.begin()),
+                 .right = int(inked.rend() - std::find(inked.rbegin(), inked.rend(), true))};
+    for (int x = span.left, gap = 0; x < span.right; ++x) {
+        gap = inked[x] ? 0 : gap + 1;
+        span.widestGap = std::max(span.widestGap, gap);
+    }
+    return span;
 }
 
 // Runs what is queued, deferred deletes included, a few rounds deep.

@@ -35,6 +35,7 @@
 #include "app/strategy/ui/strategy_chat_host.h"
 #include "app/strategy/ui/strategy_panel.h"
 #include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/icon_label_button.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -88,7 +89,7 @@ class PhoneSheetBody : public QWidget {
 };
 
 QPushButton* phoneOutlined(QWidget* parent, const char* name) {
-    auto* button = new QPushButton(parent);
+    auto* button = new terminal::IconLabelButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return button;

@@ -72,7 +72,7 @@ void ProgressSpinner::hideEvent(QHideEvent* event) {
     timer_.stop();
 }
 
-BusyButton::BusyButton(SpinnerAt at, QWidget* parent) : QPushButton(parent), at_(at) {
+BusyButton::BusyButton(SpinnerAt at, QWidget* parent) : IconLabelButton(parent), at_(at) {
     timer_.setInterval(kSpinnerTickMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
         angle_ = (angle_ + kSpinnerStep) % 360;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QIcon>
-#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
 #include <optional>
+
+#include "app/terminal/ui/icon_label_button.h"
 
 namespace pm::app::terminal::ui {
 
@@ -38,7 +39,7 @@ class ProgressSpinner : public QWidget {
 
 // A push button that shows a spinner while its action is under way: where its icon stands, or
 // in place of its label. The spinner is drawn in the button's own text colour.
-class BusyButton : public QPushButton {
+class BusyButton : public IconLabelButton {
     Q_OBJECT
 
   public:

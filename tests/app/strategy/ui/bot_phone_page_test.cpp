@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include "app/strategy/ui/first_visit.h"
 #include "app/strategy/ui/history_view.h"
 #include "app/strategy/ui/strategy_panel.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -156,6 +160,36 @@ TEST_F(PhonePage, RightToLeftTheBotsNameStartsAtTheRight) {
     window.setLayoutDirection(Qt::LeftToRight);
     settle();
     EXPECT_TRUE(name->alignment() & Qt::AlignLeft) << "back at the left";
+}
+
+// Icon and label stand together in the middle of their button, side by side or one under another
+// at full width, in either direction.
+TEST_F(PhonePage, EachOpenButtonsIconStandsBesideItsLabelInTheMiddle) {
+    terminal::applyAppStyle(window, terminal::toMaterialTheme(theme()));
+    open();
+    bot("running");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const int width : {390, 200}) {
+        for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            terminal::WindowContext::followDirection(window, direction == Qt::RightToLeft);
+            window.resize(width, 760);
+            settle();
+            for (QPushButton* button :
+                 {page->strategyButton(), page->backtestButton(), page->chatButton()}) {
+                const std::optional<pm::test::InkSpan> ink = pm::test::inkSpanOnScreen(*button);
+                ASSERT_TRUE(ink.has_value());
+                if (width == 200) {
+                    ASSERT_GT(button->width(), width / 2) << "one under another";
+                }
+                const std::string at =
+                    button->objectName().toStdString() + " at " + std::to_string(width) + " px, " +
+                    (direction == Qt::RightToLeft ? "right to left" : "left to right");
+                EXPECT_LE(ink->widestGap, 12) << at << ": the icon stands apart from its label";
+                EXPECT_NEAR(ink->middle(), button->width() / 2.0, 6) << at;
+            }
+        }
+    }
+    terminal::WindowContext::followDirection(window, false);
 }
 
 TEST_F(PhonePage, ClosedHidesBacktestAndChatAndShowsTheBanner) {

@@ -9,9 +9,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "app/terminal/desk_floor_fixture.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
+#include "support/widget_probes.h"
 
 namespace pm::app::strategy {
 namespace bot_lock_banner_test {
@@ -84,6 +87,21 @@ TEST_F(BotLockBannerView, ManagedOrPausedTextsAndTheButtonsHeight) {
     banner->setSymbol(QStringLiteral("GLD"));
     feed->botPaused.set(false);
     EXPECT_TRUE(banner->detail().contains(u"GLD"));
+}
+
+// The full-width button keeps its glyph beside its label in the middle, in either direction.
+TEST_F(BotLockBannerView, ThePauseGlyphStandsBesideItsLabelInTheMiddle) {
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft);
+        terminal::WindowContext::followDirection(window, rightToLeft);
+        QPushButton* button = show(false)->pauseButton();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const std::optional<pm::test::InkSpan> ink = pm::test::inkSpanOnScreen(*button);
+        ASSERT_TRUE(ink.has_value());
+        EXPECT_LE(ink->widestGap, 12) << "the glyph stands apart from its label";
+        EXPECT_NEAR(ink->middle(), button->width() / 2.0, 6);
+    }
+    terminal::WindowContext::followDirection(window, false);
 }
 
 TEST_F(BotLockBannerView, ARefusedPauseShowsTheFeedsToastOnceAndTheButtonAgain) {

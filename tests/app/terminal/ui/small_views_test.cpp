@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "app/settings/terminal_theme.h"
+#include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/skeleton.h"
 #include "app/terminal/ui/sparkline_view.h"
+#include "app/terminal/ui/window_context.h"
 #include "support/widget_probes.h"
 
 namespace pm::app::terminal {
@@ -86,6 +93,29 @@ TEST(Skeleton, ParkedOutsideAScopeAndInStepInsideOne) {
     EXPECT_GT(a->paintCount(), before);
     scope.hide();
     EXPECT_FALSE(scope.animating());
+}
+
+// A full-width busy button shows its spinner beside its label in the middle, in either
+// direction.
+TEST(BusyButton, ItsSpinnerStandsBesideItsLabelInTheMiddle) {
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft);
+        QWidget window;
+        applyAppStyle(window, toMaterialTheme(TerminalTheme::builtInDark()));
+        WindowContext::followDirection(window, rightToLeft);
+        auto* button = new ui::BusyButton(ui::BusyButton::SpinnerAt::icon, &window);
+        (new QVBoxLayout(&window))->addWidget(button);
+        button->setLabel(QStringLiteral("List it"));
+        button->setBusy(true);
+        window.resize(320, 80);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const std::optional<pm::test::InkSpan> ink = pm::test::inkSpanOnScreen(*button);
+        ASSERT_TRUE(ink.has_value());
+        EXPECT_LE(ink->widestGap, 12) << "the spinner stands apart from its label";
+        EXPECT_NEAR(ink->middle(), button->width() / 2.0, 6);
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/icon_label_button.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
 #include "broker/broker_records.h"
@@ -69,7 +70,7 @@ BotLockBanner::BotLockBanner(terminal::SymbolDesk& desk, QString symbol, bool to
     detail_->setFont(small);
     column->addWidget(detail_);
 
-    button_ = new QPushButton(this);
+    button_ = new terminal::IconLabelButton(this);
     button_->setObjectName(QStringLiteral("bot-pause"));
     button_->setFixedHeight(touch_ ? kTouchButtonHeight : kButtonHeight);
     button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
