@@ -51,15 +51,18 @@ struct InkSpan {
     double middle() const { return (left + right) / 2.0; }
 };
 
-// The ink of `widget` as its window's own painting puts it on the screen, `border` pixels at each
-// edge left out; none where it paints nothing over its ground (the colour just inside that
-// border). A render into an image would not do: its painter takes the widget's direction, where
-// the screen's has none. The window must be shown.
-inline std::optional<InkSpan> inkSpanOnScreen(QWidget& widget, int border = 3) {
-    widget.repaint();
-    QWidget& window = *widget.window();
-    const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
-    const QPoint origin = widget.mapTo(&window, QPoint(0, 0));
+// What `window`'s own painting has put on the screen. A render into an image would not do: its
+// painter takes the widget's direction, where the screen's has none. The window must be shown.
+inline QImage onScreen(QWidget& window) {
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+// The ink of `widget` in `screen` (as onScreen gave it for the widget's window), `border` pixels
+// at each edge left out; none where it paints nothing over its ground (the colour just inside
+// that border).
+inline std::optional<InkSpan> inkSpanIn(const QImage& screen, const QWidget& widget,
+                                        int border = 3) {
+    const QPoint origin = widget.mapTo(widget.window(), QPoint(0, 0));
     const auto at = [&](int x, int y) { return screen.pixelColor(origin + QPoint(x, y)); };
     const QColor ground = at(border + 1, border + 1);
     std::vector<bool> inked(std::max(widget.width(), 0), false);
@@ -77,6 +80,12 @@ inline std::optional<InkSpan> inkSpanOnScreen(QWidget& widget, int border = 3) {
         span.widestGap = std::max(span.widestGap, gap);
     }
     return span;
+}
+
+// The ink of `widget` as its window's own painting puts it on the screen, just repainted.
+inline std::optional<InkSpan> inkSpanOnScreen(QWidget& widget, int border = 3) {
+    widget.repaint();
+    return inkSpanIn(onScreen(*widget.window()), widget, border);
 }
 
 // Runs what is queued, deferred deletes included, a few rounds deep.

@@ -76,6 +76,7 @@
 #include "platform/secure_key_value_storage.h"
 #include "run_fonts.h"
 #include "support/layout_probe.h"
+#include "support/widget_probes.h"
 
 namespace pm::app::shell {
 namespace {
@@ -169,6 +170,31 @@ std::vector<std::string> stripsTouchingTheirEdge(const QWidget& window) {
             const int last = strip->count() - 1;
             found.push_back("touching: " + test::LayoutProbe::pathOf(*strip).toStdString() + " \"" +
                             strip->option(last).label.toStdString() + "\" at the strip's end");
+        }
+    }
+    return found;
+}
+
+// Push buttons whose icon stands apart from their label, as the screen shows them: a right-to-left
+// painter can set the label at the far edge of a button wider than both. Only buttons that show
+// whole and that nothing of the window lies over are read.
+std::vector<std::string> iconsApartFromTheirLabels(QWidget& window) {
+    std::vector<std::string> found;
+    const QImage screen = test::onScreen(window);
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (!button->isVisible() || button->icon().isNull() || button->text().isEmpty() ||
+            button->visibleRegion() != QRegion(button->rect())) {
+            continue;
+        }
+        const QPoint centre = button->mapTo(&window, button->rect().center());
+        QWidget* top = window.childAt(centre);
+        if (top != button && (top == nullptr || !button->isAncestorOf(top))) {
+            continue;
+        }
+        if (const auto ink = test::inkSpanIn(screen, *button); ink && ink->widestGap > 12) {
+            found.push_back("apart: " + test::LayoutProbe::pathOf(*button).toStdString() + " \"" +
+                            button->text().toStdString() + "\" stands " +
+                            std::to_string(ink->widestGap) + " px from its icon");
         }
     }
     return found;
@@ -696,6 +722,11 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         for (const std::string& touching : stripsTouchingTheirEdge(window)) {
             if (seen_.insert(touching).second) {
                 found_.push_back(at + ": " + touching);
+            }
+        }
+        for (const std::string& apart : iconsApartFromTheirLabels(window)) {
+            if (seen_.insert(apart).second) {
+                found_.push_back(at + ": " + apart);
             }
         }
         const test::LayoutProbe probe(probeOptions(*app_));
