@@ -9,7 +9,8 @@
 // consent banner and its snack bar, the account menu, the chart's crosshair (in a light theme
 // too) and a snack bar over the Bot page. On the phone nothing lies under the floating bar and
 // search button, the lists are looked at scrolled to their ends too, a tab strip keeps its
-// padding, and every screen of the wide layout's activity bar is reached by clicks.
+// padding, a push button's label stands beside its icon as the screen shows it, and every screen
+// of the wide layout's activity bar is reached by clicks.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
