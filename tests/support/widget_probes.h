@@ -52,7 +52,8 @@ struct InkSpan {
 };
 
 // What `window`'s own painting has put on the screen. A render into an image would not do: its
-// painter takes the widget's direction, where the screen's has none. The window must be shown.
+// painter has no direction, where the screen's reads right to left in a right-to-left window, and
+// the style places some labels by the painter's direction. The window must be shown.
 inline QImage onScreen(QWidget& window) {
     return window.screen()->grabWindow(window.winId()).toImage();
 }
