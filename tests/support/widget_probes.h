@@ -2,6 +2,8 @@
 
 // Small probes that tests of views share.
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -87,6 +90,28 @@ inline std::optional<InkSpan> inkSpanIn(const QImage& screen, const QWidget& wid
 inline std::optional<InkSpan> inkSpanOnScreen(QWidget& widget, int border = 3) {
     widget.repaint();
     return inkSpanIn(onScreen(*widget.window()), widget, border);
+}
+
+// The widest gap in the ink of an icon and its label that still reads as one: a glyph's own
+// margins and the style's spacing between them stay below it.
+inline constexpr int kIconLabelGap = 12;
+
+// Whether `widget`'s ink on the screen reads as one icon and label standing together in its
+// middle, and if not, why.
+inline ::testing::AssertionResult iconBesideLabelInTheMiddle(QWidget& widget) {
+    const std::optional<InkSpan> ink = inkSpanOnScreen(widget);
+    if (!ink) {
+        return ::testing::AssertionFailure() << "no ink on the screen";
+    }
+    if (ink->widestGap > kIconLabelGap) {
+        return ::testing::AssertionFailure()
+               << "the icon stands " << ink->widestGap << " px apart from its label";
+    }
+    if (std::abs(ink->middle() - widget.width() / 2.0) > 6) {
+        return ::testing::AssertionFailure()
+               << "the ink's middle is at " << ink->middle() << " of " << widget.width() << " px";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // Runs what is queued, deferred deletes included, a few rounds deep.

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <string>
-
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -176,16 +173,12 @@ TEST_F(PhonePage, EachOpenButtonsIconStandsBesideItsLabelInTheMiddle) {
             settle();
             for (QPushButton* button :
                  {page->strategyButton(), page->backtestButton(), page->chatButton()}) {
-                const std::optional<pm::test::InkSpan> ink = pm::test::inkSpanOnScreen(*button);
-                ASSERT_TRUE(ink.has_value());
                 if (width == 200) {
                     ASSERT_GT(button->width(), width / 2) << "one under another";
                 }
-                const std::string at =
-                    button->objectName().toStdString() + " at " + std::to_string(width) + " px, " +
-                    (direction == Qt::RightToLeft ? "right to left" : "left to right");
-                EXPECT_LE(ink->widestGap, 12) << at << ": the icon stands apart from its label";
-                EXPECT_NEAR(ink->middle(), button->width() / 2.0, 6) << at;
+                EXPECT_TRUE(pm::test::iconBesideLabelInTheMiddle(*button))
+                    << button->objectName().toStdString() << " at " << width << " px, "
+                    << (direction == Qt::RightToLeft ? "right to left" : "left to right");
             }
         }
     }

@@ -9,8 +9,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <optional>
-
 #include "app/terminal/desk_floor_fixture.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
@@ -96,10 +94,7 @@ TEST_F(BotLockBannerView, ThePauseGlyphStandsBesideItsLabelInTheMiddle) {
         terminal::WindowContext::followDirection(window, rightToLeft);
         QPushButton* button = show(false)->pauseButton();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        const std::optional<pm::test::InkSpan> ink = pm::test::inkSpanOnScreen(*button);
-        ASSERT_TRUE(ink.has_value());
-        EXPECT_LE(ink->widestGap, 12) << "the glyph stands apart from its label";
-        EXPECT_NEAR(ink->middle(), button->width() / 2.0, 6);
+        EXPECT_TRUE(pm::test::iconBesideLabelInTheMiddle(*button));
     }
     terminal::WindowContext::followDirection(window, false);
 }

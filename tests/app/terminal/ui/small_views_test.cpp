@@ -5,8 +5,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <optional>
-
 #include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/progress_spinner.h"
@@ -110,10 +108,7 @@ TEST(BusyButton, ItsSpinnerStandsBesideItsLabelInTheMiddle) {
         window.resize(320, 80);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        const std::optional<pm::test::InkSpan> ink = pm::test::inkSpanOnScreen(*button);
-        ASSERT_TRUE(ink.has_value());
-        EXPECT_LE(ink->widestGap, 12) << "the spinner stands apart from its label";
-        EXPECT_NEAR(ink->middle(), button->width() / 2.0, 6);
+        EXPECT_TRUE(pm::test::iconBesideLabelInTheMiddle(*button));
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }

@@ -192,7 +192,8 @@ std::vector<std::string> iconsApartFromTheirLabels(QWidget& window) {
         if (top != button && (top == nullptr || !button->isAncestorOf(top))) {
             continue;
         }
-        if (const auto ink = test::inkSpanIn(screen, *button); ink && ink->widestGap > 12) {
+        if (const auto ink = test::inkSpanIn(screen, *button);
+            ink && ink->widestGap > test::kIconLabelGap) {
             found.push_back("apart: " + test::LayoutProbe::pathOf(*button).toStdString() + " \"" +
                             button->text().toStdString() + "\" stands " +
                             std::to_string(ink->widestGap) + " px from its icon");
