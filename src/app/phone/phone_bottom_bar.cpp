@@ -12,10 +12,10 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
-#include "app/phone/glass_blur.h"
 #include "app/phone/phone_animations.h"
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
+#include "app/terminal/ui/box_blur.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_theme.h"
 #include "platform/animation_setting.h"
@@ -199,27 +199,10 @@ void PhoneGlass::prepare(QSize size, double radius, double dpr) {
     if (shadowSize_ == size && shadowDpr_ == dpr && !shadow_.isNull()) {
         return;
     }
-    // The panel's shape in black with a margin for the blur, blurred at a quarter of the
-    // resolution and kept at the full one, so that each paint only copies it.
-    const double scale = dpr / 4;
-    const int margin = static_cast<int>(std::ceil(kShadowBlur));
-    const QSize padded(size.width() + 2 * margin, size.height() + 2 * margin);
-    QImage small(std::max(1, static_cast<int>(std::ceil(padded.width() * scale))),
-                 std::max(1, static_cast<int>(std::ceil(padded.height() * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
-    small.fill(Qt::transparent);
-    {
-        QPainter p(&small);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, static_cast<int>(std::lround(255 * kShadowOpacity))));
-        p.drawRoundedRect(QRectF(margin, margin, size.width(), size.height()), radius, radius);
-    }
-    // A blur radius of 18 is a sigma of about half of it.
-    boxBlur(small, kShadowBlur / 2 * scale);
-    shadow_ = small.scaled(padded * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    shadow_.setDevicePixelRatio(dpr);
+    // The panel's shape in black, blurred at a quarter of the resolution.
+    shadow_ = terminal::softShadow(
+        size, radius, kShadowBlur,
+        QColor(0, 0, 0, static_cast<int>(std::lround(255 * kShadowOpacity))), dpr, 0.25);
     // The cut-out panel: its coverage, antialiased, at the full resolution.
     mask_ = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
     mask_.setDevicePixelRatio(dpr);
@@ -321,7 +304,7 @@ void PhoneGlass::paint(QPainter& painter, const QWidget& target, const QRectF& p
                     &b, QPoint(), QRegion(source),
                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
             }
-            boxBlur(backdrop_, kBlurSigma * scale);
+            terminal::boxBlur(backdrop_, kBlurSigma * scale);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(QRectF(QPointF(), QSizeF(size)), backdrop_);
         }

@@ -1,7 +1,7 @@
 #include "app/screens/consent_banner.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/settings/consent.h"
 #include "app/settings/legal_links.h"
 #include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/box_blur.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -42,6 +44,51 @@ QPushButton* answerButton(const char* key, QWidget* parent) {
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
+
+// Elevation 6: a soft shadow of the card's rounded face, 3 below it. It is blurred once for each
+// size and then only copied: a shadow made from the card's painting would paint the card into a
+// pixmap and blur it again each time the page beneath repaints, at every tick of the market.
+class CardShadow : public QGraphicsEffect {
+  public:
+    static constexpr double kBlur = 18;
+    static constexpr double kOffset = 3;
+    static constexpr int kAlpha = 90;
+
+    explicit CardShadow(QObject* parent) : QGraphicsEffect(parent) {}
+
+    QRectF boundingRectFor(const QRectF& rect) const override {
+        return rect.adjusted(-kBlur, -kBlur + kOffset, kBlur, kBlur + kOffset);
+    }
+
+  protected:
+    void draw(QPainter* painter) override {
+        const QRectF face = sourceBoundingRect(Qt::LogicalCoordinates);
+        const auto* widget = qobject_cast<const QWidget*>(parent());
+        const double radius =
+            widget != nullptr ? terminal::WindowContext::themeOf(widget).radii().lg : 0;
+        const double dpr =
+            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
+        prepare(face.size().toSize(), radius, dpr);
+        painter->drawImage(face.topLeft() + QPointF(-kBlur, -kBlur + kOffset), shadow_);
+        drawSource(painter);
+    }
+
+  private:
+    void prepare(QSize size, double radius, double dpr) {
+        if (size == size_ && radius == radius_ && dpr == dpr_ && !shadow_.isNull()) {
+            return;
+        }
+        size_ = size;
+        radius_ = radius;
+        dpr_ = dpr;
+        shadow_ = terminal::softShadow(size, radius, kBlur, QColor(0, 0, 0, kAlpha), dpr, 1);
+    }
+
+    QImage shadow_;
+    QSize size_;
+    double radius_ = 0;
+    double dpr_ = 0;
+};
 
 }  // namespace
 
@@ -97,12 +144,7 @@ Banner::Banner(shell::Analytics& analytics, QWidget* parent)
     connect(allow_, &QPushButton::clicked, this, [this] {
         core::detach(analytics_.decide(true), QStringLiteral("consent: allowing: "));
     });
-    // Elevation 6.
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    setGraphicsEffect(shadow);
+    setGraphicsEffect(new CardShadow(this));
     refresh();
     terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/settings/consent.h"
 #include "entry_fixture.h"
@@ -76,6 +80,51 @@ TEST_F(ConsentBannerTest, AWideWindowCentresA536Banner) {
     drainEvents();
     ASSERT_EQ(window.launcher().opened.size(), 1);
     EXPECT_TRUE(window.launcher().opened.front().path().endsWith(QStringLiteral("privacy.html")));
+}
+
+// The card's shadow, blurred once and copied at each paint, looks as the drop shadow Qt makes by
+// blurring the card's painting again at each paint: blur 18, 3 below, black at 90.
+TEST_F(ConsentBannerTest, TheCardsShadowLooksAsADropShadowOfItsFace) {
+    auto analytics = started();
+    ConsentBanner* frame = open(*analytics, 800, 400);
+    Banner* banner = frame->banner();
+    ASSERT_NE(banner, nullptr);
+    const QImage ours = window.window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto* qts = new QGraphicsDropShadowEffect();
+    qts->setBlurRadius(18);
+    qts->setOffset(0, 3);
+    qts->setColor(QColor(0, 0, 0, 90));
+    banner->setGraphicsEffect(qts);
+    drainEvents();
+    const QImage theirs = window.window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(ours.size(), theirs.size());
+
+    const QRect card = banner->geometry();
+    int largest = 0;
+    QPoint where;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            const QRgb a = ours.pixel(x, y);
+            const QRgb b = theirs.pixel(x, y);
+            const int difference =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+            if (difference > largest) {
+                largest = difference;
+                where = QPoint(x, y);
+            }
+        }
+    }
+    EXPECT_LE(largest, 3) << "at " << where.x() << "," << where.y() << " (the card at " << card.x()
+                          << "," << card.y() << ")";
+    // The shadow darkens the page below the card more than above it, and not far from it.
+    const QColor page = ours.pixelColor(card.center().x(), 8);
+    const auto darkness = [&](int y) {
+        return page.lightness() - ours.pixelColor(card.center().x(), y).lightness();
+    };
+    EXPECT_GT(darkness(card.bottom() + 3), darkness(card.top() - 3));
+    EXPECT_GT(darkness(card.top() - 3), 0);
+    EXPECT_EQ(darkness(card.top() - 24), 0);
 }
 
 TEST_F(ConsentBannerTest, TheButtonsTakeNoFocusInTheFirstFrame) {

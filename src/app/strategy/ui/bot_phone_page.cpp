@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/phone_sheet.h"
 #include "app/settings/terminal_theme.h"

@@ -1,11 +1,13 @@
-#include "app/phone/glass_blur.h"
+#include "app/terminal/ui/box_blur.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-namespace pm::app::phone {
+#include <QPainter>
+
+namespace pm::app::terminal {
 
 namespace {
 
@@ -93,4 +95,29 @@ void boxBlur(QImage& image, double sigma) {
     }
 }
 
-}  // namespace pm::app::phone
+QImage softShadow(QSize size, double radius, double blur, const QColor& colour, double dpr,
+                  double resolution) {
+    const double scale = dpr * resolution;
+    const int margin = static_cast<int>(std::ceil(blur));
+    const QSize padded(size.width() + 2 * margin, size.height() + 2 * margin);
+    QImage shadow(std::max(1, static_cast<int>(std::ceil(padded.width() * scale))),
+                  std::max(1, static_cast<int>(std::ceil(padded.height() * scale))),
+                  QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter p(&shadow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(margin, margin, size.width(), size.height()), radius, radius);
+    }
+    boxBlur(shadow, blur / 2 * scale);
+    if (resolution != 1) {
+        shadow = shadow.scaled(padded * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    shadow.setDevicePixelRatio(dpr);
+    return shadow;
+}
+
+}  // namespace pm::app::terminal
