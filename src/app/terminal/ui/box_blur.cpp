@@ -1,11 +1,11 @@
 #include "app/terminal/ui/box_blur.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-#include <QPainter>
 
 namespace pm::app::terminal {
 
