@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -498,10 +499,17 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         return nullptr;
     }
 
-    bool sliding() const {
-        const auto maps = app_->findChildren<screens::TreemapView*>();
-        return std::any_of(maps.begin(), maps.end(), [](const screens::TreemapView* map) {
-            return map->isVisible() && map->animating();
+    // Waits until no heatmap's tiles slide. The wait asks every millisecond, so the heatmaps are
+    // found once before it, not by walking every widget of the window at each ask.
+    void waitForTheTilesToSettle() {
+        std::vector<QPointer<screens::TreemapView>> maps;
+        for (auto* map : app_->findChildren<screens::TreemapView*>()) {
+            maps.emplace_back(map);
+        }
+        processEventsUntil([&] {
+            return std::none_of(maps.begin(), maps.end(), [](const auto& map) {
+                return map && map->isVisible() && map->animating();
+            });
         });
     }
 
@@ -572,7 +580,10 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         processEventsUntil(
             [this] {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                const auto toasts = app_->findChildren<QWidget*>(QStringLiteral("toast"));
+                // The overlays put each toast on the window itself: only its own children are
+                // looked through, at each ask of a wait that asks every millisecond.
+                const auto toasts = app_->window()->findChildren<QWidget*>(
+                    QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
                 return std::none_of(toasts.begin(), toasts.end(),
                                     [](const QWidget* toast) { return toast->isVisible(); });
             },
@@ -881,7 +892,7 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             // tiles slide to their new places in a moment too.
             terminal::WindowContext::of(app_.get()).overlays().dismissToast();
             waitForToastsToGo();
-            processEventsUntil([this] { return !sliding(); });
+            waitForTheTilesToSettle();
             drainEvents();
             probe(*app_, current_ + " " + where.toStdString());
             roundTrip(stop.round, where);
