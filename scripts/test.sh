@@ -112,7 +112,7 @@ fi
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
 #            decoder_tests, label `decoders`), then every fuzz target fuzzed for a moment;
 #   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
-#            labels `decoders`, `ui_free`); about 500 to 570 CPU-seconds to build and 65 to 75
+#            labels `decoders`, `ui_free`); about 360 to 520 CPU-seconds to build and 45 to 65
 #            to test on a Zen 3;
 #   0: none.
 case "$set_name" in
