@@ -296,7 +296,7 @@ QColor legendBlendOver(std::uint32_t top, std::uint32_t bottom) {
 }
 
 void paintLegendChip(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
-                     const QRectF& rect, std::uint32_t color, const std::optional<QString>& value,
+                     const QRectF& rect, std::uint32_t color, const QString& value,
                      const QString& caption) {
     LabelCache& labels = *frame.labels;
     fillRounded(canvas, rect, 3, color);
@@ -308,19 +308,15 @@ void paintLegendChip(QPainter& canvas, const RenderFrame& frame, const ChartThem
                     .weight = 600,
                     .fontFamily = numberFont(theme),
                     .letterSpacing = 0.6});
-    const ChartLabel* valueLabel = value ? &labels.get(*value, theme,
-                                                       {.foreground = theme.chipText,
-                                                        .fontSize = theme.chipTextSize,
-                                                        .tabular = true,
-                                                        .weight = 700,
-                                                        .fontFamily = numberFont(theme)})
-                                         : nullptr;
-    const double block = captionLabel.height() + (valueLabel ? valueLabel->height() + 1 : 0);
-    double top = rect.center().y() - block / 2;
-    if (valueLabel) {
-        valueLabel->paint(canvas, QPointF(rect.center().x() - valueLabel->width() / 2, top));
-        top += valueLabel->height() + 1;
-    }
+    const ChartLabel& valueLabel = labels.get(value, theme,
+                                              {.foreground = theme.chipText,
+                                               .fontSize = theme.chipTextSize,
+                                               .tabular = true,
+                                               .weight = 700,
+                                               .fontFamily = numberFont(theme)});
+    double top = rect.center().y() - (valueLabel.height() + 1 + captionLabel.height()) / 2;
+    valueLabel.paint(canvas, QPointF(rect.center().x() - valueLabel.width() / 2, top));
+    top += valueLabel.height() + 1;
     captionLabel.paint(canvas, QPointF(rect.center().x() - captionLabel.width() / 2, top));
 }
 
@@ -372,17 +368,18 @@ void paintTradeChips(QPainter& canvas, const RenderFrame& frame, const ChartThem
         paintLockChip(canvas, frame, theme, rects->sell.united(rects->buy), *ctx.tradeLock);
         return;
     }
-    // Only real quotes: a side without its quote shows its caption alone, and the spread
-    // needs both.
+    // Without a book a side reads one tick off the legend bar's close, so the chips always
+    // show a price to trade at and a spread.
     const int decimals = frame.priceDecimals;
     const ChartFormat& format = *theme.format;
-    const auto valueOf = [&](const std::optional<double>& quote) {
-        return quote ? std::optional<QString>(format.number(decimals, *quote)) : std::nullopt;
-    };
+    const double tick = *ctx.tickSize;
+    const double close = frame.bars->close(view.bar);
+    const double bid = view.bid.value_or(close - tick);
+    const double ask = view.ask.value_or(close + tick);
     paintLegendChip(canvas, frame, theme, rects->sell, theme.sellChip.value_or(theme.down),
-                    valueOf(view.bid), theme.strings->sellChip);
+                    format.number(decimals, bid), theme.strings->sellChip);
     paintLegendChip(canvas, frame, theme, rects->buy, theme.buyChip.value_or(theme.up),
-                    valueOf(view.ask), theme.strings->buyChip);
+                    format.number(decimals, ask), theme.strings->buyChip);
     if (rects->quantity && ctx.quickQty) {
         const QColor mixed =
             legendBlendOver(pm::chart::withOpacity(strong(theme), 0.12), theme.background);
@@ -390,18 +387,16 @@ void paintTradeChips(QPainter& canvas, const RenderFrame& frame, const ChartThem
         const ChartLabel& qty = legendQtyLabel(*frame.labels, theme, *ctx.quickQty);
         qty.paint(canvas, rects->quantity->center() - QPointF(qty.width() / 2, qty.height() / 2));
     }
-    if (view.bid && view.ask) {
-        const ChartLabel& spread =
-            frame.labels->get(format.number(decimals, *view.ask - *view.bid), theme,
-                              {.foreground = soft(theme),
-                               .fontSize = rects->quantity ? 10.0 : theme.labelSize,
-                               .tabular = true,
-                               .weight = 500});
-        const QRectF box(rects->spreadAnchor - QPointF(spread.width() / 2, spread.height() / 2),
-                         QSizeF(spread.width(), spread.height()));
-        paintLegendPlate(canvas, theme, box);
-        spread.paint(canvas, box.topLeft());
-    }
+    const ChartLabel& spread =
+        frame.labels->get(format.number(decimals, ask - bid), theme,
+                          {.foreground = soft(theme),
+                           .fontSize = rects->quantity ? 10.0 : theme.labelSize,
+                           .tabular = true,
+                           .weight = 500});
+    const QRectF box(rects->spreadAnchor - QPointF(spread.width() / 2, spread.height() / 2),
+                     QSizeF(spread.width(), spread.height()));
+    paintLegendPlate(canvas, theme, box);
+    spread.paint(canvas, box.topLeft());
 }
 
 }  // namespace

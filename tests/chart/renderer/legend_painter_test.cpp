@@ -84,28 +84,34 @@ TEST(LegendPainting, ReadoutRuns) {
     EXPECT_EQ(line, (std::vector<Run>{{"100.50", true, 8}, {"-0.50 (-0.50%)", true, 0}}));
 }
 
-TEST(LegendPainting, ChipsShowOnlyRealQuotes) {
+TEST(LegendPainting, ChipsReadTheBookOrOneTickOffTheLegendBarsClose) {
     LegendChart t;
+    // Bar 150 of these closes at 100.
+    t.c.setSeries(risingBars(200, 24));
     t.c.setTickSize(0.25);
+    const PlotGeometry geometry(QSizeF(kSize), *t.c.theme());
+    const ChartViewport& v = t.c.viewport();
+    t.c.setCrosshair(QPointF(geometry.plot.right() - (v.rightEdge - 150) * v.barWidth, 100));
     render(t.r, kSize);
-    // No book: captions only, no made-up prices and no spread.
-    const double close = t.c.series()->close(t.c.series()->length() - 1);
-    const ChartFormat& format = *t.c.theme()->format;
-    EXPECT_FALSE(t.laidOut(format.number(2, close - 0.25), t.chipValue()));
-    EXPECT_FALSE(t.laidOut(format.number(2, close + 0.25), t.chipValue()));
-    EXPECT_FALSE(t.laidOut(format.number(2, 0.5), t.spread(t.c.theme()->labelSize)));
+    // No book: one tick either side of the close, and their spread.
+    EXPECT_TRUE(t.laidOut("99.75", t.chipValue()));
+    EXPECT_TRUE(t.laidOut("100.25", t.chipValue()));
+    EXPECT_TRUE(t.laidOut("0.50", t.spread(t.c.theme()->labelSize)));
     // With a book both quotes and their spread.
     t.c.setBook(99.5, 100.25);
+    t.r.clearLabels();
     render(t.r, kSize);
     EXPECT_TRUE(t.laidOut("99.50", t.chipValue()));
     EXPECT_TRUE(t.laidOut("100.25", t.chipValue()));
     EXPECT_TRUE(t.laidOut("0.75", t.spread(t.c.theme()->labelSize)));
-    // One side only: its value, no spread.
+    EXPECT_FALSE(t.laidOut("99.75", t.chipValue()));
+    // One side only: the other one tick off the close.
     t.c.setBook(std::nullopt, 101.0);
     t.r.clearLabels();
     render(t.r, kSize);
+    EXPECT_TRUE(t.laidOut("99.75", t.chipValue()));
     EXPECT_TRUE(t.laidOut("101.00", t.chipValue()));
-    EXPECT_FALSE(t.laidOut("0.00", t.spread(t.c.theme()->labelSize)));
+    EXPECT_TRUE(t.laidOut("1.25", t.spread(t.c.theme()->labelSize)));
 }
 
 TEST(LegendPainting, WrappedTitlePushesTheChipsAndTheToggle) {
