@@ -15,7 +15,7 @@ DialogBarrier::DialogBarrier(QWidget* parent, const QString& name) : QWidget(par
 }
 
 void DialogBarrier::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, kBarrierAlpha));
+    QPainter(this).fillRect(rect(), QColor(0, 0, 0, OverlayHost::kBarrierAlpha));
 }
 
 QCoro::Task<void> showOverBarrier(QWidget* context, QDialog* dialog, QString barrierName) {

@@ -17,9 +17,6 @@ class DialogBarrier final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-
-  private:
-    static constexpr int kBarrierAlpha = 140;  // 55 % of 255
 };
 
 // Opens `dialog` (window modal) over a DialogBarrier of the window of `context`, and completes

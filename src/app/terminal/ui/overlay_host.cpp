@@ -30,8 +30,6 @@ constexpr char16_t kInfoGlyph = 0xE0F9;
 constexpr int kPaddingX = 16;
 constexpr int kPaddingY = 12;
 constexpr int kFadeMs = 180;
-// The barrier's dimming: black at 54 %.
-constexpr QRgb kBarrierColour = 0x8A000000;
 
 char16_t glyphOf(ToastKind kind) {
     switch (kind) {
@@ -57,7 +55,7 @@ class Barrier final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgba(kBarrierColour));
+        painter.fillRect(rect(), QColor(0, 0, 0, OverlayHost::kBarrierAlpha));
     }
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();

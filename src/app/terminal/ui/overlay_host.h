@@ -103,6 +103,8 @@ class OverlayHost : public QObject {
   public:
     enum class Layer { barrier, sheet, snackBar, toast };
     static constexpr int kLayerCount = 4;
+    // The dimming of every modal barrier: black at 55 % (140 of 255).
+    static constexpr int kBarrierAlpha = 140;
 
     // The geometry of a layer's widget in a window of that rectangle.
     using Placement = std::function<QRect(const QRect& window, const QWidget& widget)>;

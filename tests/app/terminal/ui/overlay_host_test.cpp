@@ -231,6 +231,11 @@ TEST_F(OverlayWindow, SheetSitsOnTheBarrierAndClosesByTapOrEscape) {
     QWidget* barrier = context->overlays().widgetIn(OverlayHost::Layer::barrier);
     ASSERT_NE(barrier, nullptr);
     EXPECT_EQ(barrier->geometry(), window->rect());
+    // It dims what lies below with black at 55 %.
+    QImage dimmed(barrier->size(), QImage::Format_ARGB32);
+    dimmed.fill(Qt::transparent);
+    barrier->render(&dimmed, {}, {}, QWidget::RenderFlags());
+    EXPECT_EQ(dimmed.pixel(10, 10), qRgba(0, 0, 0, 140));
     // Content below the barrier gets no click.
     QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(10, 10));
     QCoreApplication::processEvents();
