@@ -211,6 +211,8 @@ LANGUAGE_CASES = [
     ("de", text("ticket.sizeOfMax", "max. {max}: {pct}"),
      "ticket.sizeOfMax: the parameters stand in the order max, pct, not pct, max (the English order)"),
     # French
+    ("fr", text("floor.extraTarget", "objectif en trop\u202f: inverserait la position si les deux sont exécutés"),
+     'floor.extraTarget: reads "objectif en trop\u202f: retournerait la position'),
     ("fr", text("settings.title", "Réglages..."), "an ellipsis is the one character"),
     ("fr", text("settings.title", "Réglages : compte"), "a plain space before"),
     ("fr", text("settings.title", "Réglages: compte"), "no space before"),
@@ -286,6 +288,10 @@ LANGUAGE_CASES = [
     ("he", change("username.status.rules", lambda l: l.replace("\\u200e- ", "-\\u200e ")),
      "username.status.rules: the direction mark stands in its place"),
     ("he", drop("chart.interval.hours[two]"), "chart.interval.hours: the form two is missing"),
+    ("he", change("signIn.notConfigured", lambda l: l.replace("או \\u200e-D", "או -D")),
+     "signIn.notConfigured: needs exactly two U+200E"),
+    ("he", change("signIn.notConfigured", lambda l: l.replace("או \\u200e-DPLOVERMINT_GOOGLE", "או \\u200ePLOVERMINT_GOOGLE")),
+     "signIn.notConfigured: the direction mark stands in its place"),
     # The texts kept in English, exactly those its lists name; a study text exactly where it holds
     # no Hebrew letter. The templates in the Hebrew order, exactly those it names.
     ("he", text("settings.title", "Settings"),
@@ -456,6 +462,8 @@ LANGUAGE_CASES = [
      "phone.home.changeSince: the parameters stand in the order time, change, not"),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
+    ("ja", text("strategy.functions.ta_highest", "n本間の最大値"),
+     'strategy.functions.ta_highest: reads "n本間の最高値"'),
     ("ja", text("chat.reported", "報告しました！"), "chat.reported: an exclamation mark"),
     ("ja", text("listing.tickerHint", "2–5文字"), "listing.tickerHint: a range is written with the wave dash"),
     ("ja", text("trail.description", "{how}，{when}"), "trail.description: a full-width comma or percent sign"),

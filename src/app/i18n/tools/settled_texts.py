@@ -127,6 +127,9 @@ SETTLED = {
     # The book's share labels abbreviate alike; the phone's side labels are nouns.
     "fr": {
         "book.asksShare": "Vend. {percent}",
+        # The two bracket warnings read alike, "objectif" in place of "stop".
+        "floor.extraStop": "stop en trop : retournerait la position si les deux sont exécutés",
+        "floor.extraTarget": "objectif en trop : retournerait la position si les deux sont exécutés",
         "phone.order.sell": "Vente",
         "signIn.agreeAfter": begins(", "),
     },
@@ -134,6 +137,11 @@ SETTLED = {
         # The pieces of the sign-in footer join without blanks around the prefix letter.
         "signIn.agreeBetween": (begins(" "), ends("ל")),
         "signIn.agreeBefore": ends("ל"),
+        # The build's own options for the two missing client identifiers, each its own
+        # left-to-right run.
+        "signIn.notConfigured": (begins("ההתחברות לא הוגדרה בגרסה הזו (חסר \u200e"),
+                                 holds("\u200e-DPLOVERMINT_GITHUB_CLIENT_ID"),
+                                 holds("\u200e-DPLOVERMINT_GOOGLE_CLIENT_ID")),
         "trail.breakEvenFirst": begins(", "),
         "ladder.hoverInfo": ends("נסחרו היום", blank=("exit",)),
     },
@@ -146,6 +154,11 @@ SETTLED = {
         "strategy.backtest.dayCount[one]": "{count} dag",
         "strategy.backtest.dayCount[other]": "{count} daga",
         "ladder.hoverInfo": ends("verslað í dag", blank=("exit",)),
+    },
+    # The descriptions of the extremes over n bars say highest and lowest price.
+    "ja": {
+        "strategy.functions.ta_highest": "n本間の最高値",
+        "strategy.functions.ta_lowest": "n本間の最安値",
     },
     "ko": {
         "phone.sheets.moveOrderTitle": ends("정정"),

@@ -5,15 +5,15 @@ import re
 from language_rules import (BIDI_CONTROLS, english_exactly_where_listed, language_rule,
                              parameters_ordered_as_listed, sides)
 
-# Texts are stored in logical order. A direction mark stands only where a text needs one, once, in
-# its place (the run given here holds it); prefix letters take the maqaf only in the texts written
+# Texts are stored in logical order. A direction mark stands only where a text needs one, in
+# its places (the runs given here hold it); prefix letters take the maqaf only in the texts written
 # so, never before a parameter.
 HE_MARKS = {
     # Before the hyphen-minus of the rules, so that it reads as a symbol inside the sentence.
     "username.status.invalid": ("\u200e", "\u200e- או _"),
     "username.status.rules": ("\u200e", "\u200e- או _"),
-    # Before the build's definition flag, which begins with a hyphen-minus.
-    "signIn.notConfigured": ("\u200e", "(חסר \u200e-D"),
+    # Before each of the build's two definition options, which begin with a hyphen-minus.
+    "signIn.notConfigured": ("\u200e", "(חסר \u200e-D", "או \u200e-D"),
     "journal.windowLocal": ("\u200f", "(\u200f"),
 }
 HE_MAQAF_KEYS = {"settings.notifications.rankHint", "settings.notifications.mentionsHint", "pushPrompt.body",
@@ -91,13 +91,16 @@ def hebrew_studies(table):
 def hebrew_rules(table):
     for t in table.texts():
         marks = [c for c in t.text if c in "\u200e\u200f"]
-        expected, run = HE_MARKS.get(t.key, (None, None))
+        expected, *runs = HE_MARKS.get(t.key, (None,))
         if expected is None and marks:
             yield t.says(f"a direction mark (U+{ord(marks[0]):04X}) in a text that takes none")
-        elif expected is not None and marks != [expected]:
-            yield t.says(f"needs exactly one U+{ord(expected):04X} and no other direction mark")
-        elif expected is not None and run not in t.text:
-            yield t.says(f"the direction mark stands in its place: {run!r}")
+        elif expected is not None and marks != [expected] * len(runs):
+            count = {1: "one", 2: "two"}.get(len(runs), str(len(runs)))
+            yield t.says(f"needs exactly {count} U+{ord(expected):04X} and no other direction mark")
+        elif expected is not None:
+            for run in runs:
+                if run not in t.text:
+                    yield t.says(f"the direction mark stands in its place: {run!r}")
         control = next((c for c in t.text if c in BIDI_CONTROLS), None)
         if control is not None:
             yield t.says(f"the bidirectional control U+{ord(control):04X}; texts rely on the display's layout")
