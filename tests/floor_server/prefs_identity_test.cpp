@@ -124,14 +124,24 @@ TEST_F(FloorIdentityTest, EveryRefusalOfANameClaimIsReachableAndAClaimedNameIsTa
 TEST_F(FloorIdentityTest, AGitHubSignInIsNamedByItsHandleWhereThatNameIsFree) {
     test::OtherTrader taker(server, "taker");
     runTask(taker.client.username.claimUsername("Carol"));
-    const std::vector<std::pair<QString, std::optional<QString>>> handles{
-        {"Dana-7", QStringLiteral("Dana-7")},  // free: named as GitHub spells it
-        {"carol", std::nullopt},               // taken, in another case
-        {"dana-7", std::nullopt},              // taken by the first of them
-        {"x", std::nullopt},                   // too short to be a floor name
-        {"admin", std::nullopt},               // reserved
+    struct Handle {
+        QString handle;
+        std::optional<QString> named;
+        UsernameStatus why;  // the name step's reason
+        QString proposal;    // a free name made from the handle
     };
-    for (const auto& [handle, named] : handles) {
+    const std::vector<Handle> handles{
+        // Free: named as GitHub spells it.
+        {"Dana-7", QStringLiteral("Dana-7"), UsernameStatus::alreadyNamed, "Dana-7"},
+        {"carol", std::nullopt, UsernameStatus::taken, "carol1"},   // taken, in another case
+        {"dana-7", std::nullopt, UsernameStatus::taken, "dana_7"},  // by the first of them
+        {"x", std::nullopt, UsernameStatus::invalid, "x_trader"},   // too short: padded
+        {"Ab", std::nullopt, UsernameStatus::invalid, "ab_trader"},
+        {"admin", std::nullopt, UsernameStatus::reserved, "admin1"},
+        // No number makes it a name the floor allows: the plain proposal, at once.
+        {"scammer", std::nullopt, UsernameStatus::objectionable, "trader"},
+    };
+    for (const auto& [handle, named, why, proposal] : handles) {
         SCOPED_TRACE(handle.toStdString());
         test::FloorTrader trader(server.url());
         const QString verifier = QStringLiteral("w").repeated(43);
@@ -147,9 +157,10 @@ TEST_F(FloorIdentityTest, AGitHubSignInIsNamedByItsHandleWhereThatNameIsFree) {
         const TraderNameWire name = runTask(trader.client.exchange.handle());
         EXPECT_TRUE(name.github);
         EXPECT_EQ(name.name, named);
+        EXPECT_EQ(runTask(trader.client.username.checkGitHubHandle()), why);
+        const QString suggested = runTask(trader.client.username.suggestUsername());
+        EXPECT_EQ(suggested, proposal);
         if (!named) {
-            // The name step: a free name made from the handle.
-            const QString suggested = runTask(trader.client.username.suggestUsername());
             EXPECT_EQ(runTask(trader.client.username.checkUsername(suggested)),
                       UsernameStatus::available);
         }
@@ -183,6 +194,8 @@ TEST_F(FloorIdentityTest, AGitHubSignInIsNamedByItsHandleWhereThatNameIsFree) {
         GoogleIdpLoginRequest{.idToken = tokens.value("id_token").toString(),
                               .accessToken = tokens.value("access_token").toString()}))));
     EXPECT_FALSE(runTask(google.client.exchange.handle()).name.has_value());
+    EXPECT_EQ(runTask(google.client.username.checkGitHubHandle()), UsernameStatus::invalid)
+        << "no GitHub handle";
 }
 
 TEST_F(FloorIdentityTest, SettingsAndDevicesAreStoredPerTrader) {

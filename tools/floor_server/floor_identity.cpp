@@ -11,6 +11,9 @@ namespace {
 
 constexpr qsizetype kMaxTokenLength = 4096;
 constexpr qsizetype kMaxPlatformLength = 32;
+constexpr qsizetype kMinNameLength = 3;
+// Leaves room for a number after it within the 20 characters of a name.
+constexpr qsizetype kSuggestionStemLength = 14;
 
 const QStringList& reservedHandles() {
     static const QStringList names{"admin",  "administrator", "floor", "plovermint", "support",
@@ -96,6 +99,10 @@ QString FloorIdentity::claim(Trader& trader, const QString& name) {
 }
 
 QString FloorIdentity::suggest(const Trader& trader) const {
+    // A trader who holds a name already gets it back: there is nothing left to suggest.
+    if (trader.handle) {
+        return *trader.handle;
+    }
     QString base;
     for (const QChar c : trader.subject) {
         if (c.isLetterOrNumber() && c.unicode() < 128) {
@@ -104,13 +111,13 @@ QString FloorIdentity::suggest(const Trader& trader) const {
             base += u'_';
         }
     }
-    base = base.left(14);
-    if (base.size() < 3) {
+    base = base.left(kSuggestionStemLength);
+    // Too short a name is padded to a valid one; a name with a word the floor does not allow
+    // stays so with any number after it, and is not proposed.
+    if (base.isEmpty() || isObjectionable(base)) {
         base = QStringLiteral("trader");
-    }
-    // A trader who holds a name already gets it back: there is nothing left to suggest.
-    if (trader.handle) {
-        return *trader.handle;
+    } else if (base.size() < kMinNameLength) {
+        base += QStringLiteral("_trader");
     }
     for (int n = 0;; ++n) {
         const QString candidate = n == 0 ? base : base + QString::number(n);
@@ -118,6 +125,13 @@ QString FloorIdentity::suggest(const Trader& trader) const {
             return candidate;
         }
     }
+}
+
+api::UsernameStatus FloorIdentity::handleVerdict(const Trader& trader) const {
+    if (trader.provider != u"github") {
+        return api::UsernameStatus::invalid;
+    }
+    return verdict(trader, trader.subject);
 }
 
 void FloorIdentity::setEmails(Trader& trader, const api::EmailSettingsWire& settings) {

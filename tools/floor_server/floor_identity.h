@@ -47,8 +47,12 @@ class FloorIdentity final : public StateSection {
     api::UsernameStatus verdict(const Trader& trader, const QString& name) const;
     // Takes the name; throws UsernameRefusedException with the verdict when it is not available.
     QString claim(Trader& trader, const QString& name);
-    // A free name made from the trader's sign-in name.
+    // A free name made from the trader's sign-in name: a short one padded ("ab_trader"), a
+    // taken one numbered ("ann1"), "trader" when nothing of it can be used.
     QString suggest(const Trader& trader) const;
+    // The verdict on a GitHub account's handle as its floor name, as its sign-in found it;
+    // `invalid` for an account of another provider, which has no handle.
+    api::UsernameStatus handleVerdict(const Trader& trader) const;
     // Names of simulated traders: taken for everyone else.
     void reserve(const QString& handle);
 

@@ -58,6 +58,8 @@ class FloorMethods final : public api::ServerMethods {
         const api::UsernameCheckUsernameRequest& request) override;
     QString usernameClaimUsername(const api::UsernameClaimUsernameRequest& request) override;
     QString usernameSuggestUsername(const api::UsernameSuggestUsernameRequest& request) override;
+    api::UsernameStatus usernameCheckGitHubHandle(
+        const api::UsernameCheckGitHubHandleRequest& request) override;
 
     api::EmailSettingsWire emailsSettings(const api::EmailsSettingsRequest& request) override;
     void emailsSetSettings(const api::EmailsSetSettingsRequest& request) override;

@@ -71,7 +71,7 @@ void FloorMethods::nameByHandle(Trader& trader) {
     // Only a handle that another trader holds, or that breaks the floor's rules for names,
     // leaves the trader to choose a name.
     if (trader.handle ||
-        state_.traderIdentity.verdict(trader, trader.subject) != api::UsernameStatus::available) {
+        state_.traderIdentity.handleVerdict(trader) != api::UsernameStatus::available) {
         return;
     }
     state_.traderIdentity.claim(trader, trader.subject);
@@ -81,6 +81,11 @@ void FloorMethods::nameByHandle(Trader& trader) {
 
 QString FloorMethods::usernameSuggestUsername(const api::UsernameSuggestUsernameRequest&) {
     return state_.traderIdentity.suggest(trader());
+}
+
+api::UsernameStatus FloorMethods::usernameCheckGitHubHandle(
+    const api::UsernameCheckGitHubHandleRequest&) {
+    return state_.traderIdentity.handleVerdict(trader());
 }
 
 api::EmailSettingsWire FloorMethods::emailsSettings(const api::EmailsSettingsRequest&) {

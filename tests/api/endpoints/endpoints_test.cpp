@@ -133,6 +133,8 @@ std::vector<MethodCase> methodCases() {
          "0a03616263", true},
         {"username/suggestUsername", [](Client& c) { return drop(c.username.suggestUsername()); },
          "", false},
+        {"username/checkGitHubHandle",
+         [](Client& c) { return drop(c.username.checkGitHubHandle()); }, "", false},
     };
 }
 
