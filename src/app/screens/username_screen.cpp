@@ -264,6 +264,7 @@ UsernameScreen::Services UsernameScreen::Services::over(
         .check = [endpoint](QString name) { return endpoint->username.checkUsername(name); },
         .claim = [endpoint](QString name) { return endpoint->username.claimUsername(name); },
         .signOut = std::move(signOut),
+        .checkHandle = [endpoint] { return endpoint->username.checkGitHubHandle(); },
         .identity = &identity,
         .timers = nullptr,
     };
@@ -293,10 +294,14 @@ UsernameScreen::UsernameScreen(Services services, QWidget* parent)
     connect(continue_, &QPushButton::clicked, this, [this] { startClaim(); });
     connect(signOut_, &QPushButton::clicked, this, [this] { startSignOut(); });
     if (services_.identity != nullptr) {
-        // Its provider picks the intro.
-        connect(services_.identity, &core::ChangeNotifier::changed, this, [this] { refresh(); });
+        // Its provider decides whether the intro gives the handle's reason.
+        connect(services_.identity, &core::ChangeNotifier::changed, this, [this] {
+            askHandleVerdict();
+            refresh();
+        });
     }
     refresh();
+    askHandleVerdict();
     startSuggest();
 }
 
@@ -385,10 +390,7 @@ void UsernameScreen::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const terminal::AppStyle scheme = entrySchemeOf(this);
     setTextColour(*title_, scheme.onSurface);
-    // A GitHub account is named by its handle where that name is free: one that reaches this
-    // screen has a handle taken or no floor name.
-    const bool github = services_.identity != nullptr && services_.identity->github();
-    intro_->setText(github ? texts.introGithub() : texts.intro());
+    intro_->setText(introText());
     setTextColour(*intro_, softOf(theme));
     setTextColour(*label_, scheme.onSurfaceVariant);
     suggest_->setIcon(terminal::lucideIcon(kSuggestIcon, 20, scheme.onSurfaceVariant, this));
@@ -406,6 +408,28 @@ void UsernameScreen::refresh() {
     statusLine_->setState({.trouble = trouble_,
                            .status = matches ? status_ : std::nullopt,
                            .checking = suggesting_ || (!current.isEmpty() && !matches)});
+}
+
+QString UsernameScreen::introText() const {
+    const auto& texts = i18n::t().username;
+    const bool github = services_.identity != nullptr && services_.identity->github();
+    if (!github || !handleVerdict_) {
+        return texts.intro();
+    }
+    switch (*handleVerdict_) {
+        case api::UsernameStatus::taken:
+            return texts.introGithubTaken();
+        case api::UsernameStatus::invalid:
+        case api::UsernameStatus::reserved:
+        case api::UsernameStatus::objectionable:
+            // The rule the handle breaks, in the words the status line uses for a typed name.
+            return texts.introGithubInvalid() + u'\n' +
+                   StatusLine::rowFor({.status = *handleVerdict_}).text;
+        case api::UsernameStatus::available:
+        case api::UsernameStatus::alreadyNamed:
+            break;
+    }
+    return texts.intro();
 }
 
 void UsernameScreen::onEdited() {
@@ -440,6 +464,33 @@ void UsernameScreen::startClaim() {
 
 void UsernameScreen::startSignOut() {
     core::detach(signOut(), QStringLiteral("username: signing out: "));
+}
+
+void UsernameScreen::askHandleVerdict() {
+    // A GitHub account is named by its handle where that name is free: one that reaches this
+    // screen is told why it was not.
+    if (handleAsked_ || !services_.checkHandle || services_.identity == nullptr ||
+        !services_.identity->github()) {
+        return;
+    }
+    handleAsked_ = true;
+    core::detach(loadHandleVerdict(), QStringLiteral("username: the handle's verdict: "));
+}
+
+QCoro::Task<void> UsernameScreen::loadHandleVerdict() {
+    const QPointer<UsernameScreen> self(this);
+    std::optional<api::UsernameStatus> answer;
+    try {
+        answer = co_await services_.checkHandle();
+    } catch (...) {
+        // Without an answer the plain intro stays: the name step works the same.
+        answer.reset();
+    }
+    if (!self || !answer || !knownStatus(*answer)) {
+        co_return;
+    }
+    handleVerdict_ = *answer;
+    refresh();
 }
 
 QCoro::Task<void> UsernameScreen::suggestName() {

@@ -147,6 +147,9 @@ class UsernameScreen : public QWidget {
         std::function<QCoro::Task<QString>(QString name)> claim;
         // Ends this device's session; false when the server was not told.
         std::function<QCoro::Task<bool>()> signOut;
+        // The verdict on a GitHub account's handle, the reason this screen asks for a name;
+        // none: the intro gives no reason.
+        std::function<QCoro::Task<api::UsernameStatus>()> checkHandle;
         auth::Identity* identity = nullptr;
         // The check's delay; none: the system clock.
         core::TimerFactory* timers = nullptr;
@@ -179,6 +182,11 @@ class UsernameScreen : public QWidget {
     const std::optional<QString>& checkedName() const { return checkedName_; }
     const std::optional<api::UsernameStatus>& status() const { return status_; }
     const std::optional<UsernameTrouble>& trouble() const { return trouble_; }
+    // Why a GitHub account's handle is not its floor name, once the server said.
+    const std::optional<api::UsernameStatus>& handleVerdict() const { return handleVerdict_; }
+    // The intro: a GitHub account's reason (its handle is taken, or no floor name and which
+    // rule it breaks), else the plain intro.
+    QString introText() const;
 
   private:
     QWidget* buildForm();
@@ -188,6 +196,8 @@ class UsernameScreen : public QWidget {
     void startSuggest();
     void startClaim();
     void startSignOut();
+    void askHandleVerdict();
+    QCoro::Task<void> loadHandleVerdict();
     QCoro::Task<void> suggestName();
     QCoro::Task<void> check(QString name);
     QCoro::Task<void> claim();
@@ -212,6 +222,8 @@ class UsernameScreen : public QWidget {
     bool claiming_ = false;
     std::optional<UsernameTrouble> trouble_;
     int serial_ = 0;
+    bool handleAsked_ = false;
+    std::optional<api::UsernameStatus> handleVerdict_;
     QPointer<terminal::WindowContext> context_;
 };
 

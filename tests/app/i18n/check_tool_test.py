@@ -138,7 +138,7 @@ TAGS = ("en", "he", "ar", "hi", "is", "de", "fr", "es", "it", "ru", "zh-Hans", "
 
 CASES = [
     # Every shipped table passes as a complete table.
-    passing("en", expect=re.compile(r"en: ok; \d+ of 2617 keys translated")),
+    passing("en", expect=re.compile(r"en: ok; \d+ of 2618 keys translated")),
     *(passing(tag, expect=f"{tag}: ok;", extra=COMPLETE_EN if tag == "en" else ()) for tag in TAGS),
     # The schema, the keys and their texts.
     Case("en", unwritten("studies"), "keys are not translated", COMPLETE_EN),

@@ -202,7 +202,7 @@ class UsernameScreenTest : public ::testing::Test {
     }
     QCoro::Task<api::TraderNameWire> handle() {
         ++reloads;
-        co_return api::TraderNameWire{};
+        co_return api::TraderNameWire(who);
     }
 
     bool settle(const std::function<bool()>& done) {
@@ -224,6 +224,7 @@ class UsernameScreenTest : public ::testing::Test {
     std::map<QString, UsernameStatus> verdicts;
     std::map<QString, std::chrono::milliseconds> delays;
     std::optional<HttpReply> claimReply;
+    api::TraderNameWire who;  // what the identity loads
     bool signOutFails = false;
     int signOuts = 0;
     int reloads = 0;
@@ -446,20 +447,28 @@ QCoro::Task<bool> signedOut() {
     co_return true;
 }
 
+floor::FloorOptions approving(const QString& handle) {
+    floor::FloorOptions options = pm::test::floorOptions();
+    options.approveAs = handle;
+    return options;
+}
+
 class UsernameOnTheFloorTest : public pm::test::AuthTest {
   protected:
-    UsernameOnTheFloorTest() {
+    // The floor's GitHub stand-in signs in as `handle`.
+    explicit UsernameOnTheFloorTest(const QString& handle = QStringLiteral("ann"))
+        : AuthTest(approving(handle)), handle_(handle) {
         platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
         wire();
     }
 
-    // Signs in with GitHub as the floor's approved trader "ann", whose handle another trader
-    // holds already when `taken`; the identity then loads.
+    // Signs in with GitHub as the floor's approved trader, whose handle another trader holds
+    // already when `taken`; the identity then loads.
     void signInWithGitHub(bool taken) {
         if (taken) {
             floor::Trader& other =
-                server.state().auth.traderFor("google", "ann", "ann@google.local");
-            server.state().traderIdentity.claim(other, QStringLiteral("ann"));
+                server.state().auth.traderFor("google", handle_, handle_ + "@google.local");
+            server.state().traderIdentity.claim(other, handle_);
         }
         pm::test::runTask(wiring->flows().signInWithGitHub());
         identity_.emplace(auth::Identity::Dependencies{
@@ -467,12 +476,27 @@ class UsernameOnTheFloorTest : public pm::test::AuthTest {
             .session = wiring->session()});
         pm::test::runTask(identity_->ensureLoaded());
     }
+    // The name step over the floor, once its suggestion and the handle's verdict are in.
+    UsernameScreen* openSettled() {
+        screen_ = window.show(new UsernameScreen(UsernameScreen::Services::over(
+                                  wiring->client(), *identity_, [] { return signedOut(); })),
+                              1000, 900);
+        UsernameScreen* screen = screen_;
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return !screen->suggesting() && screen->handleVerdict().has_value(); },
+            std::chrono::seconds(5)));
+        return screen;
+    }
+    QString intro() const {
+        return screen_->findChild<QLabel*>(QStringLiteral("username-intro"))->text();
+    }
     ~UsernameOnTheFloorTest() override {
         delete screen_;
         drainEvents();
         identity_.reset();
     }
 
+    QString handle_;
     std::optional<auth::Identity> identity_;
     test::EntryWindow window;
     QPointer<UsernameScreen> screen_;
@@ -487,16 +511,7 @@ TEST_F(UsernameOnTheFloorTest, AFreeGitHubHandleIsTheFloorNameWithoutANameStep) 
 TEST_F(UsernameOnTheFloorTest, TheFloorsSuggestionVerdictsAndClaim) {
     signInWithGitHub(true);
     EXPECT_FALSE(identity_->name().has_value());
-    screen_ = window.show(new UsernameScreen(UsernameScreen::Services::over(
-                              wiring->client(), *identity_, [] { return signedOut(); })),
-                          1000, 900);
-    UsernameScreen* screen = screen_;
-    ASSERT_TRUE(processEventsUntil([&] { return !screen->suggesting(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("username-intro"))->text(),
-              QStringLiteral("Your GitHub handle is taken on the floor or isn't a valid name, so "
-                             "choose another for the floor and the leaderboards. It can't be "
-                             "changed later."))
-        << "the GitHub account's own intro";
+    UsernameScreen* screen = openSettled();
     EXPECT_FALSE(screen->field()->text().isEmpty());
     EXPECT_NE(screen->field()->text(), QStringLiteral("ann")) << "a free name is suggested";
     EXPECT_EQ(screen->status(), UsernameStatus::available);
@@ -518,6 +533,88 @@ TEST_F(UsernameOnTheFloorTest, TheFloorsSuggestionVerdictsAndClaim) {
     ASSERT_TRUE(
         processEventsUntil([&] { return identity_->name().has_value(); }, std::chrono::seconds(5)));
     EXPECT_EQ(identity_->name(), QStringLiteral("floor_ace"));
+}
+
+// Why a GitHub account's handle is not its floor name, and the free name made from it.
+struct HandleCase {
+    const char* name;  // of the test
+    const char* handle;
+    bool takenByAnother;
+    UsernameStatus verdict;
+    QString intro;
+    QString proposal;
+};
+
+void PrintTo(const HandleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GitHubHandleOnTheFloorTest : public UsernameOnTheFloorTest,
+                                   public ::testing::WithParamInterface<HandleCase> {
+  protected:
+    GitHubHandleOnTheFloorTest() : UsernameOnTheFloorTest(QString::fromUtf8(GetParam().handle)) {}
+};
+
+const QString kInvalidIntro = QStringLiteral(
+    "Your GitHub handle isn't a valid name on the floor, so choose another for the floor and the "
+    "leaderboards. It can't be changed later.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Handles, GitHubHandleOnTheFloorTest,
+    ::testing::Values(
+        HandleCase{"Taken", "ann", true, UsernameStatus::taken,
+                   QStringLiteral("Your GitHub handle is taken on the floor, so choose another "
+                                  "for the floor and the leaderboards. It can't be changed later."),
+                   QStringLiteral("ann1")},
+        HandleCase{"TooShort", "ab", false, UsernameStatus::invalid,
+                   kInvalidIntro + QString::fromUtf16(u"\n3\u201320 letters, digits, - or _, "
+                                                      u"starting with a letter or digit."),
+                   QStringLiteral("ab_trader")},
+        HandleCase{"Reserved", "admin", false, UsernameStatus::reserved,
+                   kInvalidIntro + QStringLiteral("\nThat name is reserved."),
+                   QStringLiteral("admin1")},
+        HandleCase{"WithSpacesAndTooLong", "Rosa Luxemburg-Kowalczyk", false,
+                   UsernameStatus::invalid,
+                   kInvalidIntro + QString::fromUtf16(u"\n3\u201320 letters, digits, - or _, "
+                                                      u"starting with a letter or digit."),
+                   QStringLiteral("rosa_luxemburg")}),
+    [](const ::testing::TestParamInfo<HandleCase>& info) { return std::string(info.param.name); });
+
+TEST_P(GitHubHandleOnTheFloorTest, TheNameStepSaysWhyAndProposesAFreeNameFromTheHandle) {
+    const HandleCase& c = GetParam();
+    signInWithGitHub(c.takenByAnother);
+    ASSERT_FALSE(identity_->name().has_value()) << "the handle is no floor name";
+    UsernameScreen* screen = openSettled();
+    EXPECT_EQ(screen->handleVerdict(), c.verdict);
+    EXPECT_EQ(intro(), c.intro);
+    EXPECT_EQ(screen->field()->text(), c.proposal);
+    EXPECT_EQ(screen->statusLine()->text()->text(), QStringLiteral("Available"));
+    QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return identity_->name().has_value(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(identity_->name(), c.proposal) << "the proposal is free to claim";
+}
+
+TEST_F(UsernameScreenTest, OnlyAGitHubAccountWithAnAnsweredVerdictIsToldWhy) {
+    const QString plain =
+        QStringLiteral("Your name on the floor and the leaderboards. It can't be changed later.");
+    UsernameScreen* screen = open();
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    EXPECT_EQ(requestsTo("checkGitHubHandle"), 0) << "a Google account has no handle";
+    EXPECT_EQ(screen->introText(), plain);
+    delete screen;
+
+    who.github = true;
+    pm::test::runTask(identity.ensureLoaded());
+    remote.server.route("/rpc/username/checkGitHubHandle",
+                        HttpReply::withStatus(500, "Internal Server Error"));
+    screen = open();
+    ASSERT_TRUE(
+        settle([&] { return requestsTo("checkGitHubHandle") == 1 && !screen->suggesting(); }));
+    drainEvents();
+    EXPECT_FALSE(screen->handleVerdict().has_value());
+    EXPECT_EQ(screen->introText(), plain) << "no answer, no reason";
+    EXPECT_TRUE(screen->canContinue()) << "the name step works the same";
 }
 
 }  // namespace
