@@ -43,6 +43,12 @@ TEST_F(FloorBotRules, SkipIfAndAPickThatWaitsUntilAPrintMakesItsEntryHold) {
     ASSERT_TRUE(rct);
     EXPECT_EQ(rct->state, QStringLiteral("skipped"));
     EXPECT_EQ(rct->reason->kind, QStringLiteral("skipIf"));
+    // The rule that held, with its sides as the check saw them, for the views to say why.
+    EXPECT_EQ(rct->reason->expression, QStringLiteral("close < 100"));
+    EXPECT_EQ(rct->reason->holds, true);
+    EXPECT_EQ(rct->reason->op, QStringLiteral("<"));
+    EXPECT_EQ(rct->reason->left, 98.0);
+    EXPECT_EQ(rct->reason->right, 100.0);
     for (const QString symbol : {"LNX", "VSC"}) {
         const auto p = pick(symbol);
         ASSERT_TRUE(p) << symbol.toStdString();
@@ -61,6 +67,10 @@ TEST_F(FloorBotRules, SkipIfAndAPickThatWaitsUntilAPrintMakesItsEntryHold) {
     EXPECT_EQ(outcome["waiting"][1]["symbol"], "VSC");
     EXPECT_EQ(outcome["waiting"][0]["reason"]["kind"], "enterOnlyIf");
     EXPECT_EQ(outcome["waiting"][0]["reason"]["right"], 103.5);
+    ASSERT_EQ(outcome["skipped"].size(), 1u);
+    EXPECT_EQ(outcome["skipped"][0]["symbol"], "RCT");
+    EXPECT_EQ(outcome["skipped"][0]["reason"]["kind"], "skipIf");
+    EXPECT_EQ(outcome["skipped"][0]["reason"]["left"], 98.0);
     EXPECT_TRUE(outcome["buys"].empty());
 
     // A print at 104 in the 10:10 bar: when that 5-minute bar closes, LNX enters.

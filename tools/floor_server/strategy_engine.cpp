@@ -631,7 +631,11 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
                 reason["rebalances"] = bot.waitLeft[symbol];
             }
             if (*c.skip == u"skipIf") {
-                reason["expression"] = text(skipLine->text);
+                // The rule that held, with its two sides as the check saw them.
+                reason = conditionReason(QStringLiteral("skipIf"), symbol, *skipLine);
+            }
+            if (*c.skip == u"noScore") {
+                reason["expression"] = text(s.score.text);
             }
             picks.push_back(TraderBot::Pick{.symbol = symbol,
                                             .state = "skipped",

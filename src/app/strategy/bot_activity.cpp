@@ -127,6 +127,22 @@ QString conditionText(const i18n::Translations& texts, const i18n::Fmt& fmt,
     return activity.isNow({.left = left, .op = op, .target = target, .value = value});
 }
 
+// The keywords of the rules that leave a contract out, as the strategy language spells them in
+// every language.
+constexpr QStringView kSkipIfKeyword = u"skip if";
+constexpr QStringView kScoreKeyword = u"score";
+
+// A contract left out by a skip if: the rule held (that is why it was left out), so it reads
+// as the condition now.
+QString skipRuleText(const i18n::Translations& texts, const i18n::Fmt& fmt,
+                     const api::StrategyPickReasonWire& reason, int decimals) {
+    api::StrategyPickReasonWire held = reason;
+    held.holds = true;
+    if (held.expression.value_or(QString()).trimmed().isEmpty())
+        held.expression = kSkipIfKeyword.toString();
+    return conditionText(texts, fmt, held, decimals, ReasonUse::now);
+}
+
 QString refusedText(const i18n::Translations& texts, const std::optional<QString>& code) {
     const auto& activity = texts.strategy.activity;
     if (code == u"insufficientMargin")
@@ -250,6 +266,13 @@ std::optional<QString> reasonText(const i18n::Translations& texts, const i18n::F
                            : activity.exitAfter();
     if (kind == u"rebalance")
         return activity.sellingAtRebalance();
+    if (kind == u"skipIf")
+        return skipRuleText(texts, fmt, reason, decimals);
+    if (kind == u"noScore") {
+        const QString score = reason.expression.value_or(QString()).trimmed();
+        return activity.noValue(
+            {.left = score.isEmpty() ? kScoreKeyword.toString() : shortExpression(score)});
+    }
     return std::nullopt;
 }
 

@@ -68,7 +68,9 @@ QString rebalanceNowLabel(const i18n::Translations& texts, const BotVersions& ve
 enum class ReasonUse { enter, exit, now };
 
 // The sentence of a reason, or none for a kind this version doesn't know. `decimals` are the
-// contract's price decimals; `nowMs` tells today from other days (the present when none).
+// contract's price decimals; `nowMs` tells today from other days (the present when none). A
+// contract that a skip if left out reads as that rule now ("volume is 500, below 1000"), one
+// without a score as its score having no value yet.
 std::optional<QString> reasonText(const i18n::Translations& texts, const i18n::Fmt& fmt,
                                   const api::StrategyPickReasonWire& reason,
                                   std::optional<std::int64_t> nowMs, int decimals,

@@ -163,6 +163,19 @@ TEST_F(BotActivity, ReasonsOfEachKind) {
     today.atMs = now + 3 * 60 * kMinute;
     api::StrategyPickReasonWire tomorrow = reason("exitAfter");
     tomorrow.atMs = now + 24 * 60 * kMinute;
+    // What the floor's rebalance records of a contract that a skip if left out.
+    api::StrategyPickReasonWire skipRule = reason("skipIf");
+    skipRule.expression = QStringLiteral("volume < 1000");
+    skipRule.leftText = QStringLiteral("volume");
+    skipRule.op = QStringLiteral("<");
+    skipRule.rightText = QStringLiteral("1000");
+    skipRule.left = 500.0;
+    skipRule.right = 1000.0;
+    skipRule.holds = true;
+    api::StrategyPickReasonWire skipPlain = reason("skipIf");
+    skipPlain.expression = QStringLiteral("ta.rsi(close, 14) > 70 and volume > 0");
+    api::StrategyPickReasonWire noScore = reason("noScore");
+    noScore.expression = QStringLiteral("ta.roc(close, 168)");
 
     struct Case {
         api::StrategyPickReasonWire reason;
@@ -181,6 +194,11 @@ TEST_F(BotActivity, ReasonsOfEachKind) {
         {tomorrow, ReasonUse::enter, "exits after " + localDayAndTime(*tomorrow.atMs)},
         {reason("exitAfter"), ReasonUse::enter, "held as long as exit after allows"},
         {reason("rebalance"), ReasonUse::enter, "the rebalance is selling it"},
+        {skipRule, ReasonUse::enter, "volume is 500, below 1,000"},
+        {skipPlain, ReasonUse::enter, "ta.rsi(close, 14) > 70 and volume > 0 holds"},
+        {reason("skipIf"), ReasonUse::enter, "skip if holds"},
+        {noScore, ReasonUse::enter, "ROC(168) has no value yet"},
+        {reason("noScore"), ReasonUse::enter, "score has no value yet"},
         {reason("noSuchKind"), ReasonUse::enter, std::nullopt},
     };
     for (const Case& c : cases)
@@ -201,18 +219,25 @@ TEST_F(BotActivity, TheLastRebalanceCardTellsWhatWaitsAndWhy) {
             "kind": "enterOnlyIf", "expression": "ta.rsi(close, 14) < 30",
             "leftText": "ta.rsi(close, 14)", "op": "<", "rightText": "30", "left": 55.25,
             "right": 30, "holds": false}}, 7], "skipped": [{"symbol": "FINE", "reason":
-            {"kind": "trader"}}, {"symbol": "NEW", "reason": {"kind": "somethingNew"}}]}})json"),
+            {"kind": "trader"}}, {"symbol": "NEW", "reason": {"kind": "somethingNew"}},
+            {"symbol": "BTC", "reason": {"kind": "skipIf", "expression": "ta.rsi(close, 14) > 70",
+            "leftText": "ta.rsi(close, 14)", "op": ">", "rightText": "70", "left": 81.5,
+            "right": 70, "holds": true}}, {"symbol": "CPR", "reason": {"kind": "noScore",
+            "expression": "ta.roc(close, 168)"}}]}})json"),
         now);
     EXPECT_EQ(manual.caption, "Last rebalance " + localTime(now) + " · by hand");
     EXPECT_EQ(manual.sentence, "Rebalanced by hand: ranked 4 contracts, picked ABC, bought ABC")
         << "no waiting count on the card";
-    ASSERT_EQ(manual.lines.size(), 4u);
+    ASSERT_EQ(manual.lines.size(), 6u);
     EXPECT_EQ(manual.lines[0].text, "AAA waiting to enter");
     EXPECT_EQ(manual.lines[0].expression, "");
     EXPECT_EQ(manual.lines[1].text, "ABC waiting: RSI(14) is 55.25, needs below 30");
     EXPECT_EQ(manual.lines[1].expression, "ta.rsi(close, 14) < 30");
     EXPECT_EQ(manual.lines[2].text, "FINE skipped: you trade it yourself");
     EXPECT_EQ(manual.lines[3].text, "NEW skipped") << "a reason of an unknown kind";
+    EXPECT_EQ(manual.lines[4].text, "BTC skipped: RSI(14) is 81.5, above 70");
+    EXPECT_EQ(manual.lines[4].expression, "ta.rsi(close, 14) > 70");
+    EXPECT_EQ(manual.lines[5].text, "CPR skipped: ROC(168) has no value yet");
 
     const LastRebalanceText older =
         lastRebalanceText(texts, fmt, own.catalog,

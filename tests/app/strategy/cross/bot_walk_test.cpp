@@ -78,7 +78,7 @@ TEST_F(BotWalk, EnterHoldWaitSkipExitStopAndTheTradersOwn) {
     ASSERT_EQ(card.lines.size(), 3u);
     EXPECT_EQ(card.lines[0].text, "RST waiting: close is 101.5, needs above 102");
     EXPECT_EQ(card.lines[0].expression, "close > 102");
-    EXPECT_EQ(card.lines[1].text, "GOL skipped");
+    EXPECT_EQ(card.lines[1].text, "GOL skipped: close is 96, below 97") << "its skip if";
     EXPECT_EQ(card.lines[1].expression, "close < 97");
     EXPECT_EQ(card.lines[2].text, "RCT skipped: you trade it yourself");
     EXPECT_EQ(picks(), (QStringList{
@@ -86,7 +86,7 @@ TEST_F(BotWalk, EnterHoldWaitSkipExitStopAndTheTradersOwn) {
                            "VSC: held, close is 103, above 102; close is 103, exits below 100",
                            "PYC: held, close is 102.5, above 102; close is 102.5, exits below 100",
                            "RST: waiting to enter, close is 101.5, needs above 102",
-                           "GOL: skipped",
+                           "GOL: skipped, close is 96, below 97",
                            "RCT: skipped, you trade it yourself",
                        }));
     EXPECT_EQ(status().locked, (std::vector<QString>{"LNX", "PYC", "VSC"}));

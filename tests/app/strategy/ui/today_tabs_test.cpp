@@ -185,5 +185,38 @@ TEST_F(TodayOnTheFloor, TodayAndTradesAfterALiveRebalance) {
     EXPECT_FALSE(today->picksSlot()->isVisible()) << "stopped";
 }
 
+TEST_F(TodayOnTheFloor, EverySkippedContractReadsWithItsReason) {
+    // RCT closed at 98 at 09:00: the skip if leaves it out of the 10:00 rebalance.
+    controller->edit(
+        QStringLiteral("strategy \"Momentum\"\nuniverse LNX, RST, VSC, RCT\n"
+                       "cap 10000\nskip if close < 101\nscore close - close[1]\n"
+                       "pick top 2\nrebalance hourly\n"));
+    test::runTask(controller->save(QString()));
+    test::runTask(controller->start());
+    auto* today = new TodayTab(*controller, {}, window.get());
+    today->resize(900, 600);
+    window->show();
+    advanceBoth(test::kTenMs + 1000);
+    test::runTask(controller->refresh());
+    pm::test::settle();
+
+    auto* last = today->lastRebalanceSlot()->findChild<LastRebalanceCard*>();
+    ASSERT_NE(last, nullptr);
+    QStringList lines;
+    for (const QLabel* line : last->lines())
+        lines << line->text();
+    EXPECT_EQ(lines, QStringList{"RCT skipped: close is 98, below 101"});
+    EXPECT_EQ(last->lines().front()->toolTip(), terminal::plainToolTip("close < 101"));
+
+    auto* picks = today->picksSlot()->findChild<BotPickList*>();
+    ASSERT_NE(picks, nullptr);
+    QStringList sentences;
+    for (std::size_t i = 0; i < picks->rowCount(); ++i)
+        sentences << picks->rowSentence(i);
+    EXPECT_TRUE(sentences.contains("skipped, close is 98, below 101"))
+        << sentences.join(" | ").toStdString();
+    EXPECT_FALSE(sentences.contains("skipped")) << "no skipped pick without its reason";
+}
+
 }  // namespace today_tabs_test
 }  // namespace pm::app::strategy
