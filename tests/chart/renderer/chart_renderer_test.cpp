@@ -3,7 +3,10 @@
 #include <array>
 #include <stdexcept>
 
+#include <QDateTime>
+
 #include "chart/renderer/chart_renderer.h"
+#include "chart/renderer/grid_painter.h"
 #include "chart/scale_pill.h"
 #include "render_support.h"
 #include "support/log_capture.h"
@@ -344,4 +347,101 @@ TEST(ChartRenderer, MissingValuesLeaveAGap) {
     const double x31 = barX(c, geometry.plot.right(), 31);
     const double y31 = pane.valueToY((bars->open(31) + bars->close(31)) / 2);
     EXPECT_EQ(image.pixel(int(x31), int(y31)), QColor::fromRgba(c.theme()->downBody).rgba());
+}
+
+// Two minutes of a floor's downtime leave no bars for them: the bars before and after stand
+// side by side, the crosshair names each bar's own minute, and the time axis puts the mark of
+// a missing minute between those two bars, in proportion to its time.
+TEST(ChartRenderer, ADowntimeHasNoBarsAndTheAxisAndCrosshairAgreeOnTheTimes) {
+    TestChart chart(0);
+    ChartController& c = chart.controller;
+    c.setDisplayTime(ChartDisplayTime::utc());
+    c.setInterval(pm::market::Timeframe{pm::market::IntervalUnit::minute, 1});
+    const std::int64_t start =
+        QDateTime(QDate(2026, 1, 5), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    auto bars = std::make_shared<pm::market::BarSeries>();
+    for (int minute = 0; minute <= 50; ++minute) {
+        if (minute == 34 || minute == 35) {
+            continue;  // the floor was down
+        }
+        const double open = 100 + (minute % 2);
+        bars->append(start + minute * kMinute,
+                     {.open = open, .high = 102, .low = 99, .close = 201 - open, .volume = 1});
+    }
+    c.setSeries(bars);
+    const PlotGeometry geometry(QSizeF(kSize), *c.theme());
+    const double plotRight = geometry.plot.right();
+    // 20 px a bar: a time mark every five minutes, the first one that falls in the downtime.
+    c.zoomAt(plotRight, plotRight, 20 / c.viewport().barWidth);
+    ASSERT_DOUBLE_EQ(c.viewport().barWidth, 20);
+    ChartRenderer r(c);
+    const QImage image = render(r, kSize);
+    const int before = *bars->indexAtOrBefore(start + 33 * kMinute);
+    const int after = before + 1;
+    ASSERT_EQ(bars->timeMs(after), start + 36 * kMinute);
+
+    // Side by side: a body at each, and between them only the gap any two neighbours have.
+    const PaneGeometry pane = r.paneLayout(geometry).front();
+    const int bodyY = int(pane.valueToY(100.5));
+    const auto isBody = [&](QRgb p) {
+        return p == QColor::fromRgba(c.theme()->upBody).rgba() ||
+               p == QColor::fromRgba(c.theme()->downBody).rgba();
+    };
+    EXPECT_TRUE(isBody(image.pixel(int(barX(c, plotRight, before)), bodyY)));
+    EXPECT_TRUE(isBody(image.pixel(int(barX(c, plotRight, after)), bodyY)));
+    EXPECT_DOUBLE_EQ(barX(c, plotRight, after) - barX(c, plotRight, before), 20);
+    for (const int left : {before - 1, before}) {
+        EXPECT_FALSE(isBody(image.pixel(int(barX(c, plotRight, left) + 10), bodyY))) << left;
+    }
+
+    // The axis as it was painted: a mark on a bar carries that bar's minute, the crosshair's
+    // time there; a mark between two bars a minute between theirs.
+    const RenderFrame& frame = r.frame();
+    const GridPainting::TimeAxis axis{.bars = *frame.bars,
+                                      .first = frame.first,
+                                      .last = frame.last,
+                                      .barWidth = frame.viewport.barWidth,
+                                      .rightEdge = frame.viewport.rightEdge,
+                                      .plotLeft = geometry.plot.left(),
+                                      .plotRight = plotRight,
+                                      .type = frame.style->type,
+                                      .interval = frame.interval,
+                                      .displayTime = frame.displayTime};
+    const auto marks = GridPainting::timeAxisMarks(axis, r.labels(), *c.theme());
+    ASSERT_GE(marks.size(), 3u);
+    const auto timeOf = [&](const QString& label) {
+        const QTime clock = QTime::fromString(label, QStringLiteral("HH:mm"));
+        return start + (clock.hour() - 10) * 60 * kMinute + clock.minute() * kMinute;
+    };
+    const GridPainting::LaidMark* inGap = nullptr;
+    for (const GridPainting::LaidMark& mark : marks) {
+        const double idx = frame.viewport.rightEdge - (plotRight - mark.x) / 20;
+        const int bar = int(std::floor(idx + 1e-9));
+        if (std::abs(idx - bar) < 1e-9) {
+            EXPECT_EQ(r.crosshairTimeLabel(bars->timeMs(bar)), "Mon 5 Jan '26   " + mark.label);
+            continue;
+        }
+        EXPECT_LT(bars->timeMs(bar), timeOf(mark.label)) << mark.label.toStdString();
+        EXPECT_LT(timeOf(mark.label), bars->timeMs(bar + 1)) << mark.label.toStdString();
+        if (bar == before) {
+            inGap = &mark;
+        }
+    }
+    ASSERT_NE(inGap, nullptr) << "a mark of the downtime";
+    EXPECT_EQ(inGap->label, "10:35");
+    EXPECT_NEAR(inGap->x, barX(c, plotRight, before) + 20.0 * 2 / 3, 1e-9);
+    // Its grid line runs down the plot, between the two bars.
+    const QRgb grid = gridOnWhite(c);
+    const auto gridPixels = [&](int x) {
+        int count = 0;
+        for (int y = int(geometry.plot.top()); y < int(geometry.plot.bottom()); ++y) {
+            count += image.pixel(x, y) == grid;
+        }
+        return count;
+    };
+    const int lineX = int(std::lround(inGap->x));
+    EXPECT_GT(gridPixels(lineX), int(geometry.plot.height() / 2));
+    EXPECT_LT(gridPixels(lineX + 3), int(geometry.plot.height() / 4));
+    EXPECT_EQ(r.crosshairTimeLabel(bars->timeMs(before)), "Mon 5 Jan '26   10:33");
+    EXPECT_EQ(r.crosshairTimeLabel(bars->timeMs(after)), "Mon 5 Jan '26   10:36");
 }
