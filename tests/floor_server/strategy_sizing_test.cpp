@@ -1,8 +1,9 @@
 // A pick's size: what the sizing formula gives, within the contract's position limit and its
 // weight's share of the margin the order check allows beside everything else in use; the same in
 // a backtest as on the floor for the same bars; a pick that cannot take one contract
-// skipped with its reason; and every starter of the floor and of the assistant trades at its
-// first rebalance on a fresh account of 100,000 ZLD.
+// skipped with its reason; and every starter of the floor and of the assistant gives each pick a
+// position at its first rebalance on a fresh account of 100,000 ZLD, none that its own exit rules
+// sell at the next check.
 #include "strategy_bot_fixture.h"
 
 #include <QDir>
@@ -22,7 +23,6 @@
 
 using namespace pm;
 using namespace pm::api;
-using pm::test::kHourMs;
 using pm::test::kTenMs;
 using pm::test::runTask;
 
@@ -287,48 +287,87 @@ class FloorStarters : public test::FloorTest {
           }()) {}
 };
 
-// Each on its own fresh account: saved, started and rebalanced by hand at once, it holds
-// positions tagged as the bot's, each within its contract's limit, their margin within the
-// account's equity, and no order of it was refused. "Slow momentum" also at its first scheduled
-// rebalance, 00:00 UTC.
-TEST_F(FloorStarters, EveryStarterTradesAtItsFirstRebalanceOnAFreshAccount) {
+// Every starter on its own fresh account, all started half a minute before midnight; each one's
+// first scheduled rebalance falls within the Monday's first six minutes. There every pick gets
+// a position, tagged as the bot's, within its contract's limit and the margin within the equity,
+// and no order is refused; what it bought is nothing its own exit rules sell, as the rebalance's
+// minute sees them; and at the next check none of it goes by an exit rule (no bar of the rules'
+// timeframes closed in between, so no price can have moved across one).
+TEST_F(FloorStarters, EachPickGetsAPositionThatItsOwnExitRulesKeepPastTheNextCheck) {
     const auto list = starters();
     ASSERT_GE(list.size(), 7u);
-    int n = 0;
-    for (const auto& [name, text] : list) {
-        SCOPED_TRACE(name.toStdString());
-        test::OtherTrader trader(server, QStringLiteral("starter%1").arg(n++));
-        const bool scheduled = name.contains(u"slow-momentum") && name.contains(u"top 2");
-        runTask(trader.client.strategy.save(
-            StrategySaveRequest{.text = text, .note = std::nullopt, .applyNow = false}));
-        runTask(trader.client.strategy.start());
-        if (scheduled) {
-            step(31 * 1000 / static_cast<int>(floor::FloorMarket::kStepMs));
-        } else {
-            runTask(trader.client.strategy.rebalanceNow());
+    std::vector<std::unique_ptr<test::OtherTrader>> traders;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        traders.push_back(
+            std::make_unique<test::OtherTrader>(server, QStringLiteral("starter%1").arg(i)));
+        runTask(traders[i]->client.strategy.save(
+            StrategySaveRequest{.text = list[i].second, .note = std::nullopt, .applyNow = false}));
+        runTask(traders[i]->client.strategy.start());
+    }
+    std::vector<std::optional<std::int64_t>> rebalancedAt(list.size());
+    std::vector<bool> checkedAfter(list.size(), false);
+    const auto atRebalance = [&](std::size_t i, const floor::TraderBot& bot) {
+        std::optional<core::Json> outcome;
+        for (const StrategyEventWire& e : bot.events) {
+            EXPECT_NE(e.kind, QStringLiteral("refusal")) << e.detail.toStdString();
+            if (e.kind == u"rebalance") {
+                outcome = core::parseJson(e.detail)["outcome"];
+            }
         }
-        const floor::TraderBot& bot = server.state().strategy.bot(trader.id);
-        ASSERT_TRUE(bot.lastRebalanceMs) << "no rebalance";
-        if (scheduled) {
-            EXPECT_EQ(*bot.lastRebalanceMs % (24 * kHourMs), 0);
-        }
-        const AccountStateWire account = server.state().accounts.state(trader.id);
+        ASSERT_TRUE(outcome);
+        std::map<QString, double> held;
         double margin = 0;
-        int held = 0;
-        for (const PositionWire& p : account.positions) {
+        for (const PositionWire& p : server.state().accounts.state(traders[i]->id).positions) {
             const ContractWire& contract = server.state().catalog.find(p.symbol)->wire;
             EXPECT_EQ(p.tag, QStringLiteral("strategy:v1")) << p.symbol.toStdString();
-            EXPECT_GE(std::abs(p.netQty), 1.0);
             EXPECT_LE(std::abs(p.netQty), contract.positionLimit) << p.symbol.toStdString();
             margin += std::abs(p.netQty) * contract.initialMargin;
-            ++held;
+            held[p.symbol] = p.netQty;
         }
-        EXPECT_GE(held, 1) << "nothing filled";
-        EXPECT_LE(margin, server.state().accounts.equityOf(trader.id));
-        for (const StrategyEventWire& e : bot.events) {
-            EXPECT_NE(e.kind.toStdString(), "refusal") << e.detail.toStdString();
+        EXPECT_LE(margin, server.state().accounts.equityOf(traders[i]->id));
+        EXPECT_FALSE((*outcome)["picks"].empty()) << "nothing picked";
+        for (const auto& picked : (*outcome)["picks"]) {
+            const QString symbol = QString::fromStdString(picked.get<std::string>());
+            const auto pick = std::find_if(bot.picks.begin(), bot.picks.end(),
+                                           [&](const auto& p) { return p.symbol == symbol; });
+            ASSERT_NE(pick, bot.picks.end()) << picked;
+            EXPECT_EQ(pick->state.toStdString(), "held")
+                << picked << " " << (pick->reason ? core::writeJson(*pick->reason) : "");
+            EXPECT_GE(pick->units.value_or(0), 1.0) << picked;
+            EXPECT_EQ(held[symbol], pick->units.value_or(0)) << picked;
+            for (const core::Json& exit : pick->exits) {
+                if (exit.value("kind", std::string()) == "exitIf") {
+                    EXPECT_FALSE(exit.value("holds", true)) << picked << " " << exit;
+                }
+            }
         }
-        runTask(trader.client.strategy.stop(StrategyStopRequest{.closePositions = true}));
+    };
+    const std::int64_t endMs = kBeforeMidnightMs + 30'000 + 7 * 60'000;
+    while (server.clock().nowMilliseconds() < endMs) {
+        step();
+        const std::int64_t now = server.clock().nowMilliseconds();
+        if (now % 60'000 != 0) {
+            continue;
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE(list[i].first.toStdString());
+            const floor::TraderBot& bot = server.state().strategy.bot(traders[i]->id);
+            if (!rebalancedAt[i] && bot.lastRebalanceMs) {
+                EXPECT_EQ(*bot.lastRebalanceMs, now) << "a scheduled rebalance";
+                rebalancedAt[i] = now;
+                atRebalance(i, bot);
+            } else if (rebalancedAt[i] && now == *rebalancedAt[i] + 60'000) {
+                checkedAfter[i] = true;
+                for (const StrategyEventWire& e : bot.events) {
+                    const core::Json detail = core::parseJson(e.detail);
+                    EXPECT_FALSE(e.kind == u"exit" && detail.value("reason", "") == "exitIf")
+                        << e.detail.toStdString();
+                }
+            }
+        }
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_TRUE(rebalancedAt[i] && checkedAfter[i]) << list[i].first.toStdString();
     }
 }
 
