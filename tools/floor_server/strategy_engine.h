@@ -86,8 +86,8 @@ struct SizeAsk {
 // its share pays for, never more than its formula or its limit gives, in whole contracts rounded
 // down. What a pick at its formula or limit leaves of its share goes to the others by their
 // weights, and so does the share of a pick that cannot pay for one contract (left at 0, the one
-// furthest from a contract first), so that a contract whose margin is cheap for its price takes
-// no more than its share and every pick whose share pays for a contract gets one.
+// furthest from a contract first), so that a cheap contract, whose flat margin is dear for its
+// price, takes no more than its share and every pick whose share pays for a contract gets one.
 std::vector<std::int64_t> fitSizes(const std::vector<SizeAsk>& asks, double room);
 
 // The share of the account's equity that a rebalance leaves out of the margin it shares among
