@@ -33,9 +33,11 @@ QString randomStrategy(std::mt19937_64& random, const std::vector<StrategyTempla
         return QString::fromLatin1(all[random() % all.size()]);
     };
     QStringList lines = templates[random() % templates.size()].text.split(u'\n');
-    bool stop = false, weight = false, kill = false, exitAfter = false;
+    bool stop = false, weight = false, kill = false, exitAfter = false, keep = false;
     for (QString& line : lines) {
-        if (line.startsWith(u"rebalance") && chance(0.6)) {
+        if (line.startsWith(u"universe")) {
+            line = QStringLiteral("universe all");  // the made-up contracts
+        } else if (line.startsWith(u"rebalance") && chance(0.6)) {
             line = pickOf({"rebalance hourly", "rebalance every 2h", "rebalance every 4h"});
         } else if (line.startsWith(u"pick") && chance(0.3)) {
             line = pickOf({"pick top 2, short bottom 1", "pick top 1, short bottom 2"});
@@ -50,6 +52,7 @@ QString randomStrategy(std::mt19937_64& random, const std::vector<StrategyTempla
         weight = weight || line.startsWith(u"weight");
         kill = kill || line.startsWith(u"kill");
         exitAfter = exitAfter || line.startsWith(u"exit after");
+        keep = keep || line.startsWith(u"keep");
     }
     if (!stop && chance(0.7)) {
         lines << pickOf({"stop 2 * ta.atr(14) on 1h", "stop 1.5", "stop 0.8"});
@@ -81,7 +84,7 @@ QString randomStrategy(std::mt19937_64& random, const std::vector<StrategyTempla
     if (!exitAfter && chance(0.25)) {
         lines << pickOf({"exit after 3 hours", "exit after 5 bars on 15m"});
     }
-    if (chance(0.25)) {
+    if (!keep && chance(0.25)) {
         lines << QStringLiteral("keep while rank <= 6");
     }
     if (chance(0.25)) {

@@ -73,16 +73,21 @@ inline bool isDistance(const std::optional<double>& distance) {
 double levelFrom(double entry, double offset, double tick);
 
 // One pick's size at a rebalance before the margin is shared out: what the sizing formula gives
-// (contracts), the most the contract's position limit leaves, and what one contract takes of
-// the margin room (its margin and its fee, as the order check counts them).
+// (contracts), the most the contract's position limit leaves, what one contract takes of the
+// margin room (its margin and its fee, as the order check counts them) and the pick's weight
+// (its share of the room is its weight over the picks' total).
 struct SizeAsk {
     double formula = 0;
     double limit = kMaxWhole;
     double cost = 0;
+    double weight = 1;
 };
-// The picks' sizes within `room`: each the formula's, held to its limit, and all of them scaled
-// by one factor (the largest that fits, at most 1) so that their total cost stays within the
-// room and the weights keep their proportions; whole contracts, rounded down.
+// The picks' sizes within `room`: the room is shared by the weights, and each pick takes what
+// its share pays for, never more than its formula or its limit gives, in whole contracts rounded
+// down. What a pick at its formula or limit leaves of its share goes to the others by their
+// weights, and so does the share of a pick that cannot pay for one contract (left at 0, the one
+// furthest from a contract first), so that a cheap contract, whose flat margin is dear for its
+// price, takes no more than its share and every pick whose share pays for a contract gets one.
 std::vector<std::int64_t> fitSizes(const std::vector<SizeAsk>& asks, double room);
 
 // The share of the account's equity that a rebalance leaves out of the margin it shares among
@@ -183,13 +188,15 @@ class StrategyEngine {
     struct Sized {
         std::int64_t qty = 0;
         std::optional<QString> refusal;  // "weight", "noStop", "noPrice", "noRoom"
+        double share = 0;                // of the picks' weights
     };
     // The contracts an order adding to the bot's position in `symbol` may take now, as the order
     // check allows them: within the position limit, and the margin of everything in use with
     // them within the account's equity less their fees.
     std::int64_t room(const QString& symbol) const;
     // The picks' sizes at a rebalance: the formula's, within their limits and, all of them
-    // together with everything else in use, within the margin (fitSizes). `resized` are the
+    // together with everything else in use, within the margin, shared by their weights
+    // (fitSizes). `resized` are the
     // held picks that take part (their margin in use is theirs to share again).
     std::map<QString, std::int64_t> fitted(const std::map<QString, Sized>& sized,
                                            const std::set<QString>& resized) const;

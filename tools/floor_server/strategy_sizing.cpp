@@ -1,5 +1,5 @@
 // How the bot sizes its picks: the formula of the strategy, then within the position limits and
-// the margin the order check allows.
+// the margin the order check allows, shared by the picks' weights.
 #include "floor_server/strategy_engine.h"
 
 #include <algorithm>
@@ -10,71 +10,86 @@ namespace pm::floor {
 StrategyEngine::Sized StrategyEngine::size(const QString& symbol, double share, double budget) {
     const std::optional<double> price = broker_.price(symbol);
     if (!price || *price <= 0) {
-        return Sized{0, QStringLiteral("noPrice")};
+        return Sized{0, QStringLiteral("noPrice"), share};
     }
     double contracts = 0;
     if (const std::optional<double> risk = strategy_.settings.sizeRiskPercent) {
         const std::optional<double> distance =
             strategy_.strategy.stop ? lineValue(symbol, *strategy_.strategy.stop) : std::nullopt;
         if (!isDistance(distance)) {
-            return Sized{0, QStringLiteral("noStop")};
+            return Sized{0, QStringLiteral("noStop"), share};
         }
         contracts = *risk / 100 * broker_.equity() / *distance;
     } else {
         contracts = budget * share / *price;
     }
     if (!(contracts >= 1)) {
-        return Sized{0, QStringLiteral("noRoom")};  // not one contract, or no number at all
+        return Sized{0, QStringLiteral("noRoom"), share};  // not one contract, or no number at all
     }
     // A size past any count (a huge cap, a tiny stop distance) is clamped, not overflowed; the
     // position limit then holds it (fitted).
     return Sized{static_cast<std::int64_t>(std::floor(std::min(contracts, kMaxWhole))),
-                 std::nullopt};
+                 std::nullopt, share};
 }
 
 std::vector<std::int64_t> fitSizes(const std::vector<SizeAsk>& asks, double room) {
-    // Each ask at factor k costs cost * min(limit, k * formula): the total rises with k, bending
-    // where an ask meets its limit (at limit / formula). The factor is the largest at most 1
-    // whose total fits the room.
-    const auto capOf = [](const SizeAsk& a) {
-        return std::max(0.0, std::min(a.formula, std::floor(a.limit)));
-    };
-    const auto costAt = [&](double k) {
-        double total = 0;
-        for (const SizeAsk& a : asks) {
-            total += a.cost * std::min(capOf(a), k * std::max(0.0, a.formula));
+    const std::size_t n = asks.size();
+    std::vector<std::int64_t> sizes(n, 0);
+    std::vector<double> caps(n, 0);    // the most each may take: its formula within its limit
+    std::vector<std::size_t> sharing;  // the picks still sharing the room
+    for (std::size_t i = 0; i < n; ++i) {
+        const SizeAsk& a = asks[i];
+        const double cap = std::min(a.formula, std::floor(a.limit));
+        caps[i] = cap >= 1 ? std::floor(std::min(cap, kMaxWhole)) : 0;  // NaN reads 0 too
+        if (caps[i] < 1 || !(a.weight > 0) || !std::isfinite(a.weight)) {
+            continue;
         }
-        return total;
-    };
-    double factor = 1;
-    if (costAt(1) > room) {
-        std::vector<double> bends{0};
-        for (const SizeAsk& a : asks) {
-            if (a.formula > 0 && capOf(a) < a.formula) {
-                bends.push_back(capOf(a) / a.formula);
-            }
-        }
-        bends.push_back(1);
-        std::sort(bends.begin(), bends.end());
-        factor = 0;
-        if (room > 0) {
-            // The stretch between two bends where the total passes the room is straight.
-            for (std::size_t i = 1; i < bends.size(); ++i) {
-                const double low = bends[i - 1], high = bends[i];
-                const double atLow = costAt(low), atHigh = costAt(high);
-                if (atHigh >= room) {
-                    factor = atHigh > atLow ? low + (room - atLow) / (atHigh - atLow) * (high - low)
-                                            : low;
-                    break;
-                }
-            }
+        if (a.cost > 0) {
+            sharing.push_back(i);
+        } else {
+            sizes[i] = static_cast<std::int64_t>(caps[i]);  // it takes none of the room
         }
     }
-    std::vector<std::int64_t> sizes;
-    sizes.reserve(asks.size());
-    for (const SizeAsk& a : asks) {
-        const double size = std::min(capOf(a), factor * std::max(0.0, a.formula));
-        sizes.push_back(static_cast<std::int64_t>(std::floor(std::min(size, kMaxWhole))));
+    double left = std::max(0.0, room);
+    while (!sharing.empty()) {
+        double total = 0;
+        for (const std::size_t i : sharing) {
+            total += asks[i].weight;
+        }
+        const auto shareOf = [&](std::size_t i) { return left * asks[i].weight / total; };
+        // Those whose share pays for all they may take take it; the rest of their shares goes
+        // to the others, whose shares only grow by it.
+        std::vector<std::size_t> next;
+        double taken = 0;
+        for (const std::size_t i : sharing) {
+            if (caps[i] * asks[i].cost <= shareOf(i)) {
+                sizes[i] = static_cast<std::int64_t>(caps[i]);
+                taken += caps[i] * asks[i].cost;
+            } else {
+                next.push_back(i);
+            }
+        }
+        if (next.size() < sharing.size()) {
+            left = std::max(0.0, left - taken);
+            sharing = std::move(next);
+            continue;
+        }
+        // A pick whose share pays for no contract is left out, the one furthest from one first:
+        // its share may lift the others to theirs.
+        const auto furthest =
+            std::min_element(sharing.begin(), sharing.end(), [&](std::size_t x, std::size_t y) {
+                return shareOf(x) / asks[x].cost < shareOf(y) / asks[y].cost;
+            });
+        if (shareOf(*furthest) < asks[*furthest].cost) {
+            sharing.erase(furthest);
+            continue;
+        }
+        // Every one left takes what its share pays for, rounded down.
+        for (const std::size_t i : sharing) {
+            sizes[i] =
+                static_cast<std::int64_t>(std::min(caps[i], std::floor(shareOf(i) / asks[i].cost)));
+        }
+        break;
     }
     return sizes;
 }
@@ -115,7 +130,8 @@ std::map<QString, std::int64_t> StrategyEngine::fitted(const std::map<QString, S
         asks.push_back(
             SizeAsk{.formula = static_cast<double>(s.qty),
                     .limit = terms->limit > 0 ? static_cast<double>(terms->limit) : kMaxWhole,
-                    .cost = terms->margin + terms->fee});
+                    .cost = terms->margin + terms->fee,
+                    .weight = s.share});
     }
     const std::vector<std::int64_t> sizes = fitSizes(asks, room);
     std::map<QString, std::int64_t> out;

@@ -120,7 +120,7 @@ const Indicator kIndicators[] = {
     {"\\bsma\\b|moving average", "input length = 50 (5..500)",
      "(close - ta.sma(close, length)) / ta.sma(close, length)"},
     {"volatility|\\bstdev\\b|standard deviation", "input lookback = 168 (24..720)",
-     "ta.stdev(ta.change(close, 1), lookback)"},
+     "ta.stdev(ta.roc(close, 1), lookback)"},
 };
 
 }  // namespace
