@@ -597,7 +597,8 @@ QStringList linesOnlyIn(const QString& text, const QString& other) {
 TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
     const struct {
         QString ask;
-        QString from, to;  // the line that changes (none: added), and what it becomes
+        QString from, to;  // the line that changes (none: added), and what it becomes (none:
+                           // removed)
         QString named;     // how the reply names the change
     } cases[] = {
         {"Keep everything else, but change the stop to 2 ATR instead of 3",
@@ -627,6 +628,19 @@ TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
         {"Rename it to \"Crypto pair\"", "strategy \"Trend three\"", "strategy \"Crypto pair\"",
          "name \"Trend three\" → \"Crypto pair\""},
         {"Set the cap to 5000", "", "cap 5000", "added cap 5000"},
+        // A study's length that is an input's name sets that input; a number named sets that
+        // number, the rest of its line (its comment too) as written.
+        {"Change the ROC lookback in the score to 120", "input lookback = 240 (72..720)",
+         "input lookback = 120 (72..720)", "input lookback 240 (72..720) → 120 (72..720)"},
+        {"Change the 14 in the stop to 20", "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 3 * ta.atr(20) on 1d # wide on purpose",
+         "stop 3 * ta.atr(14) on 1d → 3 * ta.atr(20) on 1d"},
+        {"Rank by the lowest score", "score ta.roc(close, lookback)",
+         "score ta.roc(close, lookback) ascending",
+         "score ta.roc(close, lookback) → score ta.roc(close, lookback) ascending"},
+        {"Use RSI for the score", "score ta.roc(close, lookback)", "score ta.rsi(close, 14)",
+         "score ta.roc(close, lookback) → score ta.rsi(close, 14)"},
+        {"Remove the target", "target 6 * ta.atr(14) on 1d", "", "removed target 6 × ATR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ask.toStdString());
@@ -637,8 +651,10 @@ TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
         EXPECT_EQ(linesOnlyIn(kCurrent, block),
                   c.from.isEmpty() ? QStringList{} : QStringList{c.from})
             << talk.reply.toStdString();
-        EXPECT_EQ(linesOnlyIn(block, kCurrent), QStringList{c.to}) << talk.reply.toStdString();
-        EXPECT_EQ(block.count(u'\n'), kCurrent.count(u'\n') + (c.from.isEmpty() ? 1 : 0))
+        EXPECT_EQ(linesOnlyIn(block, kCurrent), c.to.isEmpty() ? QStringList{} : QStringList{c.to})
+            << talk.reply.toStdString();
+        EXPECT_EQ(block.count(u'\n'),
+                  kCurrent.count(u'\n') + (c.from.isEmpty() ? 1 : 0) - (c.to.isEmpty() ? 1 : 0))
             << "every other line kept, the blank ones too";
         EXPECT_TRUE(talk.reply.startsWith(
             QStringLiteral("Changed: %1. Every other line is as it was. ").arg(c.named)))
@@ -647,6 +663,19 @@ TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
         ASSERT_EQ(talk.checkedTexts.size(), 1u);
         EXPECT_EQ(talk.checkedTexts[0].trimmed(), block.trimmed()) << "checked as changed";
     }
+    // Many changes in one ask: each named once, in the order of the text's lines, as the line by
+    // line comparison finds them.
+    const Conversation many = converse(
+        "Keep everything else, but change the stop from 3 ATR to 2 ATR instead, add `exit if "
+        "close < ta.sma(close, 20) on 1h`, trail after 2 atr by 1 atr with breakeven, hold 2, "
+        "remove the kill switch, rebalance every 4 hours, risk at most 1% and trade only Bitcoin",
+        floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
+    EXPECT_TRUE(many.reply.startsWith(
+        "Changed: universe crypto, indices → BTC; pick top 3 → top 2; weight equal → size risk 1% "
+        "per position; rebalance every 12h → every 4h; added exit if close < ta.sma(close, 20) on "
+        "1h; stop 3 × ATR → 2 × ATR; removed kill at drawdown 15%; added trail after 2 atr by 1 "
+        "atr, breakeven. Every other line is as it was. "))
+        << many.reply.toStdString();
 }
 
 // Words that name no line it can change, or ask for what is so already, get a reply that says
@@ -676,6 +705,36 @@ TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
     EXPECT_EQ(tighter.reply,
               "I changed nothing: you did not say what it should become (now: stop 3 × ATR). Say "
               "the new value, for example \"change the stop to 1.5 ATR\".");
+    // Words that name a line, a study or a number the strategy does not hold in that way: the
+    // reply says what it could not map and lists what it can change.
+    const struct {
+        QString ask, why;
+    } unmapped[] = {
+        {"Change the SMA length in the score to 50",
+         "(the score (score ta.roc(close, lookback)): it uses no SMA)"},
+        {"Change the 7 in the stop to 5", "(the stop (stop 3 * ta.atr(14) on 1d): it has no 7)"},
+        {"Change the skip rule to 30", "(it has no skip rule)"},
+        {"Change the 14 to 21",
+         "(14 stands in 2 lines (stop 3 * ta.atr(14) on 1d; target 6 * ta.atr(14) on 1d); say "
+         "which)"},
+        {"Change the EMA length to 10", "(no line uses EMA)"},
+    };
+    for (const auto& c : unmapped) {
+        SCOPED_TRACE(c.ask.toStdString());
+        const Conversation talk =
+            converse(c.ask, floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
+        EXPECT_EQ(namesOf(talk), (QStringList{"list_contracts"}));
+        EXPECT_TRUE(talk.reply.startsWith(
+            QStringLiteral("I could not tell which line of Trend three that changes %1, so I "
+                           "changed nothing. I can change any of its lines: the universe "
+                           "(universe crypto, indices), the input (input lookback = 240 "
+                           "(72..720)), the score (score ta.roc(close, lookback)), ")
+                .arg(c.why)))
+            << talk.reply.toStdString();
+        EXPECT_TRUE(talk.reply.contains("; or add a trail, a cap, for example \"change the "))
+            << talk.reply.toStdString();
+        EXPECT_FALSE(talk.reply.contains("```"));
+    }
 }
 
 // The strategy a change edits is the proposal the talk is on; once the trader saved or
@@ -695,6 +754,12 @@ TEST(Responder, AChangeEditsTheOpenProposalElseTheEditorsText) {
     const Conversation open =
         converse(ask, floorWith({1.0}), kAllTools, earlier, systemWithEditor(kCurrent), QString());
     EXPECT_EQ(blockOf(open.reply), expected.trimmed()) << open.reply.toStdString();
+    // The app shows it against the editor's text: the reply names the line the proposal had
+    // changed already too.
+    EXPECT_TRUE(open.reply.startsWith(
+        "Changed: pick top 3 → top 2. My last proposal's changes to your text stay: universe "
+        "crypto, indices → crypto. Every other line is as it was. "))
+        << open.reply.toStdString();
     expected = kCurrent;
     expected.replace("pick top 3", "pick top 2");
     for (const QString& note : {QStringLiteral("[The trader discarded your proposal.]"),

@@ -5,9 +5,13 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <set>
 
+#include "model_server/change_words.h"
+#include "model_server/line_editors.h"
 #include "model_server/request_words.h"
 #include "model_server/responder.h"
+#include "model_server/statement_numbers.h"
 #include "model_server/strategy_lines.h"
 
 namespace pm::models {
@@ -89,7 +93,8 @@ bool asksForChange(const QString& userText) {
             "\\b(change|make (?:it|the)|set(?!\\s+up\\b)|switch|replace|instead|edit|tweak|"
             "tighter|wider|looser|shorter|longer|"
             "modify|adjust|raise|lower|increase|decrease|reduce|rename|call it|remove|"
-            "drop|delete|add|tighten|widen|loosen)\\b"),
+            "drop|delete|add|tighten|widen|loosen|rather than)\\b|"
+            "^\\s*(?:please\\s+)?(?:use|rank|sort|skip|exit)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     // "Set up a basket bot", "switch to a new strategy": a new one, not a change.
     static const QRegularExpression another(
@@ -98,443 +103,436 @@ bool asksForChange(const QString& userText) {
     return change.match(userText).hasMatch() && !another.match(userText).hasMatch();
 }
 
+std::optional<QString> editorStrategy(const QJsonArray& messages) {
+    std::optional<QString> editor;
+    for (const QJsonValue& value : messages) {
+        const QJsonObject message = value.toObject();
+        if (message.value("role").toString() == u"system") {
+            editor = editorText(messageText(message));
+        }
+    }
+    return editor;
+}
+
 namespace {
 
-// What a request says once what it changes from is left out: "from 3 ATR to 2 ATR" asks for 2
-// ATR, "2 ATR instead of 3" and "rather than 3" too; "keep everything else" asks for nothing.
-QString askedFor(QString asked) {
-    static const QRegularExpression thousands(QStringLiteral("(\\d),(\\d{3})\\b"));
-    static const QRegularExpression rest(
-        QStringLiteral("\\b(?:keep|leave)\\s+(?:everything|all|the\\s+rest)(?:\\s+else)?"
-                       "(?:\\s+(?:the\\s+same|as\\s+(?:it\\s+)?is|alone))?"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression from(QStringLiteral("\\bfrom\\b[^,;.]*?\\bto\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression instead(
-        QStringLiteral("\\b(?:instead\\s+of|rather\\s+than)\\b[^,;.]*?(?=\\s+and\\b|[,;.]|$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    asked.replace(thousands, QStringLiteral("\\1\\2"));
-    asked.remove(rest);
-    asked.replace(from, QStringLiteral(" to "));
-    asked.remove(instead);
-    return asked;
-}
+// --- The lines a change names
 
-// Where the request speaks of a kind of line: from that mention to the next of another kind.
-struct Mention {
-    qsizetype start = 0, end = 0;
-    LineKind kind = LineKind::strategy;
-};
-
-const QString kCounts = QStringLiteral("\\d+|one|two|three|four|five|six|seven|eight|nine|ten");
-
-std::vector<std::pair<LineKind, QRegularExpression>> mentionPatterns() {
-    const auto re = [](const QString& pattern) {
-        return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
-    };
-    // The first pattern to claim a stretch of the words has it: a trailing stop is the trail's,
-    // "move the stop" the rule's, "2 lowest" the pick count's.
-    return {
-        {LineKind::trail, re(QStringLiteral("\\btrail(?:ing)?(?:\\s+stop)?s?\\b"))},
-        {LineKind::moveStop, re(QStringLiteral("\\bmove\\s+(?:the\\s+)?stop\\b"))},
-        {LineKind::exitAfter,
-         re(QStringLiteral("\\bexit\\s+after\\b|\\bhold\\s+(?:for|at\\s+most)\\b"))},
-        {LineKind::wait,
-         re(QStringLiteral(
-             "\\bafter\\s+(?:an\\s+)?exit\\s+wait\\b|\\bwait\\s+\\d+\\s+rebalances?\\b"))},
-        {LineKind::stop, re(QStringLiteral("\\bstop(?:[- ]loss)?s?\\b"))},
-        {LineKind::target,
-         re(QStringLiteral("\\b(?:profit\\s+)?targets?\\b|\\btake[- ]profits?\\b"))},
-        {LineKind::pick,
-         re(QStringLiteral(
-                "\\bpick(?:s|ed)?\\b|\\b(?:top|hold(?:s|ing)?)\\s+(?:%1)\\b|"
-                "\\b(?:%1)\\s+(?:contracts?|symbols?|markets?|names?|coins?|lowest|"
-                "highest|strongest|weakest|best|worst)\\b|long/short|long\\s+and\\s+short|"
-                "\\bgo\\s+short\\b|\\bshort\\s+(?:the|bottom)\\b|\\blong[- ]only\\b")
-                .arg(kCounts))},
-        {LineKind::rebalance,
-         re(QStringLiteral(
-             "\\brebalanc\\w*|\\bhourly\\b|\\bdaily\\b|\\bweekly\\b|\\bevery\\s+"
-             "(?:\\d+\\s*(?:h\\b|hours?)|hour|day|week)\\b|\\bonce\\s+a\\s+(?:day|week)\\b"))},
-        {LineKind::weight, re(QStringLiteral("\\bweight\\w*|\\bequal(?:ly)?\\b|\\brisk\\b"))},
-        {LineKind::keep, re(QStringLiteral("\\bkeep\\b"))},
-        {LineKind::kill, re(QStringLiteral("\\bkill\\b|\\bmax(?:imum)?\\s+drawdown\\b"))},
-        {LineKind::cap,
-         re(QStringLiteral("\\bcap\\b|\\buse\\s+at\\s+most\\b|\\bbuying\\s+power\\b"))},
-        {LineKind::score,
-         re(QStringLiteral("\\bscore\\b|\\brank(?:ed|ing)?\\s+by\\b|\\blowest\\b|\\bbottom\\b|"
-                           "\\bweakest\\b|\\bmost\\s+oversold\\b|\\bhighest\\b|") +
-            indicatorPattern())},
-        {LineKind::universe,
-         re(QStringLiteral("\\buniverse\\b|\\ball\\s+(?:the\\s+)?contracts\\b|\\beverything\\b"))},
-    };
-}
-
-// The words of each kind of line the request speaks of, its mentions' stretches joined.
-struct Segment {
-    QString lead;   // the words before the kind's first mention, since the one before it
-    QString words;  // from each mention to the next of another kind
-};
-
-std::map<LineKind, Segment> segmentsOf(const QString& asked, const QJsonArray& contracts) {
-    std::vector<Mention> found;
-    for (const auto& [kind, pattern] : mentionPatterns()) {
-        for (auto it = pattern.globalMatch(asked); it.hasNext();) {
-            const auto match = it.next();
-            found.push_back({match.capturedStart(), match.capturedEnd(), kind});
-        }
-    }
-    // A contract or a category named is the universe's.
-    for (const QJsonValue& value : contracts) {
-        const QJsonObject contract = value.toObject();
-        // As universeOf reads them: symbols as written, categories and names (3 letters or more)
-        // in any case.
-        const QString name = contract.value("name").toString();
-        const std::pair<QString, bool> named[] = {{contract.value("symbol").toString(), true},
-                                                  {contract.value("category").toString(), false},
-                                                  {name.size() >= 3 ? name : QString(), false}};
-        for (const auto& [word, symbol] : named) {
-            if (word.isEmpty()) {
-                continue;
-            }
-            const QRegularExpression pattern(
-                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(word)),
-                symbol ? QRegularExpression::NoPatternOption
-                       : QRegularExpression::CaseInsensitiveOption);
-            for (auto it = pattern.globalMatch(asked); it.hasNext();) {
-                const auto match = it.next();
-                found.push_back({match.capturedStart(), match.capturedEnd(), LineKind::universe});
-            }
-        }
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Mention& a, const Mention& b) { return a.start < b.start; });
-    std::vector<Mention> kept;
-    for (const Mention& m : found) {
-        if (kept.empty() || m.start >= kept.back().end) {
-            kept.push_back(m);
-        }
-    }
-    std::map<LineKind, Segment> segments;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (!segments.contains(kept[i].kind)) {
-            const qsizetype from = i == 0 ? 0 : kept[i - 1].end;
-            segments[kept[i].kind].lead = asked.mid(from, kept[i].start - from);
-        }
-        std::size_t next = i + 1;
-        while (next < kept.size() && kept[next].kind == kept[i].kind) {
-            ++next;
-        }
-        const qsizetype end = next < kept.size() ? kept[next].start : asked.size();
-        segments[kept[i].kind].words += asked.mid(kept[i].start, end - kept[i].start) + u' ';
-        i = next - 1;
-    }
-    return segments;
-}
-
-// A number the words ask for, with its unit: the first after the last "to" when there is one
-// there, else the first.
-struct Value {
-    double number = 0;
-    QString unit;  // "atr", "%", "ticks", "bars", "hours", "days" or empty
-};
-
-std::optional<Value> valueIn(const QString& words) {
-    static const QRegularExpression number(
-        QStringLiteral("(-?\\d+(?:\\.\\d+)?)\\s*(?:x|×|\\*|times)?\\s*(?:the\\s+)?(atrs?\\b|%|"
-                       "percent\\b|ticks?\\b|"
-                       "bars?\\b|hours?\\b|h\\b|days?\\b)?"));
-    static const QRegularExpression to(QStringLiteral("\\bto\\b"));
-    qsizetype from = 0;
-    for (auto it = to.globalMatch(words); it.hasNext();) {
-        from = it.next().capturedEnd();
-    }
-    auto match = number.match(words, from);
-    if (!match.hasMatch()) {
-        match = number.match(words);
-    }
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    QString unit = match.captured(2);
-    if (unit.startsWith(u"atr")) {
-        unit = QStringLiteral("atr");
-    } else if (unit == u"percent") {
-        unit = QStringLiteral("%");
-    } else if (unit.startsWith(u"tick")) {
-        unit = QStringLiteral("ticks");
-    } else if (unit.startsWith(u"bar")) {
-        unit = QStringLiteral("bars");
-    } else if (unit.startsWith(u'h')) {
-        unit = QStringLiteral("hours");
-    } else if (unit.startsWith(u"day")) {
-        unit = QStringLiteral("days");
-    }
-    return Value{match.captured(1).toDouble(), unit};
-}
-
-QString numberText(double value) {
-    return QString::number(value, 'g', 12);
-}
-
-bool removes(const QString& words) {
-    static const QRegularExpression removal(QStringLiteral(
-        "\\b(?:remove|drop|delete|no|without|get\\s+rid\\s+of|take\\s+out|turn\\s+off)\\b"));
-    return removal.match(words).hasMatch();
-}
-
-// A distance in ATRs, keeping the length and the timeframe the line has, 14 on 1d otherwise.
-QString atrDistance(double multiple, const std::optional<QString>& current) {
-    static const QRegularExpression atr(
-        QStringLiteral("\\*\\s*ta\\.atr\\(\\s*(\\d+)\\s*\\)(\\s+on\\s+\\w+)?"));
-    const auto match = current ? atr.match(*current) : QRegularExpressionMatch();
-    return match.hasMatch() ? QStringLiteral("%1 * ta.atr(%2)%3")
-                                  .arg(numberText(multiple), match.captured(1), match.captured(2))
-                            : QStringLiteral("%1 * ta.atr(14) on 1d").arg(numberText(multiple));
-}
-
-// The stop or the first target at the distance asked for; false when the words give none.
-bool editDistance(StrategyLines& lines, LineKind kind, const QString& words, bool removal) {
-    const QString keyword =
-        kind == LineKind::stop ? QStringLiteral("stop") : QStringLiteral("target");
-    if (removal) {
-        lines.remove(kind);
-        return true;
-    }
-    const std::optional<Value> value = valueIn(words);
-    if (!value || value->unit == u"ticks" || value->number <= 0) {
-        return false;
-    }
-    const std::optional<QString> current = lines.statement(kind);
-    static const QRegularExpression sell(QStringLiteral(",\\s*sell\\s+[\\d.]+\\s*%\\s*$"));
-    const QString kept = current ? sell.match(*current).captured(0) : QString();
-    const bool atr = value->unit == u"atr" ||
-                     (value->unit.isEmpty() && current && current->contains(u"ta.atr("));
-    QString distance;
-    if (atr) {
-        distance = atrDistance(value->number, current);
-    } else if (value->unit == u"%") {
-        distance = QStringLiteral("%1 * close").arg(numberText(value->number / 100));
-    } else {
-        distance = numberText(value->number);
-    }
-    lines.set(keyword + u' ' + distance + kept);
-    return true;
-}
-
-bool editTrail(StrategyLines& lines, const QString& words, bool removal) {
-    if (removal) {
-        lines.remove(LineKind::trail);
-        return true;
-    }
-    static const QRegularExpression current(QStringLiteral(
-        "^trail\\s+after\\s+([\\d.]+)\\s+(atr|ticks?)\\s+by\\s+([\\d.]+)\\s+(?:atr|ticks?)"
-        "(\\s+on\\s+\\w+)?(,\\s*breakeven)?$"));
-    static const QRegularExpression after(
-        QStringLiteral("\\bafter\\s+(\\d+(?:\\.\\d+)?)\\s*(atrs?|ticks?)?"));
-    static const QRegularExpression by(
-        QStringLiteral("\\bby\\s+(\\d+(?:\\.\\d+)?)\\s*(atrs?|ticks?)?"));
-    const QRegularExpressionMatch now =
-        current.match(lines.statement(LineKind::trail).value_or(""));
-    const auto afterMatch = after.match(words);
-    const auto byMatch = by.match(words);
-    std::optional<double> start, trailBy;
-    QString unit;
-    if (afterMatch.hasMatch()) {
-        start = afterMatch.captured(1).toDouble();
-        unit = afterMatch.captured(2);
-    }
-    if (byMatch.hasMatch()) {
-        trailBy = byMatch.captured(1).toDouble();
-        unit = unit.isEmpty() ? byMatch.captured(2) : unit;
-    }
-    if (!start && !trailBy) {
-        const std::optional<Value> value = valueIn(words);
-        if (!value ||
-            (value->unit != u"atr" && value->unit != u"ticks" && !value->unit.isEmpty())) {
-            return false;
-        }
-        trailBy = value->number;
-        unit = value->unit;
-    }
-    unit = unit.startsWith(u"tick")  ? QStringLiteral("ticks")
-           : unit.startsWith(u"atr") ? QStringLiteral("atr")
-           : now.hasMatch() ? (now.captured(2).startsWith(u"tick") ? QStringLiteral("ticks")
-                                                                   : QStringLiteral("atr"))
-                            : QStringLiteral("atr");
-    if (!trailBy) {
-        trailBy = now.hasMatch() ? now.captured(3).toDouble() : *start / 2;
-    }
-    if (!start) {
-        start = now.hasMatch() ? now.captured(1).toDouble() : *trailBy * 2;
-    }
-    QString breakeven = now.captured(5);
-    static const QRegularExpression even(QStringLiteral("\\bbreak[- ]?even\\b"));
-    if (even.match(words).hasMatch()) {
-        breakeven = removes(words) ? QString() : QStringLiteral(", breakeven");
-    }
-    lines.set(QStringLiteral("trail after %1 %2 by %3 %2%4%5")
-                  .arg(numberText(*start), unit, numberText(*trailBy), now.captured(4), breakeven));
-    return true;
-}
-
-bool editPick(StrategyLines& lines, const QString& words) {
-    static const QRegularExpression current(
-        QStringLiteral("^pick\\s+top\\s+(\\d+)(?:\\s*,\\s*short\\s+bottom\\s+(\\d+))?"));
-    const QRegularExpressionMatch now = current.match(lines.statement(LineKind::pick).value_or(""));
-    static const QRegularExpression to(QStringLiteral("\\bto\\b(?!.*\\bto\\b)"));
-    const auto lastTo = to.match(words);
-    std::optional<int> count =
-        lastTo.hasMatch() ? countOf(words.mid(lastTo.capturedEnd())) : std::nullopt;
-    if (!count) {
-        static const QRegularExpression said(
-            QStringLiteral("\\bpicks?(?:\\s+count)?\\s+(?:to\\s+)?(%1)\\b").arg(kCounts));
-        const auto match = said.match(words);
-        count =
-            match.hasMatch() ? countOf(QStringLiteral("top ") + match.captured(1)) : countOf(words);
-    }
-    const int top = count.value_or(now.hasMatch() ? now.captured(1).toInt() : 0);
-    std::optional<int> shortBottom;
-    if (now.hasMatch() && !now.captured(2).isEmpty()) {
-        shortBottom = now.captured(2).toInt();
-    }
-    static const QRegularExpression longShort(
-        QStringLiteral("long/short|long\\s+and\\s+short|\\bgo\\s+short\\b|\\bshort\\s+the\\b"));
-    static const QRegularExpression shortCount(
-        QStringLiteral("\\bshort\\s+(?:bottom\\s+)?(\\d+)\\b"));
-    static const QRegularExpression longOnly(QStringLiteral("\\blong[- ]only\\b"));
-    const bool asked = count || longShort.match(words).hasMatch() ||
-                       shortCount.match(words).hasMatch() || longOnly.match(words).hasMatch();
-    if (!asked || top < 1) {
-        return false;
-    }
-    if (longOnly.match(words).hasMatch()) {
-        shortBottom.reset();
-    } else if (const auto n = shortCount.match(words); n.hasMatch()) {
-        shortBottom = n.captured(1).toInt();
-    } else if (longShort.match(words).hasMatch() && !shortBottom) {
-        shortBottom = top;
-    }
-    lines.set(shortBottom
-                  ? QStringLiteral("pick top %1, short bottom %2").arg(top).arg(*shortBottom)
-                  : QStringLiteral("pick top %1").arg(top));
-    return true;
-}
-
-bool editRebalance(StrategyLines& lines, const QString& words) {
-    static const QRegularExpression to(QStringLiteral("\\bto\\b(?!.*\\bto\\b)"));
-    const auto lastTo = to.match(words);
-    std::optional<QString> rebalance =
-        lastTo.hasMatch() ? rebalanceOf(words.mid(lastTo.capturedEnd())) : std::nullopt;
-    if (!rebalance) {
-        rebalance = rebalanceOf(words);
-    }
-    if (!rebalance) {
-        return false;
-    }
-    lines.set(*rebalance);
-    return true;
-}
-
-bool editWeight(StrategyLines& lines, const QString& words) {
-    static const QRegularExpression risk(
-        QStringLiteral("\\brisk\\b[^\\d]{0,20}(\\d+(?:\\.\\d+)?)\\s*%"));
-    if (const auto match = risk.match(words); match.hasMatch()) {
-        lines.replaceKind(LineKind::weight,
-                          QStringLiteral("size risk %1% per position").arg(match.captured(1)));
-        return true;
-    }
-    static const QRegularExpression equal(QStringLiteral("\\bequal(?:ly)?\\b"));
-    if (equal.match(words).hasMatch()) {
-        lines.replaceKind(LineKind::sizeRisk, QStringLiteral("weight equal"));
-        return true;
-    }
-    return false;
-}
-
-// A rule with one number: the words' value (a percentage for the kill switch), or its removal.
-bool editRule(StrategyLines& lines, LineKind kind, const QString& words, bool removal) {
-    if (removal) {
-        lines.remove(kind);
-        return true;
-    }
-    const std::optional<Value> value = valueIn(words);
-    if (!value || value->number <= 0) {
-        return false;
-    }
-    const QString n = numberText(value->number);
+// A kind of line as the replies name it: "the skip rule".
+QString kindWords(LineKind kind) {
     switch (kind) {
-        case LineKind::kill:
-            lines.set(QStringLiteral("kill at drawdown %1%").arg(n));
-            return true;
+        case LineKind::strategy:
+            return QStringLiteral("the name");
+        case LineKind::skip:
+            return QStringLiteral("the skip rule");
+        case LineKind::pick:
+            return QStringLiteral("the pick");
+        case LineKind::weight:
+            return QStringLiteral("the weights");
+        case LineKind::sizeRisk:
+            return QStringLiteral("the sizing");
         case LineKind::keep:
-            lines.set(QStringLiteral("keep while rank <= %1").arg(n));
-            return true;
-        case LineKind::cap:
-            lines.set(QStringLiteral("cap %1").arg(n));
-            return true;
+            return QStringLiteral("the keep rule");
+        case LineKind::resize:
+            return QStringLiteral("the resize rule");
+        case LineKind::enter:
+            return QStringLiteral("the entry rule");
+        case LineKind::exitIf:
+            return QStringLiteral("the exit rule");
+        case LineKind::add:
+            return QStringLiteral("the add rule");
+        case LineKind::moveStop:
+            return QStringLiteral("the move of the stop");
         case LineKind::wait:
-            lines.set(QStringLiteral("after exit wait %1 %2")
-                          .arg(n, value->number == 1 ? QStringLiteral("rebalance")
-                                                     : QStringLiteral("rebalances")));
-            return true;
-        case LineKind::exitAfter: {
-            const QString unit =
-                value->unit.isEmpty() || value->unit == u"%" ? QStringLiteral("days") : value->unit;
-            const QString one = unit.chopped(1);
-            lines.set(QStringLiteral("exit after %1 %2").arg(n, value->number == 1 ? one : unit));
-            return true;
-        }
+            return QStringLiteral("the wait after an exit");
+        case LineKind::kill:
+            return QStringLiteral("the kill switch");
         default:
-            return false;
+            return QStringLiteral("the ") + labelOf(kind);
     }
 }
 
-bool editScore(StrategyLines& lines, const QString& words) {
-    bool edited = false;
-    if (const Indicator* indicator = indicatorOf(words)) {
-        lines.set(QStringLiteral("score ") + QString::fromUtf8(indicator->score));
-        lines.set(QString::fromUtf8(indicator->input));
-        edited = true;
+bool ofExpressions(LineKind kind) {
+    return kind == LineKind::skip || kind == LineKind::exitIf || kind == LineKind::enter ||
+           kind == LineKind::add || kind == LineKind::let;
+}
+
+QStringList inputNames(const StrategyLines& lines) {
+    static const QRegularExpression input(QStringLiteral("^input\\s+(\\w+)"));
+    QStringList out;
+    for (const qsizetype at : lines.linesOf(LineKind::input)) {
+        out.append(input.match(lines.statementAt(at)).captured(1));
     }
-    const std::optional<QString> score = lines.statement(LineKind::score);
-    static const QRegularExpression highest(QStringLiteral("\\b(highest|strongest|top)\\b"));
-    if (score && (wantsLowest(words) || highest.match(words).hasMatch())) {
-        static const QRegularExpression ascending(QStringLiteral("\\s+ascending\\b"));
-        QString plain = *score;
-        plain.remove(ascending);
-        if (wantsLowest(words)) {
-            static const QRegularExpression on(QStringLiteral("(\\s+on\\s+\\w+)$"));
-            const auto match = on.match(plain);
-            plain = match.hasMatch() ? plain.left(match.capturedStart()) +
-                                           QStringLiteral(" ascending") + match.captured(1)
-                                     : plain + QStringLiteral(" ascending");
+    return out;
+}
+
+qsizetype inputLine(const StrategyLines& lines, const QString& name) {
+    const QStringList names = inputNames(lines);
+    const std::vector<qsizetype> at = lines.linesOf(LineKind::input);
+    const qsizetype index = names.indexOf(name);
+    return index < 0 ? -1 : at[static_cast<std::size_t>(index)];
+}
+
+// "the skip rule (skip if close < ta.sma(close, 20) on 1d)".
+QString lineWords(const StrategyLines& lines, qsizetype at) {
+    const std::optional<LineKind> kind = lines.kindAt(at);
+    return QStringLiteral("%1 (%2)").arg(kind ? kindWords(*kind) : QStringLiteral("a line"),
+                                         lines.statementAt(at));
+}
+
+QString studiesWords(const QStringList& studies) {
+    QStringList names;
+    for (const QString& study : studies) {
+        names.append(studyName(study));
+    }
+    names.removeDuplicates();
+    return names.join(QStringLiteral(" or "));
+}
+
+QString linesWords(const StrategyLines& lines, const std::vector<qsizetype>& at) {
+    QStringList out;
+    for (const qsizetype each : at) {
+        out.append(lines.statementAt(each));
+    }
+    return out.join(QStringLiteral("; "));
+}
+
+// The line a stretch of the words means, of the kind it names: -1 where the text has none of
+// that kind; `why` says what it could not single out.
+struct Target {
+    LineKind kind = LineKind::strategy;
+    qsizetype at = -1;
+    QString why;
+    bool none = false;  // the words name no line at all
+};
+
+bool speaksOfTime(const Said& said) {
+    static const QRegularExpression time(
+        QStringLiteral("\\bafter\\b|\\b(?:days?|hours?|bars?)\\b"));
+    const auto timed = [](const std::optional<Value>& v) {
+        return v && (v->unit == u"days" || v->unit == u"hours" || v->unit == u"bars");
+    };
+    return timed(said.was) || timed(said.becomes) || time.match(said.words).hasMatch();
+}
+
+std::vector<qsizetype> calling(const StrategyLines& lines, const std::vector<qsizetype>& at,
+                               const QStringList& studies) {
+    std::vector<qsizetype> out;
+    for (const qsizetype each : at) {
+        const QStringList calls = callsIn(lines.statementAt(each));
+        if (std::any_of(studies.begin(), studies.end(),
+                        [&](const QString& s) { return calls.contains(s); })) {
+            out.push_back(each);
         }
-        lines.set(plain);
-        edited = true;
     }
-    return edited;
+    return out;
 }
 
-bool editUniverse(StrategyLines& lines, const QString& words, const QJsonArray& contracts) {
-    static const QRegularExpression all(QStringLiteral(
-        "\\ball\\s+(?:the\\s+)?contracts\\b|\\beverything\\b|\\buniverse\\s+all\\b"));
-    QString universe = all.match(words).hasMatch() ? QStringLiteral("all") : QString();
-    if (universe.isEmpty()) {
-        universe = universeOf(words, contracts);
+std::vector<qsizetype> holding(const StrategyLines& lines, const std::vector<qsizetype>& at,
+                               double value) {
+    std::vector<qsizetype> out;
+    for (const qsizetype each : at) {
+        if (holdsNumber(lines.statementAt(each), value)) {
+            out.push_back(each);
+        }
     }
-    if (universe.isEmpty()) {
-        return false;
+    return out;
+}
+
+Target targetOf(const StrategyLines& lines, const Named& named, const Said& said) {
+    if (named.kind == LineKind::input) {
+        return {LineKind::input, inputLine(lines, named.input)};
     }
-    lines.set(QStringLiteral("universe ") + universe);
-    return true;
+    LineKind kind = named.kind;
+    if (named.eitherExit) {
+        // "The exit": the exit after where the words speak of time, the exit rule where they
+        // speak of a study or a level, else whichever the strategy has.
+        const bool ifs = !lines.linesOf(LineKind::exitIf).empty();
+        const bool afters = !lines.linesOf(LineKind::exitAfter).empty();
+        const bool timed = speaksOfTime(said);
+        const bool conditioned = !said.studies.isEmpty() || said.role == NumberRole::threshold;
+        if (timed != conditioned) {
+            kind = timed ? LineKind::exitAfter : LineKind::exitIf;
+        } else if (ifs && afters) {
+            return {LineKind::exitIf, -1,
+                    QStringLiteral("it has an exit rule and an exit after; say which")};
+        } else {
+            kind = afters || (!ifs && timed) ? LineKind::exitAfter : LineKind::exitIf;
+        }
+    }
+    std::vector<qsizetype> candidates = lines.linesOf(kind);
+    if (candidates.empty()) {
+        return {kind, -1};
+    }
+    if (!said.studies.isEmpty() && kind != LineKind::score) {
+        const std::vector<qsizetype> using_ = calling(lines, candidates, said.studies);
+        if (!using_.empty()) {
+            candidates = using_;
+        } else if (ofExpressions(kind)) {
+            return {kind, -1,
+                    QStringLiteral("%1 (%2) uses no %3")
+                        .arg(kindWords(kind), linesWords(lines, candidates),
+                             studiesWords(said.studies))};
+        }
+    }
+    if (said.was && candidates.size() > 1) {
+        const std::vector<qsizetype> with = holding(lines, candidates, said.was->number);
+        if (with.empty() && ofExpressions(kind)) {
+            return {kind, -1,
+                    QStringLiteral("%1 (%2) has no %3")
+                        .arg(kindWords(kind), linesWords(lines, candidates),
+                             numberText(said.was->number))};
+        }
+        candidates = with.empty() ? candidates : with;
+    }
+    // Two targets: the first, as the language reads a target without a share.
+    if (candidates.size() > 1 && kind != LineKind::target) {
+        return {kind, -1,
+                QStringLiteral("it has %1 lines of %2 (%3); say which")
+                    .arg(candidates.size())
+                    .arg(kindWords(kind), linesWords(lines, candidates))};
+    }
+    return {kind, candidates.front()};
+}
+
+// The line the words mean where they name no kind: the one that uses the study named or holds
+// the number named, or, for an indicator no line uses, the score.
+Target targetByWhatItHolds(const StrategyLines& lines, const Said& said) {
+    std::vector<qsizetype> eligible;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<LineKind> kind = lines.kindAt(i);
+        // A rebalance's numbers are a time of day; a name and a universe hold none.
+        if (kind && *kind != LineKind::strategy && *kind != LineKind::universe &&
+            *kind != LineKind::rebalance) {
+            eligible.push_back(i);
+        }
+    }
+    const auto single = [&](const std::vector<qsizetype>& at, const QString& what) -> Target {
+        if (at.size() == 1) {
+            return {*lines.kindAt(at.front()), at.front()};
+        }
+        return {LineKind::strategy, -1,
+                QStringLiteral("%1 stands in %2 lines (%3); say which")
+                    .arg(what)
+                    .arg(at.size())
+                    .arg(linesWords(lines, at))};
+    };
+    if (!said.studies.isEmpty()) {
+        std::vector<qsizetype> with = calling(lines, eligible, said.studies);
+        if (with.empty()) {
+            const std::vector<qsizetype> score = lines.linesOf(LineKind::score);
+            if (indicatorOf(said.asked) && !score.empty() &&
+                (said.role != NumberRole::length || said.lengthBeforeStudy)) {
+                return {LineKind::score, score.front()};
+            }
+            return {LineKind::strategy, -1,
+                    QStringLiteral("no line uses %1").arg(studiesWords(said.studies))};
+        }
+        if (said.was && with.size() > 1) {
+            const std::vector<qsizetype> narrowed = holding(lines, with, said.was->number);
+            with = narrowed.empty() ? with : narrowed;
+        }
+        return single(with, studiesWords(said.studies));
+    }
+    if (said.was) {
+        const std::vector<qsizetype> with = holding(lines, eligible, said.was->number);
+        if (with.empty()) {
+            return {LineKind::strategy, -1,
+                    QStringLiteral("no line has %1").arg(numberText(said.was->number))};
+        }
+        return single(with, numberText(said.was->number));
+    }
+    if (said.becomes && said.role == NumberRole::length) {
+        std::vector<qsizetype> with;
+        for (const qsizetype at : eligible) {
+            const NumberEdit edit =
+                editNumber(lines.statementAt(at),
+                           NumberAsk{.becomes = said.becomes->number, .role = NumberRole::length},
+                           inputNames(lines));
+            if (!std::holds_alternative<NumberNotFound>(edit)) {
+                with.push_back(at);
+            }
+        }
+        if (!with.empty()) {
+            return single(with, QStringLiteral("a length"));
+        }
+    }
+    return {.none = true};
+}
+
+// --- The change
+
+struct Change {
+    StrategyLines lines;
+    const QJsonArray& contracts;
+    std::set<qsizetype> named;   // the original lines the words name
+    std::set<LineKind> addable;  // the kinds of line the words name where the text has none
+    QStringList unclear;
+    QStringList unmapped;
+
+    void name(qsizetype at) {
+        if (const std::optional<qsizetype> origin = lines.originAt(at)) {
+            named.insert(*origin);
+        }
+    }
+    void nameTouched() { named.insert(lines.touched().begin(), lines.touched().end()); }
+};
+
+bool unitsFit(const Said& said) {
+    return !said.becomes || said.becomes->unit.isEmpty() ||
+           (said.was && (said.was->unit.isEmpty() || said.was->unit == said.becomes->unit));
+}
+
+// An input's value: the number after its "=".
+const QRegularExpression& inputValue() {
+    static const QRegularExpression value(QStringLiteral("(=\\s*)(-?\\d+(?:\\.\\d+)?)"));
+    return value;
+}
+
+// The input line set to the value asked for: its value, unless the words name one of its
+// bounds as it is now ("the 720 in the lookback input").
+NumberEdit editInput(const QString& statement, std::optional<double> was, double becomes) {
+    const auto value = inputValue().match(statement);
+    if (!was || numberText(*was) == numberText(value.captured(2).toDouble())) {
+        return NumberEdited{statement.left(value.capturedStart(2)) + numberText(becomes) +
+                            statement.mid(value.capturedEnd(2))};
+    }
+    return editNumber(statement, NumberAsk{.was = was, .becomes = becomes}, {});
+}
+
+// The number the words name in the line at `at`, set to the one they ask for; a study's length
+// that is an input's name sets that input.
+void editInPlace(Change& c, qsizetype at, const Said& said) {
+    const QString statement = c.lines.statementAt(at);
+    if (!said.becomes) {
+        c.unclear.append(describe(statement));
+        return;
+    }
+    NumberAsk ask{.becomes = said.becomes->number, .studies = said.studies, .role = said.role};
+    if (said.was) {
+        ask.was = said.was->number;
+    }
+    const QStringList inputs = inputNames(c.lines);
+    NumberEdit edit = c.lines.kindAt(at) == LineKind::input
+                          ? editInput(statement, ask.was, ask.becomes)
+                          : editNumber(statement, ask, inputs);
+    // "From 24 to 48" of a study whose length is an input: that input's value.
+    if (std::holds_alternative<NumberNotFound>(edit) && ask.was) {
+        for (const QString& input : inputs) {
+            const QRegularExpression named(
+                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(input)));
+            if (statement.contains(named) &&
+                holdsNumber(c.lines.statementAt(inputLine(c.lines, input)), *ask.was)) {
+                edit = NumberInInput{input};
+                break;
+            }
+        }
+    }
+    if (const auto* input = std::get_if<NumberInInput>(&edit)) {
+        at = inputLine(c.lines, input->input);
+        c.name(at);
+        edit = editInput(c.lines.statementAt(at), ask.was, ask.becomes);
+    }
+    if (const auto* edited = std::get_if<NumberEdited>(&edit)) {
+        c.lines.setAt(at, edited->statement);
+    } else if (const auto* missing = std::get_if<NumberNotFound>(&edit)) {
+        c.unmapped.append(QStringLiteral("%1: %2").arg(lineWords(c.lines, at), missing->why));
+    }
+}
+
+void apply(Change& c, const Target& target, const Said& said) {
+    const LineKind kind = target.kind;
+    const qsizetype at = target.at;
+    if (said.removal) {
+        if (at >= 0) {
+            c.name(at);
+            c.lines.removeAt(at);
+        } else {
+            c.lines.remove(kind);  // told as so already: "no trail"
+        }
+        return;
+    }
+    if (at < 0 && (ofExpressions(kind) || kind == LineKind::input || kind == LineKind::score)) {
+        c.unmapped.append(QStringLiteral("it has no %1").arg(kindWords(kind).mid(4)));
+        return;
+    }
+    if (at >= 0) {
+        c.name(at);
+    }
+    c.addable.insert(kind);
+    const QString statement = at >= 0 ? c.lines.statementAt(at) : QString();
+    // "From 10 days to 5 days", "the 14 in the stop": the number the line has once, rewritten
+    // in place, where the unit stays what it was.
+    const bool inPlace = at >= 0 && said.was && unitsFit(said) &&
+                         std::ranges::count_if(numbersIn(statement), [&](double n) {
+                             return numberText(n) == numberText(said.was->number);
+                         }) == 1;
+    const bool sized = (kind == LineKind::stop || kind == LineKind::target) && at >= 0 &&
+                       (said.role == NumberRole::length || said.role == NumberRole::multiple);
+    const bool settable = kind != LineKind::universe && kind != LineKind::rebalance &&
+                          kind != LineKind::weight && kind != LineKind::sizeRisk &&
+                          kind != LineKind::moveStop && kind != LineKind::score;
+    // "The 7 in the stop" of a stop without a 7 is not the stop the trader thinks it has.
+    if (settable && at >= 0 && said.was && !holdsNumber(statement, said.was->number)) {
+        c.unmapped.append(QStringLiteral("%1: it has no %2")
+                              .arg(lineWords(c.lines, at), numberText(said.was->number)));
+        return;
+    }
+    if (ofExpressions(kind) || kind == LineKind::input || sized || (settable && inPlace)) {
+        editInPlace(c, at, said);
+        return;
+    }
+    Edit edit = Edit::made;
+    switch (kind) {
+        case LineKind::score:
+            if (editScoreRanking(c.lines, at, said) == Edit::noValue) {
+                editInPlace(c, at, said);
+            }
+            break;
+        case LineKind::stop:
+        case LineKind::target:
+            edit = editDistance(c.lines, at, kind, said);
+            break;
+        case LineKind::trail:
+            edit = editTrail(c.lines, at, said);
+            break;
+        case LineKind::pick:
+            edit = editPick(c.lines, at, said);
+            break;
+        case LineKind::rebalance:
+            edit = editRebalance(c.lines, at, said);
+            break;
+        case LineKind::weight:
+        case LineKind::sizeRisk:
+            // Equal weights and a risk per position stand in each other's place.
+            for (const LineKind each : {LineKind::weight, LineKind::sizeRisk}) {
+                for (const qsizetype line : c.lines.linesOf(each)) {
+                    c.name(line);
+                }
+                c.addable.insert(each);
+            }
+            edit = editWeight(c.lines, said);
+            break;
+        case LineKind::universe:
+            edit = editUniverse(c.lines, at, said, c.contracts);
+            break;
+        case LineKind::moveStop:
+            at >= 0 ? c.lines.setAt(at, QStringLiteral("move stop to entry after first target"))
+                    : c.lines.set(QStringLiteral("move stop to entry after first target"));
+            break;
+        default:
+            edit = editRule(c.lines, at, kind, said);
+            break;
+    }
+    if (edit == Edit::noValue) {
+        c.unclear.append(at >= 0 ? describe(statement) : QStringLiteral("no ") + labelOf(kind));
+    }
 }
 
 // Each statement the trader writes out between backticks: in place of the line of its kind, or
 // beside it for the kinds a strategy may hold several of.
-bool writtenStatements(StrategyLines& lines, QString& asked) {
+void writtenStatements(Change& c, QString& asked) {
     static const QRegularExpression code(QStringLiteral("`([^`\\n]+)`"));
-    bool edited = false;
     for (auto it = code.globalMatch(asked); it.hasNext();) {
         const QString statement = it.next().captured(1).trimmed();
         const std::optional<LineKind> kind = kindOf(statement);
@@ -544,91 +542,144 @@ bool writtenStatements(StrategyLines& lines, QString& asked) {
         const bool several = *kind == LineKind::skip || *kind == LineKind::exitIf ||
                              *kind == LineKind::target || *kind == LineKind::input ||
                              *kind == LineKind::let;
-        several ? lines.add(statement) : lines.set(statement);
-        edited = true;
+        c.addable.insert(*kind);
+        if (several) {
+            c.lines.add(statement);
+        } else {
+            if (const std::vector<qsizetype> at = c.lines.linesOf(*kind); !at.empty()) {
+                c.name(at.front());
+            }
+            c.lines.set(statement);
+        }
     }
     asked.remove(code);
-    return edited;
+}
+
+// Before it is proposed, the text as changed is compared with the text it started from line by
+// line: every line that differs must be one the words named.
+void checkAgainstTheWords(Change& c) {
+    for (const qsizetype touched : c.lines.touched()) {
+        if (!c.named.contains(touched)) {
+            c.unmapped.append(QStringLiteral("it would also change %1, which you did not name")
+                                  .arg(c.lines.original()[touched].trimmed()));
+        }
+    }
+    const QStringList now = c.lines.lines();
+    for (const LineHunk& hunk : compareLines(c.lines.original(), now)) {
+        for (const qsizetype removed : hunk.removed) {
+            if (!c.lines.touched().contains(removed)) {
+                c.unmapped.append(QStringLiteral("it would also change %1, which you did not name")
+                                      .arg(c.lines.original()[removed].trimmed()));
+            }
+        }
+        for (const qsizetype added : hunk.added) {
+            const std::optional<qsizetype> origin = c.lines.originAt(added);
+            const std::optional<LineKind> kind = c.lines.kindAt(added);
+            const bool named =
+                origin ? c.lines.touched().contains(*origin) : kind && c.addable.contains(*kind);
+            if (!named) {
+                c.unmapped.append(QStringLiteral("it would also add %1, which you did not name")
+                                      .arg(now[added].trimmed()));
+            }
+        }
+    }
+    c.unmapped.removeDuplicates();
+}
+
+// What the reply offers to change: the strategy's lines by their kinds, and the lines it can
+// add, with an example from a number the text has.
+QString whatItCanChange(const StrategyLines& lines) {
+    QStringList has;
+    std::optional<QString> example;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<LineKind> kind = lines.kindAt(i);
+        if (!kind || *kind == LineKind::strategy) {
+            continue;
+        }
+        has.append(lineWords(lines, i));
+        const std::vector<double> numbers = numbersIn(lines.statementAt(i));
+        if (!example && *kind != LineKind::rebalance && numbers.size() == 1) {
+            const double n = numbers.front();
+            example =
+                QStringLiteral("\"change the %1 in %2 to %3\"")
+                    .arg(numberText(n), kindWords(*kind), numberText(n >= 10 ? n - 5 : n + 1));
+        }
+    }
+    QStringList missing;
+    for (const LineKind kind :
+         {LineKind::stop, LineKind::target, LineKind::trail, LineKind::cap, LineKind::kill}) {
+        if (lines.linesOf(kind).empty()) {
+            missing.append(kindWords(kind).mid(4));
+        }
+    }
+    QString out =
+        QStringLiteral("I can change any of its lines: %1").arg(has.join(QStringLiteral(", ")));
+    if (!missing.isEmpty()) {
+        out += QStringLiteral("; or add a %1").arg(missing.join(QStringLiteral(", a ")));
+    }
+    return out + QStringLiteral(", for example %1.")
+                     .arg(example.value_or(QStringLiteral("\"change the stop to 2 ATR\"")));
 }
 
 }  // namespace
 
+QString changeableLines(const QString& text) {
+    return whatItCanChange(StrategyLines(text));
+}
+
 std::optional<StrategyChange> changeStrategy(const QString& text, const QString& userText,
                                              const QJsonArray& contracts) {
-    StrategyLines lines(text);
+    Change c{.lines = StrategyLines(text), .contracts = contracts};
     QString asked = userText;
-    // "old" to "new": written in place where the old text stands; otherwise the new one is what
-    // the trader asks for.
+    // "old" to "new": written in place where the old text stands (the quote names those
+    // lines); otherwise the new one is what the trader asks for.
     static const QRegularExpression pair(
         QStringLiteral("\"([^\"\\n]+)\"\\s*(?:to|into|with|->|\u2192)\\s*\"([^\"\\n]+)\""),
         QRegularExpression::CaseInsensitiveOption);
     for (auto it = pair.globalMatch(userText); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        if (lines.replace(match.captured(1), match.captured(2))) {
+        if (c.lines.replace(match.captured(1), match.captured(2))) {
             asked.replace(match.captured(0), QString());
         } else {
             asked.replace(match.captured(0), match.captured(2));
         }
     }
+    c.nameTouched();
     if (const std::optional<QString> name = namedAs(userText)) {
-        lines.set(QStringLiteral("strategy \"%1\"").arg(*name));
+        if (const std::vector<qsizetype> at = c.lines.linesOf(LineKind::strategy); !at.empty()) {
+            c.name(at.front());
+        }
+        c.addable.insert(LineKind::strategy);
+        c.lines.set(QStringLiteral("strategy \"%1\"").arg(*name));
     }
     // What else is quoted is a name, where the trader says so (above), never a wish.
     static const QRegularExpression quoted(QStringLiteral("\"[^\"\\n]*\""));
     asked.remove(quoted);
-    writtenStatements(lines, asked);
-    const QString words = askedFor(asked);
-    // The lines the words speak of without saying what they should become: "a tighter stop".
-    QStringList unclear;
-    for (const auto& [kind, segment] : segmentsOf(words, contracts)) {
-        const QString said = segment.words.toLower();
-        // "remove the stop", "no kill switch": a removal, unless the words give a value ("drop
-        // the kill switch to 10%").
-        const bool removal = removes(segment.lead.toLower() + said) && !valueIn(said);
-        bool edited = true;
-        switch (kind) {
-            case LineKind::stop:
-            case LineKind::target:
-                edited = editDistance(lines, kind, said, removal);
-                break;
-            case LineKind::trail:
-                edited = editTrail(lines, said, removal);
-                break;
-            case LineKind::pick:
-                edited = editPick(lines, said);
-                break;
-            case LineKind::rebalance:
-                edited = editRebalance(lines, said);
-                break;
-            case LineKind::weight:
-                edited = editWeight(lines, said);
-                break;
-            case LineKind::score:
-                edited = editScore(lines, said);
-                break;
-            case LineKind::universe:
-                edited = editUniverse(lines, segment.words, contracts);
-                break;
-            case LineKind::moveStop:
-                removal ? lines.remove(LineKind::moveStop)
-                        : lines.set(QStringLiteral("move stop to entry after first target"));
-                break;
-            default:
-                edited = editRule(lines, kind, said, removal);
-                break;
+    writtenStatements(c, asked);
+    bool spoken = !c.lines.touched().empty() || c.lines.added() || !c.lines.already().isEmpty();
+    for (const Stretch& stretch : stretchesOf(asked, inputNames(c.lines), contracts)) {
+        const Target target = stretch.named ? targetOf(c.lines, *stretch.named, stretch.said)
+                                            : targetByWhatItHolds(c.lines, stretch.said);
+        if (target.none) {
+            continue;
         }
-        if (!edited) {
-            const std::optional<QString> now = lines.statement(kind);
-            unclear.append(now ? describe(*now) : QStringLiteral("no ") + labelOf(kind));
+        spoken = true;
+        if (!target.why.isEmpty()) {
+            c.unmapped.append(target.why);
+            continue;
         }
+        apply(c, target, stretch.said);
     }
-    if (lines.changes().isEmpty() && lines.already().isEmpty() && unclear.isEmpty()) {
+    if (!spoken) {
         return std::nullopt;
     }
-    return StrategyChange{.text = lines.text(),
-                          .changes = lines.changes(),
-                          .already = lines.already(),
-                          .unclear = unclear};
+    checkAgainstTheWords(c);
+    StrategyChange out{.text = c.lines.text(),
+                       .changes = describeChanges(c.lines.original(), c.lines.lines()),
+                       .already = c.lines.already(),
+                       .unclear = c.unclear,
+                       .unmapped = c.unmapped};
+    return out;
 }
 
 }  // namespace pm::models

@@ -1,5 +1,7 @@
 #include "model_server/responder.h"
 
+#include "model_server/strategy_lines.h"
+
 #include "core/number_text.h"
 
 #include <QDateTime>
@@ -420,11 +422,36 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
     return calling({{kCheckTool, QJsonObject{{"text", templateText()}}}});
 }
 
+// Where the change edits the proposal the talk is on, the app shows it against the editor's
+// text: the lines that proposal changed already are named too, so that the reply names every
+// line the trader sees changed.
+QString earlierChanges(const StrategyChange& changed, const QString& current,
+                       const std::optional<QString>& editor) {
+    if (!editor || editor->trimmed() == current.trimmed()) {
+        return {};
+    }
+    QStringList earlier =
+        describeChanges(editor->trimmed().split(u'\n'), changed.text.trimmed().split(u'\n'));
+    for (const QString& now : changed.changes) {
+        earlier.removeOne(now);
+    }
+    if (earlier.isEmpty()) {
+        return {};
+    }
+    if (earlier.size() > 4) {
+        return QStringLiteral("My last proposal's %1 other changes to your text stay. ")
+            .arg(earlier.size());
+    }
+    return QStringLiteral("My last proposal's changes to your text stay: %1. ")
+        .arg(earlier.join(QStringLiteral("; ")));
+}
+
 // A change to the strategy the trader has: that strategy with the lines the words name changed
-// and every other line kept as written, checked and backtested, whatever its result (the trader
-// asked for this one). Words that name nothing it can change get a reply that says so, without a
-// block.
-ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current) {
+// and every other line kept as written, compared with it line by line, checked and backtested,
+// whatever its result (the trader asked for this one). Words that name nothing it can change,
+// or that would change a line they do not name, get a reply that says so, without a block.
+ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
+                 const std::optional<QString>& editor) {
     if (!offersDraftTools(offer)) {
         return answerNow(turn);
     }
@@ -437,17 +464,14 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current) {
     }
     const std::optional<StrategyChange> changed =
         changeStrategy(current, turn.text, contracts->result.toArray());
-    if (!changed) {
-        return ReplyPlan{
-            .content =
-                QStringLiteral(
-                    "I could not tell which line of %1 that changes, so I changed nothing. "
-                    "I can change the stop, the targets, the trail, the number of picks, "
-                    "the rebalance schedule, the weights, the universe, the score, the cap, "
-                    "the name and the rules (keep, kill switch, exit after, the wait after "
-                    "an exit, move stop to entry), for example \"change the stop to 2 ATR\". "
-                    "Which line should change, and to what?")
-                    .arg(strategyName(current))};
+    if (!changed || !changed->unmapped.isEmpty()) {
+        const QString why =
+            changed ? QStringLiteral(" (%1)").arg(changed->unmapped.join(QStringLiteral("; ")))
+                    : QString();
+        return ReplyPlan{.content = QStringLiteral("I could not tell which line of %1 that "
+                                                   "changes%2, so I changed nothing. %3 Which "
+                                                   "line should change, and to what?")
+                                        .arg(strategyName(current), why, changeableLines(current))};
     }
     if (changed->changes.isEmpty() && !changed->already.isEmpty()) {
         return ReplyPlan{.content = QStringLiteral("%1 has that already: %2. What should change?")
@@ -496,9 +520,10 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current) {
         left = QStringLiteral("You did not say what to make of %1, so it stays. ")
                    .arg(changed->unclear.join(QStringLiteral("; ")));
     }
-    reply.content = QStringLiteral("Changed: %1. Every other line is as it was. ")
-                        .arg(changed->changes.join(QStringLiteral("; "))) +
-                    left + reply.content;
+    reply.content =
+        QStringLiteral("Changed: %1. ").arg(changed->changes.join(QStringLiteral("; "))) +
+        earlierChanges(*changed, current, editor) +
+        QStringLiteral("Every other line is as it was. ") + left + reply.content;
     return reply;
 }
 
@@ -541,7 +566,8 @@ ReplyPlan planReply(const QJsonObject& request, const std::vector<StrategyTempla
     if (asksForChange(turn.text)) {
         if (const std::optional<QString> current =
                 currentStrategy(request.value("messages").toArray())) {
-            return change(turn, offer, *current);
+            return change(turn, offer, *current,
+                          editorStrategy(request.value("messages").toArray()));
         }
     }
     return draft(turn, offer, templates);

@@ -40,29 +40,43 @@ QString adaptTemplate(const QString& text, const QString& userText, const QJsonA
 // newest, unless the trader saved or discarded it since), else the text in the trader's editor
 // as the system message quotes it; none without either.
 std::optional<QString> currentStrategy(const QJsonArray& messages);
+// The text in the trader's editor as the system message quotes it; none when it is empty.
+std::optional<QString> editorStrategy(const QJsonArray& messages);
 
-// Whether the trader asks to change what there is ("change", "make it", "instead", ...), not
-// for a new bot or strategy.
+// Whether the trader asks to change what there is ("change", "make it", "instead", "use ...",
+// ...), not for a new bot or strategy.
 bool asksForChange(const QString& userText);
 
 // What a change request made of the strategy: the text with the changes made and every other
 // line, blank line and comment as written, and each change as the reply names it.
 struct StrategyChange {
     QString text;
-    QStringList changes;  // "stop 3 × ATR → 2 × ATR", "added target 2 × ATR"
+    // Each line that differs from the text it started from, compared line by line: "stop 3 ×
+    // ATR → 2 × ATR", "added target 2 × ATR".
+    QStringList changes;
     QStringList already;  // what the trader asked for that is so already: "stop 3 × ATR"
     // The lines the words speak of without saying what they should become, as they stand: "stop
     // 3 × ATR" for "a tighter stop", "no trail".
     QStringList unclear;
+    // What the words name that no single line or number answers ("the skip rule (skip if …)
+    // has no 30", "RSI stands in 2 lines (…); say which"), or a line the change would touch
+    // that they did not name. Such a change is not proposed.
+    QStringList unmapped;
 };
+
+// What a reply offers to change in a strategy: its lines by their kinds and those it can add,
+// with an example from a number the text holds.
+QString changeableLines(const QString& text);
 
 // The strategy with the trader's change and nothing else changed: a quoted "old" to "new"
 // written in place where the old text stands, a statement written between backticks put in
 // place of its kind's line, a name where the trader names it ("call it", "rename it to"), and
-// the lines the words name (stop, target, trail, pick count, rebalance, weights, universe,
-// score, cap and the rules: keep, kill, exit after, the wait after an exit, move stop), each
-// set to what the words ask for with the state it changes from left out ("from 3 ATR to 2 ATR",
-// "2 instead of 3"). None when the words name no line at all.
+// the lines the words name by their kind (skip, score, pick, weights, rebalance, universe,
+// stop, target, trail, exit, keep, kill switch, cap, the wait after an exit, move stop, an input
+// by its name), by a study a line uses ("the SMA length") or by a number it holds ("the 20"),
+// each set to what the words ask for with the state it changes from left out ("from 3 ATR to 2
+// ATR", "2 instead of 3"): a number in place, the rest of its line as written. None when the
+// words name no line at all.
 std::optional<StrategyChange> changeStrategy(const QString& text, const QString& userText,
                                              const QJsonArray& contracts);
 

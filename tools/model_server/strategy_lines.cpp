@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace pm::models {
@@ -150,8 +151,14 @@ QString describe(const QString& statement) {
 QString describeChange(const QString& before, const QString& after) {
     const auto [was, old] = labelAndValue(before.trimmed());
     const auto [is, now] = labelAndValue(after.trimmed());
-    if (was != is || kindOf(before) == LineKind::moveStop) {
+    const std::optional<LineKind> kind = kindOf(before);
+    if (was != is || kind == LineKind::moveStop) {
         return describe(before) + QStringLiteral(" → ") + describe(after);
+    }
+    // A rule of expressions reads as a whole: the line as it was and as it is.
+    if (kind == LineKind::skip || kind == LineKind::score || kind == LineKind::exitIf ||
+        kind == LineKind::enter || kind == LineKind::add || kind == LineKind::let) {
+        return before.trimmed() + QStringLiteral(" → ") + after.trimmed();
     }
     // "3 × ATR → 2 × ATR" where only the multiple changed; every word where more did.
     const bool sameAtr = atrRest(old) == atrRest(now);
@@ -159,20 +166,71 @@ QString describeChange(const QString& before, const QString& after) {
            (sameAtr ? withAtrShort(now) : now);
 }
 
-StrategyLines::StrategyLines(const QString& text) : lines_(text.split(u'\n')) {}
+QString statementOf(const QString& line) {
+    return partsOf(line).statement;
+}
 
-qsizetype StrategyLines::find(LineKind kind) const {
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        if (kindOf(partsOf(lines_[i]).statement) == kind) {
-            return i;
+StrategyLines::StrategyLines(const QString& text) : original_(text.split(u'\n')) {
+    for (qsizetype i = 0; i < original_.size(); ++i) {
+        lines_.push_back(Line{original_[i], i});
+    }
+}
+
+QString StrategyLines::text() const {
+    return lines().join(u'\n');
+}
+
+QStringList StrategyLines::lines() const {
+    QStringList out;
+    for (const Line& line : lines_) {
+        out.append(line.text);
+    }
+    return out;
+}
+
+QString StrategyLines::statementAt(qsizetype at) const {
+    return partsOf(lines_[static_cast<std::size_t>(at)].text).statement;
+}
+
+std::optional<LineKind> StrategyLines::kindAt(qsizetype at) const {
+    return kindOf(statementAt(at));
+}
+
+std::optional<qsizetype> StrategyLines::originAt(qsizetype at) const {
+    return lines_[static_cast<std::size_t>(at)].origin;
+}
+
+std::vector<qsizetype> StrategyLines::linesOf(LineKind kind) const {
+    std::vector<qsizetype> out;
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (kindAt(i) == kind) {
+            out.push_back(i);
         }
     }
-    return -1;
+    return out;
+}
+
+qsizetype StrategyLines::find(LineKind kind) const {
+    const std::vector<qsizetype> all = linesOf(kind);
+    return all.empty() ? -1 : all.front();
 }
 
 std::optional<QString> StrategyLines::statement(LineKind kind) const {
     const qsizetype at = find(kind);
-    return at < 0 ? std::nullopt : std::optional(partsOf(lines_[at]).statement);
+    return at < 0 ? std::nullopt : std::optional(statementAt(at));
+}
+
+void StrategyLines::setAt(qsizetype at, const QString& statement) {
+    Line& line = lines_[static_cast<std::size_t>(at)];
+    const Parts parts = partsOf(line.text);
+    if (parts.statement.simplified() == statement.simplified()) {
+        already_.append(describe(parts.statement));
+        return;
+    }
+    line.text = parts.indent + statement + parts.comment;
+    if (line.origin) {
+        touched_.insert(*line.origin);
+    }
 }
 
 void StrategyLines::set(const QString& statement) {
@@ -182,19 +240,12 @@ void StrategyLines::set(const QString& statement) {
         insert(statement);
         return;
     }
-    const Parts parts = partsOf(lines_[at]);
-    const auto words = [](const QString& s) { return s.simplified(); };
-    if (words(parts.statement) == words(statement)) {
-        already_.append(describe(parts.statement));
-        return;
-    }
-    changes_.append(describeChange(parts.statement, statement));
-    lines_[at] = parts.indent + statement + parts.comment;
+    setAt(at, statement);
 }
 
 void StrategyLines::add(const QString& statement) {
-    for (const QString& line : lines_) {
-        if (partsOf(line).statement.simplified() == statement.simplified()) {
+    for (const Line& line : lines_) {
+        if (partsOf(line.text).statement.simplified() == statement.simplified()) {
             already_.append(describe(statement));
             return;
         }
@@ -206,8 +257,8 @@ void StrategyLines::insert(const QString& statement) {
     const std::optional<LineKind> kind = kindOf(statement);
     const int rank = kind ? infoOf(*kind).rank : 100;
     qsizetype after = -1, first = -1;
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const std::optional<LineKind> here = kindOf(partsOf(lines_[i]).statement);
+    for (qsizetype i = 0; i < size(); ++i) {
+        const std::optional<LineKind> here = kindAt(i);
         if (!here) {
             continue;
         }
@@ -216,9 +267,17 @@ void StrategyLines::insert(const QString& statement) {
             after = i;
         }
     }
-    const qsizetype at = after >= 0 ? after + 1 : first >= 0 ? first : lines_.size();
-    lines_.insert(at, statement);
-    changes_.append(QStringLiteral("added ") + describe(statement));
+    const qsizetype at = after >= 0 ? after + 1 : first >= 0 ? first : size();
+    lines_.insert(lines_.begin() + at, Line{statement, std::nullopt});
+    added_ = true;
+}
+
+void StrategyLines::removeAt(qsizetype at) {
+    const Line& line = lines_[static_cast<std::size_t>(at)];
+    if (line.origin) {
+        touched_.insert(*line.origin);
+    }
+    lines_.erase(lines_.begin() + at);
 }
 
 void StrategyLines::remove(LineKind kind) {
@@ -227,33 +286,97 @@ void StrategyLines::remove(LineKind kind) {
         already_.append(QStringLiteral("no ") + labelOf(kind));
         return;
     }
-    changes_.append(QStringLiteral("removed ") + describe(partsOf(lines_[at]).statement));
-    lines_.removeAt(at);
-}
-
-void StrategyLines::replaceKind(LineKind was, const QString& statement) {
-    const qsizetype at = find(was);
-    if (at < 0) {
-        set(statement);
-        return;
-    }
-    const Parts parts = partsOf(lines_[at]);
-    changes_.append(describeChange(parts.statement, statement));
-    lines_[at] = parts.indent + statement + parts.comment;
+    removeAt(at);
 }
 
 bool StrategyLines::replace(const QString& from, const QString& to) {
     bool found = false;
-    for (QString& line : lines_) {
-        if (!line.contains(from)) {
+    for (qsizetype i = 0; i < size(); ++i) {
+        const QString statement = statementAt(i);
+        if (!statement.contains(from)) {
             continue;
         }
         found = true;
-        const QString before = partsOf(line).statement;
-        line.replace(from, to);
-        changes_.append(describeChange(before, partsOf(line).statement));
+        setAt(i, QString(statement).replace(from, to));
     }
     return found;
+}
+
+std::vector<LineHunk> compareLines(const QStringList& before, const QStringList& after) {
+    const std::size_t n = static_cast<std::size_t>(before.size());
+    const std::size_t m = static_cast<std::size_t>(after.size());
+    // Common-subsequence lengths of every pair of suffixes; strategy texts are short.
+    std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;) {
+        for (std::size_t j = m; j-- > 0;) {
+            common[i][j] = before[qsizetype(i)] == after[qsizetype(j)]
+                               ? common[i + 1][j + 1] + 1
+                               : std::max(common[i + 1][j], common[i][j + 1]);
+        }
+    }
+    std::vector<LineHunk> hunks;
+    LineHunk open;
+    const auto close = [&] {
+        if (!open.removed.empty() || !open.added.empty()) {
+            hunks.push_back(std::move(open));
+            open = {};
+        }
+    };
+    std::size_t i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && before[qsizetype(i)] == after[qsizetype(j)]) {
+            close();
+            ++i;
+            ++j;
+        } else if (j >= m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
+            open.removed.push_back(qsizetype(i++));
+        } else {
+            open.added.push_back(qsizetype(j++));
+        }
+    }
+    close();
+    return hunks;
+}
+
+QStringList describeChanges(const QStringList& before, const QStringList& after) {
+    QStringList out;
+    const auto described = [](const QString& line) {
+        const QString statement = statementOf(line);
+        return statement.isEmpty() ? QStringLiteral("\"%1\"").arg(line.trimmed())
+                                   : describe(statement);
+    };
+    for (const LineHunk& hunk : compareLines(before, after)) {
+        // A line changed in place pairs with the next added line of its kind; the rest were
+        // removed or added.
+        std::vector<bool> paired(hunk.added.size(), false);
+        // Equal weights and a risk per position stand in each other's place.
+        const auto family = [](const QString& line) {
+            const std::optional<LineKind> kind = kindOf(statementOf(line));
+            return kind == LineKind::sizeRisk ? std::optional(LineKind::weight) : kind;
+        };
+        for (const qsizetype was : hunk.removed) {
+            const std::optional<LineKind> kind = family(before[was]);
+            std::optional<std::size_t> match;
+            for (std::size_t k = 0; kind && k < hunk.added.size() && !match; ++k) {
+                if (!paired[k] && family(after[hunk.added[k]]) == kind) {
+                    match = k;
+                }
+            }
+            if (match) {
+                paired[*match] = true;
+                out.append(describeChange(statementOf(before[was]),
+                                          statementOf(after[hunk.added[*match]])));
+            } else {
+                out.append(QStringLiteral("removed ") + described(before[was]));
+            }
+        }
+        for (std::size_t k = 0; k < hunk.added.size(); ++k) {
+            if (!paired[k]) {
+                out.append(QStringLiteral("added ") + described(after[hunk.added[k]]));
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace pm::models

@@ -1,0 +1,70 @@
+#pragma once
+
+// How the responder reads the words of a change request: where they speak of a kind of line
+// (or of one input by its name), and what a stretch of them says: the value it has now and the
+// one it should have, the studies named and what the number is to them.
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "model_server/statement_numbers.h"
+#include "model_server/strategy_lines.h"
+
+namespace pm::models {
+
+// What a mention names: a kind of line, "the exit" (an exit rule or the exit after, whichever
+// the words fit), or the input of that name.
+struct Named {
+    LineKind kind = LineKind::strategy;
+    bool eitherExit = false;
+    QString input;  // the input's name, for kind input
+
+    friend bool operator==(const Named&, const Named&) = default;
+};
+
+// A number the words give, with its unit: "atr", "%", "ticks", "bars", "hours", "days" or empty.
+struct Value {
+    double number = 0;
+    QString unit;
+};
+
+// What one stretch of the words says of the line it names.
+struct Said {
+    QString original;  // as written
+    QString words;     // the same, lower-cased
+    // The same without the state it changes from ("from 3 ATR to 2 ATR" reads "to 2 ATR",
+    // "2 instead of 3" reads "2"): what the words ask for.
+    QString asked;
+    std::optional<Value> was;      // the value it has now, where the words give it
+    std::optional<Value> becomes;  // the value it should have
+    QStringList studies;           // functions named, not as a unit: "ta.sma"
+    NumberRole role = NumberRole::any;
+    // The length stands before the study it sizes ("a 50-day SMA"): a study asked for, where
+    // "the SMA length" is one the line has.
+    bool lengthBeforeStudy = false;
+    bool removal = false;  // "remove", "drop", "no …", without a value
+};
+
+// One stretch of the words and what it names; none for a clause that names no kind of line.
+struct Stretch {
+    std::optional<Named> named;
+    Said said;
+};
+
+// The request read for a change: "keep everything else" and thousands' separators dropped, split
+// into clauses, each clause into the stretches its mentions begin (the first with the words
+// before it), and a clause without a mention as one stretch of its own.
+std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inputs,
+                                 const QJsonArray& contracts);
+
+// What a stretch of words says.
+Said readSaid(const QString& words);
+
+// The natural names of a function, as a reply writes it: "ta.sma" → "SMA".
+QString studyName(const QString& function);
+
+}  // namespace pm::models

@@ -1,0 +1,335 @@
+#include "model_server/line_editors.h"
+
+#include <QRegularExpression>
+
+#include "model_server/request_words.h"
+#include "model_server/statement_numbers.h"
+
+namespace pm::models {
+
+namespace {
+
+// Sets the line named, or adds one where the text has none.
+void put(StrategyLines& lines, qsizetype at, const QString& statement) {
+    at >= 0 ? lines.setAt(at, statement) : lines.set(statement);
+}
+
+QString statementAt(const StrategyLines& lines, qsizetype at) {
+    return at >= 0 ? lines.statementAt(at) : QString();
+}
+
+// The " on 1d" a statement ends with, or nothing.
+QString timeframeOf(const QString& statement) {
+    static const QRegularExpression on(QStringLiteral("\\s+on\\s+\\w+$"));
+    return on.match(statement).captured(0);
+}
+
+// A distance in ATRs, keeping the length and the timeframe the line has, 14 on 1d otherwise.
+QString atrDistance(double multiple, const QString& current) {
+    static const QRegularExpression atr(
+        QStringLiteral("\\*\\s*ta\\.atr\\(\\s*(\\d+)\\s*\\)(\\s+on\\s+\\w+)?"));
+    const auto match = atr.match(current);
+    return match.hasMatch() ? QStringLiteral("%1 * ta.atr(%2)%3")
+                                  .arg(numberText(multiple), match.captured(1), match.captured(2))
+                            : QStringLiteral("%1 * ta.atr(14) on 1d").arg(numberText(multiple));
+}
+
+}  // namespace
+
+Edit editDistance(StrategyLines& lines, qsizetype at, LineKind kind, const Said& said) {
+    const QString keyword =
+        kind == LineKind::stop ? QStringLiteral("stop") : QStringLiteral("target");
+    const std::optional<Value>& value = said.becomes;
+    if (!value || value->unit == u"ticks" || value->number <= 0) {
+        return Edit::noValue;
+    }
+    const QString current = statementAt(lines, at);
+    static const QRegularExpression sell(QStringLiteral(",\\s*sell\\s+[\\d.]+\\s*%\\s*$"));
+    const QString kept = sell.match(current).captured(0);
+    const bool atr =
+        value->unit == u"atr" || (value->unit.isEmpty() && current.contains(u"ta.atr("));
+    QString distance;
+    if (atr) {
+        distance = atrDistance(value->number, current);
+    } else if (value->unit == u"%") {
+        // The line's timeframe stays: the distance is taken on the bars it was.
+        QString plain = current;
+        plain.remove(sell);
+        distance =
+            QStringLiteral("%1 * close").arg(numberText(value->number / 100)) + timeframeOf(plain);
+    } else {
+        distance = numberText(value->number);
+    }
+    put(lines, at, keyword + u' ' + distance + kept);
+    return Edit::made;
+}
+
+Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said) {
+    const QString& words = said.asked;
+    static const QRegularExpression current(QStringLiteral(
+        "^trail\\s+after\\s+([\\d.]+)\\s+(atr|ticks?)\\s+by\\s+([\\d.]+)\\s+(?:atr|ticks?)"
+        "(\\s+on\\s+\\w+)?(,\\s*breakeven)?$"));
+    static const QRegularExpression after(
+        QStringLiteral("\\bafter\\s+(\\d+(?:\\.\\d+)?)\\s*(atrs?|ticks?)?"));
+    static const QRegularExpression by(
+        QStringLiteral("\\bby\\s+(\\d+(?:\\.\\d+)?)\\s*(atrs?|ticks?)?"));
+    const QRegularExpressionMatch now = current.match(statementAt(lines, at));
+    const auto afterMatch = after.match(words);
+    const auto byMatch = by.match(words);
+    std::optional<double> start, trailBy;
+    QString unit;
+    if (afterMatch.hasMatch()) {
+        start = afterMatch.captured(1).toDouble();
+        unit = afterMatch.captured(2);
+    }
+    if (byMatch.hasMatch()) {
+        trailBy = byMatch.captured(1).toDouble();
+        unit = unit.isEmpty() ? byMatch.captured(2) : unit;
+    }
+    if (!start && !trailBy) {
+        const std::optional<Value>& value = said.becomes;
+        if (!value ||
+            (value->unit != u"atr" && value->unit != u"ticks" && !value->unit.isEmpty())) {
+            return Edit::noValue;
+        }
+        trailBy = value->number;
+        unit = value->unit;
+    }
+    unit = unit.startsWith(u"tick")  ? QStringLiteral("ticks")
+           : unit.startsWith(u"atr") ? QStringLiteral("atr")
+           : now.hasMatch() ? (now.captured(2).startsWith(u"tick") ? QStringLiteral("ticks")
+                                                                   : QStringLiteral("atr"))
+                            : QStringLiteral("atr");
+    if (!trailBy) {
+        trailBy = now.hasMatch() ? now.captured(3).toDouble() : *start / 2;
+    }
+    if (!start) {
+        start = now.hasMatch() ? now.captured(1).toDouble() : *trailBy * 2;
+    }
+    QString breakeven = now.captured(5);
+    static const QRegularExpression even(QStringLiteral("\\bbreak[- ]?even\\b"));
+    if (even.match(words).hasMatch()) {
+        static const QRegularExpression without(
+            QStringLiteral("\\b(?:remove|drop|delete|no|without|turn\\s+off)\\b"));
+        breakeven = without.match(words).hasMatch() ? QString() : QStringLiteral(", breakeven");
+    }
+    put(lines, at,
+        QStringLiteral("trail after %1 %2 by %3 %2%4%5")
+            .arg(numberText(*start), unit, numberText(*trailBy), now.captured(4), breakeven));
+    return Edit::made;
+}
+
+Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
+    const QString& words = said.asked;
+    static const QRegularExpression current(
+        QStringLiteral("^pick\\s+top\\s+(\\d+)(?:\\s*,\\s*short\\s+bottom\\s+(\\d+))?"));
+    const QRegularExpressionMatch now = current.match(statementAt(lines, at));
+    static const QRegularExpression to(QStringLiteral("\\bto\\b(?!.*\\bto\\b)"));
+    const auto lastTo = to.match(words);
+    std::optional<int> count =
+        lastTo.hasMatch() ? countOf(words.mid(lastTo.capturedEnd())) : std::nullopt;
+    if (!count) {
+        static const QRegularExpression said(QStringLiteral(
+            "\\bpicks?(?:\\s+count)?\\s+(?:to\\s+)?(\\d+|one|two|three|four|five|"
+            "six|seven|eight|nine|ten)\\b|\\b(\\d+|one|two|three|four|five|six|seven|"
+            "eight|nine|ten)\\s+picks?\\b"));
+        const auto match = said.match(words);
+        count = match.hasMatch()
+                    ? countOf(QStringLiteral("top ") + match.captured(1) + match.captured(2))
+                    : countOf(words);
+    }
+    if (!count && lastTo.hasMatch()) {
+        static const QRegularExpression bare(QStringLiteral("^\\s*(\\d+)\\b"));
+        const auto match = bare.match(words.mid(lastTo.capturedEnd()));
+        if (match.hasMatch() && match.captured(1).toInt() >= 1 && match.captured(1).toInt() <= 10) {
+            count = match.captured(1).toInt();
+        }
+    }
+    const int top = count.value_or(now.hasMatch() ? now.captured(1).toInt() : 0);
+    std::optional<int> shortBottom;
+    if (now.hasMatch() && !now.captured(2).isEmpty()) {
+        shortBottom = now.captured(2).toInt();
+    }
+    static const QRegularExpression longShort(
+        QStringLiteral("long/short|long\\s+and\\s+short|\\bgo\\s+short\\b|\\bshort\\s+the\\b"));
+    static const QRegularExpression shortCount(
+        QStringLiteral("\\bshort\\s+(?:bottom\\s+)?(\\d+)\\b"));
+    static const QRegularExpression longOnly(QStringLiteral("\\blong[- ]only\\b"));
+    const bool asked = count || longShort.match(words).hasMatch() ||
+                       shortCount.match(words).hasMatch() || longOnly.match(words).hasMatch();
+    if (!asked || top < 1) {
+        return Edit::noValue;
+    }
+    if (longOnly.match(words).hasMatch()) {
+        shortBottom.reset();
+    } else if (const auto n = shortCount.match(words); n.hasMatch()) {
+        shortBottom = n.captured(1).toInt();
+    } else if (longShort.match(words).hasMatch() && !shortBottom) {
+        shortBottom = top;
+    }
+    put(lines, at,
+        shortBottom ? QStringLiteral("pick top %1, short bottom %2").arg(top).arg(*shortBottom)
+                    : QStringLiteral("pick top %1").arg(top));
+    return Edit::made;
+}
+
+Edit editRebalance(StrategyLines& lines, qsizetype at, const Said& said) {
+    const QString& words = said.asked;
+    static const QRegularExpression to(QStringLiteral("\\bto\\b(?!.*\\bto\\b)"));
+    const auto lastTo = to.match(words);
+    std::optional<QString> rebalance =
+        lastTo.hasMatch() ? rebalanceOf(words.mid(lastTo.capturedEnd())) : std::nullopt;
+    if (!rebalance) {
+        rebalance = rebalanceOf(words);
+    }
+    // "At 00:10 UTC": the time of a daily or weekly rebalance, the line's own days where the
+    // words name no schedule.
+    static const QRegularExpression time(QStringLiteral("\\bat\\s+(\\d{1,2}):(\\d{2})\\b"));
+    static const QRegularExpression timeOfDay(QStringLiteral("\\b\\d{1,2}:\\d{2}\\b"));
+    const auto asked = time.match(words);
+    const bool validTime =
+        asked.hasMatch() && asked.captured(1).toInt() < 24 && asked.captured(2).toInt() < 60;
+    QString schedule = rebalance.value_or(statementAt(lines, at));
+    if (validTime && timeOfDay.match(schedule).hasMatch()) {
+        schedule.replace(timeOfDay, QStringLiteral("%1:%2")
+                                        .arg(asked.captured(1).toInt(), 2, 10, QChar(u'0'))
+                                        .arg(asked.captured(2)));
+    } else if (!rebalance) {
+        return Edit::noValue;
+    }
+    put(lines, at, schedule);
+    return Edit::made;
+}
+
+Edit editWeight(StrategyLines& lines, const Said& said) {
+    const QString& words = said.asked;
+    static const QRegularExpression risk(
+        QStringLiteral("\\brisk\\b[^\\d]{0,20}(\\d+(?:\\.\\d+)?)\\s*%"));
+    const std::vector<qsizetype> weights = lines.linesOf(LineKind::weight);
+    const std::vector<qsizetype> sizing = lines.linesOf(LineKind::sizeRisk);
+    if (const auto match = risk.match(words); match.hasMatch()) {
+        const QString line = QStringLiteral("size risk %1% per position").arg(match.captured(1));
+        put(lines, !sizing.empty() ? sizing.front() : weights.empty() ? -1 : weights.front(), line);
+        return Edit::made;
+    }
+    static const QRegularExpression equal(QStringLiteral("\\bequal(?:ly)?\\b"));
+    if (equal.match(words).hasMatch()) {
+        put(lines,
+            !weights.empty() ? weights.front()
+            : sizing.empty() ? -1
+                             : sizing.front(),
+            QStringLiteral("weight equal"));
+        return Edit::made;
+    }
+    return Edit::noValue;
+}
+
+Edit editUniverse(StrategyLines& lines, qsizetype at, const Said& said,
+                  const QJsonArray& contracts) {
+    static const QRegularExpression all(QStringLiteral(
+        "\\ball\\s+(?:the\\s+)?contracts\\b|\\beverything\\b|\\buniverse\\s+all\\b"));
+    QString universe = all.match(said.words).hasMatch() ? QStringLiteral("all") : QString();
+    if (universe.isEmpty()) {
+        universe = universeOf(said.original, contracts);
+    }
+    if (universe.isEmpty()) {
+        return Edit::noValue;
+    }
+    put(lines, at, QStringLiteral("universe ") + universe);
+    return Edit::made;
+}
+
+Edit editRule(StrategyLines& lines, qsizetype at, LineKind kind, const Said& said) {
+    const std::optional<Value>& value = said.becomes;
+    if (!value || value->number <= 0) {
+        return Edit::noValue;
+    }
+    const QString n = numberText(value->number);
+    switch (kind) {
+        case LineKind::kill:
+            put(lines, at, QStringLiteral("kill at drawdown %1%").arg(n));
+            return Edit::made;
+        case LineKind::keep:
+            put(lines, at, QStringLiteral("keep while rank <= %1").arg(n));
+            return Edit::made;
+        case LineKind::cap:
+            put(lines, at, QStringLiteral("cap %1").arg(n));
+            return Edit::made;
+        case LineKind::resize:
+            put(lines, at, QStringLiteral("resize when off by %1%").arg(n));
+            return Edit::made;
+        case LineKind::wait:
+            put(lines, at,
+                QStringLiteral("after exit wait %1 %2")
+                    .arg(n, value->number == 1 ? QStringLiteral("rebalance")
+                                               : QStringLiteral("rebalances")));
+            return Edit::made;
+        case LineKind::exitAfter: {
+            // The unit said, else the one the line counts in.
+            static const QRegularExpression counted(
+                QStringLiteral("^exit\\s+after\\s+[\\d.]+\\s+(bar|hour|day)s?\\b"));
+            const auto now = counted.match(statementAt(lines, at));
+            const QString unit = !value->unit.isEmpty() && value->unit != u"%" &&
+                                         value->unit != u"atr" && value->unit != u"ticks"
+                                     ? value->unit
+                                 : now.hasMatch() ? now.captured(1) + u's'
+                                                  : QStringLiteral("days");
+            put(lines, at,
+                QStringLiteral("exit after %1 %2")
+                    .arg(n, value->number == 1 ? unit.chopped(1) : unit));
+            return Edit::made;
+        }
+        default:
+            return Edit::noValue;
+    }
+}
+
+Edit editScoreRanking(StrategyLines& lines, qsizetype at, const Said& said) {
+    if (at < 0) {
+        return Edit::noValue;
+    }
+    static const QRegularExpression parts(
+        QStringLiteral("^score\\s+(.*?)(\\s+ascending)?(\\s+on\\s+\\w+)?$"));
+    const auto now = parts.match(lines.statementAt(at));
+    if (!now.hasMatch()) {
+        return Edit::noValue;
+    }
+    QString expression = now.captured(1);
+    bool ascending = !now.captured(2).isEmpty();
+    bool asked = false;
+    // Another indicator, at its usual length (or the one said): the ranking's direction and
+    // timeframe stay as they are.
+    const Indicator* indicator = indicatorOf(said.asked);
+    // "The SMA length" speaks of an SMA the score has; "a 20-day SMA", "by SMA" asks for one.
+    if (indicator && (said.role != NumberRole::length || said.lengthBeforeStudy)) {
+        static const QRegularExpression input(QStringLiteral("^input\\s+(\\w+)\\s*=\\s*([\\d.]+)"));
+        const auto declared = input.match(QString::fromUtf8(indicator->input));
+        QString score = QString::fromUtf8(indicator->score);
+        const QStringList calls = callsIn(score);
+        if (calls.isEmpty() || !callsIn(expression).contains(calls.front())) {
+            const QString length = said.becomes && said.lengthBeforeStudy
+                                       ? numberText(said.becomes->number)
+                                       : declared.captured(2);
+            score.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(declared.captured(1))),
+                          length);
+            expression = score;
+            asked = true;
+        }
+    }
+    static const QRegularExpression highest(QStringLiteral("\\b(highest|strongest)\\b"));
+    if (wantsLowest(said.asked)) {
+        ascending = true;
+        asked = true;
+    } else if (highest.match(said.asked).hasMatch()) {
+        ascending = false;
+        asked = true;
+    }
+    if (!asked) {
+        return Edit::noValue;
+    }
+    lines.setAt(at, QStringLiteral("score ") + expression +
+                        (ascending ? QStringLiteral(" ascending") : QString()) + now.captured(3));
+    return Edit::made;
+}
+
+}  // namespace pm::models

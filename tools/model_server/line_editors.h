@@ -1,0 +1,35 @@
+#pragma once
+
+// The edits a change request makes to one line a trader named by its kind: each sets that line
+// from what the words ask for and keeps what they do not speak of (the ATR's length and
+// timeframe, a target's sell share, the pick's short bottom, the score's `ascending` and `on`).
+
+#include <QJsonArray>
+#include <QString>
+
+#include "model_server/change_words.h"
+#include "model_server/strategy_lines.h"
+
+namespace pm::models {
+
+// What an edit made of the words: the line set (or so already), or no value for it in them.
+enum class Edit { made, noValue };
+
+// `at` is the line the words name, or -1 where the text has none of that kind (the line is then
+// added where the formatter puts it). The words are those that ask (`Said::asked`).
+Edit editDistance(StrategyLines& lines, qsizetype at, LineKind kind, const Said& said);
+Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said);
+Edit editPick(StrategyLines& lines, qsizetype at, const Said& said);
+Edit editRebalance(StrategyLines& lines, qsizetype at, const Said& said);
+// Equal weights or a risk per position, in place of the other.
+Edit editWeight(StrategyLines& lines, const Said& said);
+Edit editUniverse(StrategyLines& lines, qsizetype at, const Said& said,
+                  const QJsonArray& contracts);
+// A rule of one number: cap, kill switch, keep, the wait after an exit, exit after, resize.
+Edit editRule(StrategyLines& lines, qsizetype at, LineKind kind, const Said& said);
+
+// The score ranked the other way ("lowest", "highest") or by another indicator, its
+// `ascending` and timeframe kept; noValue when the words ask for neither.
+Edit editScoreRanking(StrategyLines& lines, qsizetype at, const Said& said);
+
+}  // namespace pm::models
