@@ -228,6 +228,16 @@ void StrategyController::edit(const QString& text) {
     notify();
 }
 
+void StrategyController::keepBacktest(const QString& text, const api::BacktestReportWire& report) {
+    if (text != text_) {
+        return;
+    }
+    lastBacktest_ = report;
+    backtestText_ = text;
+    backtestError_ = nullptr;
+    notify();
+}
+
 void StrategyController::compose() {
     composing_ = true;
     text_.clear();

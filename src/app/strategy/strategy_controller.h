@@ -139,6 +139,9 @@ class StrategyController : public core::ChangeNotifier {
     // Reloads today's report; failures reach the caller.
     QCoro::Task<void> refreshToday();
     void edit(const QString& text);
+    // Keeps a report run elsewhere (a proposal's backtest) as the draft's, when the draft is the
+    // text it ran on; the Backtest tab then shows it as current.
+    void keepBacktest(const QString& text, const api::BacktestReportWire& report);
     void compose();
     void useTemplate(const api::StrategyTemplateWire& strategyTemplate);
     // Only without a bot.

@@ -168,6 +168,10 @@ QCoro::Task<void> StrategyChatSession::save(std::shared_ptr<StrategyProposal> pr
     proposal->failure.reset();
     notifyNow();
     controller_.edit(proposal->text);
+    // The card's backtest ran on this text: saved, it stays the Backtest tab's current one.
+    if (proposal->backtest) {
+        controller_.keepBacktest(proposal->text, *proposal->backtest);
+    }
     StrategySaveOptions options;
     options.text = proposal->text;
     // A reply that was only a strategy block has no note: the version then carries none.

@@ -558,4 +558,40 @@ TEST_F(CardOnTheFloor, ADiscardedCardShowsNeitherDiffNorBacktest) {
     EXPECT_EQ(card->stateText()->text(), "Discarded");
 }
 
+// The card's backtest ran on the proposal's text while the draft was another: saved, the draft
+// is that text, and the Backtest tab shows that backtest as current, not as one of another text.
+TEST_F(CardOnTheFloor, ASavedProposalKeepsTheBacktestItsCardShowedAsTheBacktestTabsCurrent) {
+    const QString draft = QStringLiteral(
+        "strategy \"Daily trend\"\nuniverse all\nskip if close < ta.sma(close, 20) on 1d\n"
+        "score ta.roc(close, 5) on 1d\npick top 4\nrebalance daily at 00:05 UTC\n"
+        "exit after 10 days\n");
+    controller->edit(draft);
+    runTask(controller->backtestDraft(), std::chrono::seconds(60));
+    auto* tab = new BacktestTab(*controller, window.get());
+    column->insertWidget(0, tab);
+    send("Change the exit from 10 days to 5 days.");
+    std::shared_ptr<StrategyProposal> proposal;
+    for (const auto& entry : session->entries()) {
+        if (const auto* one = std::get_if<std::shared_ptr<StrategyProposal>>(&entry)) {
+            proposal = *one;
+        }
+    }
+    ASSERT_TRUE(proposal);
+    ASSERT_TRUE(proposal->backtest);
+    ProposalCard* card = cardFor(proposal);
+    ASSERT_TRUE(card->backtest()->chart());
+    EXPECT_EQ(card->backtest()->chart()->report(), *proposal->backtest);
+
+    click(card->saveButton());
+    ASSERT_TRUE(processEventsUntil([&] { return proposal->state == StrategyProposalState::saved; },
+                                   std::chrono::seconds(20)));
+    settle();
+    EXPECT_TRUE(controller->text().contains("exit after 5 days"));
+    ASSERT_NE(controller->backtest(), nullptr);
+    EXPECT_EQ(*controller->backtest(), *proposal->backtest);
+    EXPECT_FALSE(tab->placeholder()->isVisible()) << tab->placeholder()->text().toStdString();
+    EXPECT_TRUE(tab->chart()->isVisible());
+    EXPECT_EQ(tab->chart()->report(), *proposal->backtest);
+}
+
 }  // namespace reply_views_test
