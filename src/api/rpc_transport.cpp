@@ -12,6 +12,7 @@
 #include "api/client_exceptions.h"
 #include "api/generated/records.h"
 #include "api/generated/remote_errors.h"
+#include "api/runtime/pb_reader.h"
 #include "core/clock.h"
 #include "core/timeout.h"
 
@@ -228,7 +229,8 @@ std::exception_ptr badRequestError(const QByteArray& body) {
 
 QString failedReplyText(const QByteArray& body, const QString& reason, int status) {
     if (!body.isEmpty()) {
-        return QString::fromUtf8(body);
+        // Every character of the body, a leading byte-order mark included.
+        return pbDecodeUtf8(body);
     }
     if (!reason.isEmpty()) {
         return reason;

@@ -205,6 +205,8 @@ TEST_F(TransportTest, StatusTable) {
                                "a\xff"
                                "b"),
          QStringLiteral("a\uFFFDb"), 500, "plain"},
+        {"500 with a byte-order mark", HttpReply::withStatus(500, "Internal", "\xEF\xBB\xBFoops"),
+         QStringLiteral("\uFEFFoops"), 500, "plain"},
         {"204 without reason", HttpReply::withStatus(204, ""), QStringLiteral("HTTP 204"), 204,
          "plain"},
         {"201 with reason", HttpReply::withStatus(201, "Created"), QStringLiteral("Created"), 201,
