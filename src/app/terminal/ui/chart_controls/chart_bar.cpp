@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
 
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/symbol_desk.h"
@@ -19,10 +20,15 @@ namespace pm::app::terminal::ui {
 namespace {
 constexpr int kDividerHeight = 20;
 constexpr int kDividerSpace = 6;
+// The indicators button's inset before its icon and after its label.
+constexpr int kStudiesButtonSide = 6;
+constexpr int kStudiesLabelGap = 4;
+constexpr int kStudiesLabelSize = 13;
 }  // namespace
 
-IndicatorsButton::IndicatorsButton(chart::ChartController& controller, QWidget* parent)
-    : QAbstractButton(parent), controller_(controller) {
+IndicatorsButton::IndicatorsButton(chart::ChartController& controller, bool compact,
+                                   QWidget* parent)
+    : QAbstractButton(parent), controller_(controller), compact_(compact) {
     setObjectName(QStringLiteral("indicators-button"));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -34,9 +40,14 @@ IndicatorsButton::IndicatorsButton(chart::ChartController& controller, QWidget* 
 }
 
 QSize IndicatorsButton::sizeHint() const {
+    if (compact_)
+        return {kCompactMinWidth, 30};
     QFont font = this->font();
-    font.setPixelSize(13);
-    return {QFontMetrics(font).horizontalAdvance(text()) + 40, 30};
+    font.setPixelSize(kStudiesLabelSize);
+    font.setWeight(QFont::Medium);
+    return {kStudiesButtonSide + kIconSize + kStudiesLabelGap +
+                QFontMetrics(font).horizontalAdvance(text()) + kStudiesButtonSide,
+            30};
 }
 
 void IndicatorsButton::refresh() {
@@ -53,13 +64,25 @@ void IndicatorsButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintButtonGround(painter, *this, style);
-    drawGlyph(painter, QRect(6, 0, 18, height()), glyph::indicators, style.textStrong, 18);
+    if (compact_) {
+        drawGlyph(painter, rect(), glyph::indicators, style.textStrong, kCompactIconSize);
+        return;
+    }
+    // The icon leads, the label follows it: mirrored in a right-to-left window.
+    const Qt::LayoutDirection direction = layoutDirection();
+    drawGlyph(
+        painter,
+        QStyle::visualRect(direction, rect(), QRect(kStudiesButtonSide, 0, kIconSize, height())),
+        glyph::indicators, style.textStrong, kIconSize);
     QFont font = this->font();
-    font.setPixelSize(13);
+    font.setPixelSize(kStudiesLabelSize);
     font.setWeight(QFont::Medium);
     painter.setFont(font);
     painter.setPen(style.textStrong);
-    painter.drawText(rect().adjusted(30, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const QRect label = rect().adjusted(kStudiesButtonSide + kIconSize + kStudiesLabelGap, 0,
+                                        -kStudiesButtonSide, 0);
+    painter.drawText(QStyle::visualRect(direction, rect(), label),
+                     Qt::AlignLeading | Qt::AlignVCenter, text());
 }
 
 IntervalButton::IntervalButton(SymbolDesk& desk, bool showFavorites, QWidget* parent)
@@ -120,7 +143,7 @@ void ChartControls::build() {
     row_->addWidget(new ChartTypeButton(desk_.chart(), this), 0, align);
     if (!compact_)
         divider();
-    row_->addWidget(new IndicatorsButton(desk_.chart(), this), 0, align);
+    row_->addWidget(new IndicatorsButton(desk_.chart(), compact_, this), 0, align);
 }
 
 bool ChartControls::event(QEvent* event) {

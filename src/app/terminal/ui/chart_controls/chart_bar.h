@@ -21,13 +21,18 @@ namespace pm::app::terminal::ui {
 
 class IntervalMenu;
 
-// The studies button of the chart bar.
+// The studies button of the chart bar: a 16 px icon and its label, or in the compact layout a
+// 20 px icon alone in a button at least 44 px wide.
 class IndicatorsButton : public QAbstractButton {
     Q_OBJECT
 
   public:
-    explicit IndicatorsButton(chart::ChartController& controller, QWidget* parent = nullptr);
+    static constexpr int kIconSize = 16;
+    static constexpr int kCompactIconSize = 20;
+    static constexpr int kCompactMinWidth = 44;
+    IndicatorsButton(chart::ChartController& controller, bool compact, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    bool showsLabel() const { return !compact_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +40,7 @@ class IndicatorsButton : public QAbstractButton {
   private:
     void refresh();
     chart::ChartController& controller_;
+    bool compact_ = false;
 };
 
 // The desk's interval menu; owns the favourites, custom intervals and folds for as long as it

@@ -16,6 +16,7 @@ namespace {
 
 using app::terminal::ui::ChartBar;
 using app::terminal::ui::ChartControls;
+using app::terminal::ui::IndicatorsButton;
 using app::terminal::ui::IntervalMenu;
 using app::terminal::ui::LiveChip;
 using app::terminal::ui::SnapBackButtons;
@@ -54,11 +55,18 @@ TEST_F(ChartBarTest, DesktopHasDividersAndFavouritesCompactHasNeither) {
     EXPECT_EQ(bar->findChildren<QWidget*>(QStringLiteral("chart-toolbar-divider")).size(), 2);
     EXPECT_NE(bar->findChild<QWidget*>(QStringLiteral("interval-quick-1")), nullptr);
     EXPECT_NE(bar->findChild<QWidget*>(QStringLiteral("chart-type-button")), nullptr);
-    EXPECT_NE(bar->findChild<QWidget*>(QStringLiteral("indicators-button")), nullptr);
+    auto* studies = bar->findChild<IndicatorsButton*>(QStringLiteral("indicators-button"));
+    ASSERT_NE(studies, nullptr);
+    EXPECT_TRUE(studies->showsLabel());
+    EXPECT_EQ(studies->toolTip(), QStringLiteral("Add an indicator to the chart"));
 
     w.resize(700, 500);
     settle();
     EXPECT_TRUE(controls->compactLayout());
+    studies = bar->findChild<IndicatorsButton*>(QStringLiteral("indicators-button"));
+    ASSERT_NE(studies, nullptr);
+    EXPECT_FALSE(studies->showsLabel()) << "the compact button is its icon alone";
+    EXPECT_GE(studies->width(), IndicatorsButton::kCompactMinWidth);
     EXPECT_TRUE(bar->findChildren<QWidget*>(QStringLiteral("chart-toolbar-divider")).isEmpty());
     EXPECT_EQ(bar->findChild<QWidget*>(QStringLiteral("interval-quick-1")), nullptr);
     auto* anchor = bar->findChild<QAbstractButton*>(QStringLiteral("interval-button"));
