@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -32,6 +33,61 @@ namespace {
 
 constexpr int kSideMargin = 20;
 constexpr int kButtonGap = 8;
+constexpr int kSettingsButtonRowSide = 12;
+constexpr int kSettingsTabPadding = 16;
+constexpr int kSettingsTabHeight = 36;
+constexpr int kSettingsTabIndicator = 2;
+
+// The two tabs: labels in the strong text colour when selected, else the muted one, over an
+// accent line under the selected tab and the border line along the bar.
+class SettingsTabBar : public QTabBar {
+  public:
+    explicit SettingsTabBar(QWidget* parent) : QTabBar(parent) {
+        setExpanding(false);
+        setUsesScrollButtons(true);
+        setDrawBase(false);
+        setElideMode(Qt::ElideNone);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+  protected:
+    QSize tabSizeHint(int index) const override {
+        const QFontMetrics metrics(labelFont());
+        return {metrics.horizontalAdvance(tabText(index)) + 2 * kSettingsTabPadding,
+                kSettingsTabHeight};
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+    void paintEvent(QPaintEvent*) override {
+        const ChartControlsStyle style = ChartControlsStyle::of(this);
+        QPainter painter(this);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), style.border);
+        painter.setFont(labelFont());
+        for (int i = 0; i < count(); ++i) {
+            const QRect box = tabRect(i);
+            const bool selected = i == currentIndex();
+            painter.setPen(selected ? style.textStrong : style.textSoft);
+            painter.drawText(box, Qt::AlignCenter, tabText(i));
+            if (selected) {
+                painter.fillRect(QRect(box.left(), box.bottom() + 1 - kSettingsTabIndicator,
+                                       box.width(), kSettingsTabIndicator),
+                                 style.accent);
+            }
+        }
+    }
+
+  private:
+    QFont labelFont() const {
+        return fontAtPixels(font(), IndicatorSettingsDialog::kTextSize, QFont::Medium);
+    }
+};
+
+class SettingsTabs : public QTabWidget {
+  public:
+    explicit SettingsTabs(QWidget* parent) : QTabWidget(parent) {
+        setTabBar(new SettingsTabBar(this));
+    }
+};
 
 QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -72,7 +128,7 @@ IndicatorSettingsDialog::IndicatorSettingsDialog(chart::ChartController* control
     header->addWidget(close_);
     column->addLayout(header);
 
-    tabs_ = new QTabWidget(this);
+    tabs_ = new SettingsTabs(this);
     tabs_->setObjectName(QStringLiteral("indicator-tabs"));
     tabs_->setDocumentMode(true);
     tabs_->setUsesScrollButtons(true);
@@ -85,7 +141,7 @@ IndicatorSettingsDialog::IndicatorSettingsDialog(chart::ChartController* control
     column->addWidget(new ChartDivider(Qt::Horizontal, 1, this));
 
     auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(12, 8, 12, 12);
+    buttons->setContentsMargins(kSettingsButtonRowSide, 8, kSettingsButtonRowSide, 12);
     buttons->setSpacing(kButtonGap);
     defaults_ = new QPushButton(this);
     defaults_->setObjectName(QStringLiteral("indicator-defaults"));
@@ -96,11 +152,14 @@ IndicatorSettingsDialog::IndicatorSettingsDialog(chart::ChartController* control
     cancel_ = new QPushButton(this);
     cancel_->setObjectName(QStringLiteral("indicator-cancel"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel_);
     ok_ = new QPushButton(this);
     ok_->setObjectName(QStringLiteral("indicator-ok"));
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(ok_);
+    endButtons_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    endButtons_->setSpacing(kButtonGap);
+    endButtons_->addWidget(cancel_, 0, Qt::AlignTrailing);
+    endButtons_->addWidget(ok_, 0, Qt::AlignTrailing);
+    buttons->addLayout(endButtons_);
     column->addLayout(buttons);
 
     // Enter belongs to the fields (a number commits on it), never to a button.
@@ -280,6 +339,29 @@ void IndicatorSettingsDialog::refreshTexts() {
     defaults_->setText(texts.defaults());
     cancel_->setText(t.common.cancel());
     ok_->setText(texts.ok());
+    arrangeButtons();
+}
+
+bool IndicatorSettingsDialog::buttonsStacked() const {
+    return endButtons_->direction() == QBoxLayout::TopToBottom;
+}
+
+// Cancel and OK sit side by side at the end of the row while they fit beside Defaults, else
+// one under the other, still at the end.
+void IndicatorSettingsDialog::arrangeButtons() {
+    const int room =
+        width() - 2 * kSettingsButtonRowSide - defaults_->sizeHint().width() - kButtonGap;
+    const int needed = cancel_->sizeHint().width() + kButtonGap + ok_->sizeHint().width();
+    const QBoxLayout::Direction direction =
+        needed > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (endButtons_->direction() != direction) {
+        endButtons_->setDirection(direction);
+    }
+}
+
+void IndicatorSettingsDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    arrangeButtons();
 }
 
 QRect IndicatorSettingsDialog::placement(const QRect& window, int contentHeight, bool compact) {

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -54,6 +55,8 @@ class IndicatorSettingsDialog : public QDialog {
     static QRect placement(const QRect& window, int contentHeight, bool compact);
     // Sizes and centres the dialog over its parent window.
     void place();
+    // Whether Cancel and OK stand one under the other, the row being too narrow for them.
+    bool buttonsStacked() const;
 
   signals:
     // Once, when the dialog closes or is destroyed before it did: whether it was accepted.
@@ -64,9 +67,11 @@ class IndicatorSettingsDialog : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QWidget* buildInputs();
+    void arrangeButtons();
     QWidget* inputControl(const market::StudyInput& input, QWidget* parent);
     void refresh();
     void refreshTexts();
@@ -79,6 +84,7 @@ class IndicatorSettingsDialog : public QDialog {
     QPushButton* defaults_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QBoxLayout* endButtons_ = nullptr;
     QLabel* noInputs_ = nullptr;
     // Sets each input control from the state.
     std::vector<std::function<void()>> inputRefreshers_;

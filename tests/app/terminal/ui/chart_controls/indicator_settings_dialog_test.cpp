@@ -3,10 +3,13 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/chart_controls/indicator_settings.h"
+#include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "indicator_settings_fixture.h"
 
 namespace pm::app::terminal::ui {
@@ -227,6 +230,53 @@ TEST_F(SettingsDialog, AStudyWithoutInputsSaysSo) {
     auto* none = find<QLabel>(QStringLiteral("inputs-none"));
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->text(), QStringLiteral("This indicator has no inputs."));
+}
+
+TEST_F(SettingsDialog, TheSelectedTabIsMarkedInTheAccentColourAndItsLabelIsStrong) {
+    add("bb", "bb#1");
+    IndicatorSettingsDialog* shown = open("bb#1");
+    ASSERT_NE(shown, nullptr);
+    QTabBar* bar = find<QTabWidget>(QStringLiteral("indicator-tabs"))->tabBar();
+    const ChartControlsStyle style = ChartControlsStyle::of(bar);
+    ASSERT_NE(style.accent, style.textStrong);
+    const QImage image = bar->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const auto colourAt = [&](QPoint at) {
+        return image.pixelColor((QPointF(at) * ratio).toPoint());
+    };
+    const QRect inputs = bar->tabRect(0);
+    const QRect style_ = bar->tabRect(1);
+    EXPECT_EQ(colourAt({inputs.center().x(), inputs.bottom()}), style.accent);
+    EXPECT_NE(colourAt({style_.center().x(), style_.bottom()}), style.accent);
+    // Some pixel of each label has its colour: strong when selected, muted otherwise.
+    const auto inks = [&](const QRect& box, const QColor& colour) {
+        for (int y = box.top(); y < box.bottom() - 2; ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (colourAt({x, y}) == colour)
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inks(inputs, style.textStrong));
+    EXPECT_TRUE(inks(style_, style.textSoft));
+}
+
+TEST_F(SettingsDialog, CancelAndOkStandUnderEachOtherWhenTheRowIsTooNarrow) {
+    add("bb", "bb#1");
+    IndicatorSettingsDialog* shown = open("bb#1");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->buttonsStacked());
+    EXPECT_EQ(button("indicator-cancel")->y(), button("indicator-ok")->y());
+    shown->setFixedWidth(button("indicator-defaults")->sizeHint().width() +
+                         button("indicator-ok")->sizeHint().width() + 40);
+    pm::test::drainEvents();
+    ASSERT_TRUE(shown->buttonsStacked());
+    QPushButton* cancel = button("indicator-cancel");
+    QPushButton* ok = button("indicator-ok");
+    EXPECT_GT(ok->y(), cancel->y() + cancel->height() - 1) << "OK comes under Cancel";
+    EXPECT_EQ(ok->geometry().right(), cancel->geometry().right()) << "both at the end";
+    EXPECT_GT(ok->geometry().right(), shown->width() - 24);
 }
 
 TEST_F(SettingsDialog, ClosingTheChartWithTheDialogOpenTouchesNothing) {
