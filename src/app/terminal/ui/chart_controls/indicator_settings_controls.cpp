@@ -10,6 +10,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/chart_controls/chart_text.h"
 #include "app/terminal/ui/chart_controls/color_swatch_button.h"
+#include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/panel_wheel.h"
 
 namespace pm::app::terminal::ui {
@@ -112,9 +113,8 @@ StyleRow::StyleRow(Args args, QWidget* parent)
     column_ = new QVBoxLayout(this);
     first_ = new QHBoxLayout;
     first_->setSpacing(0);
-    second_ = new QHBoxLayout;
+    second_ = new terminal::FlowLayout(nullptr, kTrailingGap, kWrapGap);
     second_->setContentsMargins(kIndent, 0, 0, 0);
-    second_->setSpacing(kTrailingGap);
     column_->addLayout(first_);
     column_->addLayout(second_);
 
@@ -183,7 +183,6 @@ void StyleRow::arrange(bool twoLines) {
         for (QWidget* control : trailing_) {
             second_->addWidget(control);
         }
-        second_->addStretch(1);
     } else {
         column_->setContentsMargins(0, 2, 0, 2);
         column_->setSpacing(0);
@@ -196,7 +195,21 @@ void StyleRow::arrange(bool twoLines) {
 
 void StyleRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    indentSecondLine();
     arrange(chart_controls::styleRowOnTwoLines(width(), !trailing_.empty()));
+}
+
+void StyleRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        indentSecondLine();
+}
+
+// The second line is indented at the start edge: on the right in a right-to-left row (the
+// flowing line keeps its margins as set, where a box layout would mirror them).
+void StyleRow::indentSecondLine() {
+    const bool rtl = isRightToLeft();
+    second_->setContentsMargins(rtl ? 0 : kIndent, 0, rtl ? kIndent : 0, 0);
 }
 
 }  // namespace pm::app::terminal::ui

@@ -20,6 +20,10 @@ class QCheckBox;
 class QHBoxLayout;
 class QVBoxLayout;
 
+namespace pm::app::terminal {
+class FlowLayout;
+}
+
 namespace pm::app::terminal::ui {
 
 class ColorSwatchButton;
@@ -83,7 +87,8 @@ class NumberField : public QLineEdit {
 
 // One row of the style tab: visibility check box, label, one or two colour swatches and
 // trailing controls. Under 380 px of width (with trailing controls) it takes two lines, the
-// trailing controls on the second, indented under the label; otherwise one.
+// trailing controls on the second, indented under the label and wrapping (8 px apart, 4 px
+// between lines); otherwise one.
 class StyleRow : public QWidget {
     Q_OBJECT
 
@@ -91,6 +96,7 @@ class StyleRow : public QWidget {
     static constexpr int kIndent = 48;
     static constexpr int kTrailingGap = 8;
     static constexpr int kSwatchGap = 6;
+    static constexpr int kWrapGap = 4;
 
     struct Args {
         QString label;
@@ -113,9 +119,11 @@ class StyleRow : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void arrange(bool twoLines);
+    void indentSecondLine();
 
     QCheckBox* check_;
     ElidedLabel* label_;
@@ -124,7 +132,7 @@ class StyleRow : public QWidget {
     std::vector<QWidget*> trailing_;
     QVBoxLayout* column_;
     QHBoxLayout* first_;
-    QHBoxLayout* second_;
+    terminal::FlowLayout* second_;
     bool twoLines_ = false;
     bool arranged_ = false;
 };

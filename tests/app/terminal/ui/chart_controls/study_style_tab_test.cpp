@@ -135,8 +135,9 @@ TEST_F(StyleTabTest, NarrowRowsPutTheirMenusOnASecondLine) {
     struct Row {
         int windowWidth;
         bool twoLines;
+        bool styleWraps;  // the style menu under the width menu
     };
-    for (const Row& row_ : {Row{1000, false}, Row{400, true}}) {
+    for (const Row& row_ : {Row{1000, false, false}, Row{400, true, false}, Row{250, true, true}}) {
         window->resize(row_.windowWidth, 800);
         add("bb", "bb#1");
         openStyle("bb#1");
@@ -151,6 +152,14 @@ TEST_F(StyleTabTest, NarrowRowsPutTheirMenusOnASecondLine) {
         if (row_.twoLines) {
             EXPECT_GE(menuAt.y(), swatchAt.y() + basis->swatch()->height());
             EXPECT_EQ(menuAt.x(), StyleRow::kIndent);
+            const QPoint styleAt = menu("style-plot-basis-style")->mapTo(basis, QPoint(0, 0));
+            if (row_.styleWraps) {
+                EXPECT_EQ(styleAt.x(), StyleRow::kIndent);
+                EXPECT_EQ(styleAt.y(), menuAt.y() + width->height() + StyleRow::kWrapGap);
+            } else {
+                EXPECT_EQ(styleAt.y(), menuAt.y());
+            }
+            EXPECT_LE(styleAt.y() + width->height(), basis->height()) << "the row holds it";
         } else {
             EXPECT_GT(menuAt.x(), swatchAt.x());
         }
