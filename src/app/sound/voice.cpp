@@ -113,16 +113,52 @@ platform::ClipPlayer& Voice::player() {
         if (!player_) {
             throw core::StateError("voice: no clip player");
         }
-        connect(player_.get(), &platform::ClipPlayer::completed, this, &Voice::done);
+        connect(player_.get(), &platform::ClipPlayer::completed, this, [this] {
+            forgetSaidFailures();
+            done();
+        });
         connect(player_.get(), &platform::ClipPlayer::failed, this, [this](const QString& message) {
-            // Said once: a machine without sound fails every line the same way.
-            if (saidFailures_.insert(message).second) {
-                core::logDebug(QStringLiteral("voice: ") + message);
-            }
+            sayFailureOnce(message);
             done();
         });
     }
     return *player_;
+}
+
+// A machine without sound fails every line the same way, at every start: a failure is said once,
+// and the preferences remember it until a line plays again.
+void Voice::sayFailureOnce(const QString& message) {
+    if (!saidFailures_.insert(message).second) {
+        return;
+    }
+    QStringList said;
+    try {
+        said = services_.preferences.getStringList(kFailuresSaidKey).value_or(QStringList());
+    } catch (...) {
+        // Unreadable: said again, and stored afresh.
+    }
+    if (said.contains(message)) {
+        return;
+    }
+    core::logDebug(QStringLiteral("voice: ") + message);
+    try {
+        said.append(message);
+        services_.preferences.setStringList(kFailuresSaidKey, said);
+    } catch (...) {
+        // Not kept: the next start says it again.
+    }
+}
+
+void Voice::forgetSaidFailures() {
+    saidFailures_.clear();
+    try {
+        if (services_.preferences.containsKey(kFailuresSaidKey)) {
+            services_.preferences.remove(kFailuresSaidKey);
+        }
+    } catch (...) {
+        core::logDebug(QStringLiteral("voice: forgetting the failures said failed: ") +
+                       core::errorMessage(std::current_exception()));
+    }
 }
 
 void Voice::done() {

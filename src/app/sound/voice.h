@@ -69,6 +69,9 @@ class Voice : public core::ChangeNotifier {
 
   public:
     static inline const QString kPreferenceKey = QStringLiteral("pm.voice");
+    // The player's failures said on the terminal already (once, not at every start), until a
+    // line plays again.
+    static inline const QString kFailuresSaidKey = QStringLiteral("pm.voice.failuresSaid");
     static constexpr std::chrono::milliseconds kRepeatGap{3000};
 
     struct Services {
@@ -105,6 +108,8 @@ class Voice : public core::ChangeNotifier {
     bool inFront() const;
     void start(VoiceLine line);
     platform::ClipPlayer& player();
+    void sayFailureOnce(const QString& message);
+    void forgetSaidFailures();
     void done();
 
     Services services_;
@@ -113,7 +118,7 @@ class Voice : public core::ChangeNotifier {
     bool playing_ = false;
     std::optional<VoiceLine> next_;
     std::map<VoiceLine, std::chrono::milliseconds> lastStart_;
-    std::set<QString> saidFailures_;  // the player's failures logged so far
+    std::set<QString> saidFailures_;  // the player's failures met since a line last played
 };
 
 }  // namespace pm::app::sound

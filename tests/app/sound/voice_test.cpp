@@ -206,6 +206,49 @@ TEST_F(VoiceFixture, AMachineWithoutSoundStaysSilentAndSaysSoOnce) {
     EXPECT_EQ(playersMade, 1);
 }
 
+// The note is said at one start, not at every one: the preferences remember it until a line
+// plays again, and a failure of another kind is said as well.
+TEST_F(VoiceFixture, TheMissingOutputIsSaidOnceAcrossStartsUntilALinePlays) {
+    QStringList logged;
+    const core::LogSink before = core::setLogSink([&](const QString& line) { logged << line; });
+    const auto start = [&] {
+        auto next = std::make_unique<Voice>(Voice::Services{
+            .preferences = preferences,
+            .assets = assets,
+            .makePlayer =
+                [this] {
+                    auto made = std::make_unique<platform::FakeClipPlayer>();
+                    player = made.get();
+                    return made;
+                },
+            .lifecycle = lifecycle,
+            .clock = clock,
+        });
+        next->say(VoiceLine::orderPlaced);
+        return next;
+    };
+    const QString noOutput = "voice: " + platform::MediaClipPlayer::kNoOutput;
+
+    auto first = start();
+    player->fail(platform::MediaClipPlayer::kNoOutput);
+    auto second = start();
+    player->fail(platform::MediaClipPlayer::kNoOutput);
+    EXPECT_EQ(logged, QStringList{noOutput}) << "said again at the second start";
+
+    clock.advance(3s);
+    second->say(VoiceLine::orderMoved);
+    player->fail("clip: cannot play");
+    EXPECT_EQ(logged, QStringList({noOutput, "voice: clip: cannot play"}));
+
+    // The sound came back: a later start without it says so again.
+    auto third = start();
+    player->finish();
+    auto fourth = start();
+    player->fail(platform::MediaClipPlayer::kNoOutput);
+    core::setLogSink(before);
+    EXPECT_EQ(logged, QStringList({noOutput, "voice: clip: cannot play", noOutput}));
+}
+
 TEST_F(VoiceFixture, LoadReadsTheSwitchAndNotifies) {
     int notified = 0;
     const auto listening = voice.addListener([&] { ++notified; });
