@@ -47,13 +47,15 @@ declare -A binary_of corpus_of mutated_of elapsed_of start_of end_of goes_of
 
 # fuzz <target> <seconds> <mutated runs at most>: one go of the target over its corpus copy, which
 # keeps what it finds for a next go. Sets `why` when the go failed, else adds its mutated runs,
-# time and coverage to the target's.
+# time and coverage to the target's. The corpus is not read again during the go (-reload=0): its
+# reload, a second in, would run again every seed that added no coverage, and those runs would
+# count as mutated ones.
 fuzz() {
     local target="$1" limit="$2" runs="$3" log="$work/$1.log" status=0 began inputs
     began="$EPOCHREALTIME"
     inputs=$(find "$work/$target" -type f | wc -l)
     "${binary_of[$target]}" -max_total_time="$(awk -v l="$limit" 'BEGIN { printf "%d", l + 0.999 }')" \
-        -runs=$((inputs + runs)) -timeout=10 -rss_limit_mb=2048 \
+        -runs=$((inputs + runs)) -reload=0 -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$work/$target-" "$work/$target" > "$log" 2>&1 || status=$?
     local took
     took=$(awk -v a="$began" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
@@ -71,7 +73,8 @@ fuzz() {
     if [ -n "$why" ]; then
         return
     fi
-    # Runs counts the corpus's replay as well; what came after it was mutated.
+    # Runs counts the corpus's replay as well; what came after it was mutated (nothing else runs
+    # without a reload).
     local inited done_runs
     inited=$(grep -m1 -oE "^#[0-9]+[[:space:]]+INITED" "$log" | grep -oE "[0-9]+")
     done_runs=$(grep -oE "^Done [0-9]+ runs" "$log" | grep -oE "[0-9]+")
