@@ -19,12 +19,38 @@
 #    as it was: every last price, and the bars, to which a new print adds one.
 # 7. The floor killed under the program: the run says so in one line with its log, starts it
 #    again on its state (every price as saved), and the program's stream comes back by itself.
-# 8. Neither run's terminal holds a Qt warning or the shell's report of a killed process.
+# 8. Ctrl+C in the first run's terminal and the menu's Quit in the second's end the run, and the
+#    browser that the sign-in opened stays open after either; a third run names the logs of the
+#    two before it, kept, the second's with the floor killed under it.
+# 9. No run's terminal holds a Qt warning or the shell's report of a killed process, the runs that
+#    had nothing to build print no build line, and the voice's missing sound output is said at
+#    most once.
+# 10. build-local is left configured as the run had it: a run after the check builds nothing.
 # Not part of CTest (it needs a display and builds build-local); it needs xdotool
 # (scripts/install-deps.sh --check-run installs it).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --check-run
+# shellcheck source=lib/local_build.sh
+. "$root/scripts/lib/local_build.sh"
+build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
+
+# The program is built for its servers' ports. Where none is chosen and the run's ports (those
+# build-local is configured for, else the run's own 8742 and 8743) are free, the check's servers
+# take those, and build-local stays as it is. Else they listen on ports of their own (18742 and
+# 18743 unless PLOVERMINT_FLOOR_PORT and PLOVERMINT_MODELS_PORT say), beside a run that may be
+# going, and build-local, configured for them, is configured again as the run had it at the end
+# and built, so that the next run builds nothing.
+listening() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+run_configuration="$(local_build_configuration "$build")"
+if [ -z "${PLOVERMINT_FLOOR_PORT:-}${PLOVERMINT_MODELS_PORT:-}" ]; then
+    read -r run_port run_models_port _ <<<"${run_configuration:-8742 8743}"
+    if ! listening "$run_port" && ! listening "$run_models_port"; then
+        export PLOVERMINT_FLOOR_PORT="$run_port" PLOVERMINT_MODELS_PORT="$run_models_port"
+    fi
+fi
 port="${PLOVERMINT_FLOOR_PORT:-18742}"
 models_port="${PLOVERMINT_MODELS_PORT:-18743}"
 work="$(mktemp -d)"
@@ -69,12 +95,35 @@ run=""
 wm=""
 cleanup() {
     # The run's whole process group (setsid made it one): run.sh, its session bus, the server and
-    # the program, also when a check failed halfway.
+    # the program, also when a check failed halfway; then the browser, which outlives runs.
     if [ -n "$run" ]; then kill -- -"$run" 2>/dev/null || true; fi
+    if [ -f "$work/browser-windows" ]; then
+        # shellcheck disable=SC2046
+        kill $(cat "$work/browser-windows") 2>/dev/null || true
+    fi
     if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
     if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
     wait 2>/dev/null || true
+    restore_run_build || true
     rm -rf "$work"
+}
+
+# restore_run_build: build-local configured again as the run had it, and what the run builds
+# built, when the check configured it for its own ports.
+restore_run_build() {
+    local configuration="$run_configuration" floor models sanitize
+    run_configuration=""
+    [ -n "$configuration" ] && [ "$configuration" != "$(local_build_configuration "$build")" ] || return 0
+    read -r floor models sanitize <<<"$configuration"
+    echo "check-run: configuring $build again for the run's servers on ports $floor and $models and building it (its output: $build/check-run-restore.log)"
+    if ! (
+        flock 8
+        configure_local_build "$root" "$build" "$floor" "$models" "$sanitize"
+        cmake --build "$build" -j "$PLOVERMINT_BUILD_JOBS" --target "${local_build_targets[@]}"
+    ) 8>>"$build/run-build.lock" >"$build/check-run-restore.log" 2>&1; then
+        echo "check-run: FAILED: building $build again as the run had it failed; see $build/check-run-restore.log" >&2
+        return 1
+    fi
 }
 trap cleanup EXIT
 # shellcheck source=lib/xvfb.sh
@@ -84,14 +133,27 @@ start_free_xvfb 1280x800x24 "$work/xvfb.log" ${PLOVERMINT_CHECK_DISPLAY:-$(seq 9
 echo "check-run: on display :$display_number"
 export DISPLAY=":$display_number"
 
+# with-sigint <command...>: the command with SIGINT as a terminal's job has it, where one started
+# in the background would ignore it.
+cat >"$work/with-sigint" <<'EOF_SIGINT'
+#!/usr/bin/env python3
+import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execvp(sys.argv[1], sys.argv[1:])
+EOF_SIGINT
+chmod 755 "$work/with-sigint"
+
 # The stand-in browser: a window of its own, as a browser has, then the floor's sign-in page
 # answered with a trader name, and the app's address that the page hands on opened as a browser
 # opens it. Addresses other than a sign-in page (the legal pages) are only noted.
+# Its window stays open, as a browser's does, until the check ends (browser-windows), and takes
+# SIGINT as a browser does.
 cat >"$work/browser" <<EOF_BROWSER
 #!/bin/sh
 echo "\$1" >>"$work/browser-opened"
 case "\$1" in *"/login/oauth/authorize"*) ;; *) exit 0 ;; esac
-xmessage -name browser -geometry 500x300+40+40 "The browser of the check" &
+"$work/with-sigint" xmessage -name browser -geometry 500x300+40+40 "The browser of the check" &
+echo "\$!" >>"$work/browser-windows"
 sleep 1
 app="\$(curl -s -D - -o /dev/null "\$1&trader=checker" | tr -d '\r' | sed -n 's/^Refresh: 0; url=//p')"
 echo "app: \$app" >>"$work/browser-opened"
@@ -104,9 +166,10 @@ export PLOVERMINT_BROWSER="$work/browser"
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
 
-# start_run <log>: run.sh in a process group of its own, until its servers and window are up.
+# start_run <log>: run.sh in a process group of its own, until its servers and window are up, with
+# SIGINT as in a terminal's job, so that a Ctrl+C (stop_run interrupt) reaches it.
 start_run() {
-    setsid "$root/scripts/run.sh" >"$1" 2>&1 &
+    setsid "$work/with-sigint" "$root/scripts/run.sh" >"$1" 2>&1 &
     run=$!
     # The first run may build: allow it time.
     for _ in $(seq 1800); do
@@ -124,14 +187,27 @@ start_run() {
     program="$(descendant_named "$run" Plovermint)" || fail "no program process"
 }
 
-# stop_run: the program ends as a crash would end it; the run stops both servers.
+# stop_run <how>: the program ends as a crash would end it (kill), as Ctrl+C in the run's
+# terminal ends it (interrupt: SIGINT to the terminal's job, the run's process group), or by the
+# menu's Quit (quit: Ctrl+Q in its window, and the run ends with status 0); the run stops both
+# servers.
 stop_run() {
-    kill "$program"
+    local status=0
+    case "$1" in
+        kill) kill "$program" ;;
+        interrupt) kill -INT -- -"$run" ;;
+        quit)
+            xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+            xdotool key --clearmodifiers ctrl+q
+            ;;
+    esac
     for _ in $(seq 40); do
         kill -0 "$run" 2>/dev/null || break
         sleep 0.25
     done
-    kill -0 "$run" 2>/dev/null && fail "run.sh did not end with the program"
+    kill -0 "$run" 2>/dev/null && fail "run.sh did not end with the program ($1)"
+    wait "$run" || status=$?
+    if [ "$1" = quit ] && [ "$status" != 0 ]; then fail "the run ended with status $status after a Quit"; fi
     run=""
     if curl -sf "http://127.0.0.1:$port/app/versions.json" >/dev/null; then
         fail "the server still runs after the program ended"
@@ -256,11 +332,25 @@ floor_process() {
     return 1
 }
 
-# What the terminal of a run must not hold: Qt's warnings and the shell's reports of a killed job.
+# What the terminal of a run must not hold: Qt's warnings and the shell's reports of a killed job;
+# with "built", a run that had nothing to build, no line of the build either.
 check_quiet_terminal() {
     local noise
     noise="$(grep -E '^(Q[A-Za-z]+(::|:) |qt\.)|QWebSocket|OpenType support|XDG_RUNTIME_DIR|line [0-9]+: +[0-9]+ (Killed|Terminated)' "$1" || true)"
     [ -z "$noise" ] || fail "the terminal holds warnings: $noise"
+    if [ "${2:-}" = built ]; then
+        noise="$(grep -E '^\[[0-9]+/[0-9]+\] |^ninja: |^build_voice: ' "$1" || true)"
+        [ -z "$noise" ] || fail "a run with nothing to build printed its build: $noise"
+    fi
+}
+
+# The browser's windows that the sign-in opened are open still (after a run's end).
+check_browser_open() {
+    local pid
+    [ -s "$work/browser-windows" ] || fail "the sign-in opened no browser window"
+    while read -r pid; do
+        kill -0 "$pid" 2>/dev/null || fail "the browser's window went with the run ($1)"
+    done <"$work/browser-windows"
 }
 
 start_run "$work/run.log"
@@ -343,8 +433,13 @@ market bars CLD >"$work/bars-1" || fail "the floor's bars do not read"
 echo "check-run: moved the $(wc -l <"$work/lasts-1") contracts' prices; CLD has $(wc -l <"$work/bars-1") minute bars"
 check_quiet_terminal "$work/run.log"
 
-stop_run
-echo "check-run: both servers stopped with the program"
+stop_run interrupt
+if grep -q "starting it again" "$work/run.log"; then
+    fail "the run took Ctrl+C for a server's end: $(grep "starting it again" "$work/run.log")"
+fi
+echo "check-run: Ctrl+C ended the run; both servers stopped with the program"
+check_browser_open "Ctrl+C"
+echo "check-run: the browser that the sign-in opened is open still"
 data="$HOME/.local/share/plovermint-run"
 for file in floor-state.json models-state.json run-secret; do
     [ -f "$data/$file" ] || fail "no $file in $data"
@@ -413,12 +508,44 @@ diff "$work/lasts-3" "$work/lasts-4" >"$work/lasts.diff" ||
 wait_signed_in || fail "the program did not reconnect to the floor that came back"
 sleep 2
 echo "check-run: the killed floor was said, came back on its state, and the program reconnected"
-check_quiet_terminal "$work/run2.log"
-echo "check-run: neither run's terminal holds a Qt warning"
 if [ -n "${PLOVERMINT_CHECK_SHOT:-}" ] && command -v import >/dev/null 2>&1; then
     sleep 3
     import -window root "$PLOVERMINT_CHECK_SHOT"
     echo "check-run: the second start's screen is in $PLOVERMINT_CHECK_SHOT"
 fi
-stop_run
+stop_run quit
+echo "check-run: the menu's Quit ended the run with status 0; both servers stopped"
+check_browser_open "Quit"
+echo "check-run: the browser that the first run's sign-in opened is open still"
+
+# A third run keeps the logs of the two before: the second's floor log, with the start of the
+# killed floor and of the one after it, is the last run's.
+logs="$data/logs"
+floor_starts() {
+    grep -c "listening on" "$1" 2>/dev/null || true
+}
+start_run "$work/run3.log"
+grep -qxF "run: the last runs' logs are in $logs/previous/1 (the last) to 2" "$work/run3.log" ||
+    fail "the third run did not name the logs of the runs before: $(grep "logs" "$work/run3.log")"
+[ "$(floor_starts "$logs/previous/1/floor.log")" = 2 ] ||
+    fail "the last run's floor log, with the killed floor, is not in $logs/previous/1"
+[ "$(floor_starts "$logs/previous/2/floor.log")" = 1 ] ||
+    fail "the first run's floor log is not in $logs/previous/2"
+[ "$(floor_starts "$logs/floor.log")" = 1 ] || fail "the run's own floor log holds another run's"
+echo "check-run: the third run keeps the logs of the two before it; the killed floor's is in $logs/previous/1"
+stop_run kill
+
+check_quiet_terminal "$work/run2.log" built
+check_quiet_terminal "$work/run3.log" built
+echo "check-run: no run's terminal holds a Qt warning, and the runs with nothing to build printed no build"
+said="$(cat "$work/run.log" "$work/run2.log" "$work/run3.log" | grep -c "voice: clip: no sound output" || true)"
+[ "$said" -le 1 ] || fail "the runs said $said times that there is no sound output"
+
+# build-local as the run had it: the run's build after the check has nothing to do.
+restore_run_build || fail "build-local is not configured as the run had it"
+cmake --build "$build" --target "${local_build_targets[@]}" >"$work/after.log" 2>&1 ||
+    fail "build-local does not build after the check: $(tail -n 5 "$work/after.log")"
+grep -q "^ninja: no work to do" "$work/after.log" ||
+    fail "a run after the check would build: $(grep -E '^\[[0-9]+/' "$work/after.log" | head -n 5)"
+echo "check-run: $build is configured as the run had it; a run after the check builds nothing"
 echo "check-run: OK"

@@ -20,8 +20,9 @@
 # As root, the program is handed a browser that runs there (the sign-in opens the browser):
 # Chromium with --no-sandbox and a profile of its own in the run's data folder (so that "Always
 # allow" for PloverMint's addresses sticks), else Firefox ESR, else a stand-in that prints the
-# address to open on the terminal. The browser's output goes to a log file, on its own D-Bus
-# session, which outlives the run: quitting the program leaves an open browser alone.
+# address to open on the terminal. The browser's output goes to a log file; it runs in a session
+# and on a D-Bus session of its own, which outlive the run: quitting the program (its menu or
+# Ctrl+C) leaves an open browser alone.
 # PLOVERMINT_BROWSER names another command to open the sign-in's web addresses with.
 #
 # The run watches its servers: one that ends while the program runs (a crash, a kill) is said in
@@ -38,12 +39,16 @@
 # data folder of its own (another XDG_DATA_HOME) and other ports runs beside it.
 #
 # The run's logs are in logs/ of its data folder: floor.log, models.log, push-distributor.log,
-# browser.log (which outlives the run, as the browser does) and session-bus.log.
+# browser.log (which outlives the run, as the browser does) and session-bus.log; the last runs'
+# are in logs/previous/1 (the last) to 5. The build's output is in build-local/build.log: the
+# terminal shows its progress, what failed, and nothing of a build with nothing to do.
 #
 # Arguments go to the program; PLOVERMINT_FLOOR_ARGS (e.g. "--seed 7 --speed 3") to the floor
 # server, PLOVERMINT_MODELS_ARGS (e.g. "--authorize ask --credits 2") to the model server.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=lib/local_build.sh
+. "$root/scripts/lib/local_build.sh"
 port="${PLOVERMINT_FLOOR_PORT:-8742}"
 build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
 base="http://127.0.0.1:$port"
@@ -89,6 +94,10 @@ bring_running_program_forward() {
 # that finds the lock taken brings the running program forward and ends, touching nothing else;
 # while that run's program does not answer yet (it builds or starts) or the run is ending, it
 # tries again for a few seconds, and then either runs itself or says what it found.
+# Ctrl+C in the terminal ends the run's private session bus (dbus-run-session) at once, before the
+# run below it has stopped its servers: the lock's holder survives it and waits for the run's own
+# end (run.pid, its process while it stops the servers).
+run_pid_file="$data/run.pid"
 run_alone_in_data_folder() {
     if [ "${PLOVERMINT_RUN_LOCK:-}" = "$run_lock" ]; then
         return 0
@@ -99,7 +108,15 @@ run_alone_in_data_folder() {
     for attempt in $(seq 20); do
         if flock -n 9; then
             status=0
+            rm -f "$run_pid_file"
+            trap : INT
             PLOVERMINT_RUN_LOCK="$run_lock" "$0" "$@" 9>&- || status=$?
+            local run_pid
+            run_pid="$(cat "$run_pid_file" 2>/dev/null || true)"
+            for _ in $(seq 600); do
+                if [ -z "$run_pid" ] || ! kill -0 "$run_pid" 2>/dev/null; then break; fi
+                sleep 0.1
+            done
             exit "$status"
         fi
         if bring_running_program_forward "$@"; then
@@ -129,6 +146,30 @@ release_build_folder() {
     exec 8>&-
 }
 
+# show_build_progress <log>: the build's output, all of it to the log, and to the terminal its
+# progress lines (on one line that each replaces, where the output is a terminal) and what a
+# step that failed said; neither the build's own tools' lines nor a build with nothing to do
+# (its check of the globbed folders, "no work to do") reach it.
+show_build_progress() {
+    local columns=0
+    if [ -t 1 ]; then columns="$(tput cols 2>/dev/null || echo 80)"; fi
+    : >"$1"
+    awk -v logfile="$1" -v columns="$columns" '
+        function end_line() { if (open) { printf "\n"; open = 0 } }
+        { print >> logfile; fflush(logfile) }
+        /^\[[0-9]+\/[0-9]+\] / {
+            failing = 0
+            if ($0 ~ /Re-checking globbed directories/) next
+            if (columns > 0) { printf "\r%s\033[K", substr($0, 1, columns - 1); open = 1 }
+            else print
+            fflush()
+            next
+        }
+        /^FAILED: |^ninja: (build stopped|error)|^CMake Error/ { failing = 1 }
+        failing { end_line(); print; fflush() }
+        END { end_line() }'
+}
+
 secret_service_running() {
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 1
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -151,6 +192,31 @@ start_private_keyring() {
     fi
     printf 'login' >"$keyrings/default"
     printf '' | XDG_DATA_HOME="$data" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+}
+
+# The logs of the runs before this one, so that a crash's is there to read after the next run:
+# each run's logs move to logs/previous/1 at the next run's start, 1 to 2 and so on, the
+# $kept_log_runs last runs kept. Done once a run holds the lock, before anything of it writes a
+# log (its session bus is the first).
+kept_log_runs=5
+keep_previous_logs() {
+    [ "${PLOVERMINT_LOGS_KEPT:-}" != "$logs" ] || return 0
+    export PLOVERMINT_LOGS_KEPT="$logs"
+    local previous="$logs/previous" file found="" n
+    for file in "$logs"/*.log; do
+        if [ -s "$file" ]; then found=1; fi
+    done
+    if [ -n "$found" ]; then
+        mkdir -p "$previous"
+        rm -rf "${previous:?}/$kept_log_runs"
+        for ((n = kept_log_runs - 1; n >= 1; n--)); do
+            if [ -d "$previous/$n" ]; then mv "$previous/$n" "$previous/$((n + 1))"; fi
+        done
+        mkdir "$previous/1"
+        mv "$logs"/*.log "$previous/1/"
+    else
+        rm -f "$logs"/*.log
+    fi
 }
 
 # PLOVERMINT_FRESH=1 moves what a run keeps to previous/ of the data folder (replacing the one
@@ -178,8 +244,11 @@ prepare_run_data() {
 
 # A browser for the program: a desktop entry that only this run sees (through XDG_DATA_DIRS),
 # made the handler of web addresses, which xdg-open (the program's opener) then starts. Its files
-# live in $run_files, removed when the run ends. The browser itself runs on a D-Bus session of
-# its own, so that it may outlive the run's, and writes to $browser_log.
+# live in $run_files, removed when the run ends. The browser itself runs in a session of its own
+# (setsid), out of the run's process group, so that what ends the run (Ctrl+C in its terminal,
+# the terminal's hangup, a signal to its job) does not end the browser too, uncleanly, which would
+# have it ask to restore its pages at the next sign-in; on a D-Bus session of its own, so that it
+# may outlive the run's; and writes to $browser_log.
 run_files=""
 browser_log=""
 hand_over_browser() {
@@ -189,13 +258,12 @@ hand_over_browser() {
     local browser="$run_files/browser"
     browser_log="$logs/browser.log"
     : >"$browser_log"
-    # How the wrapper starts the browser: its output to the log, on a bus of its own.
+    # How the wrapper starts the browser: its output to the log, in a session and on a bus of its
+    # own (setsid --wait keeps its exit status for the program).
     local launch
-    launch="exec >>'$browser_log' 2>&1"
+    launch="exec >>'$browser_log' 2>&1; exec setsid --wait"
     if command -v dbus-run-session >/dev/null 2>&1; then
-        launch="$launch; exec dbus-run-session --"
-    else
-        launch="$launch; exec"
+        launch="$launch dbus-run-session --"
     fi
     if [ -n "${PLOVERMINT_BROWSER:-}" ]; then
         printf '#!/bin/sh\n%s %s "$@"\n' "$launch" "$PLOVERMINT_BROWSER" >"$browser"
@@ -253,6 +321,8 @@ reload_bus_config() {
 
 give_runtime_folder
 run_alone_in_data_folder "$@"
+mkdir -p "$logs"
+keep_previous_logs
 PLOVERMINT_INSTALL_LOG="$build/install-deps.log" "$root/scripts/install-deps.sh" --desktop
 
 private_keyring=""
@@ -261,7 +331,6 @@ if ! secret_service_running; then
         export PLOVERMINT_PRIVATE_SESSION=1
         # The session's daemon says what it could not do (raise its file limit, as root in a
         # container) in a log rather than on the terminal.
-        mkdir -p "$logs"
         quiet_daemon="$(mktemp /tmp/plovermint-dbus-daemon.XXXXXX)"
         printf '#!/bin/sh\nexec dbus-daemon "$@" 2>>"%s"\n' "$logs/session-bus.log" \
             >"$quiet_daemon"
@@ -278,7 +347,7 @@ if ! secret_service_running; then
     private_keyring=1
 fi
 # What the run starts is no part of the lock's holder.
-unset PLOVERMINT_RUN_LOCK
+unset PLOVERMINT_RUN_LOCK PLOVERMINT_LOGS_KEPT
 runtime_activation=""
 # (A runtime folder the run gave is none the desktop's bus reads.)
 if [ -z "$private_keyring" ] && [ -z "$runtime_ours" ] && [ -n "${XDG_RUNTIME_DIR:-}" ] &&
@@ -293,36 +362,27 @@ if [ -n "$private_keyring" ]; then
 fi
 
 take_build_folder
-# The addresses of the local server, fixed at configure time as the program wants them.
-local_args=(
-    -DPLOVERMINT_SERVER_URL="$base/"
-    -DPLOVERMINT_WEB_URL="$base/"
-    -DPLOVERMINT_GITHUB_URL="$base"
-    -DPLOVERMINT_GOOGLE_AUTH_URL="$base/o/oauth2/v2/auth"
-    -DPLOVERMINT_GOOGLE_TOKEN_URL="$base/token"
-    -DPLOVERMINT_APPLE_URL="$base"
-    -DPLOVERMINT_GITHUB_CLIENT_ID=plovermint-local
-    -DPLOVERMINT_GOOGLE_CLIENT_ID=plovermint-local.apps.googleusercontent.com
-    -DPLOVERMINT_APPLE_CLIENT_ID=app.plovermint.local
-    -DPLOVERMINT_OPENROUTER_API_URL="$models_base/api/v1/"
-    -DPLOVERMINT_OPENROUTER_WEB_URL="$models_base"
-)
 # PLOVERMINT_SANITIZE=1 builds the program with AddressSanitizer and UndefinedBehaviorSanitizer
-# (give it a build folder of its own: PLOVERMINT_LOCAL_BUILD_DIR).
+# (give it a build folder of its own: PLOVERMINT_LOCAL_BUILD_DIR). A soak (PLOVERMINT_TEST_HOOKS
+# names its socket) drives the program through its test-hook channel, which only a build that
+# asks for it has.
 sanitize=OFF
 if [ "${PLOVERMINT_SANITIZE:-0}" = 1 ]; then sanitize=ON; fi
-# A soak (PLOVERMINT_TEST_HOOKS names its socket) drives the program through its test-hook
-# channel, which only a build that asks for it has.
-hooks=()
-if [ -n "${PLOVERMINT_TEST_HOOKS:-}" ]; then hooks=(-DPLOVERMINT_WITH_TEST_HOOKS=ON); fi
-if ! grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$build/CMakeCache.txt" ||
-    ! grep -qs "^PLOVERMINT_OPENROUTER_API_URL:STRING=$models_base/api/v1/\$" "$build/CMakeCache.txt" ||
-    ! grep -qs "^PLOVERMINT_SANITIZE:BOOL=$sanitize\$" "$build/CMakeCache.txt" ||
-    { [ ${#hooks[@]} -gt 0 ] && ! grep -qs "^PLOVERMINT_WITH_TEST_HOOKS:BOOL=ON\$" "$build/CMakeCache.txt"; }; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${PLOVERMINT_BUILD_TYPE:-RelWithDebInfo}" \
-        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${local_args[@]}" "${hooks[@]}" >/dev/null
+configure_local_build "$root" "$build" "$port" "$models_port" "$sanitize" \
+    "$([ -z "${PLOVERMINT_TEST_HOOKS:-}" ] || echo ON)"
+build_log="$build/build.log"
+status=0
+cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} \
+    --target "${local_build_targets[@]}" 2>&1 |
+    show_build_progress "$build_log" || status=$?
+if [ "$status" != 0 ]; then
+    echo "run: the build failed; its whole output is in $build_log" >&2
+    exit "$status"
 fi
-cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} --target plovermint-floor plovermint-models plovermint-push-distributor Plovermint
+warnings="$(grep -c ': warning: ' "$build_log" || true)"
+if [ "$warnings" -gt 0 ]; then
+    echo "run: the build gave $warnings warnings; its output is in $build_log"
+fi
 release_build_folder
 
 servers=()
@@ -356,7 +416,9 @@ end_run() {
         rm -f "$runtime_activation"
         reload_bus_config
     fi
+    rm -f "$run_pid_file"
 }
+echo "$$" >"$run_pid_file"
 trap end_run EXIT
 if [ "$(id -u)" -eq 0 ] || [ -n "${PLOVERMINT_BROWSER:-}" ]; then
     hand_over_browser
@@ -402,6 +464,10 @@ serve() {
         [ -z "$stopping" ] || exit "$status"
         # A first start that failed is the caller's to say (a port taken, a state that stops it).
         grep -q "listening on" "$log" || exit "$status"
+        # Ctrl+C in the run's terminal reaches the server too, which saves and ends before the run
+        # has stopped this loop: a moment's wait tells the run's end from a server's own.
+        sleep 1
+        [ -z "$stopping" ] || exit "$status"
         if [ $((SECONDS - started)) -lt 10 ]; then quick=$((quick + 1)); else quick=1; fi
         if [ "$quick" -ge 3 ]; then
             echo "run: the $what ended again $(how_it_ended "$status") within seconds of its start; it stays down (its log: $log)" >&2
@@ -457,6 +523,15 @@ start_server "model server" "$models_log" PLOVERMINT_MODELS_PORT \
     --state-file "$data/models-state.json" ${PLOVERMINT_MODELS_ARGS:-}
 echo "run: model server at $models_base/ (log: $models_log)"
 echo "run: the servers keep their state in $data (PLOVERMINT_FRESH=1 starts afresh)"
+kept_runs=0
+if [ -d "$logs/previous" ]; then
+    kept_runs="$(find "$logs/previous" -mindepth 1 -maxdepth 1 -name '[0-9]*' | wc -l)"
+fi
+if [ "$kept_runs" -gt 1 ]; then
+    echo "run: the last runs' logs are in $logs/previous/1 (the last) to $kept_runs"
+elif [ "$kept_runs" = 1 ]; then
+    echo "run: the last run's logs are in $logs/previous/1"
+fi
 
 # Push notifications need a UnifiedPush distributor on the session bus: a real one (ntfy,
 # KUnifiedPush) is used when it is there, else the development one gives loopback endpoints.
