@@ -46,7 +46,7 @@ void everyStudy(benchmark::State& state) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-    for (const StudyPtr& s : shapeStudies()) {
+    for (const StudyPtr& s : specialStudies()) {
         if (s->meta().needs == StudyNeeds::bars) {
             benchmark::RegisterBenchmark(("Study/" + s->meta().id).c_str(), shapeStudy, s.get());
         }

@@ -457,7 +457,7 @@ StudyMeta pairMeta(std::string id, std::string name, std::string shortName, bool
 
 }  // namespace
 
-const StudyList& shapeStudies() {
+const StudyList& specialStudies() {
     static const StudyList list = {
         makeVolumeProfileFixedStudy(),
         makeVolumeProfileVisibleStudy(),

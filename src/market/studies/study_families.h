@@ -13,6 +13,6 @@ const StudyList& channelStudies();     // channels (channel_studies.cpp)
 const StudyList& trendStudies();       // trend (trend_studies.cpp)
 const StudyList& volumeStudies();      // volume (volume_studies.cpp)
 const StudyList& volatilityStudies();  // volatility (volatility_studies.cpp)
-const StudyList& shapeStudies();  // shape studies, pivots, volume profiles (extra_studies.cpp)
+const StudyList& specialStudies();     // shapes, pivots, profiles (extra_studies.cpp)
 
 }  // namespace pm::market

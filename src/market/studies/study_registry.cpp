@@ -24,7 +24,7 @@ StudyList buildAllStudies() {
     StudyList all;
     for (const StudyList* family :
          {&maStudies(), &oscillatorStudies(), &channelStudies(), &trendStudies(), &volumeStudies(),
-          &volatilityStudies(), &shapeStudies()}) {
+          &volatilityStudies(), &specialStudies()}) {
         all.insert(all.end(), family->begin(), family->end());
     }
     std::stable_sort(all.begin(), all.end(), [](const StudyPtr& a, const StudyPtr& b) {

@@ -82,7 +82,7 @@ std::vector<StudyPtr> everyStudy() {
     std::vector<StudyPtr> all;
     for (const StudyList* list :
          {&maStudies(), &oscillatorStudies(), &channelStudies(), &trendStudies(), &volumeStudies(),
-          &volatilityStudies(), &shapeStudies()}) {
+          &volatilityStudies(), &specialStudies()}) {
         all.insert(all.end(), list->begin(), list->end());
     }
     return all;

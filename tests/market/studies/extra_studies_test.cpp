@@ -16,7 +16,7 @@ using namespace testing;
 using Json = nlohmann::ordered_json;
 
 const Study& special(std::string_view id) {
-    return studyIn(shapeStudies(), id);
+    return studyIn(specialStudies(), id);
 }
 
 // Bars whose high and low are the given values (open = close = the middle).
@@ -31,7 +31,7 @@ TestBars fromHighsLows(const std::vector<double>& highs, const std::vector<doubl
 
 TEST(ShapeStudies, ListedInTheirOrder) {
     std::vector<std::string> ids;
-    for (const StudyPtr& study : shapeStudies()) {
+    for (const StudyPtr& study : specialStudies()) {
         ids.push_back(study->meta().id);
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"vpfr", "vpvr", "pivots", "zigzag", "fractals", "hl52",

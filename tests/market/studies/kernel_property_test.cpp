@@ -208,8 +208,8 @@ StudyOutput profileRef(const TestBars& b, int first, int last, int rows, double 
 }
 
 TEST(KernelProperty, VolumeProfilesMatchTheirDefinition) {
-    const Study& visible = studyIn(shapeStudies(), "vpvr");
-    const Study& fixed = studyIn(shapeStudies(), "vpfr");
+    const Study& visible = studyIn(specialStudies(), "vpvr");
+    const Study& fixed = studyIn(specialStudies(), "vpfr");
     for (const bool hostile : {false, true}) {
         const TestBars bars = roughBars(17 + hostile, 3000, hostile);
         const int n = static_cast<int>(bars.size());

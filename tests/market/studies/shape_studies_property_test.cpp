@@ -179,7 +179,7 @@ V yearRef(const TestBars& b, bool high) {
 // -------------------------------------------------------------------------------------
 
 TEST(ShapeStudiesProperty, FractalsMatchTheRescanOnShortAndLongWindows) {
-    const Study& study = studyIn(shapeStudies(), "fractals");
+    const Study& study = studyIn(specialStudies(), "fractals");
     for (const bool hostile : {false, true}) {
         for (const int periods : {2, 3, 8, 9, 13, 40}) {
             const TestBars bars = gridBars(periods * 7 + hostile, 3000, hostile, 60'000);
@@ -212,7 +212,7 @@ TEST(ShapeStudiesProperty, FractalsMatchTheRescanOnShortAndLongWindows) {
 }
 
 TEST(ShapeStudiesProperty, ZigZagPivotsMatchTheRescan) {
-    const Study& study = studyIn(shapeStudies(), "zigzag");
+    const Study& study = studyIn(specialStudies(), "zigzag");
     for (const bool hostile : {false, true}) {
         for (const int depth : {2, 4, 6, 8, 9, 10, 17, 18, 40}) {
             for (const double deviation : {0.00001, 1.0, 5.0}) {
@@ -238,7 +238,7 @@ TEST(ShapeStudiesProperty, ZigZagPivotsMatchTheRescan) {
 }
 
 TEST(ShapeStudiesProperty, YearRangeMatchesTheQueue) {
-    const Study& study = studyIn(shapeStudies(), "hl52");
+    const Study& study = studyIn(specialStudies(), "hl52");
     struct Case {
         bool hostile;
         double stepMs;
