@@ -238,7 +238,7 @@ TEST_F(RunSignIn, TheProofCoversEveryParameterAndWithoutItNoNameIsApproved) {
     EXPECT_TRUE(closed.body.contains("approves no sign-in"));
 }
 
-TEST_F(RunSignIn, AnAnsweredAddressIsRefusedUntilTheServerStopsLongAfterItsCodeIsGone) {
+TEST_F(RunSignIn, AnAnsweredAddressIsRefusedLongAfterItsCodeIsGone) {
     const QString challenge = floor::IdentityProviders::challengeOf(QString(43, u'h'));
     const QUrl addresses[] = {test::openedByTheRun(gitHubPage(challenge)),
                               test::openedByTheRun(googlePage(challenge)),
