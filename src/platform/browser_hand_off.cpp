@@ -19,13 +19,12 @@ namespace pm::platform {
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner |
-                                                 QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                 QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                 QFileDevice::ExeUser;
-constexpr QFileDevice::Permissions kOthers =
-    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                QFileDevice::WriteUser | QFileDevice::ExeUser;
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 void note(const QString& text) {
     core::logNote(core::platformLog(), QStringLiteral("browser hand-off: ") + text);
@@ -33,7 +32,8 @@ void note(const QString& text) {
 
 // The address as a script's text: JSON, with what could end the script escaped.
 QString scriptText(const QString& text) {
-    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    QString json =
+        QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
     json = json.mid(1, json.size() - 2);
     return json.replace(u'<', QStringLiteral("\\u003c")).replace(u'>', QStringLiteral("\\u003e"));
 }
@@ -108,10 +108,9 @@ std::optional<QUrl> BrowserHandOff::pageFor(const QUrl& address) {
         return std::nullopt;
     }
     removeStale(*folder);
-    const QString name =
-        QString::fromLatin1(core::RandomSource::secure().nextBytes(12).toBase64(
-            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
-        QStringLiteral(".html");
+    const QString name = QString::fromLatin1(core::RandomSource::secure().nextBytes(12).toBase64(
+                             QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+                         QStringLiteral(".html");
     const QString path = QDir(*folder).filePath(name);
     QFile file(path);
     // Made new, readable and writable by this user only from the start.

@@ -255,8 +255,9 @@ QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
             receiver->fail(std::make_exception_ptr(PlatformError(code, why)));
         }
     };
-    const core::Timer timeout = timers_.singleShot(
-        kTimeout, [endWait] { endWait(kCanceled, QStringLiteral("the Google sign-in timed out")); });
+    const core::Timer timeout = timers_.singleShot(kTimeout, [endWait] {
+        endWait(kCanceled, QStringLiteral("the Google sign-in timed out"));
+    });
     cancelWaiting_ = [endWait] {
         endWait(kCanceled, QStringLiteral("the Google sign-in was cancelled"));
     };
@@ -279,8 +280,9 @@ QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
             code = google_loopback::codeOf(arrival.address, state);
         } catch (const PlatformError&) {
             answer(arrival.socket, "200 OK",
-                   page("Not signed in", "The sign-in with Google did not finish. You can close "
-                                         "this tab and return to PloverMint."));
+                   page("Not signed in",
+                        "The sign-in with Google did not finish. You can close "
+                        "this tab and return to PloverMint."));
             throw;
         }
         const TokenReply reply = co_await exchange(network_, options, code, redirect, verifier);
@@ -305,8 +307,9 @@ QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
             co_return grant;
         } catch (const PlatformError&) {
             answer(arrival.socket, "200 OK",
-                   page("Not signed in", "Google did not confirm the sign-in. You can close this "
-                                         "tab and try again from PloverMint."));
+                   page("Not signed in",
+                        "Google did not confirm the sign-in. You can close this "
+                        "tab and try again from PloverMint."));
             throw;
         }
     }

@@ -22,7 +22,10 @@ RunSignInLauncher::RunSignInLauncher(std::unique_ptr<UrlLauncher> inner, QByteAr
 RunSignInLauncher::RunSignInLauncher(UrlLauncher& inner, QByteArray secret,
                                      core::RandomSource& random,
                                      std::optional<QString> handOffFolder)
-    : inner_(inner), secret_(std::move(secret)), random_(random), handOff_(std::move(handOffFolder)) {}
+    : inner_(inner),
+      secret_(std::move(secret)),
+      random_(random),
+      handOff_(std::move(handOffFolder)) {}
 
 std::unique_ptr<UrlLauncher> RunSignInLauncher::fromEnvironment(
     std::unique_ptr<UrlLauncher> inner) {

@@ -100,8 +100,7 @@ class RunServers : public ::testing::Test {
         query.addQueryItem("decision", "allow");
         QNetworkRequest request(page.adjusted(QUrl::RemoveQuery));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        request.setRawHeader("Origin",
-                             models.url().adjusted(QUrl::RemovePath).toString().toUtf8());
+        request.setRawHeader("Origin", models.url().adjusted(QUrl::RemovePath).toString().toUtf8());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* answer = http.post(request, query.toString(QUrl::FullyEncoded).toUtf8());
@@ -275,7 +274,8 @@ TEST_F(RunServers, EveryAddressAnsweredBeforeARestartOnTheRunsSecretIsRefusedAft
         test::gitHubAuthorizePage(floor.url(), {.verifier = QString(43, u'a'), .state = "s"}),
         kSecret);
     const QUrl connect = connectPage(QString(43, u'c'));
-    const QUrl keysPage = test::openedByTheRun(models.url().resolved(QUrl("settings/keys")), kSecret);
+    const QUrl keysPage =
+        test::openedByTheRun(models.url().resolved(QUrl("settings/keys")), kSecret);
     const auto signIn = [&](const char* trader) {
         return test::fetch(http, test::withMore(signInPage, QStringLiteral("&trader=") + trader));
     };
@@ -300,10 +300,10 @@ TEST_F(RunServers, EveryAddressAnsweredBeforeARestartOnTheRunsSecretIsRefusedAft
     EXPECT_FALSE(QUrlQuery(QUrl(reconnected.location)).hasQueryItem("code"));
     EXPECT_EQ(test::fetch(http, keysPage).status, 403) << "no session for the keys address";
     // A new address of the run is answered as ever.
-    EXPECT_EQ(
-        test::fetch(http, test::openedByTheRun(models.url().resolved(QUrl("settings/keys")), kSecret))
-            .status,
-        200);
+    EXPECT_EQ(test::fetch(
+                  http, test::openedByTheRun(models.url().resolved(QUrl("settings/keys")), kSecret))
+                  .status,
+              200);
 
     // A file of a server before the answers were kept reads, without them.
     floor.stop(SIGTERM);

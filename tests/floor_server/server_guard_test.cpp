@@ -3,9 +3,9 @@
 // refused on every route, the control endpoint wants the run's secret, bodies and heads over
 // their limits are refused before they are read, a stream socket that never says hello or sends
 // too big a message is closed, and a crowd of unfinished requests (also one opened again as fast
-// as it is closed) leaves room for a client that asks properly and no warning behind. The servers as the run command starts them (the floor, the
-// model server and the push distributor), as processes where their memory and their own event
-// loops matter.
+// as it is closed) leaves room for a client that asks properly and no warning behind. The servers
+// as the run command starts them (the floor, the model server and the push distributor), as
+// processes where their memory and their own event loops matter.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -351,7 +351,8 @@ class Churn : public QObject {
     std::atomic<int> reopened_{0};
 };
 
-TEST_F(ServerPrograms, TwentyWellFormedRequestsAreAllAnsweredWhileElevenHundredUnfinishedOnesChurn) {
+TEST_F(ServerPrograms,
+       TwentyWellFormedRequestsAreAllAnsweredWhileElevenHundredUnfinishedOnesChurn) {
     constexpr int kChurning = 1100;
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);

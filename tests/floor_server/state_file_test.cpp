@@ -266,10 +266,9 @@ TEST_F(FloorStateFile, SectionsNoStoreClaimsAreKeptAndTheWriteIsAtomic) {
     for (const auto& [key, value] : saved["sections"].items()) {
         names.push_back(key);
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"auth", "listings", "market", "accounts", "simulated",
-                                        "prefs", "devices", "chat", "strategy", "push",
-                                        "answers", "later"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"auth", "listings", "market", "accounts",
+                                               "simulated", "prefs", "devices", "chat", "strategy",
+                                               "push", "answers", "later"}));
 }
 
 // A section of a chosen size, so that a save fills the disk where a test wants it to.
@@ -340,9 +339,9 @@ TEST(AnsweredMarks, KeepTheirRunsAnswersAndOnlyTheirs) {
     EXPECT_EQ(nextRun.size(), 0u) << "no address of another run proves itself in this one";
 
     // Refused whole, changing nothing: not the shape save() writes, a mark twice or empty.
-    for (const char* bad : {R"({"marks": []})", R"({"run": "", "marks": "a"})",
-                            R"({"run": "", "marks": ["a", "a"]})", R"({"run": "", "marks": [""]})",
-                            R"({"run": "", "marks": [1]})"}) {
+    for (const char* bad :
+         {R"({"marks": []})", R"({"run": "", "marks": "a"})", R"({"run": "", "marks": ["a", "a"]})",
+          R"({"run": "", "marks": [""]})", R"({"run": "", "marks": [1]})"}) {
         EXPECT_ANY_THROW(restarted.restore(core::parseJson(bad))) << bad;
         EXPECT_TRUE(restarted.contains("b")) << bad;
     }

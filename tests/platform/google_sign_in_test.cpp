@@ -160,9 +160,9 @@ TEST(GoogleSignIn, TheReceiverRefusesEveryOtherAnswerAndWaitsForItsOwn) {
     const QUrl receiver(sent.queryItemValue("redirect_uri", QUrl::FullyDecoded));
     const QString state = sent.queryItemValue("state");
     const auto answer = [&](const QByteArray& query) {
-        return pm::test::rawExchange(
-            static_cast<quint16>(receiver.port()),
-            pm::test::requestHead("GET /?" + query + " HTTP/1.1", static_cast<quint16>(receiver.port())));
+        return pm::test::rawExchange(static_cast<quint16>(receiver.port()),
+                                     pm::test::requestHead("GET /?" + query + " HTTP/1.1",
+                                                           static_cast<quint16>(receiver.port())));
     };
     const struct {
         const char* what;

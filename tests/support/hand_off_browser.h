@@ -14,9 +14,8 @@ namespace pm::test {
 
 // The address a browser reaches from what it was handed: a hand-off page's, or the address itself.
 inline QUrl reachedFrom(const QUrl& handed) {
-    return handed.isLocalFile()
-               ? platform::handedOffAddress(handed.toLocalFile()).value_or(QUrl())
-               : handed;
+    return handed.isLocalFile() ? platform::handedOffAddress(handed.toLocalFile()).value_or(QUrl())
+                                : handed;
 }
 
 class HandOffBrowser final : public platform::UrlLauncher {

@@ -61,8 +61,8 @@ struct Identity {
 // A page approves a trader's name only where the run's program opened it: its address carries
 // the program's proof (core/run_proof.h: the run's secret's keyed digest of its path and every
 // parameter), and it is answered once: a second answer, however much later, is refused, also by
-// the server started again on the run's state (answers()). A server for tests (--approve-as) approves every name asked, and its own at
-// once; a server with neither approves none.
+// the server started again on the run's state (answers()). A server for tests (--approve-as)
+// approves every name asked, and its own at once; a server with neither approves none.
 class IdentityProviders {
   public:
     IdentityProviders(core::Clock& clock, const FloorOptions& options, QUrl serverUrl);

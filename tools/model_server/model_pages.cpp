@@ -87,8 +87,9 @@ QUrl withParameters(QUrl url, const QList<QPair<QString, QString>>& parameters) 
 
 // The answer to the authorisation page's script: where a redirect goes, or the page.
 HttpReply answeredInPlace(const HttpRequest& request, const HttpReply& reply) {
-    const bool script = request.method == "POST" &&
-                        request.header("accept").value_or(QByteArray()).contains("application/json");
+    const bool script =
+        request.method == "POST" &&
+        request.header("accept").value_or(QByteArray()).contains("application/json");
     if (!script) {
         return reply;
     }

@@ -231,8 +231,8 @@ class TradersBrowser final : public platform::UrlLauncher {
         QTimer::singleShot(0, &context_, [this, address] { visit(address); });
         return true;
     }
-    QList<QUrl> handed;  // what stood on the browser's command line
-    QList<QUrl> opened;  // the addresses it went to
+    QList<QUrl> handed;   // what stood on the browser's command line
+    QList<QUrl> opened;   // the addresses it went to
     QList<int> statuses;  // of each sign-in page answered
     std::function<void(const QUrl&)> handBack;
     // Another local process that has each address before the browser asks for it (as if the
@@ -280,8 +280,7 @@ class RunWiring : public test::AuthTest {
 
     TradersBrowser browser;
     QTemporaryDir runtime;  // the hand-off pages' folder
-    platform::RunSignInLauncher vouching{browser, test::kFloorSecret,
-                                         core::RandomSource::secure(),
+    platform::RunSignInLauncher vouching{browser, test::kFloorSecret, core::RandomSource::secure(),
                                          runtime.filePath("hand-off")};
 };
 
@@ -363,7 +362,8 @@ TEST_F(RunWiring, AForgedAnswerToGooglesReceiverIsRefusedAndTheTradersSignInThen
         own.removeAllQueryItems("run_nonce");
         own.removeAllQueryItems("run_proof");
         own.removeAllQueryItems("code_challenge");
-        own.addQueryItem("code_challenge", floor::IdentityProviders::challengeOf(QString(43, u'm')));
+        own.addQueryItem("code_challenge",
+                         floor::IdentityProviders::challengeOf(QString(43, u'm')));
         QUrl page = seen.adjusted(QUrl::RemoveQuery);
         page.setQuery(own);
         const test::FetchReply mallory =
@@ -376,7 +376,8 @@ TEST_F(RunWiring, AForgedAnswerToGooglesReceiverIsRefusedAndTheTradersSignInThen
     EXPECT_EQ(forgedStatuses, (QList<int>{400, 400, 400}));
     ASSERT_TRUE(wiring->session().current().has_value());
     EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("google"));
-    const floor::Trader* trader = server.state().auth.trader(wiring->session().current()->authUserId);
+    const floor::Trader* trader =
+        server.state().auth.trader(wiring->session().current()->authUserId);
     ASSERT_NE(trader, nullptr);
     EXPECT_EQ(trader->subject, QStringLiteral("ann")) << "the trader's sign-in, not mallory's";
     wiring.reset();  // before the launcher that the Google component uses
