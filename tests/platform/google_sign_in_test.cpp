@@ -115,7 +115,7 @@ TEST(GoogleSignIn, RunsThePkceFlowOverALoopbackRedirect) {
     EXPECT_EQ(google.lastAuthorize.queryItemValue("prompt"), QStringLiteral("select_account"));
 }
 
-TEST(GoogleSignIn, RefusalsWrongStateAndMissingTokensFail) {
+TEST(GoogleSignIn, ARefusalAFailedExchangeAndMissingTokens) {
     FakeGoogle google;
     HeadlessUrlLauncher browser;
     LoopbackGoogleSignIn signIn(browser);
