@@ -21,7 +21,7 @@ QString escaped(const QString& text) {
 // one page, which the product's last page may then close (a browser lets a page close only a tab
 // that holds no other). The form goes as a script's post, which says where the answer sends the
 // browser; the browser goes there in place of the page. Without scripts it is an ordinary form.
-constexpr char kAnswerInPlace[] =
+constexpr char kAnswerInPlaceScript[] =
     "<script>\n"
     "(function () {\n"
     "  var form = document.forms[0];\n"
@@ -102,6 +102,10 @@ HttpReply answeredInPlace(const HttpRequest& request, const HttpReply& reply) {
 }
 
 }  // namespace
+
+QByteArrayView ModelServer::authPageScript() {
+    return kAnswerInPlaceScript;
+}
 
 HttpReply ModelServer::authPage(const HttpRequest& request) {
     return answeredInPlace(request, authAnswer(request));
@@ -191,7 +195,7 @@ HttpReply ModelServer::authAnswer(const HttpRequest& request) {
                                    "<button name=\"decision\" value=\"deny\">Deny</button></form>"
                                    "%3")
                         .arg(escaped(label), hiddenFields(kept),
-                             callback.isEmpty() ? QString() : QLatin1String(kAnswerInPlace)));
+                             callback.isEmpty() ? QString() : QLatin1String(kAnswerInPlaceScript)));
     }
     // With the run's secret only an address the program opened takes up its one answer (a
     // denial of any other leaves no mark to fill the state file with).

@@ -69,6 +69,9 @@ class ModelServer : public QObject {
     // Where the request log goes (stdout unless set): one "<method> <path> <status>" per line.
     void setLogSink(std::function<void(const QByteArray&)> sink) { logSink_ = std::move(sink); }
 
+    // The one script of the server's pages: the authorisation page's, which posts its form.
+    static QByteArrayView authPageScript();
+
     // What becomes of a request once its head is in: refused (a foreign Host or Origin, the
     // control endpoint without the run's secret, a page's form posted from elsewhere) or read on
     // with the body its route needs at most.
