@@ -227,8 +227,8 @@ std::optional<QString> ModelServer::keysSession(const HttpRequest& request,
     }
     const QList<QPair<QString, QString>> query = request.query.queryItems(QUrl::FullyDecoded);
     const QString proof = request.query.queryItemValue(QLatin1String(core::kRunProofField));
-    // The address the program opened shows the page once: whoever read it (it was on the
-    // browser's command line) after the trader's browser finds it used.
+    // The address the program opened shows the page once, to the trader's browser, which the
+    // program hands it to through a page only its user reads: whoever had it after finds it used.
     const bool programsVisit =
         request.method == "GET" &&
         core::provesRun(options_.runSecret, QStringLiteral("/settings/keys"), query) &&
