@@ -378,14 +378,14 @@ TEST_F(ServerPrograms,
         ASSERT_TRUE(test::processEventsUntil([&] { return churn.reopened() > 2 * kChurning; }, 30s))
             << s.what << ": " << churn.reopened() << " reopened";
         int answered = 0;
+        const int before = churn.reopened();
         for (int i = 0; i < 20; ++i) {
-            const int before = churn.reopened();
             const test::RawAnswer answer = rawExchange(port, requestHead(s.ask, port));
             answered += answer.status == s.status ? 1 : 0;
             EXPECT_EQ(answer.status, s.status) << s.what << ", request " << i;
-            EXPECT_GT(churn.reopened(), before) << s.what << ": the crowd went on meanwhile";
         }
         EXPECT_EQ(answered, 20) << s.what;
+        EXPECT_GT(churn.reopened(), before + 20) << s.what << ": the crowd went on meanwhile";
     }
 }
 
