@@ -150,6 +150,12 @@ chmod 755 "$work/with-sigint"
 # SIGINT as a browser does.
 cat >"$work/browser" <<EOF_BROWSER
 #!/bin/sh
+# The program hands over a page only its user reads, which leads to the address.
+page="\${1#file://}"
+if [ -f "\$page" ]; then
+    echo "handed: \$1" >>"$work/browser-opened"
+    set -- "\$(sed -n 's/.*<a id="address" href="\([^"]*\)".*/\1/p' "\$page" | sed 's/&amp;/\&/g')"
+fi
 echo "\$1" >>"$work/browser-opened"
 case "\$1" in *"/login/oauth/authorize"*) ;; *) exit 0 ;; esac
 "$work/with-sigint" xmessage -name browser -geometry 500x300+40+40 "The browser of the check" &
@@ -409,6 +415,12 @@ grep -q "/login/oauth/authorize" "$work/browser-opened" ||
 grep -q "^app: plovermint://auth?" "$work/browser-opened" ||
     fail "the sign-in page handed on no app address"
 echo "check-run: the sign-in page opened in the browser and handed the app its address"
+# The browser's command line, which every user reads, held a page of the program's own only.
+grep -q "^handed: " "$work/browser-opened" ||
+    fail "the browser was handed the sign-in's address itself, not a page that leads there"
+! grep "^handed: " "$work/browser-opened" | grep -q "run_proof" ||
+    fail "the browser's command line holds the sign-in's address"
+echo "check-run: the browser was handed a page only the program's user reads, which leads there"
 # The same page without the program's proof, as another user or a web page would ask it.
 unvouched="$(grep -m 1 "/login/oauth/authorize" "$work/browser-opened" | sed 's/&run_proof=[^&]*//')"
 refused="$(curl -s -o /dev/null -w '%{http_code}' "$unvouched&trader=intruder")"

@@ -28,7 +28,7 @@ packages=(
     qcoro-qt6-dev qtkeychain-qt6-dev libicu-dev nlohmann-json3-dev libgl-dev libssl-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libprotobuf-dev protobuf-compiler
-    espeak-ng lame woff2 python3-fonttools xdg-utils desktop-file-utils
+    espeak-ng lame woff2 python3-fonttools xdg-utils file desktop-file-utils
     gstreamer1.0-plugins-good
     qt6-httpserver-dev
     gnome-keyring xvfb x11-utils clang-14 libclang-rt-14-dev lld-14

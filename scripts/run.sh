@@ -243,12 +243,13 @@ prepare_run_data() {
 }
 
 # A browser for the program: a desktop entry that only this run sees (through XDG_DATA_DIRS),
-# made the handler of web addresses, which xdg-open (the program's opener) then starts. Its files
-# live in $run_files, removed when the run ends. The browser itself runs in a session of its own
-# (setsid), out of the run's process group, so that what ends the run (Ctrl+C in its terminal,
-# the terminal's hangup, a signal to its job) does not end the browser too, uncleanly, which would
-# have it ask to restore its pages at the next sign-in; on a D-Bus session of its own, so that it
-# may outlive the run's; and writes to $browser_log.
+# made the handler of web addresses and of HTML files (the program hands the browser a sign-in's
+# address through a page in a file of its own), which xdg-open (the program's opener) then
+# starts. Its files live in $run_files, removed when the run ends. The browser itself runs in a
+# session of its own (setsid), out of the run's process group, so that what ends the run (Ctrl+C
+# in its terminal, the terminal's hangup, a signal to its job) does not end the browser too,
+# uncleanly, which would have it ask to restore its pages at the next sign-in; on a D-Bus session
+# of its own, so that it may outlive the run's; and writes to $browser_log.
 run_files=""
 browser_log=""
 hand_over_browser() {
@@ -279,10 +280,17 @@ hand_over_browser() {
         printf '#!/bin/sh\n%s firefox-esr "$@"\n' "$launch" >"$browser"
         echo "run: as root, the sign-in opens Firefox ESR (its output: $browser_log)"
     else
+        # The program hands over a page of its own (a file only this user reads) that leads to
+        # the address: the stand-in prints the address it leads to.
         cat >"$browser" <<'EOF_BROWSER'
 #!/bin/sh
+address="$1"
+page="${1#file://}"
+if [ -f "$page" ]; then
+    address="$(sed -n 's/.*<a id="address" href="\([^"]*\)".*/\1/p' "$page" | sed 's/&amp;/\&/g')"
+fi
 echo "run: no browser that runs as root here (chromium, firefox-esr); to sign in, open this address in a browser on this machine:"
-echo "  $1"
+echo "  $address"
 EOF_BROWSER
         echo "run: as root with neither Chromium nor Firefox ESR, the sign-in prints its address here"
     fi
@@ -294,9 +302,9 @@ Type=Application
 Name=Browser of the PloverMint run
 Exec=$browser %u
 NoDisplay=true
-MimeType=x-scheme-handler/http;x-scheme-handler/https;
+MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;
 EOF_ENTRY
-    printf '[Default Applications]\nx-scheme-handler/http=plovermint-run-browser.desktop\nx-scheme-handler/https=plovermint-run-browser.desktop\n' \
+    printf '[Default Applications]\nx-scheme-handler/http=plovermint-run-browser.desktop\nx-scheme-handler/https=plovermint-run-browser.desktop\ntext/html=plovermint-run-browser.desktop\n' \
         >"$run_files/share/applications/mimeapps.list"
     export XDG_DATA_DIRS="$run_files/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 }

@@ -101,12 +101,17 @@ wm=$!
 # sign-in waits for, which a second start of the program hands to the running one.
 cat >"$work/browser" <<EOF_BROWSER
 #!/usr/bin/env python3
-import subprocess, sys, urllib.error, urllib.parse, urllib.request
+import html, os, re, subprocess, sys, urllib.error, urllib.parse, urllib.request
 class Stop(urllib.request.HTTPRedirectHandler):
     def redirect_request(self, *args):
         return None
 opener = urllib.request.build_opener(Stop)
 url = sys.argv[1]
+# The program hands over a page only its user reads, which leads to the address.
+page = url[len("file://"):] if url.startswith("file://") else url
+if os.path.isfile(page):
+    with open(page) as handed:
+        url = html.unescape(re.search(r'<a id="address" href="([^"]*)"', handed.read()).group(1))
 with open("$work/browser.log", "a") as log:
     for _ in range(10):
         log.write("open " + url.split("?")[0] + "\n")

@@ -11,9 +11,10 @@ namespace pm::core {
 
 // The run's proof of an address that the run's program opens on a local server (scripts/run.sh
 // makes a secret for every run, which the program and the servers read): the secret's keyed
-// digest of the address's path and every parameter of its query, so that whoever reads the
-// address (it passes through the browser's command line) can change nothing that decides what
-// the page does, and a one-time parameter, so that no two addresses of the program are alike.
+// digest of the address's path and every parameter of its query, so that whoever has the address
+// (the browser, or anyone it reached past the hand-off that keeps it off command lines) can
+// change nothing that decides what the page does, and a one-time parameter, so that no two
+// addresses of the program are alike.
 inline constexpr char kRunProofField[] = "run_proof";
 inline constexpr char kRunNonceField[] = "run_nonce";
 

@@ -2,14 +2,19 @@
 
 #include <qcoronetworkreply.h>
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <deque>
 #include <memory>
 
+#include "core/keyed_digest.h"
 #include "core/shared_task.h"
+#include "platform/browser_tabs.h"
 #include "platform/deployment_settings.h"
 #include "platform/google_sign_in_replies.h"
 #include "platform/url_launcher.h"
@@ -20,9 +25,12 @@ namespace {
 const QString kCanceled = QStringLiteral("canceled");
 const QString kGoogleLaunchFailed = QStringLiteral("launch_failed");
 
-const QByteArray kDonePage =
-    "<!doctype html><meta charset=\"utf-8\"><title>PloverMint</title>"
-    "<p>Signed in with Google. You can close this window and return to PloverMint.</p>";
+// The pages the receiver answers the browser with.
+QByteArray page(const char* title, const char* text, bool closesWhenBack = false) {
+    return QByteArray("<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>") + title +
+           "</title></head>\n<body><h1>" + title + "</h1>\n<p id=\"next\">" + text + "</p>\n" +
+           (closesWhenBack ? QByteArray(kClosesWhenBackScript) : QByteArray()) + "</body></html>\n";
+}
 
 void requireEndpoint(const QUrl& url, const char* what) {
     if (!isAllowedEndpoint(url)) {
@@ -31,41 +39,152 @@ void requireEndpoint(const QUrl& url, const char* what) {
     }
 }
 
-// Accepts one HTTP request on `server` and completes `received` with its target address.
-void acceptOneRequest(QTcpServer& server, const QString& base, core::Completer<QUrl> received) {
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, base, received] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
-            socket->setParent(nullptr);
+// Writes the reply on a request's connection and closes it once the reply has gone, whatever
+// becomes of the receiver.
+void answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& body) {
+    if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    socket->disconnect();
+    socket->setParent(nullptr);
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->write("HTTP/1.1 " + status +
+                  "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                  QByteArray::number(body.size()) +
+                  "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" + body);
+    socket->disconnectFromHost();
+}
+
+// A redirect of the browser to the receiver, its connection held open until the flow answers.
+struct Arrival {
+    QUrl address;
+    QPointer<QTcpSocket> socket;
+};
+
+// The one-sign-in HTTP receiver on 127.0.0.1 (RFC 8252 7.3). Any local process can reach its
+// port, so it hands the flow only a redirect that carries the sign-in's own state, one at a time;
+// everything else is refused at once and it goes on listening for the browser. The flow answers
+// each arrival itself once it knows what the answer was worth.
+class Receiver {
+  public:
+    explicit Receiver(QString state) : state_(std::move(state)) {
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
+    }
+
+    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+    QString errorString() const { return server_.errorString(); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+
+    QCoro::Task<Arrival> next() {
+        if (failed_) {
+            std::rethrow_exception(failed_);
+        }
+        if (!arrived_.empty()) {
+            Arrival arrival = arrived_.front();
+            arrived_.pop_front();
+            co_return arrival;
+        }
+        waiting_.emplace();
+        const core::SharedTask<Arrival> arrival = waiting_->future();
+        co_return co_await arrival;
+    }
+    // Ends the wait for the browser (a timeout, a cancel, a browser that failed).
+    void fail(const std::exception_ptr& error) {
+        failed_ = error;
+        if (waiting_) {
+            core::Completer<Arrival> waiting = *waiting_;
+            waiting_.reset();
+            waiting.tryCompleteError(error);
+        }
+    }
+
+  private:
+    void accept() {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(
-                socket, &QTcpSocket::readyRead, socket, [socket, buffer, base, received]() mutable {
-                    buffer->append(socket->readAll());
-                    using Kind = google_loopback::ReceivedRequest::Kind;
-                    const google_loopback::ReceivedRequest request =
-                        google_loopback::readRequest(*buffer);
-                    if (request.kind == Kind::tooLarge) {
-                        socket->abort();
-                        return;
-                    }
-                    if (request.kind == Kind::incomplete) {
-                        return;
-                    }
-                    const bool get = request.kind == Kind::redirect;
-                    const QByteArray status = get ? "200 OK" : "404 Not Found";
-                    const QByteArray body = get ? kDonePage : QByteArray("Not found");
-                    socket->write("HTTP/1.1 " + status +
-                                  "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) +
-                                  "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" +
-                                  body);
-                    socket->disconnectFromHost();
-                    if (get) {
-                        received.tryComplete(QUrl(base + QString::fromLatin1(request.target)));
-                    }
-                });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [this, socket, buffer] { read(*socket, *buffer); });
         }
-    });
+    }
+    void read(QTcpSocket& socket, QByteArray& buffer) {
+        buffer.append(socket.readAll());
+        using Kind = google_loopback::ReceivedRequest::Kind;
+        const google_loopback::ReceivedRequest request = google_loopback::readRequest(buffer);
+        if (request.kind == Kind::tooLarge) {
+            socket.abort();
+            return;
+        }
+        if (request.kind == Kind::incomplete) {
+            return;
+        }
+        if (request.kind == Kind::stray) {
+            answer(&socket, "404 Not Found", page("Not found", "Not found."));
+            return;
+        }
+        const QUrl address(base() + QString::fromLatin1(request.target));
+        const QString state = QUrlQuery(address).queryItemValue(QStringLiteral("state"));
+        if (!core::sameSecret(state.toUtf8(), state_.toUtf8())) {
+            answer(&socket, "400 Bad Request",
+                   page("Not PloverMint's sign-in",
+                        "This is no answer to the sign-in PloverMint is waiting for."));
+            return;
+        }
+        QObject::disconnect(&socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        const Arrival arrival{.address = address, .socket = &socket};
+        if (!waiting_) {
+            arrived_.push_back(arrival);
+            return;
+        }
+        core::Completer<Arrival> waiting = *waiting_;
+        waiting_.reset();
+        waiting.tryComplete(arrival);
+    }
+
+    QString state_;
+    QTcpServer server_;
+    std::deque<Arrival> arrived_;
+    std::optional<core::Completer<Arrival>> waiting_;
+    std::exception_ptr failed_;
+};
+
+// What the token endpoint answered an exchange of a code.
+struct TokenReply {
+    int status = 0;
+    bool transportFailed = false;
+    QByteArray body;
+
+    // Google's answer to a code it did not give for this client, redirect and verifier.
+    bool codeRefused() const {
+        return status == 400 && QJsonDocument::fromJson(body).object().value(
+                                    QStringLiteral("error")) == QStringLiteral("invalid_grant");
+    }
+};
+
+// Exchanges the code at the token endpoint with the flow's verifier.
+QCoro::Task<TokenReply> exchange(QNetworkAccessManager& network, GoogleSignInOptions options,
+                                 QString code, QString redirect, QString verifier) {
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("code"), code);
+    form.addQueryItem(QStringLiteral("client_id"), options.clientId);
+    if (!options.clientSecret.isEmpty()) {
+        form.addQueryItem(QStringLiteral("client_secret"), options.clientSecret);
+    }
+    form.addQueryItem(QStringLiteral("redirect_uri"), redirect);
+    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
+    form.addQueryItem(QStringLiteral("code_verifier"), verifier);
+    QNetworkRequest request(options.tokenUrl);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(network.post(
+        request, form.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), "%2B").toUtf8()));
+    co_await reply.get();
+    co_return TokenReply{
+        .status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+        .transportFailed = reply->error() != QNetworkReply::NoError,
+        .body = reply->readAll()};
 }
 
 }  // namespace
@@ -109,13 +228,11 @@ QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
     const QString verifier = base64UrlNoPadding(random_.nextBytes(32));
 
     // 127.0.0.1 rather than "localhost", which may resolve elsewhere (RFC 8252 8.3).
-    auto server = std::make_unique<QTcpServer>();
-    if (!server->listen(QHostAddress::LocalHost, 0)) {
-        throw PlatformError(QStringLiteral("network"), server->errorString());
+    const auto receiver = std::make_shared<Receiver>(state);
+    if (!receiver->listen()) {
+        throw PlatformError(QStringLiteral("network"), receiver->errorString());
     }
-    const QString redirect = QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort());
-    core::Completer<QUrl> received;
-    acceptOneRequest(*server, redirect, received);
+    const QString redirect = receiver->base();
 
     QUrl authorize = options.authorizeUrl;
     QUrlQuery query(authorize);
@@ -132,57 +249,70 @@ QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
     authorize.setQuery(query.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), "%2B"),
                        QUrl::StrictMode);
 
-    const core::Timer timeout = timers_.singleShot(kTimeout, [received]() mutable {
-        received.tryCompleteError(std::make_exception_ptr(
-            PlatformError(kCanceled, QStringLiteral("the Google sign-in timed out"))));
+    const std::weak_ptr<Receiver> waiting = receiver;
+    const auto endWait = [waiting](const QString& code, const QString& why) {
+        if (const std::shared_ptr<Receiver> receiver = waiting.lock()) {
+            receiver->fail(std::make_exception_ptr(PlatformError(code, why)));
+        }
+    };
+    const core::Timer timeout = timers_.singleShot(kTimeout, [endWait] {
+        endWait(kCanceled, QStringLiteral("the Google sign-in timed out"));
     });
-    cancelWaiting_ = [received]() mutable {
-        received.tryCompleteError(std::make_exception_ptr(
-            PlatformError(kCanceled, QStringLiteral("the Google sign-in was cancelled"))));
+    cancelWaiting_ = [endWait] {
+        endWait(kCanceled, QStringLiteral("the Google sign-in was cancelled"));
     };
     struct Forget {
         std::function<void()>& cancel;
         ~Forget() { cancel = nullptr; }
     } forget{cancelWaiting_};
     // A browser that ends with an error sends nobody to the receiver: the wait ends with it.
-    const auto browserFailed = [received](const QString& reason) mutable {
-        received.tryCompleteError(std::make_exception_ptr(PlatformError(
-            kGoogleLaunchFailed, QStringLiteral("the browser did not open: ") + reason)));
+    const auto browserFailed = [endWait](const QString& reason) {
+        endWait(kGoogleLaunchFailed, QStringLiteral("the browser did not open: ") + reason);
     };
     if (!launcher_.openWatched(authorize, browserFailed)) {
         throw PlatformError(kGoogleLaunchFailed, QStringLiteral("the browser did not open"));
     }
-    const core::SharedTask<QUrl> arrival = received.future();
-    const QUrl answer = co_await arrival;
-    server->close();
-
-    const QString code = google_loopback::codeOf(answer, state);
-
-    QUrlQuery form;
-    form.addQueryItem(QStringLiteral("code"), code);
-    form.addQueryItem(QStringLiteral("client_id"), options.clientId);
-    if (!options.clientSecret.isEmpty()) {
-        form.addQueryItem(QStringLiteral("client_secret"), options.clientSecret);
-    }
-    form.addQueryItem(QStringLiteral("redirect_uri"), redirect);
-    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
-    form.addQueryItem(QStringLiteral("code_verifier"), verifier);
-    QNetworkRequest request(options.tokenUrl);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QStringLiteral("application/x-www-form-urlencoded"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
     QPointer<LoopbackGoogleSignIn> self(this);
-    std::unique_ptr<QNetworkReply> reply(network_.post(
-        request, form.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), "%2B").toUtf8()));
-    co_await reply.get();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    GoogleGrant grant = google_loopback::grantOf(status, reply->error() != QNetworkReply::NoError,
-                                                 reply->readAll(), scopes);
-    if (!self) {
-        throw PlatformError(kCanceled, QStringLiteral("the sign-in component is gone"));
+    for (;;) {
+        const Arrival arrival = co_await receiver->next();
+        QString code;
+        try {
+            code = google_loopback::codeOf(arrival.address, state);
+        } catch (const PlatformError&) {
+            answer(arrival.socket, "200 OK",
+                   page("Not signed in",
+                        "The sign-in with Google did not finish. You can close "
+                        "this tab and return to PloverMint."));
+            throw;
+        }
+        const TokenReply reply = co_await exchange(network_, options, code, redirect, verifier);
+        if (!self) {
+            throw PlatformError(kCanceled, QStringLiteral("the sign-in component is gone"));
+        }
+        // A code that the token endpoint did not give for this sign-in (another's, made up) came
+        // from no browser of this flow: refused, and the receiver waits on for the trader's.
+        if (reply.codeRefused()) {
+            answer(arrival.socket, "400 Bad Request",
+                   page("Not PloverMint's sign-in",
+                        "This is no answer to the sign-in PloverMint is waiting for."));
+            continue;
+        }
+        try {
+            GoogleGrant grant =
+                google_loopback::grantOf(reply.status, reply.transportFailed, reply.body, scopes);
+            answer(arrival.socket, "200 OK",
+                   page("Signed in",
+                        "Signed in with Google. You can close this tab and return to PloverMint.",
+                        true));
+            co_return grant;
+        } catch (const PlatformError&) {
+            answer(arrival.socket, "200 OK",
+                   page("Not signed in",
+                        "Google did not confirm the sign-in. You can close this "
+                        "tab and try again from PloverMint."));
+            throw;
+        }
     }
-    co_return grant;
 }
 
 QCoro::Task<GoogleAccount> LoopbackGoogleSignIn::authenticate() {

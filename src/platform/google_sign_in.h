@@ -16,7 +16,7 @@ namespace pm::platform {
 class UrlLauncher;
 
 // Failures of the Google component carry PlatformError codes: "canceled" (closed, timed out or
-// refused by the user), "state_mismatch", "token_exchange", "not_initialized", "network",
+// refused by the user), "sign_in_failed", "token_exchange", "not_initialized", "network",
 // "launch_failed" (the browser did not open, or ended with an error before Google sent it back).
 struct GoogleSignInOptions {
     QString clientId;      // the installed app's client id
@@ -64,8 +64,10 @@ class GoogleSignIn : public QObject {
 };
 
 // OAuth 2.0 for installed apps (RFC 8252) with PKCE (RFC 7636): the browser opens Google's
-// authorization page; Google sends it back to a one-request HTTP receiver on 127.0.0.1 at a free
-// port; the code is exchanged with the token endpoint for the ID and access tokens.
+// authorization page; Google sends it back to an HTTP receiver on 127.0.0.1 at a free port; the
+// code is exchanged with the token endpoint for the ID and access tokens. Any local process can
+// reach that port: the receiver takes only an answer with this sign-in's state whose code the
+// token endpoint exchanges for this verifier, refuses every other and waits on for the browser.
 class LoopbackGoogleSignIn final : public GoogleSignIn {
     Q_OBJECT
   public:

@@ -11,12 +11,21 @@
 namespace pm::platform {
 
 RunSignInLauncher::RunSignInLauncher(std::unique_ptr<UrlLauncher> inner, QByteArray secret,
-                                     core::RandomSource& random)
-    : owned_(std::move(inner)), inner_(*owned_), secret_(std::move(secret)), random_(random) {}
+                                     core::RandomSource& random,
+                                     std::optional<QString> handOffFolder)
+    : owned_(std::move(inner)),
+      inner_(*owned_),
+      secret_(std::move(secret)),
+      random_(random),
+      handOff_(std::move(handOffFolder)) {}
 
 RunSignInLauncher::RunSignInLauncher(UrlLauncher& inner, QByteArray secret,
-                                     core::RandomSource& random)
-    : inner_(inner), secret_(std::move(secret)), random_(random) {}
+                                     core::RandomSource& random,
+                                     std::optional<QString> handOffFolder)
+    : inner_(inner),
+      secret_(std::move(secret)),
+      random_(random),
+      handOff_(std::move(handOffFolder)) {}
 
 std::unique_ptr<UrlLauncher> RunSignInLauncher::fromEnvironment(
     std::unique_ptr<UrlLauncher> inner) {
@@ -53,12 +62,22 @@ QUrl RunSignInLauncher::vouched(const QUrl& url) const {
     return out;
 }
 
+std::optional<QUrl> RunSignInLauncher::handed(const QUrl& url) {
+    const QUrl address = vouched(url);
+    if (address == url) {
+        return url;
+    }
+    return handOff_.pageFor(address);
+}
+
 bool RunSignInLauncher::open(const QUrl& url) {
-    return inner_.open(vouched(url));
+    const std::optional<QUrl> address = handed(url);
+    return address && inner_.open(*address);
 }
 
 bool RunSignInLauncher::openWatched(const QUrl& url, LaunchFailed onFailed) {
-    return inner_.openWatched(vouched(url), std::move(onFailed));
+    const std::optional<QUrl> address = handed(url);
+    return address && inner_.openWatched(*address, std::move(onFailed));
 }
 
 }  // namespace pm::platform

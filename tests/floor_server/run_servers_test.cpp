@@ -2,7 +2,8 @@
 // run's secret: what a trader made survives a stop by SIGTERM (the run's end, whatever ended the
 // program) and a kill of the floor, which loses at most its save interval, and nothing of a
 // sign-in or a fill made a second before it; a final save that fails is said and ends the server
-// with an error status.
+// with an error status; the addresses the pages answered stay answered across a restart on the
+// run's secret.
 // Across the real client: a session made before the restart refreshes after it.
 #include <gtest/gtest.h>
 
@@ -81,10 +82,8 @@ class RunServers : public ::testing::Test {
         return success;
     }
 
-    // The assistant's key as the connect flow makes it: the gateway's page (Allow), the product
-    // site's return page, then the key exchange.
-    QString makeAssistantKey() {
-        const QString verifier = QStringLiteral("w").repeated(43);
+    // The gateway's authorisation page as the run's program opens it for the connect flow.
+    QUrl connectPage(const QString& verifier) {
         QUrl page = models.url().resolved(QUrl(QStringLiteral("auth")));
         QUrlQuery query;
         query.addQueryItem("callback_url", floor.url().toString() + "auth/openrouter");
@@ -93,22 +92,32 @@ class RunServers : public ::testing::Test {
         query.addQueryItem("state", "or.app.x");
         query.addQueryItem("key_label", "PloverMint");
         page.setQuery(query);
-        // As the run's program opens it, answered Allow.
-        query = QUrlQuery(test::openedByTheRun(page, kSecret));
+        return test::openedByTheRun(page, kSecret);
+    }
+    // The page's Allow, posted from the page itself: where it sends the browser.
+    test::FetchReply allow(const QUrl& page) {
+        QUrlQuery query(page);
         query.addQueryItem("decision", "allow");
-        // The page's Allow, posted from the page itself.
-        QNetworkRequest allow(page);
-        allow.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        allow.setRawHeader("Origin", models.url().adjusted(QUrl::RemovePath).toString().toUtf8());
-        allow.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                           QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply* answer = http.post(allow, query.toString(QUrl::FullyEncoded).toUtf8());
+        QNetworkRequest request(page.adjusted(QUrl::RemoveQuery));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        request.setRawHeader("Origin", models.url().adjusted(QUrl::RemovePath).toString().toUtf8());
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* answer = http.post(request, query.toString(QUrl::FullyEncoded).toUtf8());
         test::processEventsUntil([&] { return answer->isFinished(); });
-        const test::FetchReply allowed{
+        test::FetchReply allowed{
             .status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
             .location = QString::fromUtf8(answer->rawHeader("Location"))};
-        EXPECT_EQ(allowed.status, 302) << answer->readAll().toStdString();
+        allowed.body = answer->readAll();
         answer->deleteLater();
+        return allowed;
+    }
+    // The assistant's key as the connect flow makes it: the gateway's page (Allow), the product
+    // site's return page, then the key exchange.
+    QString makeAssistantKey() {
+        const QString verifier = QStringLiteral("w").repeated(43);
+        const test::FetchReply allowed = allow(connectPage(verifier));
+        EXPECT_EQ(allowed.status, 302) << allowed.body.toStdString();
         const test::FetchReply back = test::fetch(http, QUrl(allowed.location));
         EXPECT_TRUE(back.body.contains("The AI gateway gave PloverMint a key."));
         const QString code = QUrlQuery(QUrl(back.refresh)).queryItemValue("code");
@@ -256,6 +265,67 @@ TEST_F(RunServers, ASignInAndAFillOfASecondAgoSurviveAKilledFloor) {
     EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
     EXPECT_NE(trader.manager.current()->refreshToken, first.refreshToken) << "refreshed";
     EXPECT_DOUBLE_EQ(position(trader, "CLD"), 2.0);
+}
+
+TEST_F(RunServers, EveryAddressAnsweredBeforeARestartOnTheRunsSecretIsRefusedAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    ASSERT_NO_FATAL_FAILURE(models.start());
+    const QUrl signInPage = test::openedByTheRun(
+        test::gitHubAuthorizePage(floor.url(), {.verifier = QString(43, u'a'), .state = "s"}),
+        kSecret);
+    const QUrl connect = connectPage(QString(43, u'c'));
+    const QUrl keysPage =
+        test::openedByTheRun(models.url().resolved(QUrl("settings/keys")), kSecret);
+    const auto signIn = [&](const char* trader) {
+        return test::fetch(http, test::withMore(signInPage, QStringLiteral("&trader=") + trader));
+    };
+    ASSERT_TRUE(signIn("ann").body.contains("You are signed in to PloverMint as ann."));
+    ASSERT_EQ(allow(connect).status, 302);
+    ASSERT_TRUE(QUrlQuery(QUrl(allow(connect).location)).hasQueryItem("error"));
+    ASSERT_EQ(test::fetch(http, keysPage).status, 200);
+
+    // The servers end (killed: what they saved of the answers within the second after them) and
+    // the run starts them again on its state and secret.
+    test::processEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+    floor.stop(SIGKILL);
+    models.stop(SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    ASSERT_NO_FATAL_FAILURE(models.start());
+    const test::FetchReply replayed = signIn("mallory");
+    EXPECT_EQ(replayed.status, 403);
+    EXPECT_TRUE(replayed.body.contains("answered already"));
+    const test::FetchReply reconnected = allow(connect);
+    EXPECT_EQ(reconnected.status, 302);
+    EXPECT_EQ(QUrlQuery(QUrl(reconnected.location)).queryItemValue("error"), "invalid_request");
+    EXPECT_FALSE(QUrlQuery(QUrl(reconnected.location)).hasQueryItem("code"));
+    EXPECT_EQ(test::fetch(http, keysPage).status, 403) << "no session for the keys address";
+    // A new address of the run is answered as ever.
+    EXPECT_EQ(test::fetch(
+                  http, test::openedByTheRun(models.url().resolved(QUrl("settings/keys")), kSecret))
+                  .status,
+              200);
+
+    // A file of a server before the answers were kept reads, without them.
+    floor.stop(SIGTERM);
+    models.stop(SIGTERM);
+    for (const QString& file : {floorState, modelsState}) {
+        QJsonObject state = QJsonDocument::fromJson(read(file)).object();
+        QJsonObject sections = state.value("sections").toObject();
+        ASSERT_TRUE(sections.contains("answers")) << file.toStdString();
+        sections.remove("answers");
+        state.insert("sections", sections);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QJsonDocument(state).toJson());
+    }
+    ASSERT_NO_FATAL_FAILURE(floor.start());
+    ASSERT_NO_FATAL_FAILURE(models.start());
+    EXPECT_TRUE(signIn("ann").body.contains("You are signed in to PloverMint as ann."));
+    EXPECT_EQ(test::fetch(http, keysPage).status, 200);
+    floor.stop(SIGTERM);
+    models.stop(SIGTERM);
+    EXPECT_TRUE(floor.lastStderr().isEmpty()) << floor.lastStderr().toStdString();
+    EXPECT_TRUE(models.lastStderr().isEmpty()) << models.lastStderr().toStdString();
 }
 
 TEST_F(RunServers, AFinalSaveThatFailsIsSaidAndEndsTheServerWithAnErrorStatus) {

@@ -2,17 +2,22 @@
 // a web page would: a Host of another name (DNS rebinding) and a page of another site are
 // refused on every route, the control endpoint wants the run's secret, bodies and heads over
 // their limits are refused before they are read, a stream socket that never says hello or sends
-// too big a message is closed, and a crowd of unfinished requests leaves room for a client that
-// asks properly and no warning behind. The servers as the run command starts them (the floor, the
-// model server and the push distributor), as processes where their memory and their own event
-// loops matter.
+// too big a message is closed, and a crowd of unfinished requests (also one opened again as fast
+// as it is closed) leaves room for a client that asks properly and no warning behind. The servers
+// as the run command starts them (the floor, the model server and the push distributor), as
+// processes where their memory and their own event loops matter.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWebSocket>
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -276,7 +281,8 @@ TEST_F(ServerPrograms, SixHundredUnfinishedRequestsLeaveAWellFormedClientItsAnsw
         const test::RawAnswer answer = rawExchange(port, requestHead(s.ask, port));
         EXPECT_EQ(answer.status, s.status) << s.what;
         EXPECT_LT(answer.elapsedMs, 1000) << s.what;
-        // The server holds at most its 256 connections: the oldest unfinished ones made room.
+        // The server holds at most its 256 connections: those that sent the least for the longest
+        // made room.
         const auto closed = [&] {
             return std::count_if(crowd.begin(), crowd.end(), [](const auto& socket) {
                 return socket->state() == QAbstractSocket::UnconnectedState;
@@ -289,6 +295,97 @@ TEST_F(ServerPrograms, SixHundredUnfinishedRequestsLeaveAWellFormedClientItsAnsw
         s.server.stop(SIGTERM);
         EXPECT_FALSE(s.server.lastStderr().contains("QIODevice"))
             << s.what << ": " << s.server.lastStderr().left(300).toStdString();
+    }
+}
+
+// Unfinished requests, each opened again as soon as the server closes it, on a thread of their
+// own so that they keep coming while the test waits for its answers.
+class Churn : public QObject {
+  public:
+    Churn(quint16 port, int count)
+        : head_("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n"),
+          port_(port) {
+        moveToThread(&thread_);
+        thread_.start();
+        QMetaObject::invokeMethod(this, [this, count] {
+            for (int i = 0; i < count; ++i) {
+                openOne();
+            }
+        });
+    }
+    ~Churn() override {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                running_ = false;
+                qDeleteAll(findChildren<QTcpSocket*>());
+                moveToThread(QCoreApplication::instance()->thread());
+            },
+            Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
+    // Connections the server closed (or refused), each opened again.
+    int reopened() const { return reopened_; }
+
+  private:
+    void openOne() {
+        auto* socket = new QTcpSocket(this);
+        connect(socket, &QTcpSocket::connected, socket, [this, socket] { socket->write(head_); });
+        connect(socket, &QTcpSocket::stateChanged, this,
+                [this, socket](QAbstractSocket::SocketState state) {
+                    if (state != QAbstractSocket::UnconnectedState || !running_) {
+                        return;
+                    }
+                    socket->deleteLater();
+                    ++reopened_;
+                    openOne();
+                });
+        socket->connectToHost(QHostAddress::LocalHost, port_);
+    }
+
+    QByteArray head_;
+    quint16 port_;
+    QThread thread_;
+    bool running_ = true;  // on the churn's thread only
+    std::atomic<int> reopened_{0};
+};
+
+TEST_F(ServerPrograms,
+       TwentyWellFormedRequestsAreAllAnsweredWhileElevenHundredUnfinishedOnesChurn) {
+    constexpr int kChurning = 1100;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < kChurning + 512) {
+        GTEST_SKIP() << "this process may open " << files.rlim_cur << " files";
+    }
+    const struct {
+        const char* what;
+        ServerProcess& server;
+        QByteArray ask;
+        int status;
+    } servers[] = {
+        {"floor", floor, "GET /app/versions.json HTTP/1.1", 200},
+        {"model server", models, "GET /api/v1/models HTTP/1.1", 200},
+        {"push distributor", push, "POST /up/unknown HTTP/1.1\r\nContent-Length: 0", 404},
+    };
+    for (const auto& s : servers) {
+        const quint16 port = s.server.port();
+        const Churn churn(port, kChurning);
+        // Every place taken, and the crowd turning over.
+        ASSERT_TRUE(test::processEventsUntil([&] { return churn.reopened() > 2 * kChurning; }, 30s))
+            << s.what << ": " << churn.reopened() << " reopened";
+        int answered = 0;
+        const int before = churn.reopened();
+        for (int i = 0; i < 20; ++i) {
+            const test::RawAnswer answer = rawExchange(port, requestHead(s.ask, port));
+            answered += answer.status == s.status ? 1 : 0;
+            EXPECT_EQ(answer.status, s.status) << s.what << ", request " << i;
+        }
+        EXPECT_EQ(answered, 20) << s.what;
+        EXPECT_GT(churn.reopened(), before + 20) << s.what << ": the crowd went on meanwhile";
     }
 }
 

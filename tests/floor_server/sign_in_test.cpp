@@ -158,7 +158,7 @@ TEST_F(RunSignIn, TheRunsProofGetsAFormThatApprovesTheNameItChoseOnce) {
     EXPECT_FALSE(script.contains("Bob")) << script.toStdString();
     EXPECT_FALSE(script.contains("plovermint:")) << script.toStdString();
 
-    // Whoever saw the address (the browser's command line) cannot have it approve another name,
+    // Whoever had the address (were it not kept from them) cannot have it approve another name,
     // nor see its form again.
     for (const FetchReply& again : {answer(opened, "mallory"), test::fetch(http, opened)}) {
         EXPECT_EQ(again.status, 403);
@@ -238,7 +238,7 @@ TEST_F(RunSignIn, TheProofCoversEveryParameterAndWithoutItNoNameIsApproved) {
     EXPECT_TRUE(closed.body.contains("approves no sign-in"));
 }
 
-TEST_F(RunSignIn, AnAnsweredAddressIsRefusedUntilTheServerStopsLongAfterItsCodeIsGone) {
+TEST_F(RunSignIn, AnAnsweredAddressIsRefusedLongAfterItsCodeIsGone) {
     const QString challenge = floor::IdentityProviders::challengeOf(QString(43, u'h'));
     const QUrl addresses[] = {test::openedByTheRun(gitHubPage(challenge)),
                               test::openedByTheRun(googlePage(challenge)),
@@ -267,7 +267,7 @@ TEST_F(RunSignIn, WhoeverAnswersTheSeenAppleAddressFirstGetsNoSessionAndTheTrade
     const QString verifier = QString(43, u'p');
     const QUrl seen =
         test::openedByTheRun(applePage(floor::IdentityProviders::challengeOf(verifier), "mac.p"));
-    // Another user read it off the browser's command line and answered it first: the form that
+    // Another user had it (were it not kept from them) and answered it first: the form that
     // posts itself hands over a code and an id token, which sign in no one without the verifier.
     const FetchReply taken = answer(seen, "mallory");
     ASSERT_EQ(taken.status, 200);

@@ -27,6 +27,7 @@
 #include "platform/secure_key_value_storage.h"
 #include "support/file_size_limit.h"
 #include "support/run_task.h"
+#include "tool_support/answered_marks.h"
 
 using namespace pm;
 using namespace pm::api;
@@ -265,9 +266,9 @@ TEST_F(FloorStateFile, SectionsNoStoreClaimsAreKeptAndTheWriteIsAtomic) {
     for (const auto& [key, value] : saved["sections"].items()) {
         names.push_back(key);
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"auth", "listings", "market", "accounts", "simulated",
-                                        "prefs", "devices", "chat", "strategy", "push", "later"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"auth", "listings", "market", "accounts",
+                                               "simulated", "prefs", "devices", "chat", "strategy",
+                                               "push", "answers", "later"}));
 }
 
 // A section of a chosen size, so that a save fills the disk where a test wants it to.
@@ -317,3 +318,40 @@ TEST_F(FloorStateFile, ASaveOnAFullDiskFailsSaysWhyAndLeavesTheFileItWouldReplac
 }
 
 }  // namespace
+
+// The one-time addresses a server answered, as its state file keeps them: with their run, so
+// that a new run's secret starts with none, and no more than a server keeps.
+TEST(AnsweredMarks, KeepTheirRunsAnswersAndOnlyTheirs) {
+    tools::AnsweredMarks marks("the-secret-of-this-run");
+    EXPECT_TRUE(marks.take("a"));
+    EXPECT_FALSE(marks.take("a")) << "answered once";
+    EXPECT_TRUE(marks.take("b"));
+    const core::Json saved = marks.save();
+    EXPECT_EQ(core::writeJson(saved).find("the-secret-of-this-run"), std::string::npos)
+        << "the file names the run by a digest of its secret only";
+
+    tools::AnsweredMarks restarted("the-secret-of-this-run");
+    restarted.restore(saved);
+    EXPECT_FALSE(restarted.take("a")) << "the same run started again";
+    EXPECT_TRUE(restarted.contains("b"));
+    tools::AnsweredMarks nextRun("the-secret-of-the-next-run");
+    nextRun.restore(saved);
+    EXPECT_EQ(nextRun.size(), 0u) << "no address of another run proves itself in this one";
+
+    // Refused whole, changing nothing: not the shape save() writes, a mark twice or empty.
+    for (const char* bad :
+         {R"({"marks": []})", R"({"run": "", "marks": "a"})", R"({"run": "", "marks": ["a", "a"]})",
+          R"({"run": "", "marks": [""]})", R"({"run": "", "marks": [1]})"}) {
+        EXPECT_ANY_THROW(restarted.restore(core::parseJson(bad))) << bad;
+        EXPECT_TRUE(restarted.contains("b")) << bad;
+    }
+
+    // The oldest go first past the most a server keeps.
+    tools::AnsweredMarks many({});
+    for (std::size_t i = 0; i <= tools::AnsweredMarks::kMaxMarks; ++i) {
+        many.take(QString::number(i));
+    }
+    EXPECT_EQ(many.size(), tools::AnsweredMarks::kMaxMarks);
+    EXPECT_FALSE(many.contains("0"));
+    EXPECT_TRUE(many.contains("1"));
+}

@@ -310,24 +310,43 @@ TEST_F(KeyExchange, DenyingAndNoCallbackAnswerAsTheGatewayDoes) {
     for (const auto& [name, value] : fields.queryItems(QUrl::FullyDecoded)) {
         form += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value) + '&';
     }
-    const auto answer = [&] {
+    // The page's script posts it and is told where the browser goes, to go there in place of
+    // the page (so that its tab holds one page); a browser without scripts posts the form.
+    EXPECT_TRUE(reply.body.contains("location.replace(answer.location)"));
+    const auto answer = [&](bool script) {
         QNetworkRequest request(at("auth"));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
         request.setRawHeader("Origin", ownOrigin());
+        if (script) {
+            request.setRawHeader("Accept", "application/json");
+        }
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* posted = http.post(request, form);
         processEventsUntil([&] { return posted->isFinished(); });
         posted->deleteLater();
-        EXPECT_EQ(posted->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+        const int status = posted->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (script) {
+            EXPECT_EQ(status, 200);
+            const QJsonObject body = QJsonDocument::fromJson(posted->readAll()).object();
+            return QUrlQuery(QUrl(body.value("location").toString()));
+        }
+        EXPECT_EQ(status, 302);
         return QUrlQuery(QUrl(QString::fromUtf8(posted->rawHeader("Location"))));
     };
-    const QUrlQuery allowed = answer();
+    const QUrlQuery allowed = answer(true);
     EXPECT_EQ(allowed.queryItemValue("state", QUrl::FullyDecoded), "or.app.st+te/x=");
     EXPECT_EQ(exchange(allowed.queryItemValue("code"), verifierNo(3)).status, 200);
-    const QUrlQuery twice = answer();
-    EXPECT_EQ(twice.queryItemValue("error"), "invalid_request") << "the form answers once";
-    EXPECT_FALSE(twice.hasQueryItem("code"));
+    for (const bool script : {true, false}) {
+        const QUrlQuery twice = answer(script);
+        EXPECT_EQ(twice.queryItemValue("error"), "invalid_request") << "the form answers once";
+        EXPECT_FALSE(twice.hasQueryItem("code"));
+    }
+    // The page that shows a code instead is an ordinary form: the trader reads the code there.
+    reply = get(authPath(challengeOf(verifierNo(4)), "S256", QString()), std::nullopt);
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.body.contains("value=\"allow\""));
+    EXPECT_FALSE(reply.body.contains("location.replace"));
 }
 
 TEST_F(ModelsApi, TheKeysPageOpensOnceForTheProgramsAddressAndShowsANewKeyOnce) {

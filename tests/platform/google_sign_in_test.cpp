@@ -4,10 +4,13 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
+#include <optional>
+
 #include "core/clock.h"
 #include "platform/google_sign_in.h"
 #include "platform/headless_web_auth.h"
 #include "support/http_test_server.h"
+#include "support/raw_http.h"
 #include "support/run_task.h"
 
 using namespace pm::platform;
@@ -112,7 +115,7 @@ TEST(GoogleSignIn, RunsThePkceFlowOverALoopbackRedirect) {
     EXPECT_EQ(google.lastAuthorize.queryItemValue("prompt"), QStringLiteral("select_account"));
 }
 
-TEST(GoogleSignIn, RefusalsWrongStateAndMissingTokensFail) {
+TEST(GoogleSignIn, ARefusalAFailedExchangeAndMissingTokens) {
     FakeGoogle google;
     HeadlessUrlLauncher browser;
     LoopbackGoogleSignIn signIn(browser);
@@ -124,19 +127,68 @@ TEST(GoogleSignIn, RefusalsWrongStateAndMissingTokensFail) {
     };
     EXPECT_EQ(failureCode(signIn.authenticate()), QStringLiteral("canceled"));
 
-    google.answer = [](const QUrlQuery&) { return QStringLiteral("code=c&state=forged"); };
-    EXPECT_EQ(failureCode(signIn.authenticate()), QStringLiteral("state_mismatch"));
-    EXPECT_TRUE(google.server.requestsTo("/token").isEmpty());
-
     google.answer = FakeGoogle().answer;
     google.tokens.remove("id_token");
     const GoogleAccount account = runTask(signIn.authenticate());
     EXPECT_FALSE(account.idToken.has_value());
 
-    google.tokens = QJsonObject{{"error", "invalid_grant"}};
     google.server.route("/token",
-                        HttpReply::withStatus(400, "Bad Request", "{\"error\":\"invalid_grant\"}"));
+                        HttpReply::withStatus(500, "Internal Server Error", "{\"error\":\"x\"}"));
     EXPECT_EQ(failureCode(signIn.authenticate()), QStringLiteral("token_exchange"));
+}
+
+// Any local process can reach the receiver's port: it completes only on the answer of its own
+// sign-in, one that carries its state with a code Google gave for it, and refuses the others
+// while it goes on waiting for the browser.
+TEST(GoogleSignIn, TheReceiverRefusesEveryOtherAnswerAndWaitsForItsOwn) {
+    FakeGoogle google;
+    google.server.route("/token", [&](const HttpRequest& request) {
+        google.lastTokenForm = QUrlQuery(QString::fromUtf8(request.body));
+        if (google.lastTokenForm.queryItemValue("code", QUrl::FullyDecoded) != "4/code") {
+            return HttpReply::withStatus(400, "Bad Request", "{\"error\":\"invalid_grant\"}");
+        }
+        return HttpReply::ok(QJsonDocument(google.tokens).toJson());
+    });
+    FakeUrlLauncher browser;  // the test answers for it
+    LoopbackGoogleSignIn signIn(browser);
+    runTask(signIn.initialize(google.options()));
+    std::optional<GoogleAccount> account;
+    auto run = [&]() -> QCoro::Task<void> { account = co_await signIn.authenticate(); };
+    auto waiting = run();
+    ASSERT_EQ(browser.opened.size(), 1);
+    const QUrlQuery sent(browser.opened.front());
+    const QUrl receiver(sent.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+    const QString state = sent.queryItemValue("state");
+    const auto answer = [&](const QByteArray& query) {
+        return pm::test::rawExchange(static_cast<quint16>(receiver.port()),
+                                     pm::test::requestHead("GET /?" + query + " HTTP/1.1",
+                                                           static_cast<quint16>(receiver.port())));
+    };
+    const struct {
+        const char* what;
+        QByteArray query;
+        int status;
+    } forged[] = {
+        {"another sign-in's state", "code=4%2Fcode&state=forged", 400},
+        {"no state", "code=4%2Fcode", 400},
+        {"a refusal without the state", "error=access_denied", 400},
+        {"a code Google gave for no one of this sign-in", "code=mallory&state=" + state.toUtf8(),
+         400},
+        {"an empty answer", "", 400},
+    };
+    for (const auto& f : forged) {
+        const pm::test::RawAnswer refused = answer(f.query);
+        EXPECT_EQ(refused.status, f.status) << f.what;
+        EXPECT_TRUE(refused.body().contains("no answer to the sign-in")) << f.what;
+        EXPECT_FALSE(account.has_value()) << f.what;
+    }
+    EXPECT_EQ(google.server.requestsTo("/token").size(), 1) << "only the code with the state";
+
+    const pm::test::RawAnswer own = answer("code=4%2Fcode&state=" + state.toUtf8());
+    EXPECT_EQ(own.status, 200);
+    EXPECT_TRUE(own.body().contains("Signed in with Google."));
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return account.has_value(); }));
+    EXPECT_EQ(account->id, QStringLiteral("1234"));
 }
 
 TEST(GoogleSignIn, ATimeOutOrCancelEndsWithCanceledAndInsecureEndpointsAreRefused) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -12,10 +13,12 @@
 #include "core/clock.h"
 #include "core/random.h"
 #include "core/run_proof.h"
+#include "platform/browser_hand_off.h"
 #include "platform/google_sign_in.h"
 #include "platform/run_sign_in.h"
 #include "platform/url_launcher.h"
 #include "platform/web_auth_session.h"
+#include "support/another_user.h"
 #include "support/run_task.h"
 #include "support/scripted_opener.h"
 
@@ -138,10 +141,17 @@ namespace run_sign_in {
 
 constexpr char kSecret[] = "the-run-secret-of-this-test";
 
+// The address a browser reaches through what the launcher opened: a hand-off page's, or the
+// address itself.
+QUrl reached(const QUrl& opened) {
+    return opened.isLocalFile() ? handedOffAddress(opened.toLocalFile()).value_or(QUrl()) : opened;
+}
+
 TEST(RunSignInLauncher, VouchesForEveryLocalAddressWithANewNonceAndTheProofOfAllOfIt) {
     FakeUrlLauncher opened;
     auto random = pm::core::RandomSource::seeded(3);
-    RunSignInLauncher launcher(opened, kSecret, *random);
+    QTemporaryDir runtime;
+    RunSignInLauncher launcher(opened, kSecret, *random, runtime.filePath("hand-off"));
     const QString github = QStringLiteral(
         "http://127.0.0.1:8742/login/oauth/authorize?client_id=plovermint-local&redirect_uri="
         "plovermint%3A%2F%2Fauth&code_challenge=abc-_123&state=s&scope=user%20read%3Auser");
@@ -163,7 +173,8 @@ TEST(RunSignInLauncher, VouchesForEveryLocalAddressWithANewNonceAndTheProofOfAll
         const QUrl address(c.address, QUrl::StrictMode);
         EXPECT_TRUE(launcher.openWatched(address, {})) << c.what;
         ASSERT_EQ(opened.opened.size(), 1) << c.what;
-        const QUrl out = opened.opened.front();
+        EXPECT_EQ(opened.opened.front().isLocalFile(), c.vouched) << c.what;
+        const QUrl out = reached(opened.opened.front());
         if (!c.vouched) {
             EXPECT_EQ(out, address) << c.what;
             continue;
@@ -186,7 +197,7 @@ TEST(RunSignInLauncher, VouchesForEveryLocalAddressWithANewNonceAndTheProofOfAll
     // given twice, another path, another secret.
     opened.opened.clear();
     launcher.open(QUrl(github));
-    const QUrl out = opened.opened.front();
+    const QUrl out = reached(opened.opened.front());
     const auto proves = [&](const QString& path, pm::core::AddressParameters items,
                             QByteArrayView secret = kSecret) {
         return pm::core::provesRun(secret, path, items);
@@ -213,6 +224,68 @@ TEST(RunSignInLauncher, VouchesForEveryLocalAddressWithANewNonceAndTheProofOfAll
     EXPECT_TRUE(proves(out.path(), with([](auto& p) { std::reverse(p.begin(), p.end()); })));
 }
 
+// What stands on the browser's command line, which every user reads, is the address of a page
+// that only this user can read: nothing of the address it leads to.
+TEST(RunSignInLauncher, HandsTheBrowserAPageOnlyThisUserCanRead) {
+    FakeUrlLauncher opened;
+    QTemporaryDir runtime;
+    // Open to all above the hand-off's folder: what keeps the page is the folder's own mode.
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther);
+    const QString folder = runtime.filePath("hand-off");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                      QFileDevice::ExeOther);
+    auto launcher = std::make_unique<RunSignInLauncher>(opened, kSecret,
+                                                        pm::core::RandomSource::secure(), folder);
+    const QUrl keys(QStringLiteral("http://127.0.0.1:8743/settings/keys"));
+    ASSERT_TRUE(launcher->open(keys));
+    ASSERT_EQ(opened.opened.size(), 1);
+    const QUrl handed = opened.opened.front();
+    ASSERT_TRUE(handed.isLocalFile()) << handed.toString().toStdString();
+    const QString page = handed.toLocalFile();
+    for (const char* part : {"run_proof", "run_nonce", "8743", "settings", "keys"}) {
+        EXPECT_FALSE(handed.toString().contains(QLatin1String(part))) << part;
+    }
+    const QUrl address = reached(handed);
+    EXPECT_EQ(address.adjusted(QUrl::RemoveQuery), keys);
+    EXPECT_TRUE(pm::core::provesRun(kSecret, address.path(),
+                                    QUrlQuery(address).queryItems(QUrl::FullyDecoded)));
+    // The folder (made this user's only, as it was not) and the page are this user's only.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(folder) & others, QFileDevice::Permissions{});
+    EXPECT_EQ(QFile::permissions(page) & others, QFileDevice::Permissions{});
+    // The page sends the browser on in place of itself, so that its tab holds one page.
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("location.replace(\"" +
+                              address.toString(QUrl::FullyEncoded).toUtf8() + "\")"));
+    if (const std::optional<pm::test::OtherUsersRun> other =
+            pm::test::runAsAnotherUser({QStringLiteral("cat"), page})) {
+        EXPECT_NE(other->exitCode, 0);
+        EXPECT_FALSE(other->output.contains("run_proof")) << other->output.toStdString();
+    }
+    launcher.reset();
+    EXPECT_FALSE(QFile::exists(page)) << "the pages go with the launcher";
+
+    // A folder that is a link (to one of another user, say) takes no page: nothing opens.
+    const QString link = runtime.filePath("link");
+    ASSERT_TRUE(QFile::link(runtime.path(), link));
+    opened.opened.clear();
+    RunSignInLauncher linked(opened, kSecret, pm::core::RandomSource::secure(), link);
+    EXPECT_FALSE(linked.open(keys));
+    EXPECT_TRUE(opened.opened.isEmpty());
+    // Addresses that are not the local servers' open as they are.
+    const QUrl site(QStringLiteral("https://github.com/login/oauth/authorize?state=s"));
+    EXPECT_TRUE(linked.open(site));
+    EXPECT_EQ(opened.opened, QList<QUrl>{site});
+}
+
 TEST(RunSignInLauncher, ComesFromTheRunsSecretFileOnly) {
     const QUrl address(QStringLiteral("http://127.0.0.1:9/auth?code_challenge=abc"));
     const auto openedWith = [&](const std::optional<QByteArray>& file) {
@@ -226,11 +299,27 @@ TEST(RunSignInLauncher, ComesFromTheRunsSecretFileOnly) {
         qputenv(RunSignInLauncher::kSecretFileVariable, path.toUtf8());
         auto inner = std::make_unique<FakeUrlLauncher>();
         FakeUrlLauncher* seen = inner.get();
+        // The hand-off pages go to the runtime folder's.
+        QTemporaryDir runtime;
+        const QByteArray given = qgetenv("XDG_RUNTIME_DIR");
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         const std::unique_ptr<UrlLauncher> launcher =
             RunSignInLauncher::fromEnvironment(std::move(inner));
         launcher->open(address);
         qunsetenv(RunSignInLauncher::kSecretFileVariable);
-        return seen->opened.value(0);
+        const QUrl opened = seen->opened.value(0);
+        EXPECT_TRUE(!opened.isLocalFile() ||
+                    opened.toLocalFile().startsWith(runtime.filePath("plovermint-hand-off/")))
+            << opened.toString().toStdString();
+        const QUrl out = reached(opened);
+        if (given.isEmpty()) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            qputenv("XDG_RUNTIME_DIR", given);
+        }
+        return out;
     };
     const QUrl vouched = openedWith(QByteArray(kSecret) + "\n");
     EXPECT_TRUE(pm::core::provesRun(kSecret, vouched.path(),

@@ -40,6 +40,8 @@ FloorState::FloorState(FloorOptions options_, core::Clock& clock_, QUrl serverUr
         traderIdentity.reserve(sim.handle);
     }
     chat.setSimulatedDoing([this](const QUuid& trader) { return simulatedDoing(trader); });
+    // An answered sign-in address stays answered when the server is killed right after.
+    identity.answers().setChangeListener([this] { changed(); });
     // The room hears of the fills of traders who share them; the accounts know nothing of it.
     accounts.setFillListener([this](const FillNotice& fill) {
         // A trader's fill (a resting order, a bracket, a bot's); the simulated traders' are
@@ -107,6 +109,7 @@ void FloorState::addStateSections(StateFile& file) {
     file.add(QStringLiteral("chat"), chat);
     file.add(QStringLiteral("strategy"), strategy);
     file.add(QStringLiteral("push"), push);
+    file.add(QStringLiteral("answers"), identity.answers());
 }
 
 namespace {

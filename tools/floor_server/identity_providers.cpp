@@ -6,6 +6,7 @@
 
 #include "core/random.h"
 #include "core/run_proof.h"
+#include "platform/browser_tabs.h"
 
 namespace pm::floor {
 
@@ -124,26 +125,6 @@ Fields parseFields(QByteArrayView encodedFields) {
     return fields;
 }
 
-// The script closes the tab once the trader comes back to it from PloverMint (the window lost the
-// focus to the program or to the browser's question whether to open it, and has it again): by
-// then the address has gone to the program. Browsers let a page close only a tab that a script
-// opened or that holds no other page, so elsewhere it says that the tab can be closed.
-constexpr char kCloseWhenBack[] =
-    "<script>\n"
-    "(function () {\n"
-    "  var away = false;\n"
-    "  window.addEventListener(\"blur\", function () { away = true; });\n"
-    "  window.addEventListener(\"focus\", function () {\n"
-    "    if (!away) return;\n"
-    "    setTimeout(function () {\n"
-    "      window.close();\n"
-    "      document.getElementById(\"next\").textContent =\n"
-    "        \"PloverMint has taken it from here. You can close this tab.\";\n"
-    "    }, 300);\n"
-    "  });\n"
-    "})();\n"
-    "</script>\n";
-
 PageReply handOffPage(const QString& appUrl, const QString& title, const QString& text) {
     PageReply reply;
     reply.refresh = appUrl;
@@ -153,7 +134,9 @@ PageReply handOffPage(const QString& appUrl, const QString& title, const QString
                      "return to PloverMint now and close this tab. If your browser asks whether to "
                      "open PloverMint, allow it, or <a href=\"%3\">open PloverMint</a>.</p>\n%4"
                      "</body></html>\n")
-                     .arg(html(title), html(text), html(appUrl), QLatin1String(kCloseWhenBack))
+                     .arg(html(title), html(text), html(appUrl),
+                          QLatin1String(platform::kClosesWhenBackScript) +
+                              QLatin1String(platform::kReplacesEarlierTabsScript))
                      .toUtf8();
     return reply;
 }
@@ -171,7 +154,8 @@ IdentityProviders::IdentityProviders(core::Clock& clock, const FloorOptions& opt
     : clock_(clock),
       options_(options),
       serverUrl_(std::move(serverUrl)),
-      signingKey_(core::RandomSource::secure().nextBytes(32)) {}
+      signingKey_(core::RandomSource::secure().nextBytes(32)),
+      answered_(options.runSecret) {}
 
 QString IdentityProviders::challengeOf(const QString& verifier) {
     return QString::fromLatin1(
@@ -229,7 +213,7 @@ bool IdentityProviders::takeAnswer(const Fields& query) {
     if (options_.approveAs) {
         return true;
     }
-    return answered_.insert(query.value(QLatin1String(core::kRunProofField))).second;
+    return answered_.take(query.value(QLatin1String(core::kRunProofField)));
 }
 
 PageReply IdentityProviders::approveOrAsk(
@@ -282,8 +266,9 @@ PageReply IdentityProviders::approveOrAsk(
                      " return false;\">\n%3"
                      "<label>Trader name <input name=\"trader\" maxlength=\"40\" required "
                      "autofocus></label>\n<button type=\"submit\">Sign in</button>\n</form>"
-                     "</body></html>\n")
-                     .arg(html(title), html(path), hidden)
+                     "%4</body></html>\n")
+                     .arg(html(title), html(path), hidden,
+                          QLatin1String(platform::kReplacesEarlierTabsScript))
                      .toUtf8();
     return reply;
 }

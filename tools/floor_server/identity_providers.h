@@ -10,11 +10,11 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/clock.h"
 #include "core/ordered_map.h"
 #include "floor_server/floor_options.h"
+#include "tool_support/answered_marks.h"
 
 namespace pm::floor {
 
@@ -35,8 +35,9 @@ struct PageReply {
 
 // The last page a browser shows of a sign-in: it says what happened and that the trader can go
 // back to the app, and hands `appUrl` (the app's own scheme) to the app as it is shown, with a
-// link for a browser that asks first. When the trader comes back to it, the tab closes itself
-// where the browser lets a page do that, else the page says that it can be closed. A redirect
+// link for a browser that asks first. When the trader comes back to it, or a newer sign-in or
+// connect page of the site opens, the tab closes itself where the browser lets a page do that
+// (platform/browser_tabs.h), else the page says that it can be closed. A redirect
 // straight to the app's scheme would leave the browser on the page before it, as if nothing had
 // happened.
 PageReply handOffPage(const QString& appUrl, const QString& title, const QString& text);
@@ -59,9 +60,9 @@ struct Identity {
 //
 // A page approves a trader's name only where the run's program opened it: its address carries
 // the program's proof (core/run_proof.h: the run's secret's keyed digest of its path and every
-// parameter), and it is answered once: a second answer, however much later, is refused until
-// the server stops. A server for tests (--approve-as) approves every name asked, and its own at
-// once; a server with neither approves none.
+// parameter), and it is answered once: a second answer, however much later, is refused, also by
+// the server started again on the run's state (answers()). A server for tests (--approve-as)
+// approves every name asked, and its own at once; a server with neither approves none.
 class IdentityProviders {
   public:
     IdentityProviders(core::Clock& clock, const FloorOptions& options, QUrl serverUrl);
@@ -84,6 +85,8 @@ class IdentityProviders {
     static QString challengeOf(const QString& verifier);
     // The callback page of Apple's form post on the product's web site.
     QUrl appleRedirectUrl() const;
+    // The vouched addresses answered, one mark each: the state file's "answers" section.
+    tools::AnsweredMarks& answers() { return answered_; }
 
   private:
     struct Grant {
@@ -121,9 +124,9 @@ class IdentityProviders {
     QUrl serverUrl_;
     QByteArray signingKey_;
     std::unordered_map<QString, Grant, core::KeyHash> codes_;
-    // The proofs of the vouched requests answered: each address is answered once while the
-    // server runs (one entry per sign-in the run's program started).
-    std::unordered_set<QString, core::KeyHash> answered_;
+    // The proofs of the vouched requests answered: each address is answered once in its run
+    // (one entry per sign-in the run's program started).
+    tools::AnsweredMarks answered_;
     std::unordered_map<QString, QString, core::KeyHash> googleAccessTokens_;  // token -> subject
 };
 

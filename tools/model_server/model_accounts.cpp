@@ -74,10 +74,6 @@ const KeyRecord* ModelAccounts::find(const QString& key) const {
     return const_cast<ModelAccounts*>(this)->find(key);
 }
 
-bool ModelAccounts::takeAnswer(const QString& challenge) {
-    return answered_.insert(challenge).second;
-}
-
 QString ModelAccounts::issueCode(const QString& challenge, const QString& label) {
     // Spent and expired codes go, so the list stays short.
     const std::int64_t now = clock_.nowMilliseconds();

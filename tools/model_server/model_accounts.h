@@ -7,7 +7,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "core/clock.h"
@@ -39,10 +38,10 @@ struct AuthCode {
     bool used = false;
 };
 
-// The local account: its credit, its keys, their spend, the pending authorisation codes and the
-// challenges answered. Periods (day, week from Monday, month) are UTC on the server's clock. As
-// the state file's "accounts" section it keeps the credit and the keys with their charges;
-// pending codes (ten minutes of life), the challenges answered and the rate windows start afresh.
+// The local account: its credit, its keys, their spend and the pending authorisation codes.
+// Periods (day, week from Monday, month) are UTC on the server's clock. As the state file's
+// "accounts" section it keeps the credit and the keys with their charges; pending codes (ten
+// minutes of life) and the rate windows start afresh.
 class ModelAccounts final : public tools::StateSection {
   public:
     static constexpr std::int64_t kCodeLifetimeMs = 10 * 60 * 1000;
@@ -55,11 +54,6 @@ class ModelAccounts final : public tools::StateSection {
     bool knows(const QString& key) const { return find(key) != nullptr; }
     const std::vector<KeyRecord>& keys() const { return keys_; }
 
-    // Whether an authorisation of the challenge was answered (allowed or denied) already.
-    bool answered(const QString& challenge) const { return answered_.contains(challenge); }
-    // Takes up the challenge's one answer; false when it was answered already. A challenge is
-    // answered once while the server runs, so that its address gives at most one code.
-    bool takeAnswer(const QString& challenge);
     // A new one-time code for an S256 challenge.
     QString issueCode(const QString& challenge, const QString& label);
     // The key for a code and a verifier, or none when the code is unknown, used, expired, or the
@@ -107,7 +101,6 @@ class ModelAccounts final : public tools::StateSection {
     double credits_ = 0.0;
     std::vector<KeyRecord> keys_;
     std::vector<AuthCode> codes_;
-    std::unordered_set<QString, core::KeyHash> answered_;
     std::function<void()> changed_;
 };
 

@@ -1,6 +1,7 @@
 // The gateway's web pages: the authorisation page of the key exchange, the keys page and the
 // privacy page.
 #include <QDateTime>
+#include <QJsonObject>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -15,6 +16,31 @@ namespace {
 QString escaped(const QString& text) {
     return text.toHtmlEscaped();
 }
+
+// The authorisation page's answer replaces the page in its tab's history, so that the tab holds
+// one page, which the product's last page may then close (a browser lets a page close only a tab
+// that holds no other). The form goes as a script's post, which says where the answer sends the
+// browser; the browser goes there in place of the page. Without scripts it is an ordinary form.
+constexpr char kAnswerInPlaceScript[] =
+    "<script>\n"
+    "(function () {\n"
+    "  var form = document.forms[0];\n"
+    "  form.addEventListener(\"submit\", function (event) {\n"
+    "    if (!event.submitter || !window.fetch) return;\n"
+    "    event.preventDefault();\n"
+    "    var fields = new URLSearchParams(new FormData(form));\n"
+    "    fields.set(event.submitter.name, event.submitter.value);\n"
+    "    fetch(form.action, {method: \"POST\", body: fields,\n"
+    "                        headers: {\"Accept\": \"application/json\"}})\n"
+    "      .then(function (reply) { return reply.json(); })\n"
+    "      .then(function (answer) {\n"
+    "        if (answer.location) { location.replace(answer.location); return; }\n"
+    "        document.open(); document.write(answer.page); document.close();\n"
+    "      })\n"
+    "      .catch(function () { form.submit(); });\n"
+    "  });\n"
+    "})();\n"
+    "</script>\n";
 
 // How long a session of the keys page lasts, on the server's clock.
 constexpr std::int64_t kKeysSessionMs = 60 * 60 * 1000;
@@ -59,9 +85,33 @@ QUrl withParameters(QUrl url, const QList<QPair<QString, QString>>& parameters) 
     return url;
 }
 
+// The answer to the authorisation page's script: where a redirect goes, or the page.
+HttpReply answeredInPlace(const HttpRequest& request, const HttpReply& reply) {
+    const bool script =
+        request.method == "POST" &&
+        request.header("accept").value_or(QByteArray()).contains("application/json");
+    if (!script) {
+        return reply;
+    }
+    for (const auto& [name, value] : reply.headers) {
+        if (reply.status == 302 && name == "Location") {
+            return jsonReply(QJsonObject{{"location", QString::fromUtf8(value)}});
+        }
+    }
+    return jsonReply(QJsonObject{{"page", QString::fromUtf8(reply.body)}}, reply.status);
+}
+
 }  // namespace
 
+QByteArrayView ModelServer::authPageScript() {
+    return kAnswerInPlaceScript;
+}
+
 HttpReply ModelServer::authPage(const HttpRequest& request) {
+    return answeredInPlace(request, authAnswer(request));
+}
+
+HttpReply ModelServer::authAnswer(const HttpRequest& request) {
     // The trader's answer comes back as a form post of the same fields with "decision".
     const bool answered = request.method == "POST";
     const QUrlQuery fields = answered ? formFields(request.body) : request.query;
@@ -114,7 +164,8 @@ HttpReply ModelServer::authPage(const HttpRequest& request) {
     if (field("code_challenge_method") != u"S256") {
         return invalid(QStringLiteral("code_challenge_method must be S256"));
     }
-    if (accounts_.answered(challenge)) {
+    const QString mark = QStringLiteral("authorization ") + challenge;
+    if (answers_.contains(mark)) {
         if (!callback.isEmpty()) {
             return back({{QStringLiteral("error"), QStringLiteral("invalid_request")},
                          {QStringLiteral("error_description"),
@@ -141,10 +192,16 @@ HttpReply ModelServer::authPage(const HttpRequest& request) {
                     QStringLiteral("<p>%1 asks for a key to the local model server's account.</p>"
                                    "<form method=\"post\" action=\"/auth\">%2"
                                    "<button name=\"decision\" value=\"allow\">Allow</button> "
-                                   "<button name=\"decision\" value=\"deny\">Deny</button></form>")
-                        .arg(escaped(label), hiddenFields(kept)));
+                                   "<button name=\"decision\" value=\"deny\">Deny</button></form>"
+                                   "%3")
+                        .arg(escaped(label), hiddenFields(kept),
+                             callback.isEmpty() ? QString() : QLatin1String(kAnswerInPlaceScript)));
     }
-    accounts_.takeAnswer(challenge);
+    // With the run's secret only an address the program opened takes up its one answer (a
+    // denial of any other leaves no mark to fill the state file with).
+    if (vouched) {
+        answers_.take(mark);
+    }
     if (!*allowed) {
         if (!callback.isEmpty()) {
             return back({{QStringLiteral("error"), QStringLiteral("access_denied")}});
@@ -170,12 +227,12 @@ std::optional<QString> ModelServer::keysSession(const HttpRequest& request,
     }
     const QList<QPair<QString, QString>> query = request.query.queryItems(QUrl::FullyDecoded);
     const QString proof = request.query.queryItemValue(QLatin1String(core::kRunProofField));
-    // The address the program opened shows the page once: whoever read it (it was on the
-    // browser's command line) after the trader's browser finds it used.
+    // The address the program opened shows the page once, to the trader's browser, which the
+    // program hands it to through a page only its user reads: whoever had it after finds it used.
     const bool programsVisit =
         request.method == "GET" &&
         core::provesRun(options_.runSecret, QStringLiteral("/settings/keys"), query) &&
-        keysPageVisits_.insert(proof).second;
+        answers_.take(QStringLiteral("keys page ") + proof);
     if (!programsVisit && !tools::carriesSecret(request, options_.runSecret)) {
         return std::nullopt;
     }
@@ -239,9 +296,10 @@ HttpReply ModelServer::privacyPage() const {
     return page(200, QStringLiteral("Privacy"),
                 QStringLiteral(
                     "<p>This is a local stand-in for the AI gateway. It keeps, %1: the account's "
-                    "credit, the API keys with their labels and what each spent; the "
-                    "authorisation codes not yet used or expired, which authorisations were "
-                    "answered and the keys page's sessions it keeps in memory only.</p>"
+                    "credit, the API keys with their labels and what each spent, and which "
+                    "authorisations and keys page addresses of this run were answered; the "
+                    "authorisation codes not yet used or expired and the keys page's sessions it "
+                    "keeps in memory only.</p>"
                     "<p>It keeps no messages: a completion is answered from the request alone and "
                     "forgotten. Its log names each request's method, path and status, never a "
                     "key, a header or a body.</p>")

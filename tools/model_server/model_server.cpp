@@ -60,6 +60,7 @@ ModelServer::ModelServer(ModelOptions options, QObject* parent)
       catalog_(options_.dataDir),
       templates_(loadTemplates(options_.dataDir)),
       accounts_(options_, *clock_),
+      answers_(options_.runSecret),
       listener_(options_.limits,
                 {.screen = [this](const HttpRequest& head) { return screen(head); },
                  .handle = [this](HttpConnection& c, const HttpRequest& r) { handle(c, r); }},
@@ -74,11 +75,13 @@ ModelServer::ModelServer(ModelOptions options, QObject* parent)
             *clock_, std::chrono::seconds(options_.stateSaveSeconds),
             [this] { return saveState(); });
         accounts_.setChangeListener([this] { saves_->changed(); });
+        answers_.setChangeListener([this] { saves_->changed(); });
     }
 }
 
 ModelServer::~ModelServer() {
     accounts_.setChangeListener({});
+    answers_.setChangeListener({});
     if (!stopped_) {
         shutdown();
     }
@@ -91,6 +94,9 @@ bool ModelServer::shutdown() {
 
 void ModelServer::restoreState() {
     stateFile_ = std::make_unique<tools::StateFile>(options_.stateFile, kStateFormat);
+    // Before the account, which then is the last that may refuse its value. (A file of an
+    // earlier server has no answers: it starts with none.)
+    stateFile_->add(QStringLiteral("answers"), answers_);
     stateFile_->add(QStringLiteral("accounts"), accounts_);
     const tools::StateFile::LoadResult loaded = stateFile_->load(clock_->nowMilliseconds());
     if (loaded.outcome != tools::StateFile::Loaded::setAside) {
@@ -102,8 +108,9 @@ void ModelServer::restoreState() {
                  "%s and the server starts empty\n",
                  qPrintable(stateFile_->path()), qPrintable(loaded.reason),
                  qPrintable(loaded.setAsideAs));
-    // The account is the one section, and a section that refuses its value takes nothing of
-    // it: the account is as it started.
+    // A section that refuses its value takes nothing of it, and the account is the last: the
+    // answers restored before it go too, so that the server starts empty.
+    answers_.clear();
 }
 
 bool ModelServer::saveState() {

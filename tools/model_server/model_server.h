@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/clock.h"
@@ -15,6 +14,7 @@
 #include "model_server/model_accounts.h"
 #include "model_server/model_catalog.h"
 #include "model_server/model_options.h"
+#include "tool_support/answered_marks.h"
 #include "tool_support/http_listener.h"
 #include "tool_support/http_wire.h"
 #include "tool_support/state_file.h"
@@ -34,7 +34,8 @@ class ModelServer : public QObject {
     Q_OBJECT
 
   public:
-    // The state file's format: its one section is "accounts" (ModelAccounts).
+    // The state file's format: its sections are "accounts" (ModelAccounts) and "answers" (the
+    // pages' one-time addresses answered in this run).
     static constexpr tools::StateFile::Format kStateFormat{
         .name = "plovermint-models-state", .version = 1, .owner = "the model server"};
 
@@ -68,6 +69,9 @@ class ModelServer : public QObject {
     // Where the request log goes (stdout unless set): one "<method> <path> <status>" per line.
     void setLogSink(std::function<void(const QByteArray&)> sink) { logSink_ = std::move(sink); }
 
+    // The one script of the server's pages: the authorisation page's, which posts its form.
+    static QByteArrayView authPageScript();
+
     // What becomes of a request once its head is in: refused (a foreign Host or Origin, the
     // control endpoint without the run's secret, a page's form posted from elsewhere) or read on
     // with the body its route needs at most.
@@ -86,12 +90,14 @@ class ModelServer : public QObject {
     HttpReply control(const QString& action, const HttpRequest& request);
 
     // Pages of the web site (model_pages.cpp).
+    // The authorisation page; its answer as the page's script asks for it (model_pages.cpp).
     HttpReply authPage(const HttpRequest& request);
+    HttpReply authAnswer(const HttpRequest& request);
     HttpReply keysPage(const HttpRequest& request);
     HttpReply privacyPage() const;
     // The keys page's session of a request: its form's, while it lasts, or a new one for a
-    // script with the run's secret or the first visit of an address the run's program opened;
-    // none for anyone else.
+    // script with the run's secret or the first visit of an address the run's program opened
+    // (its one answer); none for anyone else.
     std::optional<QString> keysSession(const HttpRequest& request, const QString& formSession);
 
     ModelOptions options_;
@@ -100,6 +106,10 @@ class ModelServer : public QObject {
     ModelCatalog catalog_;
     std::vector<StrategyTemplate> templates_;
     ModelAccounts accounts_;
+    // The pages' one-time answers, kept with the run: each authorisation's challenge (allowed or
+    // denied once, so that its address gives at most one code) and each address of the keys page
+    // the run's program opened (shown once).
+    tools::AnsweredMarks answers_;
     tools::HttpListener listener_;
     std::optional<CompletionFaults> nextFaults_;  // armed by /control/fault for one completion
     int completions_ = 0;
@@ -108,9 +118,7 @@ class ModelServer : public QObject {
     QString setAsideAs_;
     std::unique_ptr<tools::StateSaves> saves_;
     bool stopped_ = false;
-    // The keys page: the proofs of the one-time addresses shown (each once while the server
-    // runs), and the sessions they started, with when each ends.
-    std::unordered_set<QString, core::KeyHash> keysPageVisits_;
+    // The keys page's sessions that its addresses started, with when each ends.
     std::unordered_map<QString, std::int64_t, core::KeyHash> keysPageSessions_;
 };
 

@@ -66,7 +66,11 @@ void HttpConnection::readMore() {
         return;
     }
     const RequestReader::State before = reader_.state();
-    RequestReader::State state = reader_.feed(socket_->readAll());
+    const QByteArray bytes = socket_->readAll();
+    if (options_.gate) {
+        options_.gate->received(socket_, bytes.size());
+    }
+    RequestReader::State state = reader_.feed(bytes);
     if (state == RequestReader::State::head && before != RequestReader::State::head) {
         screenHead();
         if (handled_) {

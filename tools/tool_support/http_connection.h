@@ -43,7 +43,7 @@ class HttpConnection : public QObject {
     struct Options {
         int writeBytes = 0;                           // 0: a reply goes out in one write
         std::chrono::milliseconds requestTimeout{0};  // 0: no timeout
-        ConnectionGate* gate = nullptr;               // told when the request is whole
+        ConnectionGate* gate = nullptr;  // told what the request sent, and when it is whole
     };
 
     HttpConnection(QTcpSocket* socket, Options options, Handlers handlers,

@@ -15,7 +15,14 @@ HttpListener::HttpListener(const ServerLimits& limits, HttpConnection::Handlers 
     // Connections wait in the system's queue while the event loop is busy; a burst of them that
     // overflowed it would leave a newcomer waiting a second for its retry.
     server_.setListenBacklogSize(limits_.maxConnections);
-    connect(&server_, &QTcpServer::newConnection, this, &HttpListener::accept);
+    connect(&server_, &QTcpServer::newConnection, this, &HttpListener::acceptSoon);
+}
+
+void HttpListener::acceptSoon() {
+    if (!acceptQueued_) {
+        acceptQueued_ = true;
+        QMetaObject::invokeMethod(this, &HttpListener::accept, Qt::QueuedConnection);
+    }
 }
 
 bool HttpListener::listen(quint16 port) {
@@ -23,7 +30,12 @@ bool HttpListener::listen(quint16 port) {
 }
 
 void HttpListener::accept() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    acceptQueued_ = false;
+    for (int taken = 0; taken < kAcceptBatch; ++taken) {
+        QTcpSocket* socket = server_.nextPendingConnection();
+        if (socket == nullptr) {
+            return;
+        }
         if (!gate_.admit(socket)) {
             // Every place is held by a client doing what it came for: refused at once.
             socket->abort();
@@ -35,6 +47,9 @@ void HttpListener::accept() {
             {.writeBytes = writeBytes_, .requestTimeout = limits_.requestTimeout, .gate = &gate_},
             handlers_, this);
         connect(connection, &HttpConnection::closed, connection, &QObject::deleteLater);
+    }
+    if (server_.hasPendingConnections()) {
+        acceptSoon();
     }
 }
 

@@ -26,6 +26,11 @@ class HttpListener : public QObject {
     ConnectionGate& gate() { return gate_; }
 
   private:
+    // Connections are taken a few at a time, each batch after the reads that came meanwhile:
+    // a client whose whole request has come is read, and settled, before a crowd that keeps
+    // connecting could make it the one to close for room.
+    static constexpr int kAcceptBatch = 16;
+    void acceptSoon();
     void accept();
 
     ServerLimits limits_;
@@ -33,6 +38,7 @@ class HttpListener : public QObject {
     int writeBytes_ = 0;
     ConnectionGate gate_;
     QTcpServer server_;
+    bool acceptQueued_ = false;
 };
 
 }  // namespace pm::tools

@@ -1,7 +1,9 @@
 // The wired client against the floor server: the three sign-ins end to end (on a run's floor too,
-// through the run's proof, which nobody else has), the session in the keychain, the signed-in
-// user's notifications, the restore race and the process-wide rules.
+// through the run's proof, which nobody else has, handed to the browser through a page of the
+// trader's own), Google's receiver deaf to forged answers, the session in the keychain, the
+// signed-in user's notifications, the restore race and the process-wide rules.
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -10,8 +12,11 @@
 #include "auth_fixture.h"
 #include "core/errors.h"
 #include "core/run_proof.h"
+#include "floor_server/floor_state.h"
 #include "platform/headless_web_auth.h"
 #include "platform/run_sign_in.h"
+#include "support/hand_off_browser.h"
+#include "support/raw_http.h"
 
 using namespace pm;
 using namespace pm::app::auth;
@@ -218,16 +223,20 @@ TEST_F(Wiring, TheProcessWideClientIsSetOnce) {
 class TradersBrowser final : public platform::UrlLauncher {
   public:
     bool open(const QUrl& url) override {
-        opened.append(url);
+        handed.append(url);
+        // A browser reads the page it was handed, which sends it on.
+        const QUrl address = test::reachedFrom(url);
+        opened.append(address);
         // A browser opens the page after the program asked.
-        QTimer::singleShot(0, &context_, [this, url] { visit(url); });
+        QTimer::singleShot(0, &context_, [this, address] { visit(address); });
         return true;
     }
-    QList<QUrl> opened;
+    QList<QUrl> handed;   // what stood on the browser's command line
+    QList<QUrl> opened;   // the addresses it went to
     QList<int> statuses;  // of each sign-in page answered
     std::function<void(const QUrl&)> handBack;
-    // Another user of the machine who reads each address off the browser's command line and
-    // answers it before the browser does.
+    // Another local process that has each address before the browser asks for it (as if the
+    // address were not kept from it) and answers it, or what it leads to, first.
     std::function<void(const QUrl&)> seenBy;
 
   private:
@@ -270,7 +279,9 @@ class RunWiring : public test::AuthTest {
     }
 
     TradersBrowser browser;
-    platform::RunSignInLauncher vouching{browser, test::kFloorSecret};
+    QTemporaryDir runtime;  // the hand-off pages' folder
+    platform::RunSignInLauncher vouching{browser, test::kFloorSecret, core::RandomSource::secure(),
+                                         runtime.filePath("hand-off")};
 };
 
 TEST_F(RunWiring, TheRunsProgramSignsInWithEachProviderAndNobodyElseDoes) {
@@ -286,13 +297,18 @@ TEST_F(RunWiring, TheRunsProgramSignsInWithEachProviderAndNobodyElseDoes) {
     const QUrlQuery query(opened);
     EXPECT_TRUE(
         core::provesRun(test::kFloorSecret, opened.path(), query.queryItems(QUrl::FullyDecoded)));
-    // The address is the flow's own, the proof after it.
+    // The address is the flow's own, the proof after it; the browser's command line holds a
+    // page of the trader's own that leads there, and nothing of it.
     EXPECT_TRUE(
         opened.query(QUrl::FullyEncoded).startsWith("client_id=plovermint-local&redirect_uri="));
+    ASSERT_EQ(browser.handed.size(), 1);
+    EXPECT_TRUE(browser.handed.front().isLocalFile());
+    for (const char* part : {"run_proof", "code_challenge", "plovermint-local"}) {
+        EXPECT_FALSE(browser.handed.front().toString().contains(QLatin1String(part))) << part;
+    }
 
-    // Another user who read that address (it was on the browser's command line) gets nothing:
-    // the proof is good for its own request once, whose code only the program can redeem, and
-    // without it the page refuses.
+    // Whoever had that address anyway gets nothing: the proof is good for its own request once,
+    // whose code only the program can redeem, and without it the page refuses.
     QNetworkAccessManager http;
     QUrl replay = opened;
     replay.setQuery(opened.query(QUrl::FullyEncoded) + "&trader=mallory");
@@ -313,6 +329,57 @@ TEST_F(RunWiring, TheRunsProgramSignsInWithEachProviderAndNobodyElseDoes) {
     for (const int status : browser.statuses) {
         EXPECT_TRUE(status == 200 || status == 302) << status;  // every page approved the run's
     }
+    wiring.reset();  // before the launcher that the Google component uses
+}
+
+// Any local process reaches the Google sign-in's loopback receiver. Even one that knew the
+// sign-in's state (kept from it on the way to the browser) answers it in vain with a code of a
+// sign-in of its own, or another state: the receiver takes only its own flow's answer and waits
+// on, and the trader's browser signs the trader in.
+TEST_F(RunWiring, AForgedAnswerToGooglesReceiverIsRefusedAndTheTradersSignInThenCompletes) {
+    platform->googleSignIn = std::make_unique<platform::LoopbackGoogleSignIn>(vouching);
+    wire();
+    runTask(wiring->sessionRestore().task());
+    runTask(wiring->flows().googleSignInReady().task());
+    QNetworkAccessManager http;
+    QList<int> forgedStatuses;
+    browser.seenBy = [&](const QUrl& seen) {
+        if (!forgedStatuses.isEmpty()) {
+            return;  // the sign-in's second page (the consent to the scopes) goes as it comes
+        }
+        const QUrlQuery query(seen);
+        const QUrl receiver(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+        const auto port = static_cast<quint16>(receiver.port());
+        const auto forge = [&](const QByteArray& answer) {
+            forgedStatuses.append(
+                test::rawExchange(port, test::requestHead("GET /?" + answer + " HTTP/1.1", port))
+                    .status);
+        };
+        forge("code=4%2Fmade-up&state=" + QUrl::toPercentEncoding("not-the-state"));
+        forge("error=access_denied");
+        // A sign-in of its own (its own challenge) to the same receiver gives it a real code.
+        QUrlQuery own = query;
+        own.removeAllQueryItems("run_nonce");
+        own.removeAllQueryItems("run_proof");
+        own.removeAllQueryItems("code_challenge");
+        own.addQueryItem("code_challenge",
+                         floor::IdentityProviders::challengeOf(QString(43, u'm')));
+        QUrl page = seen.adjusted(QUrl::RemoveQuery);
+        page.setQuery(own);
+        const test::FetchReply mallory =
+            test::fetch(http, test::withMore(test::openedByTheRun(page), "&trader=mallory"));
+        const QString code = QUrlQuery(QUrl(mallory.location)).queryItemValue("code");
+        ASSERT_FALSE(code.isEmpty()) << mallory.location.toStdString();
+        forge("code=" + code.toUtf8() + "&state=" + query.queryItemValue("state").toUtf8());
+    };
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGoogle(), std::chrono::seconds(10)));
+    EXPECT_EQ(forgedStatuses, (QList<int>{400, 400, 400}));
+    ASSERT_TRUE(wiring->session().current().has_value());
+    EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("google"));
+    const floor::Trader* trader =
+        server.state().auth.trader(wiring->session().current()->authUserId);
+    ASSERT_NE(trader, nullptr);
+    EXPECT_EQ(trader->subject, QStringLiteral("ann")) << "the trader's sign-in, not mallory's";
     wiring.reset();  // before the launcher that the Google component uses
 }
 

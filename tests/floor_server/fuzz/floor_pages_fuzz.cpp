@@ -21,6 +21,7 @@
 #include "floor_server/floor_http.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/identity_providers.h"
+#include "platform/browser_tabs.h"
 
 namespace floor_pages_fuzz {
 
@@ -61,18 +62,10 @@ void checkPage(const PageReply& reply, const QString& registeredPrefix) {
     if (reply.location && !reply.location->startsWith(registeredPrefix)) {
         std::abort();  // a redirect goes only to the registered address
     }
-    // A hand-off page ends with a script of its own (it closes the tab), which holds no field.
+    // The sign-in pages carry scripts of their own (that close their tabs), which hold no field.
     QByteArray body = reply.body;
-    if (reply.refresh) {
-        const qsizetype own = body.lastIndexOf("<script>");
-        if (own < 0 || body.indexOf("</script>", own) < 0) {
-            std::abort();
-        }
-        if (body.mid(own).contains(reply.refresh->toUtf8())) {
-            std::abort();
-        }
-        body.truncate(own);
-    }
+    body.replace(pm::platform::kClosesWhenBackScript, "");
+    body.replace(pm::platform::kReplacesEarlierTabsScript, "");
     if (body.contains("<script") || body.contains("<SCRIPT")) {
         std::abort();  // a field is never markup
     }

@@ -3,11 +3,13 @@
 // The gateway connection in a test: the local model server as the gateway, the local floor
 // server as the product's web site (its "/auth/openrouter" return page), the headless sheet
 // that follows their redirects, and in-memory keychain and preferences. Addresses open as the
-// run's program opens them, with its proof of the run's secret (which the model server wants).
+// run's program opens them, with its proof of the run's secret (which the model server wants),
+// in a browser handed a page that leads there.
 
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -20,6 +22,7 @@
 #include "platform/run_sign_in.h"
 #include "platform/secure_key_value_storage.h"
 #include "platform/url_launcher.h"
+#include "support/hand_off_browser.h"
 #include "support/run_task.h"
 
 namespace pm::test {
@@ -76,8 +79,10 @@ struct GatewayRig {
     platform::InMemorySecureKeyValueStorage keychain;
     platform::InMemoryPreferencesStore preferences;
     platform::HeadlessWebAuthSession sheet;
-    platform::FakeUrlLauncher launcher;
-    platform::RunSignInLauncher vouching{launcher, kRunSecret};
+    HandOffBrowser launcher;
+    QTemporaryDir runtime;  // the hand-off pages' folder
+    platform::RunSignInLauncher vouching{launcher, kRunSecret, core::RandomSource::secure(),
+                                         runtime.filePath("hand-off")};
     std::unique_ptr<core::RandomSource> random = core::RandomSource::seeded(7);
 };
 

@@ -7,6 +7,7 @@
 
 #include "open_router_fixture.h"
 #include "platform/platform_error.h"
+#include "support/another_user.h"
 #include "support/http_test_server.h"
 #include "support/log_capture.h"
 
@@ -118,13 +119,23 @@ TEST(OpenRouterConnection, HeadlessCodesUseTheLastVerifierWhichAWrongCodeKeeps) 
     EXPECT_EQ(rig.launcher.opened.front().path(), "/auth");
 }
 
-TEST(OpenRouterConnection, TheKeysPageOpensForTheProgramsBrowserOnceAndItsKeyIsKept) {
+TEST(OpenRouterConnection, TheKeysPageOpensForTheTradersBrowserAloneAndItsKeyIsKept) {
     GatewayRig rig;
     auto router = rig.makeRouter();
     router->openKeysPage();
     ASSERT_EQ(rig.launcher.opened.size(), 1);
     const QUrl opened = rig.launcher.opened.front();
     EXPECT_EQ(opened.path(), "/settings/keys");
+    // What another user reads off the browser's command line is a page of the trader's own,
+    // which that user cannot open; its address alone gets no session.
+    const QUrl handed = rig.launcher.handed.front();
+    ASSERT_TRUE(handed.isLocalFile()) << handed.toString().toStdString();
+    EXPECT_FALSE(handed.toString().contains("run_proof"));
+    if (const auto other = pm::test::runAsAnotherUser({"cat", handed.toLocalFile()})) {
+        EXPECT_NE(other->exitCode, 0);
+        EXPECT_FALSE(other->output.contains("run_proof")) << other->output.toStdString();
+    }
+    EXPECT_EQ(pm::test::fetch(rig.http, opened.adjusted(QUrl::RemoveQuery)).status, 403);
     // The browser's visit: the page with a form of its session, which makes a key.
     const pm::test::FetchReply page = pm::test::fetch(rig.http, opened);
     ASSERT_EQ(page.status, 200) << page.body.toStdString();

@@ -75,7 +75,11 @@ std::optional<HttpReply> send(const QByteArray& method, const QByteArray& path,
     pm::tools::HttpConnection connection(new QTcpSocket, {}, {});
     try {
         std::optional<HttpReply> reply = server().route(connection, request);
-        if (reply && (reply->body.contains("<script") || reply->body.contains("<SCRIPT"))) {
+        // The authorisation page's own script holds no field.
+        const QByteArray body =
+            reply ? QByteArray(reply->body).replace(pm::models::ModelServer::authPageScript(), "")
+                  : QByteArray();
+        if (body.contains("<script") || body.contains("<SCRIPT")) {
             std::abort();  // a field is never markup
         }
         return reply;
