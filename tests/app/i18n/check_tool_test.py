@@ -522,6 +522,8 @@ LANGUAGE_CASES = [
      "profile.legendLine: the parameters stand in the order value, share, price, not share, value, price"),
     ("da", text("signIn.notConfigured", "Login er ikke konfigureret i denne build (mangler GITHUB_CLIENT_ID)."),
      'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
+    ("da", text("listing.delistBody", "Alle ordrer, brackets og trailings annulleres."),
+     'listing.delistBody: holds "brackets og trailinger"'),
     # Finnish
     ("fi", text("journal.loading", "Ladataan..."), "three full stops"),
     ("fi", text("strategyChat.chips.contractsText", "Käy kauppaa sopimuksilla "),

@@ -69,6 +69,9 @@ SETTLED = {
         "chat.event.graduated[one]": ends("trader handlede den på 14 dage"),
         "chat.event.graduated[other]": ends("tradere handlede den på 14 dage"),
         "ladder.hoverInfo": ends("handlet i dag", blank=("exit",)),
+        # The assistant's credit balance is "Saldoen"; a trail takes a Danish plural ending.
+        "strategyChat.settings.creditHint": begins("Saldoen "),
+        "listing.delistBody": holds("brackets og trailinger"),
     },
     "de": {
         # The column header is the short word; the editor's and the sweep's inputs stay the English
