@@ -187,6 +187,9 @@ LANGUAGE_CASES = [
     ("de", text("phone.order.buy", "Kaufen"), 'phone.order.buy: gives the text of alerts.orderBuy: "Kauf"'),
     ("de", text("ranks.column.winRate", "Trefferquote"), 'ranks.column.winRate: reads "Treffer"'),
     ("de", text("strategy.backtest.sweepInputs", "Eingaben"), 'strategy.backtest.sweepInputs: reads "Inputs"'),
+    ("de", text("strategy.today.replay.gap", "Lücke"), 'strategy.today.replay.gap: reads "Differenz"'),
+    ("de", text("heatmap.captionDesktop", "Größe nach heute gehandeltem Wert, Farbe nach Änderung seit 00:00 UTC."),
+     'heatmap.captionDesktop: begins "Größe nach heutigem Handelsvolumen,"'),
     # Settled wordings: a whole text, one plural form, how a text begins or ends (with a trailing
     # parameter left empty) and a run it holds.
     ("de", change("strategy.backtest.dayCount[other]", lambda l: l.replace("Tagen", "Tage")),

@@ -117,6 +117,16 @@ SETTLED = {
         "macMenu.about": "Über PloverMint",
         "macMenu.settings": "Einstellungen …",
         "macMenu.ploverMintHelp": "PloverMint-Hilfe",
+        # The heatmap's tile figure is the "Umsatz", its captions say "Handelsvolumen"; the bot's
+        # replay, state and editor words and the assistant's key limit and consent button.
+        "heatmap.valueTradedToday": "Umsatz heute",
+        "heatmap.captionPhone": begins("Größe nach heutigem Handelsvolumen,"),
+        "heatmap.captionDesktop": begins("Größe nach heutigem Handelsvolumen,"),
+        "strategy.today.replay.gap": "Differenz",
+        "strategy.activity.exiting": "im Ausstieg",
+        "strategyEditor.formatHint": holds("Standardlayout"),
+        "strategyChat.settings.limit": "Schlüssellimit",
+        "strategyChat.consent.agree": "Zustimmen und fortfahren",
     },
     "es": {
         "signIn.noCode": ends("Inténtalo de nuevo."),
