@@ -262,6 +262,8 @@ LANGUAGE_CASES = [
     ("es", text("phone.sheets.moveLegTitle", "Mover {symbol} {leg} · {side} {quantity}"),
      "phone.sheets.moveLegTitle: the parameters stand in the order symbol, leg, side, quantity, not leg, symbol, side, "
      "quantity"),
+    ("es", text("heatmap.captionDesktop", "Tamaño según el valor negociado hoy. Haz clic para operarlo."),
+     'heatmap.captionDesktop: ends "Haz clic en una casilla para operarla."'),
     # Italian
     ("it", text("settings.title", "Impostazioni..."), "an ellipsis is the one character"),
     ("it", text("settings.title", "Impostazioni ?"), "a blank before ? ! : or ;"),

@@ -130,6 +130,8 @@ SETTLED = {
     },
     "es": {
         "signIn.noCode": ends("Inténtalo de nuevo."),
+        # A tile is "casilla": the desktop caption trades it, "operarla".
+        "heatmap.captionDesktop": ends("Haz clic en una casilla para operarla."),
     },
     # The contracts chip's starter is the verb alone, which the trader's words complete; the sign-in
     # note names the build's own options for the two missing client identifiers.
