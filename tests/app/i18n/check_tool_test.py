@@ -551,6 +551,8 @@ LANGUAGE_CASES = [
      "(the English order)"),
     ("fi", text("signIn.notConfigured", "Kirjautumista ei ole määritetty (puuttuu GITHUB_CLIENT_ID)."),
      'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
+    ("fi", text("strategy.sections.ranking", "Järjestys ja mitoitus"),
+     'strategy.sections.ranking: reads "Järjestys ja koko"'),
     # Norwegian
     ("nb", text("journal.loading", "Laster inn..."), "three full stops"),
     ("nb", text("journal.loading", "Laster inn…"), "a trailing ellipsis without a blank"),

@@ -138,6 +138,13 @@ SETTLED = {
     "fi": {
         "strategyChat.chips.contractsText": "Käy kauppaa ",
         "signIn.notConfigured": (holds("-DPLOVERMINT_GITHUB_CLIENT_ID"), holds("-DPLOVERMINT_GOOGLE_CLIENT_ID")),
+        # The bot page's section titles; study names keep their Latin abbreviations and the
+        # hyphen of each part after a name of several words.
+        "strategy.sections.ranking": "Järjestys ja koko",
+        "strategy.sections.entries": "Sisään- ja ulostulot",
+        "strategy.sections.brackets": "Rajat ja suojaus",
+        "studies.smi.name": "SMI Ergodic -indikaattori/-oskillaattori",
+        "studies.volohlc.name": "Volatiliteetti O-H-L-C",
     },
     # The book's share labels abbreviate alike; the phone's side labels are nouns.
     "fr": {
