@@ -228,6 +228,9 @@ LANGUAGE_CASES = [
     ("fr", text("strategyChat.chips.contractsText", "Trade "),
      "strategyChat.chips.contractsText: a suggestion chip speaks French, never the English text"),
     ("fr", text("book.asksShare", "Vendeurs {percent}"), 'book.asksShare: reads "Vend. {percent}"'),
+    ("fr", text("appearance.textSize.larger", "Plus grande"), 'appearance.textSize.larger: reads "Très grand"'),
+    ("fr", text("push.orderBoughtTitle", "Achat {symbol} exécuté"),
+     'push.orderBoughtTitle: a push title that names a contract begins "{symbol}\u202f: "'),
     # The French lists of texts kept in English hold both ways, in the areas and in the study texts; a
     # plural form that English lacks ("many") is not compared.
     ("fr", text("chart.footprint.cluster", "Grappe"),

@@ -154,6 +154,20 @@ SETTLED = {
         "floor.extraTarget": "objectif en trop : retournerait la position si les deux sont exécutés",
         "phone.order.sell": "Vente",
         "signIn.agreeAfter": begins(", "),
+        # The settings' words: text sizes, the listing admins, the exchange that liquidated; the
+        # book's one-sided views; the e-mail's unsubscribe page and the push texts.
+        "appearance.textSize.small": "Petit",
+        "appearance.textSize.large": "Grand",
+        "appearance.textSize.larger": "Très grand",
+        "settings.admin.darkHint": holds("administrateurs"),
+        "settings.notifications.liquidationHint": begins("La plateforme "),
+        "book.bidsOnly": "Acheteurs seuls",
+        "book.asksOnly": "Vendeurs seuls",
+        "email.unsubscribedTitle": "Désabonnement effectué",
+        "push.rankDroppedBody": "Tradez pour reprendre votre place",
+        "push.orderBoughtTitle": ends("achat exécuté"),
+        "push.orderSoldTitle": ends("vente exécutée"),
+        "push.strategyStopHitTitle": ends("stop loss de votre bot exécuté"),
     },
     "he": {
         # The pieces of the sign-in footer join without blanks around the prefix letter.
