@@ -378,6 +378,8 @@ LANGUAGE_CASES = [
      "(as the language writes it)"),
     ("hi", text("alerts.opened", "{price} पर {head}"),
      "alerts.opened: the parameters stand in the order price, head, not head, price (the English order)"),
+    ("hi", text("strategyChat.tools.backtestSimulated", "{summary} (सिम्युलेटेड इतिहास)"),
+     'strategyChat.tools.backtestSimulated: reads "{summary} (सिम्युलेटेड हिस्ट्री)"'),
     # Icelandic
     ("is", change("settings.title", lambda l: l.replace('"Stillingar"', '"«Stillingar»"')),
      "settings.title: guillemets mark example values"),

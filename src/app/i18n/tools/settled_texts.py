@@ -184,6 +184,9 @@ SETTLED = {
     "hi": {
         "settings.admin.changedBy": ends("।"),
         "ticket.sizeTipLimit": begins(", "),
+        # The ticket's sell button is the verb; the assistant's note on a simulated history.
+        "ticket.sell": "बेचें",
+        "strategyChat.tools.backtestSimulated": "{summary} (सिम्युलेटेड हिस्ट्री)",
     },
     # "eftir" (after) takes the accusative: "eftir 2 daga".
     "is": {
