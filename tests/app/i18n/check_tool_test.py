@@ -286,6 +286,8 @@ LANGUAGE_CASES = [
      "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price (as the language writes it)"),
     ("it", text("alerts.opened", "{price}: {head}"),
      "alerts.opened: the parameters stand in the order price, head, not"),
+    ("it", text("strategyChat.settings.limitDaily", "{remaining} rimasti su {limit} oggi"),
+     'strategyChat.settings.limitDaily: reads "Restano {remaining} su {limit} oggi"'),
     # Hebrew
     ("he", change("common.ok", lambda l: l.replace('"א', '"\\u200fא')), "common.ok: a direction mark (U+200F)"),
     ("he", change("journal.windowLocal", lambda l: l.replace("\\u200f", "")),

@@ -194,6 +194,11 @@ SETTLED = {
         "strategy.backtest.dayCount[other]": "{count} daga",
         "ladder.hoverInfo": ends("verslað í dag", blank=("exit",)),
     },
+    # The assistant's title; the key limits lead with what is left.
+    "it": {
+        "strategyChat.title": "Chat IA",
+        "strategyChat.settings.limitDaily": "Restano {remaining} su {limit} oggi",
+    },
     # The descriptions of the extremes over n bars say highest and lowest price.
     "ja": {
         "strategy.functions.ta_highest": "n本間の最高値",
