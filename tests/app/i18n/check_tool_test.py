@@ -495,6 +495,8 @@ LANGUAGE_CASES = [
      "(as the language writes it)"),
     ("ja", text("strategyChat.consent.toWhom", "OpenRouter。{model}を動かすために{provider}へ渡します。"),
      "strategyChat.consent.toWhom: the parameters stand in the order model, provider, not"),
+    ("ja", text("strategy.rules.stop", "損切りはエントリーから{expr}下（{tf}足）"),
+     'strategy.rules.stop: begins "エントリーから{expr}下に損切り"'),
     # Korean
     ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
     ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),

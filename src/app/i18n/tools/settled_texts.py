@@ -203,6 +203,13 @@ SETTLED = {
     "ja": {
         "strategy.functions.ta_highest": "n本間の最高値",
         "strategy.functions.ta_lowest": "n本間の最安値",
+        # MACD keeps its abbreviation, the trail's ATR tip names it; the stop rules put the
+        # expression inside the sentence.
+        "strategy.functions.ta_macd": "MACD（移動平均収束拡散）",
+        "trail.distanceAtrTip": holds("アベレージ・トゥルー・レンジ（ATR）"),
+        "strategy.rules.stop": begins("エントリーから{expr}下に損切り"),
+        "strategy.rules.stopOtherwise": begins("エントリーから{expr}下に損切り"),
+        "strategy.rules.stopOwnBars": "エントリーから{expr}下に損切り",
     },
     "ko": {
         "phone.sheets.moveOrderTitle": ends("정정"),
