@@ -519,6 +519,8 @@ LANGUAGE_CASES = [
      "ladder.hoverOrder: the parameters stand in the order side, qty, type, not qty, type, side (as the language writes it)"),
     ("ko", text("trail.nextBar", "{extreme} {price}인 다음 {bars} 봉 마감"),
      "trail.nextBar: the parameters stand in the order extreme, price, bars, not"),
+    ("ko", text("search.noMatch", "'{query}'에 맞는 종목이 없어요."),
+     'search.noMatch: reads "\"{query}\"와(과) 일치하는 종목이 없어요."'),
     # Danish
     ("da", text("journal.loading", "Indlæser..."), "three full stops"),
     ("da", text("push.strategyRefusedTitle", "Din bot's ordrer blev afvist"), "a genitive with an apostrophe"),

@@ -214,6 +214,9 @@ SETTLED = {
     "ko": {
         "phone.sheets.moveOrderTitle": ends("정정"),
         "phone.sheets.moveLegTitle": holds("이동 · "),
+        # A query stands between straight quotation marks, the particle in both forms after it.
+        "search.noMatch": "\"{query}\"와(과) 일치하는 종목이 없어요.",
+        "chart.indicators.noMatch": "\"{query}\"와(과) 일치하는 지표가 없어요",
     },
     "nb": {
         "ladder.hoverInfo": ends(" omsatt i dag", blank=("exit",)),
