@@ -589,6 +589,7 @@ LANGUAGE_CASES = [
      "(as the language writes it)"),
     ("nb", text("alerts.takeProfitSet", "Take profit satt til {price} for {symbol}"),
      "alerts.takeProfitSet: the parameters stand in the order price, symbol, not"),
+    ("nb", text("strategy.rules.strategy", "Kalt «{name}»"), 'strategy.rules.strategy: reads "Heter «{name}»"'),
     # Portuguese
     ("pt", text("journal.loading", "Carregando..."), "three full stops"),
     ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),

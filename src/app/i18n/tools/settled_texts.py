@@ -220,6 +220,7 @@ SETTLED = {
     },
     "nb": {
         "ladder.hoverInfo": ends(" omsatt i dag", blank=("exit",)),
+        "strategy.rules.strategy": "Heter «{name}»",
     },
     "zh-Hans": {
         "alerts.pnlClause": begins("，"),
