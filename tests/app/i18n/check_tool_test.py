@@ -616,6 +616,7 @@ LANGUAGE_CASES = [
      "(as the language writes it)"),
     ("pt", text("phone.orders.countBySymbol", "{count} em {symbol}"),
      "phone.orders.countBySymbol: the parameters stand in the order count, symbol, not"),
+    ("pt", text("ranks.period.all", "Desde sempre"), 'ranks.period.all: reads "Geral"'),
     # Swedish
     ("sv", text("journal.loading", "Läser in..."), "three full stops"),
     ("sv", text("positions.trailPaused", "{state} - klicka"), "a spaced hyphen"),

@@ -222,6 +222,23 @@ SETTLED = {
         "ladder.hoverInfo": ends(" omsatt i dag", blank=("exit",)),
         "strategy.rules.strategy": "Heter «{name}»",
     },
+    # The ranks' column and period tab, the bot page's inputs and the ticket's words for the sides
+    # of the book, the touch and the price source.
+    "pt": {
+        "ranks.column.winRate": "Acerto",
+        "ranks.period.all": "Geral",
+        "ranks.span.all": "Desde o início",
+        "profile.when.all": "desde o início",
+        "settings.notifications.liquidationHint": begins("A corretora "),
+        "settings.admin.botFeature": "Recurso Robô",
+        "strategy.panel.inputs": "Parâmetros",
+        "strategy.today.replay.title": "Real contra replay",
+        "strategyTrading.pausedDetail": holds("na página do robô"),
+        "ticket.sellAtBid": "Vender na compra",
+        "ticket.buyAtAsk": "Comprar na venda",
+        "ticket.marketTakesTouch": "Ordens a mercado agridem o melhor preço",
+        "ticket.priceSource": "Origem do preço",
+    },
     "zh-Hans": {
         "alerts.pnlClause": begins("，"),
     },
