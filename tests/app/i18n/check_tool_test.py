@@ -472,6 +472,8 @@ LANGUAGE_CASES = [
      "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not symbol, price, type (as the language writes it)"),
     ("zh-Hant", text("phone.home.changeSince", "自 {time} 起 {change}"),
      "phone.home.changeSince: the parameters stand in the order time, change, not"),
+    ("zh-Hant", text("status.disconnected", "已中斷連線"), 'status.disconnected: reads "已斷線"'),
+    ("zh-Hant", text("book.waiting", "正在等待委託簿…"), 'book.waiting: reads "等待委買委賣…"'),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("strategy.functions.ta_highest", "n本間の最大値"),

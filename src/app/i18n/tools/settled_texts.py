@@ -249,5 +249,27 @@ SETTLED = {
         "settings.emails.productUpdatesHint": ends("英文。"),
         "orders.cancelAllTitle": ends("？"),
         "phone.orders.cancelAllTitle": ends("？"),
+        # The words the glossaries give for the rows they name: the connection states, the trade
+        # value, the trail's step, the action column, the daily rank, the replay's gap, the bot's
+        # history, holdings, inputs and more actions, and the progress texts without 正在.
+        "status.disconnected": "已斷線",
+        "status.noData": "無資料",
+        "phone.connection.disconnected": "已斷線",
+        "ticket.tradeValue": "交易金額",
+        "trail.step": "步距",
+        "orders.actions": "操作",
+        "email.dailyRecapRank": "當日名次",
+        "strategy.today.replay.gap": "差距",
+        "strategy.history": "歷史",
+        "strategy.noHoldings": "未持有任何部位",
+        "strategy.panel.inputs": "輸入參數",
+        "strategy.activity.more": "更多操作",
+        "strategy.functions.ta_tr": holds("真實區間"),
+        "strategyEditor.formatHint": holds("排版"),
+        "journal.loadFailed": "無法載入交易日誌。",
+        "profile.loadFailed": "無法載入此個人檔案。",
+        "quote.waitingForPrices": "等待價格…",
+        "book.waiting": "等待委買委賣…",
+        "studies.coppock.inputs.shortRoc": "短期 RoC 長度",
     },
 }
