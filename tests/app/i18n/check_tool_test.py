@@ -187,6 +187,9 @@ LANGUAGE_CASES = [
     ("de", text("phone.order.buy", "Kaufen"), 'phone.order.buy: gives the text of alerts.orderBuy: "Kauf"'),
     ("de", text("ranks.column.winRate", "Trefferquote"), 'ranks.column.winRate: reads "Treffer"'),
     ("de", text("strategy.backtest.sweepInputs", "Eingaben"), 'strategy.backtest.sweepInputs: reads "Inputs"'),
+    ("de", text("strategy.today.replay.gap", "Lücke"), 'strategy.today.replay.gap: reads "Differenz"'),
+    ("de", text("heatmap.captionDesktop", "Größe nach heute gehandeltem Wert, Farbe nach Änderung seit 00:00 UTC."),
+     'heatmap.captionDesktop: begins "Größe nach heutigem Handelsvolumen,"'),
     # Settled wordings: a whole text, one plural form, how a text begins or ends (with a trailing
     # parameter left empty) and a run it holds.
     ("de", change("strategy.backtest.dayCount[other]", lambda l: l.replace("Tagen", "Tage")),
@@ -225,6 +228,9 @@ LANGUAGE_CASES = [
     ("fr", text("strategyChat.chips.contractsText", "Trade "),
      "strategyChat.chips.contractsText: a suggestion chip speaks French, never the English text"),
     ("fr", text("book.asksShare", "Vendeurs {percent}"), 'book.asksShare: reads "Vend. {percent}"'),
+    ("fr", text("appearance.textSize.larger", "Plus grande"), 'appearance.textSize.larger: reads "Très grand"'),
+    ("fr", text("push.orderBoughtTitle", "Achat {symbol} exécuté"),
+     'push.orderBoughtTitle: a push title that names a contract begins "{symbol}\u202f: "'),
     # The French lists of texts kept in English hold both ways, in the areas and in the study texts; a
     # plural form that English lacks ("many") is not compared.
     ("fr", text("chart.footprint.cluster", "Grappe"),
@@ -259,6 +265,8 @@ LANGUAGE_CASES = [
     ("es", text("phone.sheets.moveLegTitle", "Mover {symbol} {leg} · {side} {quantity}"),
      "phone.sheets.moveLegTitle: the parameters stand in the order symbol, leg, side, quantity, not leg, symbol, side, "
      "quantity"),
+    ("es", text("heatmap.captionDesktop", "Tamaño según el valor negociado hoy. Haz clic para operarlo."),
+     'heatmap.captionDesktop: ends "Haz clic en una casilla para operarla."'),
     # Italian
     ("it", text("settings.title", "Impostazioni..."), "an ellipsis is the one character"),
     ("it", text("settings.title", "Impostazioni ?"), "a blank before ? ! : or ;"),
@@ -278,6 +286,8 @@ LANGUAGE_CASES = [
      "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price (as the language writes it)"),
     ("it", text("alerts.opened", "{price}: {head}"),
      "alerts.opened: the parameters stand in the order price, head, not"),
+    ("it", text("strategyChat.settings.limitDaily", "{remaining} rimasti su {limit} oggi"),
+     'strategyChat.settings.limitDaily: reads "Restano {remaining} su {limit} oggi"'),
     # Hebrew
     ("he", change("common.ok", lambda l: l.replace('"א', '"\\u200fא')), "common.ok: a direction mark (U+200F)"),
     ("he", change("journal.windowLocal", lambda l: l.replace("\\u200f", "")),
@@ -370,6 +380,8 @@ LANGUAGE_CASES = [
      "(as the language writes it)"),
     ("hi", text("alerts.opened", "{price} पर {head}"),
      "alerts.opened: the parameters stand in the order price, head, not head, price (the English order)"),
+    ("hi", text("strategyChat.tools.backtestSimulated", "{summary} (सिम्युलेटेड इतिहास)"),
+     'strategyChat.tools.backtestSimulated: reads "{summary} (सिम्युलेटेड हिस्ट्री)"'),
     # Icelandic
     ("is", change("settings.title", lambda l: l.replace('"Stillingar"', '"«Stillingar»"')),
      "settings.title: guillemets mark example values"),
@@ -460,6 +472,8 @@ LANGUAGE_CASES = [
      "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not symbol, price, type (as the language writes it)"),
     ("zh-Hant", text("phone.home.changeSince", "自 {time} 起 {change}"),
      "phone.home.changeSince: the parameters stand in the order time, change, not"),
+    ("zh-Hant", text("status.disconnected", "已中斷連線"), 'status.disconnected: reads "已斷線"'),
+    ("zh-Hant", text("book.waiting", "正在等待委託簿…"), 'book.waiting: reads "等待委買委賣…"'),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("strategy.functions.ta_highest", "n本間の最大値"),
@@ -483,6 +497,8 @@ LANGUAGE_CASES = [
      "(as the language writes it)"),
     ("ja", text("strategyChat.consent.toWhom", "OpenRouter。{model}を動かすために{provider}へ渡します。"),
      "strategyChat.consent.toWhom: the parameters stand in the order model, provider, not"),
+    ("ja", text("strategy.rules.stop", "損切りはエントリーから{expr}下（{tf}足）"),
+     'strategy.rules.stop: begins "エントリーから{expr}下に損切り"'),
     # Korean
     ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
     ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),
@@ -505,6 +521,8 @@ LANGUAGE_CASES = [
      "ladder.hoverOrder: the parameters stand in the order side, qty, type, not qty, type, side (as the language writes it)"),
     ("ko", text("trail.nextBar", "{extreme} {price}인 다음 {bars} 봉 마감"),
      "trail.nextBar: the parameters stand in the order extreme, price, bars, not"),
+    ("ko", text("search.noMatch", "'{query}'에 맞는 종목이 없어요."),
+     'search.noMatch: reads "\"{query}\"와(과) 일치하는 종목이 없어요."'),
     # Danish
     ("da", text("journal.loading", "Indlæser..."), "three full stops"),
     ("da", text("push.strategyRefusedTitle", "Din bot's ordrer blev afvist"), "a genitive with an apostrophe"),
@@ -522,6 +540,8 @@ LANGUAGE_CASES = [
      "profile.legendLine: the parameters stand in the order value, share, price, not share, value, price"),
     ("da", text("signIn.notConfigured", "Login er ikke konfigureret i denne build (mangler GITHUB_CLIENT_ID)."),
      'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
+    ("da", text("listing.delistBody", "Alle ordrer, brackets og trailings annulleres."),
+     'listing.delistBody: holds "brackets og trailinger"'),
     # Finnish
     ("fi", text("journal.loading", "Ladataan..."), "three full stops"),
     ("fi", text("strategyChat.chips.contractsText", "Käy kauppaa sopimuksilla "),
@@ -544,6 +564,8 @@ LANGUAGE_CASES = [
      "(the English order)"),
     ("fi", text("signIn.notConfigured", "Kirjautumista ei ole määritetty (puuttuu GITHUB_CLIENT_ID)."),
      'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
+    ("fi", text("strategy.sections.ranking", "Järjestys ja mitoitus"),
+     'strategy.sections.ranking: reads "Järjestys ja koko"'),
     # Norwegian
     ("nb", text("journal.loading", "Laster inn..."), "three full stops"),
     ("nb", text("journal.loading", "Laster inn…"), "a trailing ellipsis without a blank"),
@@ -569,6 +591,7 @@ LANGUAGE_CASES = [
      "(as the language writes it)"),
     ("nb", text("alerts.takeProfitSet", "Take profit satt til {price} for {symbol}"),
      "alerts.takeProfitSet: the parameters stand in the order price, symbol, not"),
+    ("nb", text("strategy.rules.strategy", "Kalt «{name}»"), 'strategy.rules.strategy: reads "Heter «{name}»"'),
     # Portuguese
     ("pt", text("journal.loading", "Carregando..."), "three full stops"),
     ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),
@@ -595,6 +618,7 @@ LANGUAGE_CASES = [
      "(as the language writes it)"),
     ("pt", text("phone.orders.countBySymbol", "{count} em {symbol}"),
      "phone.orders.countBySymbol: the parameters stand in the order count, symbol, not"),
+    ("pt", text("ranks.period.all", "Desde sempre"), 'ranks.period.all: reads "Geral"'),
     # Swedish
     ("sv", text("journal.loading", "Läser in..."), "three full stops"),
     ("sv", text("positions.trailPaused", "{state} - klicka"), "a spaced hyphen"),

@@ -19,6 +19,12 @@ FRENCH_PLAIN_SPACE = {
     "listing.delistTitle",
 }
 FRENCH_TU = {"strategyChat.chips.reviewTodayText", "strategyChat.chips.reviewWeekText"}
+# The push titles that name a contract begin with it, then U+202F and a colon, where the English
+# titles have a blank alone after the symbol.
+FRENCH_SYMBOL_TITLES = tuple(f"push.{kind}Title" for kind in (
+    "stopLossHit", "takeProfitHit", "liquidated", "orderBought", "orderSold", "strategyTargetHit",
+    "strategyStopHit"))
+FRENCH_SYMBOL_TITLE_START = "{symbol}\u202f: "
 FRENCH_PLAIN_SPACE_BEFORE = re.compile(r" [:;?]")
 FRENCH_FAMILIAR = re.compile(r"(?i)\b(tu|toi|ton|tes|ta|te)\b(?!\.)")
 FRENCH_PATTERNS = compiled([
@@ -174,6 +180,10 @@ def french_rules(table):
     for t in table.texts():
         if t.key.startswith("strategyChat.chips.") and t.text == t.base:
             yield t.says("a suggestion chip speaks French, never the English text")
+    for key in FRENCH_SYMBOL_TITLES:
+        for t in table.by_key.get(key, {}).values():
+            if not t.text.startswith(FRENCH_SYMBOL_TITLE_START):
+                yield t.says('a push title that names a contract begins "{symbol}\u202f: "')
     yield from sides(table, buy="achat|achet", sell="vente|vend", lower="bas", higher="haut", spare_english=True)
     yield from english_where_lists_say(table, FR_ENGLISH_KEPT)
     yield from english_exactly_where_listed(table, FR_STUDIES_ENGLISH, within=("studies",))
