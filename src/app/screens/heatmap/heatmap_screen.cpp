@@ -168,7 +168,9 @@ HeatmapScreen::HeatmapScreen(HeatmapScreenOptions options, QWidget* parent)
     legend_ = new HeatLegend([this](std::optional<int> step) { setHighlight(step); }, header);
     header_->addWidget(legend_, 0, Qt::AlignBottom);
     layout->addWidget(header);
-    layout->addSpacing(12);
+    gap_ = new QWidget(column);
+    gap_->setObjectName(QStringLiteral("heatmap-header-gap"));
+    layout->addWidget(gap_);
 
     auto* body = new QWidget(column);
     body_ = new QStackedLayout(body);
@@ -228,6 +230,7 @@ void HeatmapScreen::refresh() {
     placeFrame();
     title_->setVisible(!isCompact);
     legend_->setVisible(!isCompact);
+    gap_->setFixedHeight(isCompact ? kCompactHeaderGap : kHeaderGap);
     title_->setText(texts.title());
     QFont display = font();
     display.setFamily(terminal::displayFontOf(theme.style));

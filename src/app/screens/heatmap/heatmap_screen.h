@@ -88,6 +88,9 @@ class HeatmapScreen : public QWidget {
   public:
     static constexpr std::chrono::milliseconds kPollInterval{2000};
     static constexpr int kMaxWidth = 1200;
+    // Between the header and the map.
+    static constexpr int kHeaderGap = 12;
+    static constexpr int kCompactHeaderGap = 8;
 
     explicit HeatmapScreen(QWidget* parent = nullptr)
         : HeatmapScreen(HeatmapScreenOptions{}, parent) {}
@@ -135,6 +138,7 @@ class HeatmapScreen : public QWidget {
     QLabel* title_ = nullptr;
     QLabel* caption_ = nullptr;
     HeatLegend* legend_ = nullptr;
+    QWidget* gap_ = nullptr;
     QStackedLayout* body_ = nullptr;
     QLabel* message_ = nullptr;
     TreemapView* treemap_ = nullptr;

@@ -329,6 +329,8 @@ TEST_F(HeatmapOnTheFloor, TilesAreTheCatalogsAndAClickTradesOnTheFloor) {
     EXPECT_EQ(screen->entries().size(), catalog.contracts().size())
         << "the floor has a tile for every contract";
     ASSERT_TRUE(screen->treemap()->tileRect("CLD"));
+    EXPECT_EQ(window.findChild<QWidget*>("heatmap-header-gap")->height(),
+              HeatmapScreen::kHeaderGap);
     if (qEnvironmentVariableIsSet("PM_SNAPSHOT")) {
         window.grab().save(QStringLiteral("/tmp/h3_heatmap.png"));
     }
@@ -372,6 +374,8 @@ TEST_F(HeatmapOnTheFloor, ThePhoneChartsOnTapAndShowsTheFiguresOnLongPress) {
     QStringList charted;
     HeatmapScreen* screen = make(window, [&](const QString& symbol) { charted << symbol; });
     EXPECT_FALSE(screen->legend()->isVisible()) << "no scale chips on the phone";
+    EXPECT_EQ(window.findChild<QWidget*>("heatmap-header-gap")->height(),
+              HeatmapScreen::kCompactHeaderGap);
     const QPoint cld = centreOf(screen, "CLD");
     QTest::mouseMove(screen->treemap(), cld);
     test::SignedInClient::idle(std::chrono::milliseconds(2 * TreemapView::kTooltipMs));
