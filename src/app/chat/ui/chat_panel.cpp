@@ -223,6 +223,13 @@ QWidget* ChatPanel::makeComposer() {
     row->addWidget(send_, 0, Qt::AlignBottom);
     column->addLayout(row);
 
+    // The characters left, from 240 on, under the field's end.
+    counter_ = terminal::plainLabel(box);
+    counter_->setObjectName(QStringLiteral("chat-counter"));
+    counter_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    counter_->hide();
+    column->addWidget(counter_);
+
     error_ = terminal::plainLabel(box);
     error_->setObjectName(QStringLiteral("chat-error"));
     error_->setWordWrap(true);
@@ -261,6 +268,9 @@ void ChatPanel::refresh() {
     QPalette sendPalette = send_->palette();
     sendPalette.setColor(QPalette::ButtonText, terminal::argb(theme.chrome.accent));
     send_->setPalette(sendPalette);
+    QFont small(terminal::kNumberFontFamily);
+    small.setPixelSize(10);
+    terminal::setLabelLook(counter_, small, soft);
     QPalette errorPalette = error_->palette();
     errorPalette.setColor(QPalette::WindowText, terminal::argb(theme.chart->down));
     error_->setPalette(errorPalette);
@@ -357,6 +367,9 @@ void ChatPanel::refreshComposer() {
         syncingInput_ = false;
     }
     send_->setEnabled(!model.sending());
+    const QString left = model.counter();
+    counter_->setText(left);
+    counter_->setVisible(!left.isEmpty());
     error_->setVisible(model.error().has_value());
     error_->setText(model.error().value_or(QString()));
     refreshSuggestions();

@@ -108,6 +108,7 @@ class ChatPanel : public QWidget {
     std::vector<QString> shownSuggestions_;
     terminal::ui::GrowingTextEdit* input_ = nullptr;
     QToolButton* send_ = nullptr;
+    QLabel* counter_ = nullptr;
     QLabel* error_ = nullptr;
     std::map<std::int64_t, ChatRow*> rows_;
     std::optional<QString> rowsHandle_;

@@ -277,6 +277,8 @@ std::unique_ptr<QMenu> ChatRow::makeMenu() {
     const auto& texts = i18n::t().chat;
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName(QStringLiteral("chat-menu"));
+    menu->setStyleSheet(
+        QStringLiteral("QMenu::item { min-height: %1px; padding: 0 14px; }").arg(kMenuItemHeight));
     const bool wasMuted = chat_->muted().contains(item_.userId);
     const QPointer<ChatRow> self(this);
     const auto add = [&](const QString& text, MenuChoice choice) {

@@ -46,6 +46,7 @@ class ChatRow : public QWidget {
   public:
     static constexpr int kLeading = 24;
     static constexpr int kTrailing = 32;
+    static constexpr int kMenuItemHeight = 48;
     static constexpr std::chrono::milliseconds kLongPress{500};
 
     enum class MenuChoice { viewProfile, deleteItem, mute, unmute, report };

@@ -400,14 +400,23 @@ TEST_F(Rows, ThePanelWaitsForTheRoomAndShowsAtMostFourTouchSuggestionRows) {
     EXPECT_NE(panel.findChild<QToolButton*>("chat-suggestion-bob8"), nullptr);
     EXPECT_EQ(panel.findChild<QToolButton*>("chat-suggestion-bob9"), nullptr);
 
+    auto* counter = panel.findChild<QLabel*>("chat-counter");
+    EXPECT_TRUE(counter->isHidden()) << "no counter below 240 characters";
     QTest::keyClicks(input, QString(300, u'a'));
     EXPECT_EQ(input->toPlainText().size(), ChatComposer::kMaxLength);
     EXPECT_EQ(panel.composer().counter(), QStringLiteral("0"));
+    EXPECT_FALSE(counter->isHidden());
+    EXPECT_EQ(counter->text(), QStringLiteral("0"));
 }
 
 TEST_F(Rows, OwnAndOthersMessagesOfferTheirMenusAndEventsNone) {
     ChatRow own(message(kMe.toString(QUuid::WithoutBraces), "mine"), chat, {});
     EXPECT_EQ(entries(own.makeMenu().get()), (QStringList{"View profile", "Delete"}));
+    const std::unique_ptr<QMenu> menu = own.makeMenu();
+    menu->ensurePolished();
+    for (QAction* action : menu->actions()) {
+        EXPECT_EQ(menu->actionGeometry(action).height(), ChatRow::kMenuItemHeight);
+    }
 
     ChatRow other(message("u-bob", "theirs"), chat, {});
     EXPECT_EQ(entries(other.makeMenu().get()),
