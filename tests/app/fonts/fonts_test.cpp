@@ -10,6 +10,10 @@
 #include "app/fonts/ui/font_setting.h"
 #include "app/i18n/fmt.h"
 #include "app/settings/appearance.h"
+#include "app/settings/terminal_theme.h"
+#include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/window_context.h"
+#include "core/clock.h"
 #include "platform/asset_bundle.h"
 #include "platform/font_registrar.h"
 #include "platform/preferences_store.h"
@@ -285,6 +289,58 @@ TEST_F(FontFixture, ShowFontPickerAnswersNoneWhenDismissed) {
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));  // beside the panel
     EXPECT_EQ(runTask(std::move(shown)), std::nullopt);
+}
+
+TEST_F(FontFixture, InAWindowThePickerWearsItsThemeAndACompactOneShowsABottomSheet) {
+    core::FakeClock clock;
+    QWidget window;
+    window.resize(1000, 800);
+    terminal::WindowContext& context =
+        terminal::WindowContext::install(&window, {.timers = &clock});
+    window.show();
+    const terminal::TerminalTheme& theme = context.theme();
+    const FontPickerStyle style = FontPickerStyle::of(&window);
+    EXPECT_EQ(style.surface, terminal::argb(theme.panel()));
+    EXPECT_EQ(style.background, terminal::argb(theme.chart->background));
+    EXPECT_EQ(style.highlight, terminal::argb(theme.chrome.highlight));
+    EXPECT_EQ(style.radius, theme.radii().lg);
+
+    // Wide: the dialog, its panel on the chart panel colour.
+    QCoro::Task<std::optional<QString>> wide =
+        showFontPicker(&window, "figtree", {.loader = &loader});
+    auto* dialog = window.findChild<FontPickerDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(context.overlays().sheet(), nullptr);
+    const QImage shot = dialog->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(dialog->panel()->geometry().topLeft() + QPoint(6, 6)), style.surface);
+    QTest::mouseClick(dialog->row("inter"), Qt::LeftButton);
+    EXPECT_EQ(runTask(std::move(wide)), u"inter");
+    test::drainEvents();
+
+    // Compact: a sheet along the bottom on the chart background, no taller than 85 % of the
+    // window; a row closes it with its font.
+    window.resize(390, 600);
+    ASSERT_TRUE(context.isCompact());
+    QCoro::Task<std::optional<QString>> compact =
+        showFontPicker(&window, "figtree", {.loader = &loader});
+    auto* sheet = qobject_cast<FontPickerSheet*>(context.overlays().sheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(window.findChildren<FontPickerDialog*>().empty());
+    EXPECT_TRUE(context.overlays().barrierShown());
+    EXPECT_EQ(sheet->geometry().bottom(), window.rect().bottom());
+    EXPECT_EQ(sheet->width(), window.width());
+    EXPECT_EQ(sheet->height(), static_cast<int>(600 * FontPickerSheet::kMaxHeight));
+    EXPECT_NE(sheet->findChild<QWidget*>("font-picker-handle"), nullptr);
+    ASSERT_EQ(sheet->rows().size(), 9u);
+    EXPECT_TRUE(sheet->row("figtree")->isChecked());
+    QImage shown(sheet->size(), QImage::Format_ARGB32);
+    sheet->render(&shown);
+    EXPECT_EQ(QColor(shown.pixel(4, 4)), style.background) << "on the chart background";
+    QTest::mouseClick(sheet->row("manrope"), Qt::LeftButton);
+    EXPECT_EQ(runTask(std::move(compact)), u"manrope");
+    test::drainEvents();
+    EXPECT_EQ(context.overlays().sheet(), nullptr);
+    EXPECT_FALSE(context.overlays().barrierShown());
 }
 
 }  // namespace

@@ -9,23 +9,31 @@
 #include <optional>
 #include <vector>
 
+namespace pm::app::terminal {
+class TerminalTheme;
+}
+
 namespace pm::app::fonts {
 
 class FontLoader;
 struct UiFont;
 
-// The colours of the picker and the font row. Until the terminal theme reaches the views they
-// come from the window's palette.
+// The colours of the picker and the font row: the window's terminal theme, or outside a window
+// of the program its palette.
 struct FontPickerStyle {
-    QColor surface;    // the chart panel colour, else the chart background
-    QColor border;     // the chrome's border
-    QColor highlight;  // behind the current font
-    QColor accent;     // its check mark
+    QColor surface;     // the dialog's: the chart panel colour, else the chart background
+    QColor background;  // the sheet's: the chart background
+    QColor border;      // the chrome's border
+    QColor highlight;   // behind the current font: the chrome's highlight
+    QColor accent;      // its check mark
     QColor text;
     QColor muted;      // the samples
     qreal radius = 8;  // the theme style's large radius
 
+    static FontPickerStyle fromTheme(const terminal::TerminalTheme& theme);
     static FontPickerStyle fromPalette(const QPalette& palette);
+    // The theme of the widget's window; the window's palette outside one.
+    static FontPickerStyle of(const QWidget* widget);
 };
 
 // One font of the picker: its label and the sample, in its own face once that is loaded.
@@ -79,7 +87,6 @@ class FontPickerDialog : public QDialog {
 
   private:
     void placePanel();
-    void startMissingLoads(FontLoader& loader);
 
     FontPickerStyle style_;
     QWidget* panel_ = nullptr;
@@ -87,13 +94,41 @@ class FontPickerDialog : public QDialog {
     std::optional<QString> picked_;
 };
 
-struct FontPickerOptions {
-    FontLoader* loader = nullptr;          // none: the process's
-    std::optional<FontPickerStyle> style;  // none: from the window's palette
+// The picker in a compact window: a bottom sheet on the chart background, a drag handle over the
+// title and one row per font, as tall as its rows ask up to kMaxHeight of the window (object
+// name "font-picker-sheet"). A row emits picked.
+class FontPickerSheet : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr double kMaxHeight = 0.85;
+
+    FontPickerSheet(const QString& currentId, FontLoader& loader, const FontPickerStyle& style,
+                    QWidget* parent = nullptr);
+
+    FontPickerRow* row(const QString& id) const;
+    const std::vector<FontPickerRow*>& rows() const { return rows_; }
+    // Where a press starts dragging the sheet down: the handle and the title.
+    QRect gripArea() const;
+    QSize sizeHint() const override;
+
+  signals:
+    void picked(const QString& id);
+
+  private:
+    QWidget* title_ = nullptr;
+    QWidget* list_ = nullptr;
+    std::vector<FontPickerRow*> rows_;
 };
 
-// Shows the picker over `context`'s window; completes with the picked id, or none when it was
-// dismissed or the window went away.
+struct FontPickerOptions {
+    FontLoader* loader = nullptr;          // none: the process's
+    std::optional<FontPickerStyle> style;  // none: from the window's theme
+};
+
+// Shows the picker over `context`'s window (a bottom sheet in a compact one, which its handle
+// drags away, else the dialog); completes with the picked id, or none when it was dismissed or
+// the window went away.
 QCoro::Task<std::optional<QString>> showFontPicker(QWidget* context, QString currentId,
                                                    FontPickerOptions options = {});
 
