@@ -12,7 +12,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps must find the program's own library in the staging tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/lib")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, gnome-keyring | kwalletmanager")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, gnome-keyring | kwalletmanager, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 # Staged through DESTDIR, so install steps meant for a real install (registering the scheme
 # handler) stay out of the package build.

@@ -7,7 +7,8 @@
 #     command's sanitized pass and the README's fuzz build are built with them; so are the Noto
 #     fonts of the app's languages' scripts that a bare Debian lacks, Devanagari, Chinese, Japanese
 #     and Korean: without them the program shows those languages as empty boxes, and the layout
-#     tests measure the texts in the fonts a trader's run has)
+#     tests measure the texts in the fonts a trader's run has; and so are Qt's translations of its
+#     own texts, such as a text field's context menu, which follow the interface language)
 #     --desktop: what scripts/run.sh needs beyond that (nothing at present)
 #     --check-run: xdotool, which scripts/check-run.sh drives the program with
 #
@@ -33,7 +34,7 @@ packages=(
     qt6-httpserver-dev
     gnome-keyring xvfb x11-utils clang-14 libclang-rt-14-dev lld-14
     dbus-daemon appstream dpkg-dev fakeroot xauth openbox
-    fonts-noto-core fonts-noto-cjk
+    fonts-noto-core fonts-noto-cjk qt6-translations-l10n
 )
 if [ "${1:-}" = "--check-run" ]; then
     packages+=(xdotool)

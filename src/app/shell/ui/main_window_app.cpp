@@ -18,6 +18,7 @@
 #include "app/shell/ui/update_required.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/platform_services.h"
+#include "platform/toolkit_texts.h"
 
 namespace pm::app::shell {
 
@@ -44,6 +45,8 @@ void AppLookBuilder::rebuild() {
         return;
     }
     look_ = std::move(next);
+    // The toolkit's own texts (a text field's context menu) in the look's language too.
+    platform::ToolkitTexts::use(look_.locale);
     notifyListeners();
 }
 

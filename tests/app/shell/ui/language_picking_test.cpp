@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "platform/toolkit_texts.h"
 #include "running_window_fixture.h"
 
 namespace pm::app::shell {
@@ -77,6 +78,8 @@ TEST_F(LanguagePicking, EveryLanguageOutOfJapaneseAndKoreanThroughTheBoxesOwnLis
                   i18n::Fmt::forLocale(to).rtl() ? Qt::RightToLeft : Qt::LeftToRight)
             << step;
         EXPECT_EQ(page->scrollArea()->verticalScrollBar()->value(), scrolled) << step;
+        EXPECT_EQ(platform::ToolkitTexts::current(), i18n::toQLocale(to))
+            << step << ": the toolkit's own texts follow";
         from = to;
     }
 
