@@ -184,6 +184,10 @@ void MarketsTab::build(const PhoneFloor& floor) {
     menu_->setText(QString(QChar(57527)));
     menu_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(menu_);
+    menu->setObjectName(QStringLiteral("markets-menu-popup"));
+    // Its one item is a touch target.
+    menu->setStyleSheet(
+        QStringLiteral("QMenu::item { min-height: %1px; padding: 0 14px; }").arg(kMenuItemHeight));
     listRepoAction_ = menu->addAction(
         terminal::lucideIcon(
             57661, 20, terminal::argb(cardStrong(terminal::WindowContext::themeOf(this))), this),

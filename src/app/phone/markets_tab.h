@@ -45,6 +45,9 @@ class MarketsTab : public PhoneTabPage {
     Q_OBJECT
 
   public:
+    // The height of the markets menu's item.
+    static constexpr int kMenuItemHeight = 48;
+
     struct Options {
         // The signed-in trader (who may delist); none: the process's.
         auth::Identity* identity = nullptr;

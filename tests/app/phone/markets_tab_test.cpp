@@ -340,6 +340,8 @@ TEST_F(MarketsTabTest, TheMenuButtonListsARepoAndOpensTheNewContractOnTrade) {
         keys.push_back(action->objectName());
     }
     ASSERT_EQ(keys, QStringList{"markets-menu-list-repo"});
+    EXPECT_GE(menu->menu()->actionGeometry(menu->menu()->actions().front()).height(),
+              MarketsTab::kMenuItemHeight);
     menu->menu()->actions().front()->trigger();
     ASSERT_TRUE(processEventsUntil([&] { return phone()->tab() == PhoneTab::trade; }));
     EXPECT_EQ(asked, 1);
