@@ -133,7 +133,6 @@ class AccountFeed : public core::ChangeNotifier {
     static constexpr std::chrono::seconds kCloseMark{10};
     static constexpr std::chrono::seconds kSparklineReload = Watchlist::kSparklineReload;
     static constexpr int kRecentTrades = 200;
-    static constexpr std::int64_t kMaxTicks = QuickTicket::kMaxTicks;
 
     struct Services {
         api::EndpointCaller& caller;  // the exchange's and the strategy's calls

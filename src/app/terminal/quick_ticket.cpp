@@ -43,8 +43,9 @@ std::optional<std::int64_t> wholeNumberOf(const core::Json& map, const char* key
                            : static_cast<std::int64_t>(std::trunc(value));
 }
 
+// Any count of at least 0: a typed bracket price far from the entry keeps its whole distance.
 std::int64_t ticksInRange(std::int64_t ticks) {
-    return std::clamp<std::int64_t>(ticks, 0, QuickTicket::kMaxTicks);
+    return std::max<std::int64_t>(ticks, 0);
 }
 
 }  // namespace

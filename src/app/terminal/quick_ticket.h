@@ -16,8 +16,6 @@ class FeedPreferences;
 // them. Each value notifies on its own. Main thread only.
 class QuickTicket {
   public:
-    static constexpr std::int64_t kMaxTicks = 100000;
-
     explicit QuickTicket(FeedPreferences& prefs);
     QuickTicket(const QuickTicket&) = delete;
     QuickTicket& operator=(const QuickTicket&) = delete;

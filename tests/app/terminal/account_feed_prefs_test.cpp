@@ -118,8 +118,9 @@ TEST_F(AccountFeedTest, AdoptingTheTicketSection) {
         {R"({"quickQty":-4,"tpTicks":-1})", 1, std::nullopt, std::nullopt},
         {R"({"tpTicks":0,"slTicks":12.9})", 1, 0, 12},
         {R"({"quickQty":"5","tpTicks":"3"})", 1, std::nullopt, std::nullopt},
-        {R"({"quickQty":1e300,"tpTicks":1e300})", std::numeric_limits<std::int64_t>::max(), 100000,
-         std::nullopt},
+        {R"({"quickQty":1e300,"tpTicks":1e300})", std::numeric_limits<std::int64_t>::max(),
+         std::numeric_limits<std::int64_t>::max(), std::nullopt},
+        {R"({"tpTicks":250000})", 1, 250000, std::nullopt},
         {R"({"quickQty":18446744073709551615})", std::numeric_limits<std::int64_t>::max(),
          std::nullopt, std::nullopt},
     };
@@ -163,7 +164,8 @@ TEST_F(AccountFeedTest, QuickValuesAndThePlanSaveOnlyChanges) {
     f.quickTicket().setQuickTpTicks(-3);
     f.quickTicket().setQuickSlTicks(2'000'000);
     EXPECT_EQ(prefs.sections["ticket"],
-              core::parseJson(R"({"quickQty":4,"tpTicks":0,"slTicks":100000})"));
+              core::parseJson(R"({"quickQty":4,"tpTicks":0,"slTicks":2000000})"))
+        << "the feed keeps any count of at least 0";
     const auto plan = broker::TrailPlan::standard();
     f.quickTicket().setTrailPlan(plan);
     f.quickTicket().setTrailPlan(plan);

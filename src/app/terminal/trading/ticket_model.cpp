@@ -22,6 +22,8 @@ namespace {
 constexpr double kTicketDefaultTick = 0.01;
 // Whole quantities beyond this are no order anyone means; the desk sends no more either.
 constexpr double kMaxQty = 9.0e15;
+// A typed bracket price gives its whole distance; counts beyond this keep the cast defined.
+constexpr double kLargestTypedTicks = 9.0e15;
 
 QHash<QString, TicketForm>& forms() {
     static QHash<QString, TicketForm> map;
@@ -32,8 +34,7 @@ std::int64_t clampedTicks(double ticks) {
     if (std::isnan(ticks)) {
         return 0;
     }
-    return static_cast<std::int64_t>(
-        std::clamp(ticks, 0.0, static_cast<double>(TicketModel::kMaxTicks)));
+    return static_cast<std::int64_t>(std::clamp(ticks, 0.0, kLargestTypedTicks));
 }
 
 std::int64_t saturatedQty(double qty) {

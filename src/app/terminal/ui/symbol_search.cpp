@@ -19,6 +19,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/modal_views.h"
 #include "app/terminal/ui/overlay_host.h"
@@ -39,6 +40,7 @@ using search_detail::searchFont;
 
 constexpr int kChipGap = 6;
 constexpr double kSheetHeight = 0.88;
+constexpr int kListRepoIcon = 16;
 
 QColor strongOf(const TerminalTheme& theme) {
     return argb(theme.chart->textStrong.value_or(theme.chart->text));
@@ -455,8 +457,11 @@ void SymbolSearchView::refreshTexts() {
     const auto& fmt = i18n::Fmt::current();
     const QColor dim = argb(theme.chrome.textSecondary);
     title_->setText(t.search.title());
-    listRepo_->setText(QStringLiteral("\u002B ") + t.listing.listRepo());
+    listRepo_->setText(t.listing.listRepo());
     listRepo_->setFont(searchFont(13, QFont::DemiBold));
+    listRepo_->setIcon(lucideIcon(search_detail::kListRepoGlyph, kListRepoIcon,
+                                  argb(theme.chrome.text), listRepo_));
+    listRepo_->setIconSize(QSize(kListRepoIcon, kListRepoIcon));
     setLabelLook(title_, searchFont(15, QFont::Bold), strongOf(theme));
     close_->setToolTip(t.search.close());
     close_->setAccessibleName(t.search.close());

@@ -24,6 +24,7 @@ inline constexpr char16_t kSearchGlyph = 0xE151;
 inline constexpr char16_t kCloseGlyph = 0xE1B2;
 inline constexpr char16_t kClearGlyph = 0xE084;
 inline constexpr char16_t kWatchedGlyph = 0xE06C;
+inline constexpr char16_t kListRepoGlyph = 0xE13D;  // plus
 
 QFont searchFont(int pixels, QFont::Weight weight);
 

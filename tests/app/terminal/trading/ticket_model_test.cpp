@@ -173,7 +173,7 @@ const EdgeCase kEdgeCases[] = {
          t.quote(100.0, 99.7, 99.9);
          EXPECT_EQ(ticket.priceText(), "99.5");
      }},
-    {"ABracketPriceOnEitherSideGivesItsTickCountAndTheListIsLimited",
+    {"ABracketPriceOnEitherSideGivesItsWholeTickCountAndOnlyTheListIsLimited",
      [](TicketEdgeCases& t) {
          t.open();
          t.quote(100.0, 99.9, 100.1);
@@ -189,9 +189,10 @@ const EdgeCase kEdgeCases[] = {
          ticket.typeStopLoss("abc");
          EXPECT_EQ(ticket.slTicks(), t.desk->quickSlTicks()) << "no number, no count";
          ticket.setTpTicks(250000);
-         EXPECT_EQ(ticket.tpTicks(), 100000);
+         EXPECT_EQ(ticket.tpTicks(), 100000) << "a count chosen from the list is limited";
          ticket.typeStopLoss("10000000000");
-         EXPECT_EQ(ticket.slTicks(), 100000) << "a typed count saturates as the list's";
+         EXPECT_EQ(ticket.slTicks(), 999999989990) << "a typed one keeps its whole distance";
+         EXPECT_EQ(t.desk->quickSlTicks(), 999999989990) << "and is shared as typed";
          ticket.setSlTicks(20);
          EXPECT_EQ(ticket.stopLossText(), "99.90");
      }},

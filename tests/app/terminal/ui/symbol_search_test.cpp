@@ -209,7 +209,8 @@ TEST_F(SymbolSearchTest, AListedRepositoryClosesTheSearchAndGoesToOnSymbol) {
     auto& view = open();
     auto* button = view.findChild<QPushButton*>("symbol-search-list-repo");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), "+ List a repo");
+    EXPECT_EQ(button->text(), "List a repo");
+    EXPECT_FALSE(button->icon().isNull()) << "the plus is the icon font's glyph, not text";
     EXPECT_GE(button->minimumHeight(), 32);
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
