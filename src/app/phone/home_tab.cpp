@@ -53,9 +53,10 @@ void paintLabel(QLabel& label, const QColor& colour) {
     label.setPalette(palette);
 }
 
-QFont fontOf(const QFont& base, double points, QFont::Weight weight, bool figures = false) {
+// Sizes are pixels, as everywhere else on the phone.
+QFont fontOf(const QFont& base, double pixels, QFont::Weight weight, bool figures = false) {
     QFont font = base;
-    font.setPointSizeF(points);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
     font.setWeight(weight);
     if (figures) {
         font.setFamily(terminal::kNumberFontFamily);
@@ -686,7 +687,8 @@ void HomeTab::fillPositions(const broker::AccountState& state) {
         QFont pnlFont = home_tab::fontOf(font(), 15, QFont::DemiBold, true);
         const double wide = QFontMetricsF(pnlFont).horizontalAdvance(text);
         if (wide > home_tab::kPnlWidth) {
-            pnlFont.setPointSizeF(std::max(1.0, 15.0 * home_tab::kPnlWidth / wide));
+            pnlFont.setPixelSize(
+                std::max(1, static_cast<int>(std::floor(15.0 * home_tab::kPnlWidth / wide))));
         }
         trailing->setFont(pnlFont);
         home_tab::paintLabel(*trailing, terminal::argb(portfolioTone(theme, pnl.value_or(0.0))));

@@ -40,9 +40,9 @@ QColor softColour(const terminal::TerminalTheme& theme) {
     return terminal::argb(theme.chart->textSoft.value_or(theme.chart->text));
 }
 
-QFont sizedFont(const QFont& base, int points, QFont::Weight weight) {
+QFont sizedFont(const QFont& base, int pixels, QFont::Weight weight) {
     QFont font = base;
-    font.setPointSizeF(points);
+    font.setPixelSize(pixels);
     font.setWeight(weight);
     return font;
 }

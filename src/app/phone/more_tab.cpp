@@ -152,7 +152,7 @@ void MoreRow::paintEvent(QPaintEvent*) {
     painter.setPen(down_ ? own : more_tab::soft(theme));
     painter.drawText(mirrored(QRect(16, 0, 24, height())), Qt::AlignCenter, QString(QChar(icon_)));
     QFont titleFont = font();
-    titleFont.setPointSizeF(15);
+    titleFont.setPixelSize(15);
     titleFont.setWeight(QFont::Medium);
     painter.setFont(titleFont);
     painter.setPen(down_ ? own : more_tab::strong(theme));
@@ -217,7 +217,7 @@ void MoreIdentity::refresh() {
                              ? i18n::Fmt::current().ltr(QStringLiteral("@") + *name)
                              : i18n::t().phone.signedIn();
     QFont nameFont = font();
-    nameFont.setPointSizeF(15);
+    nameFont.setPixelSize(15);
     nameFont.setWeight(QFont::DemiBold);
     name_->setFont(nameFont);
     name_->setFullText(full);
@@ -226,7 +226,7 @@ void MoreIdentity::refresh() {
     namePalette.setColor(QPalette::WindowText, terminal::argb(theme.chrome.text));
     name_->setPalette(namePalette);
     QFont providerFont = font();
-    providerFont.setPointSizeF(11);
+    providerFont.setPixelSize(11);
     provider_->setFont(providerFont);
     provider_->setText(identity_.signedInWith());
     QPalette providerPalette = provider_->palette();
@@ -338,7 +338,7 @@ MorePage::MorePage(MoreSection section, QWidget* body, std::function<void()> onB
     title_->setObjectName(QStringLiteral("more-page-title"));
     title_->setTextFormat(Qt::PlainText);
     QFont titleFont = title_->font();
-    titleFont.setPointSizeF(17);
+    titleFont.setPixelSize(17);
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
     row->addWidget(title_, 1);

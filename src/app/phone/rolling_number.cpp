@@ -5,6 +5,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/i18n/fmt.h"
 
@@ -105,7 +106,13 @@ void RollingNumber::paintEvent(QPaintEvent*) {
     const double wide = natural.horizontalAdvance(text_);
     // Shrunk to fit the width, aligned to the start.
     if (wide > width() && wide > 0) {
-        shown.setPointSizeF(std::max(1.0, shown.pointSizeF() * width() / wide));
+        const double scale = width() / wide;
+        if (shown.pixelSize() > 0) {
+            shown.setPixelSize(
+                std::max(1, static_cast<int>(std::floor(shown.pixelSize() * scale))));
+        } else {
+            shown.setPointSizeF(std::max(1.0, shown.pointSizeF() * scale));
+        }
     }
     painter.setFont(shown);
     painter.setPen(colour_);

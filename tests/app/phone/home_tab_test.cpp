@@ -65,6 +65,10 @@ TEST_F(HomeTabTest, PositionAndOrderRowsWithTheirButtons) {
     ASSERT_NE(pnl, nullptr);
     EXPECT_LE(QFontMetrics(pnl->font()).horizontalAdvance(pnl->text()), 151) << "at most 150 wide";
     EXPECT_TRUE(position->tappable());
+    // Sizes are pixels, as on the rest of the phone: the equity 30, a row's result at most 15.
+    EXPECT_EQ(tab->value()->figure()->font().pixelSize(), 30);
+    EXPECT_GT(pnl->font().pixelSize(), 0);
+    EXPECT_LE(pnl->font().pixelSize(), 15);
 
     tab->choose(HomeList::orders);
     const QStringList keys = tab->rowKeys();
