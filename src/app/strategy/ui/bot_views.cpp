@@ -153,7 +153,9 @@ void BotStateLabel::paintEvent(QPaintEvent*) {
     const QRectF text = rtl ? QRectF(0, 0, width() - kBotStateDot - kBotStateGap, height())
                             : QRectF(kBotStateDot + kBotStateGap, 0,
                                      width() - kBotStateDot - kBotStateGap, height());
-    painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), word());
+    painter.drawText(text,
+                     Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                     word());
 }
 
 // --- BotCaption ---

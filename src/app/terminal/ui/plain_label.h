@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
@@ -12,6 +13,37 @@ inline QLabel* plainLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+namespace detail {
+// Sets its label's text at the start of the label's direction, again at each change of it.
+class StartSide final : public QObject {
+  public:
+    explicit StartSide(QLabel& label) : QObject(&label) {
+        apply(label);
+        label.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) {
+            apply(*static_cast<QLabel*>(watched));
+        }
+        return false;
+    }
+
+  private:
+    static void apply(QLabel& label) {
+        const bool rtl = label.layoutDirection() == Qt::RightToLeft;
+        label.setAlignment((label.alignment() & Qt::AlignVertical_Mask) | Qt::AlignAbsolute |
+                           (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    }
+};
+}  // namespace detail
+
+// Keeps a label's text at the start of its line in the label's direction, whatever its script: a
+// label sets a text of no right-to-left letter (a handle, a figure) at its left, even in a
+// right-to-left row.
+inline void keepAtStart(QLabel& label) {
+    new detail::StartSide(label);
 }
 
 // A tooltip that shows outside or computed text as it is: QToolTip would read text that looks
