@@ -125,7 +125,8 @@ void RuleText::rebuild() {
             paragraph_ += pieces[i];
         }
     }
-    setAccessibleName(plainRuleSentence(texts, rule_));
+    // The sentence as it is shown, its code isolated in a right-to-left language.
+    setAccessibleName(rule_.key == u"calc" ? plainRuleSentence(texts, rule_) : paragraph_);
     laidOutWidth_ = -1;
     updateGeometry();
     update();
