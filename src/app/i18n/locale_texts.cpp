@@ -27,6 +27,22 @@ bool writtenRightToLeft(const CompiledTable* table) {
     return table != nullptr && icu::Locale(table->code).isRightToLeft();
 }
 
+// How many characters at one end of a template's literal (its start, or its end) read left to
+// right against a value there: up to a space or a letter of a right-to-left script, when they
+// hold a Latin letter or a digit; else none.
+qsizetype leftToRightEnd(QStringView literal, bool atStart) {
+    qsizetype count = 0;
+    bool leftToRight = false;
+    while (count < literal.size()) {
+        const QChar c = atStart ? literal[count] : literal[literal.size() - 1 - count];
+        if (c.isSpace() || c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+            break;
+        leftToRight = leftToRight || c.direction() == QChar::DirL || c.direction() == QChar::DirEN;
+        ++count;
+    }
+    return leftToRight ? count : 0;
+}
+
 constexpr QChar kLeftToRightIsolate(0x2066);
 constexpr QChar kPopIsolate(0x2069);
 
@@ -130,19 +146,36 @@ QString LocaleTexts::build(const CompiledTable& table, const TextForm& form,
                                   : values[static_cast<std::size_t>(piece.param)].size() + 2;
     QString text;
     text.reserve(length);
-    for (const TextPiece& piece : pieces) {
+    // Where the last isolate closed: what the text holds before it is not taken in again.
+    qsizetype closed = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const TextPiece& piece = pieces[i];
         if (piece.param < 0) {
             text.append(QStringView(table.chars + piece.offset, piece.length));
             continue;
         }
         const QString& value = values[static_cast<std::size_t>(piece.param)];
-        if (isolate && readsLeftToRight(value)) {
-            text.append(kLeftToRightIsolate);
+        if (!isolate || !readsLeftToRight(value)) {
             text.append(value);
-            text.append(kPopIsolate);
-        } else {
-            text.append(value);
+            continue;
         }
+        // The Latin letters the template writes against the value ("{ticks}t", "{n}×ATR") read
+        // with it, in the one run.
+        const qsizetype before = leftToRightEnd(QStringView(text).mid(closed), false);
+        text.insert(text.size() - before, kLeftToRightIsolate);
+        text.append(value);
+        if (i + 1 < pieces.size() && pieces[i + 1].param < 0) {
+            const TextPiece& next = pieces[i + 1];
+            const QStringView literal(table.chars + next.offset, next.length);
+            const qsizetype after = leftToRightEnd(literal, true);
+            text.append(literal.left(after));
+            text.append(kPopIsolate);
+            text.append(literal.mid(after));
+            ++i;
+        } else {
+            text.append(kPopIsolate);
+        }
+        closed = text.size();
     }
     return text;
 }

@@ -124,10 +124,16 @@ TEST(Translations, TheInterfacesRightToLeftTextsIsolateTheirLeftToRightValues) {
               isolated(u"5") + QStringLiteral(" عقود"));
     EXPECT_EQ((*ar[u"ticket.sizeOfMax"])({{u"max", "97"}, {u"pct", "26%"}}),
               isolated(u"26%") + QStringLiteral(" من الحد الأقصى ") + isolated(u"97"));
-    // Hebrew as Arabic.
+    // Hebrew as Arabic; Latin letters the template writes against a value read in its run,
+    // a Hebrew prefix letter and its hyphen stay out of it.
     const Translations hebrew(AppLocale::he, builtInTable(AppLocale::he), ValueRuns::isolated);
     EXPECT_EQ(hebrew.ticket.contractCount({.count = "7", .n = 7}),
               isolated(u"7") + QStringLiteral(" חוזים"));
+    EXPECT_EQ(hebrew.positions.ticksShort({.ticks = "\u200e-40"}), isolated(u"\u200e-40t"));
+    EXPECT_EQ(
+        hebrew.orders.cancelOrderTooltip({.price = "12.5", .symbol = "RUST", .type = "לימיט"}),
+        QStringLiteral("ביטול פקודת לימיט של ") + isolated(u"RUST") + QStringLiteral(" ב-") +
+            isolated(u"12.5"));
     // As written, the table joins its values as they come.
     const Translations plain(AppLocale::ar, builtInTable(AppLocale::ar));
     EXPECT_EQ(plain.ticket.sizeOfMax({.max = "97", .pct = "26%"}),
