@@ -133,10 +133,11 @@ TEST_F(BotViews, RightToLeftARuleStartsAtTheRightEdge) {
     EXPECT_GT(builtIn.left(), text->width() / 2) << "the short sentence sits at the right";
 }
 
-// A rule's code in an Arabic or Hebrew sentence is one left-to-right run in its place: each of its
-// characters stands right of the one before, the words before it stand at its right and the
-// timeframe's words after it at its left, as measured where each character is set; the probe
-// finds nothing out of order.
+// A rule's code in an Arabic or Hebrew sentence is one left-to-right run in its place, also when
+// the view reads its sentence before the formatter follows the language: each of its characters
+// stands right of the one before, the words before it stand at its right and the timeframe's words
+// after it at its left, as measured where each character is set; the probe finds nothing out of
+// order.
 TEST_F(BotViews, RightToLeftARulesCodeReadsLeftToRightInItsPlace) {
     const auto rule = [](const char* key, const char* code) {
         return api::StrategyRuleWire{
@@ -151,11 +152,13 @@ TEST_F(BotViews, RightToLeftARulesCodeReadsLeftToRightInItsPlace) {
     auto* stop = place(new RuleText(rule("stop", "2 * ta.atr(14)")));
     for (const auto locale : {i18n::AppLocale::ar, i18n::AppLocale::he}) {
         SCOPED_TRACE(i18n::languageTag(locale).toStdString());
+        // As the language service switches: the texts, and the views read them, before the
+        // formatter follows.
         pm::test::runTask(i18n::LocaleSettings::instance().setLocale(locale));
-        i18n::Fmt::setCurrent(i18n::Fmt::forLocale(locale));
         terminal::WindowContext::followDirection(window, true);
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(&window, &change);
+        i18n::Fmt::setCurrent(i18n::Fmt::forLocale(locale));
         pm::test::settle();
         for (const auto& [text, code] :
              {std::pair{exit, QStringLiteral("close < ta.sma(close, 20)")},
