@@ -77,6 +77,7 @@ void LineDot::paintEvent(QPaintEvent*) {
 PnlText::PnlText(double value, Options options, QWidget* parent)
     : QLabel(parent), value_(value), options_(std::move(options)) {
     setTextFormat(Qt::PlainText);
+    terminal::keepAtStart(*this);  // a figure, which reads left to right
     WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }

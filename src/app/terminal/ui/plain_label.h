@@ -8,15 +8,9 @@
 
 namespace pm::app::terminal {
 
-// A label for outside or computed text: never read as markup.
-inline QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 namespace detail {
-// Sets its label's text at the start of the label's direction, again at each change of it.
+// Sets its label's text at the start of the label's direction, again at each change of the
+// direction, until the label is given an alignment of its own.
 class StartSide final : public QObject {
   public:
     explicit StartSide(QLabel& label) : QObject(&label) {
@@ -24,26 +18,39 @@ class StartSide final : public QObject {
         label.installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::LayoutDirectionChange) {
-            apply(*static_cast<QLabel*>(watched));
+        auto& label = *static_cast<QLabel*>(watched);
+        if (event->type() == QEvent::LayoutDirectionChange && label.alignment() == applied_) {
+            apply(label);
         }
         return false;
     }
 
   private:
-    static void apply(QLabel& label) {
+    void apply(QLabel& label) {
         const bool rtl = label.layoutDirection() == Qt::RightToLeft;
-        label.setAlignment((label.alignment() & Qt::AlignVertical_Mask) | Qt::AlignAbsolute |
-                           (rtl ? Qt::AlignRight : Qt::AlignLeft));
+        applied_ = (label.alignment() & Qt::AlignVertical_Mask) | Qt::AlignAbsolute |
+                   (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        label.setAlignment(applied_);
     }
+
+    Qt::Alignment applied_;
 };
 }  // namespace detail
 
 // Keeps a label's text at the start of its line in the label's direction, whatever its script: a
-// label sets a text of no right-to-left letter (a handle, a figure) at its left, even in a
-// right-to-left row.
+// label by itself sets a text of no right-to-left letter (a handle, a figure, a Latin name) at
+// its left, even in a right-to-left row. An alignment the label is given later is its own.
 inline void keepAtStart(QLabel& label) {
     new detail::StartSide(label);
+}
+
+// A label for outside or computed text: never read as markup, and set at the start of its line
+// in the window's direction (what it holds may be written in another).
+inline QLabel* plainLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    keepAtStart(*label);
+    return label;
 }
 
 // A tooltip that shows outside or computed text as it is: QToolTip would read text that looks
