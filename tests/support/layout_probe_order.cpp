@@ -66,11 +66,11 @@ Plain plainOf(const QString& text) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == 0x2066 || u == 0x2067 || u == 0x2068) {
-            if (depth++ == 0 && u == 0x2066) {
-                start = plain.text.size();
-            } else if (depth == 1) {
-                start = -1;  // isolated, but not as left to right
+            // Only a left-to-right isolate says how its run reads.
+            if (depth == 0) {
+                start = u == 0x2066 ? plain.text.size() : -1;
             }
+            ++depth;
             continue;
         }
         if (u == 0x2069 && depth > 0) {
