@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Window placement under a real X server and window manager (Xvfb and openbox): decorations,
-# cascade, focus and frame reports. Offscreen tests cannot see these; CTest does not run this.
+# cascade, focus and frame reports, and a right-to-left window's popup as the screen shows it.
+# Offscreen tests cannot see these; CTest does not run this.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLOVERMINT_BUILD_DIR:-$root/build}"

@@ -131,6 +131,7 @@ class Engine : public QPaintEngine {
         mark.colour = penColour_;
         mark.baseline = transform_.map(at).y();
         mark.rightToLeft = item.renderFlags().testFlag(QTextItem::RightToLeft);
+        mark.font = item.font();
         // The size the glyphs come out at: the font's, scaled as the painter scales.
         mark.pixels =
             QFontInfo(item.font()).pixelSize() * transform_.map(QLineF(0, 0, 0, 1)).length();
@@ -308,7 +309,6 @@ class Engine : public QPaintEngine {
 };
 
 using Device = RecordingDevice<Engine>;
-using Listener = PaintListener<Engine>;
 
 QString rectText(const QRectF& rect) {
     const QRect r = rect.toAlignedRect();
@@ -364,9 +364,11 @@ class Review {
         checkOverlaps();
         checkUnpainted();
         checkDirection(context);
+        checkReadingOrder(context);
         checkNotices(context);
         checkColumns(context);
         checkMirrored(context);
+        checkApart(context);
         return found_.take();
     }
 
@@ -661,6 +663,8 @@ QString LayoutProbe::kindName(Kind kind) {
             return QStringLiteral("shrunk");
         case Kind::unmirrored:
             return QStringLiteral("unmirrored");
+        case Kind::apart:
+            return QStringLiteral("apart");
         case Kind::underNotice:
             return QStringLiteral("under a notice");
         case Kind::dropped:
@@ -708,11 +712,7 @@ std::pair<std::vector<Mark>, Parts> record(QWidget& window) {
         }
         device.engine.parts.emplace_back(widget, part & window.rect());
     }
-    {
-        Listener listening(device.engine);
-        window.render(&device, QPoint(), QRegion(),
-                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
+    renderAsOnScreen(window, device, device.engine);
     if (qEnvironmentVariableIsSet("PM_PROBE_DUMP")) {
         for (const Mark& m : device.engine.marks) {
             qDebug() << int(m.type) << (m.widget ? LayoutProbe::pathOf(*m.widget) : QString())
@@ -740,6 +740,11 @@ std::vector<LayoutProbe::ShownText> LayoutProbe::texts(QWidget& window) const {
         }
     }
     return shown;
+}
+
+std::vector<LayoutProbe::SetLine> LayoutProbe::linesOf(QWidget& window,
+                                                       const QWidget& widget) const {
+    return setLinesOf(record(window).first, widget);
 }
 
 std::vector<LayoutProbe::Finding> LayoutProbe::unrestored(const std::vector<ShownText>& before,

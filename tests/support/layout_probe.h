@@ -18,13 +18,18 @@
 //   lists, item views and editors scroll line by line and may);
 // - unreadable: a text in a colour that hardly differs from the ground under it, or a view's box
 //   laid over other text that does not stand out from its own ground;
-// - reordered: in a right-to-left window, a line of mixed scripts laid out left to right, or a
-//   left-to-right run of code or figures broken apart by the layout;
+// - reordered: in a right-to-left window, a line of mixed scripts laid out left to right, a
+//   left-to-right run of code or figures broken apart by the layout, a run its text isolates as
+//   left to right that does not read so, or figures, a Latin name or code that the letters around
+//   them do not stand beside in their order (measured where each character stands);
 // - left out: a text a view reported leaving out although it drew what it names (a tile's icon
 //   without its symbol);
 // - shrunk: a text set below the smallest size the theme draws text at (a label shrunk to fit);
 // - unmirrored: a popup, menu or dialog laid out left to right over a right-to-left window (or
 //   the other way round);
+// - apart: a row's words standing away from the icon that leads them (a painted row, a menu's
+//   entry), or, in a right-to-left window, a label whose text reads left to right (a handle, a
+//   figure) set at the left end of its line, away from where the line starts;
 // - under a notice: a figure under a toast or a snack bar;
 // - dropped: a column a list always shows that its header hides, or scrolls out of view.
 // Beside one paint, it gives the texts a window shows (`texts`), so that a layout met again (the
@@ -37,6 +42,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +65,7 @@ class LayoutProbe {
         leftOut,
         shrunk,
         unmirrored,
+        apart,
         underNotice,
         dropped,
         unrestored
@@ -106,6 +113,16 @@ class LayoutProbe {
         double pixels = 0;
     };
 
+    // One line of a widget's text as it was set: the text the widget stands for (its label's or
+    // button's text, else its accessible name), direction controls left out, and where across the
+    // window the middle of each of its characters stands (none for a character of another line, a
+    // space, or one the probe could not place).
+    struct SetLine {
+        QString text;
+        std::vector<std::optional<double>> x;
+        double baseline = 0;
+    };
+
     LayoutProbe() = default;
     explicit LayoutProbe(Options options) : options_(std::move(options)) {}
 
@@ -113,6 +130,8 @@ class LayoutProbe {
     std::vector<Finding> in(QWidget& window) const;
     // Paints `window` and gives the texts of its widgets (not those hand-drawn views report).
     std::vector<ShownText> texts(QWidget& window) const;
+    // Paints `window` and gives the lines `widget` (inside it) set of its text, top to bottom.
+    std::vector<SetLine> linesOf(QWidget& window, const QWidget& widget) const;
     // The texts `after` sets otherwise than `before` (a fresh start at the same width): the same
     // words of the same widget at another size, or, with `places`, in another place. Words
     // shown in only one of them (a price that moved on) are not compared.

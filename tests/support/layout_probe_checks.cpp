@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -73,12 +74,6 @@ QString ratioText(double ratio) {
     return QString::number(ratio, 'f', 2);
 }
 
-bool hasRightToLeftLetters(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
-    });
-}
-
 // Latin letters or digits and nothing of a right-to-left script.
 bool isLeftToRightRun(const QString& text) {
     return !hasRightToLeftLetters(text) &&
@@ -107,6 +102,12 @@ bool isIcon(const QString& text) {
 }
 
 }  // namespace
+
+bool hasRightToLeftLetters(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+    });
+}
 
 bool isFigure(const QString& text) {
     bool digits = false;
@@ -379,6 +380,110 @@ void checkMirrored(const Context& context) {
                            : QStringLiteral("laid out right to left over the left-to-right ")) +
                           LayoutProbe::pathOf(*owner),
                       QRectF(owner->rect()));
+}
+
+namespace {
+
+// The widest space between an icon and the words it leads: a row's own gap (8 to 14 px) and a
+// glyph's margins stay well below it; words set at the far end of their box stand much farther.
+constexpr double kIconWordsGap = 24;
+// An icon that leads its row stands this near the row's start edge.
+constexpr double kLeadingIconReach = 28;
+// A label set at its left end leaves more than this of its width free on the right.
+constexpr double kFreeRoom = 8;
+
+// Where the widget lies in the window.
+QRectF widgetRect(const Context& context, const QWidget& widget) {
+    return windowRectOf(context.window, widget);
+}
+
+// A painted row whose leading icon the nearest of its words on the same line stands far from.
+void checkIconWords(const Context& context) {
+    QMap<const QWidget*, std::vector<const Mark*>> byWidget;
+    for (const Mark& mark : context.marks) {
+        if (mark.isText() && !mark.reported && mark.widget != nullptr &&
+            !mark.text.trimmed().isEmpty()) {
+            byWidget[mark.widget.data()].push_back(&mark);
+        }
+    }
+    for (auto at = byWidget.cbegin(); at != byWidget.cend(); ++at) {
+        const QWidget& widget = *at.key();
+        const QRectF row = widgetRect(context, widget);
+        const bool rtl = widget.layoutDirection() == Qt::RightToLeft;
+        for (const Mark* icon : at.value()) {
+            if (!isIcon(icon->text)) {
+                continue;
+            }
+            const bool leading = rtl ? row.right() - icon->rect.right() <= kLeadingIconReach
+                                     : icon->rect.left() - row.left() <= kLeadingIconReach;
+            if (!leading) {
+                continue;
+            }
+            std::optional<double> nearest;
+            const Mark* words = nullptr;
+            for (const Mark* other : at.value()) {
+                const bool sameLine = other->rect.top() < icon->rect.bottom() &&
+                                      other->rect.bottom() > icon->rect.top();
+                if (other == icon || isIcon(other->text) || !sameLine) {
+                    continue;
+                }
+                const double gap = rtl ? icon->rect.left() - other->rect.right()
+                                       : other->rect.left() - icon->rect.right();
+                if (gap > -kSlack && (!nearest || gap < *nearest)) {
+                    nearest = gap;
+                    words = other;
+                }
+            }
+            if (nearest && *nearest > kIconWordsGap) {
+                context.found.add(LayoutProbe::Kind::apart, &widget, words->text, words->rect,
+                                  QStringLiteral("%1 px from the icon that leads it")
+                                      .arg(QString::number(*nearest, 'f', 0)),
+                                  icon->rect);
+            }
+        }
+    }
+}
+
+// Right to left, a label that sets its text by the text's own direction: one that reads left to
+// right goes to the left end, the end of the line, while the row starts at the right.
+void checkLabelsAtTheirStart(const Context& context) {
+    for (const QLabel* label : context.window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->window() != &context.window ||
+            label->layoutDirection() != Qt::RightToLeft || label->textFormat() == Qt::RichText ||
+            label->wordWrap() || label->text().contains(u'\n')) {
+            continue;
+        }
+        const Qt::Alignment align = label->alignment();
+        const bool followsText = !(align & Qt::AlignAbsolute) &&
+                                 (align & Qt::AlignHorizontal_Mask & ~Qt::AlignLeft) == 0;
+        const QString& text = label->text();
+        const bool leftToRight =
+            !hasRightToLeftLetters(text) &&
+            std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (!followsText || !leftToRight) {
+            continue;
+        }
+        QRectF set;
+        for (const Mark& mark : context.marks) {
+            if (mark.isText() && mark.widget == label) {
+                set = set.united(mark.rect);
+            }
+        }
+        const QRectF box = widgetRect(context, *label);
+        if (!set.isEmpty() &&
+            box.right() - set.right() > kFreeRoom + label->contentsMargins().right() +
+                                            label->margin() + std::max(0, label->indent())) {
+            context.found.add(LayoutProbe::Kind::apart, label, text, set,
+                              QStringLiteral("at the left end of its right-to-left line"), box);
+        }
+    }
+}
+
+}  // namespace
+
+void checkApart(const Context& context) {
+    checkIconWords(context);
+    checkLabelsAtTheirStart(context);
 }
 
 }  // namespace pm::test::layout_probe_detail

@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QRectF>
 #include <QRegion>
@@ -51,6 +52,8 @@ struct Mark {
     double baseline = 0;
     bool rightToLeft = false;
     double pixels = 0;
+    // The font a text run was set in (the probe measures where its characters stand by it).
+    QFont font;
     // A text a view reported: the box it laid the text in, when it gave one, and what it said
     // of the box's colours.
     std::optional<QRectF> box;
@@ -126,7 +129,19 @@ void checkColumns(const Context& context);
 // A window of its own (a popup, a menu, a dialog) laid out in the other direction than the
 // window it belongs to.
 void checkMirrored(const Context& context);
+// In a right-to-left window, the order its texts are read in, measured by where their characters
+// stand (layout_probe_order.cpp): a run isolated as left to right in a text that does not read
+// left to right, and a left-to-right stretch (figures, a Latin name, code) that the letters
+// around it do not stand on the sides their order puts them.
+void checkReadingOrder(const Context& context);
+// Words standing away from the icon that leads their row, and, right to left, a label whose
+// left-to-right text stands at the left end of its line.
+void checkApart(const Context& context);
 // A figure: digits with no letters (prices, counts, percentages).
 bool isFigure(const QString& text);
+// Whether a text holds a letter of a right-to-left script.
+bool hasRightToLeftLetters(const QString& text);
+// The lines `widget` set of its text (layout_probe_order.cpp).
+std::vector<LayoutProbe::SetLine> setLinesOf(const std::vector<Mark>& marks, const QWidget& widget);
 
 }  // namespace pm::test::layout_probe_detail

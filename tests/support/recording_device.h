@@ -4,12 +4,14 @@
 // drawing, and the listener that tells the engine which widget paints (a paint event reaches the
 // filter just before the widget's own paint) and hands it what hand-drawn views report. The
 // engine has `startPainting(QWidget*)`, `painting()` and `reported(const QWidget&, texts)`.
+// `renderAsOnScreen` paints a window onto such a device as the screen gets it.
 
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QSize>
 #include <QWidget>
 
@@ -65,7 +67,10 @@ class RecordingDevice : public QPaintDevice {
 template <typename Engine>
 class PaintListener : public QObject, public core::DrawnTextSink {
   public:
-    explicit PaintListener(Engine& engine) : engine_(engine) {
+    // `shared`: the painter the window is rendered with, which each widget's painter starts
+    // from.
+    explicit PaintListener(Engine& engine, QPainter* shared = nullptr)
+        : engine_(engine), shared_(shared) {
         qApp->installEventFilter(this);
         core::setDrawnTextSink(this);
     }
@@ -78,7 +83,14 @@ class PaintListener : public QObject, public core::DrawnTextSink {
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            engine_.startPainting(static_cast<QWidget*>(watched));
+            auto* widget = static_cast<QWidget*>(watched);
+            // On the screen a widget's painter takes the widget's direction, and drawText
+            // mirrors a left or right alignment by it; a render into a device leaves it
+            // undecided, so the widget's painter gets it from the shared one.
+            if (shared_ != nullptr) {
+                shared_->setLayoutDirection(widget->layoutDirection());
+            }
+            engine_.startPainting(widget);
         }
         return false;
     }
@@ -93,6 +105,17 @@ class PaintListener : public QObject, public core::DrawnTextSink {
 
   private:
     Engine& engine_;
+    QPainter* shared_;
 };
+
+// Paints `window` onto `device` as its widgets paint on the screen, each painter in its widget's
+// direction, with the listener of `engine` (the device's) listening.
+template <typename Engine>
+void renderAsOnScreen(QWidget& window, QPaintDevice& device, Engine& engine) {
+    QPainter painter(&device);
+    PaintListener<Engine> listening(engine, &painter);
+    window.render(&painter, QPoint(), QRegion(),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+}
 
 }  // namespace pm::test

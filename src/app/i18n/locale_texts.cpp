@@ -2,6 +2,8 @@
 
 #include "app/i18n/text_schema.h"
 
+#include <unicode/locid.h>
+
 #include <stdexcept>
 
 namespace pm::app::i18n {
@@ -19,6 +21,52 @@ QString literal(const CompiledTable& table, const TextPiece& piece) {
     // The characters are static data of the program: no copy.
     return QString::fromRawData(reinterpret_cast<const QChar*>(table.chars + piece.offset),
                                 piece.length);
+}
+
+bool writtenRightToLeft(const CompiledTable* table) {
+    return table != nullptr && icu::Locale(table->code).isRightToLeft();
+}
+
+// How many characters at one end of a template's literal (its start, or its end) read left to
+// right against a value there: up to a space or a letter of a right-to-left script, when they
+// hold a Latin letter or a digit; else none.
+qsizetype leftToRightEnd(QStringView literal, bool atStart) {
+    qsizetype count = 0;
+    bool leftToRight = false;
+    while (count < literal.size()) {
+        const QChar c = atStart ? literal[count] : literal[literal.size() - 1 - count];
+        if (c.isSpace() || c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+            break;
+        leftToRight = leftToRight || c.direction() == QChar::DirL || c.direction() == QChar::DirEN;
+        ++count;
+    }
+    return leftToRight ? count : 0;
+}
+
+constexpr QChar kLeftToRightIsolate(0x2066);
+constexpr QChar kPopIsolate(0x2069);
+
+// A value that reads left to right on its own: Latin letters or digits and no letter of a
+// right-to-left script, not isolated already.
+bool readsLeftToRight(const QString& value) {
+    if (value.startsWith(kLeftToRightIsolate) && value.endsWith(kPopIsolate))
+        return false;
+    bool leftToRight = false;
+    for (const QChar c : value) {
+        switch (c.direction()) {
+            case QChar::DirR:
+            case QChar::DirAL:
+                return false;
+            case QChar::DirL:
+            case QChar::DirEN:
+            case QChar::DirAN:
+                leftToRight = true;
+                break;
+            default:
+                break;
+        }
+    }
+    return leftToRight;
 }
 
 }  // namespace
@@ -53,11 +101,12 @@ OrderedTexts LocaleTexts::mapTexts(std::size_t first, std::size_t end) const {
     return result;
 }
 
-LocaleTexts::LocaleTexts(const CompiledTable* own, const CompiledTable& english)
+LocaleTexts::LocaleTexts(const CompiledTable* own, const CompiledTable& english, ValueRuns runs)
     : own_(own),
       english_(english),
       ownRule_(own ? own->code : english.code),
       englishRule_(english.code),
+      isolateOwn_(runs == ValueRuns::isolated && writtenRightToLeft(own)),
       sources_(kTextKeyCount),
       fixed_(kTextKeyCount) {
     for (std::size_t i = 0; i < kTextKeyCount; ++i) {
@@ -86,17 +135,47 @@ LocaleTexts::LocaleTexts(const CompiledTable* own, const CompiledTable& english)
 QString LocaleTexts::build(const CompiledTable& table, const TextForm& form,
                            std::span<const QString> values) const {
     const std::span<const TextPiece> pieces(table.pieces + form.firstPiece, form.pieceCount);
+    // Isolated, a value that reads left to right (a figure, a symbol, a Latin name, code) is one
+    // run of a right-to-left text: else the text's direction carries its signs and brackets off,
+    // sets two figures side by side in the wrong order, or a leading figure makes the whole line
+    // read left to right.
+    const bool isolate = isolateOwn_ && &table == own_;
     qsizetype length = 0;
     for (const TextPiece& piece : pieces)
-        length +=
-            piece.param < 0 ? piece.length : values[static_cast<std::size_t>(piece.param)].size();
+        length += piece.param < 0 ? piece.length
+                                  : values[static_cast<std::size_t>(piece.param)].size() + 2;
     QString text;
     text.reserve(length);
-    for (const TextPiece& piece : pieces) {
-        if (piece.param < 0)
+    // Where the last isolate closed: what the text holds before it is not taken in again.
+    qsizetype closed = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const TextPiece& piece = pieces[i];
+        if (piece.param < 0) {
             text.append(QStringView(table.chars + piece.offset, piece.length));
-        else
-            text.append(values[static_cast<std::size_t>(piece.param)]);
+            continue;
+        }
+        const QString& value = values[static_cast<std::size_t>(piece.param)];
+        if (!isolate || !readsLeftToRight(value)) {
+            text.append(value);
+            continue;
+        }
+        // The Latin letters the template writes against the value ("{ticks}t", "{n}×ATR") read
+        // with it, in the one run.
+        const qsizetype before = leftToRightEnd(QStringView(text).mid(closed), false);
+        text.insert(text.size() - before, kLeftToRightIsolate);
+        text.append(value);
+        if (i + 1 < pieces.size() && pieces[i + 1].param < 0) {
+            const TextPiece& next = pieces[i + 1];
+            const QStringView literal(table.chars + next.offset, next.length);
+            const qsizetype after = leftToRightEnd(literal, true);
+            text.append(literal.left(after));
+            text.append(kPopIsolate);
+            text.append(literal.mid(after));
+            ++i;
+        } else {
+            text.append(kPopIsolate);
+        }
+        closed = text.size();
     }
     return text;
 }

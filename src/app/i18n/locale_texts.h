@@ -33,6 +33,13 @@ class OrderedTexts {
     std::vector<Entry> entries_;
 };
 
+// How a text takes in the values it is given: as given (the plain concatenation of the table),
+// or, in a right-to-left language's own texts, each value that reads left to right (no letter of
+// a right-to-left script, some Latin letter or digit) between U+2066 and U+2069, so that a
+// figure, a symbol, a Latin name or code inside the text is one left-to-right run: the interface
+// shows its texts so.
+enum class ValueRuns : std::uint8_t { asGiven, isolated };
+
 // The texts of one language resolved against the English base table: a key that the language's
 // table lacks takes the English text (and an English plural text the English rule). A key that
 // no table holds yet reads as its dotted path, so a missing text is visible.
@@ -40,7 +47,8 @@ class LocaleTexts {
   public:
     // own: the language's table, or nullptr when the language has none yet. The English root
     // passes the English table as its own.
-    LocaleTexts(const CompiledTable* own, const CompiledTable& english);
+    LocaleTexts(const CompiledTable* own, const CompiledTable& english,
+                ValueRuns runs = ValueRuns::asGiven);
     LocaleTexts(const LocaleTexts&) = delete;
     LocaleTexts& operator=(const LocaleTexts&) = delete;
 
@@ -72,6 +80,8 @@ class LocaleTexts {
     const CompiledTable& english_;
     PluralRule ownRule_;
     PluralRule englishRule_;
+    // Whether the language's own texts isolate the values that read left to right.
+    bool isolateOwn_;
     std::vector<Source> sources_;
     std::vector<QString> fixed_;
 };

@@ -73,8 +73,8 @@ const StudyTexts* StudyTextMap::find(QStringView id) const {
     return nullptr;
 }
 
-Translations::Translations(AppLocale locale, const CompiledTable* table)
-    : TextsOwner{std::make_unique<const LocaleTexts>(table, englishTable())},
+Translations::Translations(AppLocale locale, const CompiledTable* table, ValueRuns runs)
+    : TextsOwner{std::make_unique<const LocaleTexts>(table, englishTable(), runs)},
       TranslationTree(ownedTexts.get()),
       meta_{locale} {}
 

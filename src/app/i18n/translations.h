@@ -86,8 +86,9 @@ struct TextsOwner {
 class Translations final : private detail::TextsOwner, public TranslationTree {
   public:
     // table: the language's compiled table; nullptr gives a tree of English texts that reports
-    // `locale` (a language whose table is not written yet).
-    Translations(AppLocale locale, const CompiledTable* table);
+    // `locale` (a language whose table is not written yet). `runs`: how its texts take in their
+    // values (the interface's trees isolate them).
+    Translations(AppLocale locale, const CompiledTable* table, ValueRuns runs = ValueRuns::asGiven);
     // The English tree.
     Translations();
 

@@ -44,7 +44,8 @@ TranslationsPtr buildTranslationsSync(AppLocale locale) {
         throw core::StateError(QStringLiteral("the texts of %1 are not loaded")
                                    .arg(languageTag(locale))
                                    .toStdString());
-    return std::make_shared<const Translations>(locale, builtInTable(locale));
+    // The interface's texts: a figure or a name inside a right-to-left text is one run.
+    return std::make_shared<const Translations>(locale, builtInTable(locale), ValueRuns::isolated);
 }
 
 }  // namespace pm::app::i18n

@@ -151,8 +151,8 @@ void paintMarketRow(QPainter& painter, const QRect& row, const MarketRowView& vi
     const bool rtl = direction == Qt::RightToLeft;
     // Names stand at the start, figures at the end: symbols and numbers are written left to
     // right, so the sides are set, not left to the texts' own direction.
-    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
+    const Qt::Alignment start = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment end = Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
     const QColor strong = terminal::argb(theme.chart->textStrong.value_or(theme.chart->text));
     const QColor soft = market_row::toneColour(RowTone::soft, theme);
     const QColor tone = market_row::toneColour(view.tone, theme);

@@ -34,6 +34,7 @@
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/panel_wheel.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/segmented_choice.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
@@ -187,6 +188,9 @@ AccountRow::AccountRow(auth::Identity& identity, shell::AccountDialogOptions dia
     line_->setObjectName(QStringLiteral("settings-account-floor-name"));
     line_->setTextFormat(Qt::PlainText);
     line_->setWordWrap(true);
+    // Both lines start beside the avatar, the handle too (it reads left to right).
+    terminal::keepAtStart(*name_);
+    terminal::keepAtStart(*line_);
     lines->addWidget(name_);
     lines->addWidget(line_);
     signOut_ = new DangerButton(i18n::t().settings.account.signOut(), this);
@@ -369,7 +373,7 @@ void TextPreview::paintEvent(QPaintEvent*) {
     painter.setPen(textSoftOf(theme));
     painter.drawText(
         place(nameLeft, inner.top(), nameRoom),
-        (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+        (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter,
         QFontMetrics(nameFont()).elidedText(kName, Qt::ElideRight, static_cast<int>(nameRoom)));
     // The price and its change at the end (of the second line when wrapped).
     const terminal::TextStyle number = theme.number({.size = scaledPixels(this, 12)});
@@ -434,7 +438,7 @@ void LegalRow::paintEvent(QPaintEvent*) {
     const QRectF titleBox =
         place(QRectF(area.left() + 24, area.top(), area.width() - 48, area.height()));
     painter.drawText(
-        titleBox, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+        titleBox, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter,
         QFontMetrics(title).elidedText(text(), Qt::ElideRight, static_cast<int>(titleBox.width())));
 }
 

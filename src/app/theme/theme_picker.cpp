@@ -285,7 +285,8 @@ void ThemeRow::paintEvent(QPaintEvent*) {
         pixelFont(font(), 13 * textSizeOf(this) / 14.0, current_ ? QFont::DemiBold : QFont::Normal);
     painter.setFont(name);
     painter.setPen(argb(shown.chrome.text));
-    const Qt::Alignment start = rightToLeft(this) ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment start =
+        Qt::AlignAbsolute | (rightToLeft(this) ? Qt::AlignRight : Qt::AlignLeft);
     painter.drawText(
         nameBox, start | Qt::AlignVCenter,
         QFontMetrics(name).elidedText(text(), Qt::ElideRight, static_cast<int>(nameBox.width())));
@@ -902,8 +903,8 @@ void ThemeSetting::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool rtl = rightToLeft(this);
-    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
+    const Qt::Alignment start = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment end = Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
     const QColor text = argb(shown.chrome.text);
     const QColor soft = textSoftOf(shown);
     terminal::ui::drawGlyph(painter, l.chevron, rtl ? kChevronLeft : kChevronRight, soft, kChevron);

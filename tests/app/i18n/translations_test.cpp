@@ -97,5 +97,54 @@ TEST(Translations, ALanguageFallsBackToEnglishPerKey) {
     EXPECT_EQ(ru.journal.tradeCount({.count = "21", .n = 21}), u"21 trades");
 }
 
+// The interface's trees of a right-to-left language put each value that reads left to right in
+// an isolate, so that a leading figure does not make the line read left to right and two figures
+// keep their order; the tables as written (and English, and a key that falls back to English)
+// join their values as given.
+TEST(Translations, TheInterfacesRightToLeftTextsIsolateTheirLeftToRightValues) {
+    const QString lri(QChar(0x2066));
+    const QString pdi(QChar(0x2069));
+    const auto isolated = [&](const char16_t* value) {
+        return lri + QString::fromUtf16(value) + pdi;
+    };
+    const Translations ar(AppLocale::ar, builtInTable(AppLocale::ar), ValueRuns::isolated);
+    // Arabic's percent sign stands between two left-to-right marks.
+    const QString pct = QStringLiteral("26\u200e%\u200e");
+    EXPECT_EQ(ar.ticket.sizeOfMax({.max = "97", .pct = pct}),
+              lri + pct + pdi + QStringLiteral(" من الحد الأقصى ") + isolated(u"97"));
+    // A value with Arabic letters, an isolated one and one of signs only are taken as given.
+    EXPECT_EQ(
+        ar.orders.cancelOrderTooltip({.price = isolated(u"12.5"), .symbol = "RUST", .type = "حد"}),
+        QStringLiteral("إلغاء أمر حد على ") + isolated(u"RUST") + QStringLiteral(" بسعر ") +
+            isolated(u"12.5"));
+    EXPECT_EQ(ar.ticket.lossAtStop({.fees = "\u2014", .risk = "\u2014"}),
+              QStringLiteral("الخسارة عند الإيقاف ≈ \u2014 (شاملة رسوم \u2014)"));
+    // Plural texts and texts by dotted key alike.
+    EXPECT_EQ(ar.ticket.contractCount({.count = "5", .n = 5}),
+              isolated(u"5") + QStringLiteral(" عقود"));
+    EXPECT_EQ((*ar[u"ticket.sizeOfMax"])({{u"max", "97"}, {u"pct", "26%"}}),
+              isolated(u"26%") + QStringLiteral(" من الحد الأقصى ") + isolated(u"97"));
+    // Hebrew as Arabic; Latin letters the template writes against a value read in its run,
+    // a Hebrew prefix letter and its hyphen stay out of it.
+    const Translations hebrew(AppLocale::he, builtInTable(AppLocale::he), ValueRuns::isolated);
+    EXPECT_EQ(hebrew.ticket.contractCount({.count = "7", .n = 7}),
+              isolated(u"7") + QStringLiteral(" חוזים"));
+    EXPECT_EQ(hebrew.positions.ticksShort({.ticks = "\u200e-40"}), isolated(u"\u200e-40t"));
+    EXPECT_EQ(
+        hebrew.orders.cancelOrderTooltip({.price = "12.5", .symbol = "RUST", .type = "לימיט"}),
+        QStringLiteral("ביטול פקודת לימיט של ") + isolated(u"RUST") + QStringLiteral(" ב-") +
+            isolated(u"12.5"));
+    // As written, the table joins its values as they come.
+    const Translations plain(AppLocale::ar, builtInTable(AppLocale::ar));
+    EXPECT_EQ(plain.ticket.sizeOfMax({.max = "97", .pct = "26%"}),
+              QStringLiteral("26% من الحد الأقصى 97"));
+    // English texts, and an Arabic tree's key that falls back to English, read left to right.
+    const Translations english(AppLocale::en, &englishTable(), ValueRuns::isolated);
+    EXPECT_EQ(english.ticket.sizeOfMax({.max = "97", .pct = "26%"}), u"26% of max 97");
+    const test::TableWithout gaps(builtInTable(AppLocale::ar), {u"ticket.sizeOfMax"});
+    const Translations partial(AppLocale::ar, gaps.get(), ValueRuns::isolated);
+    EXPECT_EQ(partial.ticket.sizeOfMax({.max = "97", .pct = "26%"}), u"26% of max 97");
+}
+
 }  // namespace
 }  // namespace pm::app::i18n

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -9,14 +10,18 @@
 
 #include <cmath>
 
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
 #include "app/screens/settings_fixture.h"
 #include "app/screens/settings_sections.h"
+#include "app/shell/ui/account_menu.h"
 #include "app/strategy/assistant/open_router.h"
-#include "platform/secure_key_value_storage.h"
-#include "platform/url_launcher.h"
 #include "app/terminal/ui/segmented_choice.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/theme/theme_picker.h"
+#include "platform/secure_key_value_storage.h"
+#include "platform/url_launcher.h"
+#include "support/layout_probe.h"
 #include "support/log_capture.h"
 
 namespace pm::app::screens {
@@ -261,6 +266,116 @@ TEST_F(SettingsScreenTest, ModeTextSizePreviewAndLegalRows) {
     EXPECT_EQ(opened, QStringList{"privacy"});
     ASSERT_NE(find<theme::ThemeSetting>("theme-setting"), nullptr);
     EXPECT_GE(find<theme::ThemeSetting>("theme-setting")->height(), 48);
+}
+
+// The settings in a language: its texts, the formatter, the window's direction.
+class SettingsInLanguage {
+  public:
+    SettingsInLanguage(QWidget& window, i18n::AppLocale locale) : window_(window) { use(locale); }
+    ~SettingsInLanguage() { use(i18n::AppLocale::en); }
+    void use(i18n::AppLocale locale) {
+        runTask(i18n::LocaleSettings::instance().setLocale(locale));
+        i18n::Fmt::setCurrent(i18n::Fmt::forLocale(locale));
+        terminal::WindowContext::followDirection(window_, i18n::Fmt::forLocale(locale).rtl());
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&window_, &change);
+        pm::test::drainEvents();
+    }
+
+  private:
+    QWidget& window_;
+};
+
+// Where a widget of the window set the characters of its text: their span across, at the
+// baseline of its first line.
+QRectF setSpan(QWidget& window, const QWidget& widget) {
+    QRectF span;
+    for (const auto& line : pm::test::LayoutProbe().linesOf(window, widget)) {
+        for (const auto& x : line.x) {
+            if (x) {
+                span |= QRectF(*x, line.baseline, 0.01, 1);
+            }
+        }
+    }
+    return span;
+}
+
+// The icon that leads a painted right-to-left row (its rightmost), in the window.
+QRectF leadingIconOf(QWidget& window, const QWidget& row) {
+    QRectF icon;
+    for (const auto& text : pm::test::LayoutProbe().texts(window)) {
+        if (text.where.endsWith(row.objectName()) &&
+            text.text.front().category() == QChar::Other_PrivateUse &&
+            (icon.isEmpty() || text.rect.left() > icon.left())) {
+            icon = text.rect;
+        }
+    }
+    return icon;
+}
+
+// In Hebrew and Arabic the settings' rows read from the right as they do from the left in English:
+// the Theme and Font rows' titles and hints just left of their icons at the right, the account's
+// handle and the line under it just left of the avatar; the probe finds nothing apart or out of
+// order.
+TEST_F(SettingsScreenTest, RightToLeftTheRowsStartBesideTheirIcons) {
+    signIn({.name = QStringLiteral("ann"), .github = true});
+    open();
+    for (const auto locale : {i18n::AppLocale::he, i18n::AppLocale::ar}) {
+        SCOPED_TRACE(i18n::languageTag(locale).toStdString());
+        SettingsInLanguage language(*window, locale);
+        for (const auto& finding : pm::test::LayoutProbe().in(*window)) {
+            EXPECT_NE(finding.kind, pm::test::LayoutProbe::Kind::apart) << finding.describe();
+            EXPECT_NE(finding.kind, pm::test::LayoutProbe::Kind::reordered) << finding.describe();
+        }
+        for (const char* key : {"theme-setting", "appearance.font"}) {
+            SCOPED_TRACE(key);
+            auto* row = find<QAbstractButton>(QString::fromLatin1(key));
+            ASSERT_NE(row, nullptr);
+            const QRectF icon = leadingIconOf(*window, *row);
+            const QRectF title = setSpan(*window, *row);
+            ASSERT_FALSE(icon.isEmpty());
+            ASSERT_FALSE(title.isEmpty());
+            EXPECT_GT(icon.left(), title.right()) << "the icon at the right";
+            EXPECT_LE(icon.left() - title.right(), 24) << "the title beside it";
+        }
+        AccountRow* account = screen->accountRow();
+        const QRectF avatar(account->findChild<shell::TraderAvatar*>()->geometry().translated(
+            account->mapTo(window.get(), QPoint(0, 0))));
+        const QRectF name = setSpan(*window, *account->nameLabel());
+        const QRectF line = setSpan(*window, *account->floorNameLabel());
+        ASSERT_FALSE(name.isEmpty());
+        ASSERT_FALSE(line.isEmpty());
+        EXPECT_GT(avatar.left(), name.right());
+        EXPECT_LE(avatar.left() - name.right(), 24) << "the handle beside the avatar";
+        EXPECT_NEAR(name.right(), line.right(), 6) << "the handle and its line start together";
+    }
+}
+
+// The Font row sets its title and hint at the sizes of the rows around it (the Theme row's), at
+// every text size.
+TEST_F(SettingsScreenTest, TheFontRowsTextsAreAsLargeAsTheOtherRows) {
+    open();
+    for (int size = 0; size < 4; ++size) {
+        click(screen->textSizeChoice()->segment(size));
+        pm::test::drainEvents();
+        const auto texts = pm::test::LayoutProbe().texts(*window);
+        const auto pixelsOf = [&](const char* key, const QString& text) {
+            for (const auto& shown : texts) {
+                if (shown.where.endsWith(QString::fromLatin1(key)) && shown.text == text) {
+                    return shown.pixels;
+                }
+            }
+            return 0.0;
+        };
+        const auto& appearance = i18n::t().appearance;
+        const double fontTitle = pixelsOf("appearance.font", appearance.font.label());
+        const double themeTitle =
+            pixelsOf("theme-setting", find<QAbstractButton>("theme-setting")->text());
+        SCOPED_TRACE(size);
+        EXPECT_GT(fontTitle, 0);
+        EXPECT_NEAR(fontTitle, themeTitle, 0.5);
+        EXPECT_NEAR(fontTitle, std::lround(13 * terminal::WindowContext::textScaleOf(screen)), 0.5);
+    }
 }
 
 TEST_F(SettingsScreenTest, ThePageIsDrawnOnTheChartBackground) {

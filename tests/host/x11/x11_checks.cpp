@@ -1,15 +1,27 @@
-// Window placement under a real window manager: decorations, cascade, focus and frame reports.
+// Window placement under a real window manager: decorations, cascade, focus and frame reports,
+// and how a popup of a right-to-left window shows on the screen.
 // Run by scripts/test-x11.sh (Xvfb and openbox, QT_QPA_PLATFORM=xcb).
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
+#include "app/auth/identity.h"
+#include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
 #include "app/mac/view_registry.h"
+#include "app/settings/avatar_images.h"
+#include "app/shell/ui/account_menu.h"
+#include "app/terminal/ui/window_context.h"
 #include "host/main_window.h"
 #include "host/windows_channel.h"
+#include "support/run_task.h"
+#include "support/signed_in_client.h"
 
 using namespace pm::host;
 using pm::platform::Messenger;
@@ -118,4 +130,118 @@ TEST(X11, ANewWindowTakesFocusAndReportsItsFrame) {
     const QVariantMap frame = report.value(QStringLiteral("frame")).toMap();
     EXPECT_EQ(frame.value(QStringLiteral("x")).toInt(), window->frameGeometry().x());
     EXPECT_EQ(frame.value(QStringLiteral("y")).toInt(), window->frameGeometry().y());
+}
+
+namespace {
+
+// Where a strip of a window's pixels holds ink over its ground (the colour at its top left
+// corner): the first and last inked columns, and the widest gap between them.
+struct Ink {
+    int left = -1;
+    int right = -1;
+    int widestGap = 0;
+};
+
+Ink inkOf(const QImage& shot, const QRect& strip) {
+    const QColor ground = shot.pixelColor(strip.topLeft() + QPoint(1, 1));
+    const auto inked = [&](int x) {
+        for (int y = strip.top(); y <= strip.bottom(); ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                    std::abs(c.blue() - ground.blue()) >
+                60) {
+                return true;
+            }
+        }
+        return false;
+    };
+    Ink ink;
+    int gap = 0;
+    for (int x = strip.left(); x <= strip.right(); ++x) {
+        if (!inked(x)) {
+            ++gap;
+            continue;
+        }
+        if (ink.left < 0) {
+            ink.left = x;
+        } else {
+            ink.widestGap = std::max(ink.widestGap, gap);
+        }
+        ink.right = x;
+        gap = 0;
+    }
+    return ink;
+}
+
+}  // namespace
+
+// The account menu is a window of its own that the window manager shows over the main window:
+// over a Hebrew window it is laid out right to left as its window is, and the screen shows each
+// entry's label inside the menu just left of its icon, and the handle just left of the avatar.
+TEST(X11, TheAccountMenuOfARightToLeftWindowShowsItsLabelsBesideTheirIcons) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    pm::test::SignedInClient remote;
+    remote.server.route("/rpc/exchange/handle", pm::test::HttpReply::ok(pm::api::TraderNameWire{
+                                                    .name = QStringLiteral("ann"), .github = true}
+                                                                            .writeToBuffer()));
+    remote.signIn(pm::test::kTraderA);
+    pm::app::auth::Identity identity{
+        {.handle = [&] { return remote.client.exchange.handle(); }, .session = remote.session}};
+    pm::test::runTask(identity.ensureLoaded());
+    using pm::app::i18n::AppLocale;
+    struct English {
+        ~English() {
+            pm::test::runTask(pm::app::i18n::LocaleSettings::instance().setLocale(AppLocale::en));
+            pm::app::i18n::Fmt::setCurrent(pm::app::i18n::Fmt::forLocale(AppLocale::en));
+        }
+    } english;
+    pm::test::runTask(pm::app::i18n::LocaleSettings::instance().setLocale(AppLocale::he));
+    pm::app::i18n::Fmt::setCurrent(pm::app::i18n::Fmt::forLocale(AppLocale::he));
+
+    QWidget window;
+    pm::app::terminal::WindowContext::install(&window, {});
+    pm::app::terminal::WindowContext::followDirection(window, true);
+    pm::app::shell::AvatarImages images;
+    auto* button = new pm::app::shell::AccountButton(
+        [] {},
+        {.identity = &identity,
+         .avatar = {.images = &images, .avatarHost = remote.server.url("/")}},
+        &window);
+    window.resize(640, 420);
+    button->move(window.width() - button->width() - 8, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(300);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->menu() != nullptr; }));
+    pm::app::shell::AccountMenu* menu = button->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::qWait(300);
+    EXPECT_EQ(menu->layoutDirection(), Qt::RightToLeft);
+    const QImage shot = menu->screen()->grabWindow(menu->winId()).toImage();
+    ASSERT_EQ(shot.size(), menu->size() * menu->devicePixelRatio());
+    if (qEnvironmentVariableIsSet("PM_X11_SHOTS")) {
+        shot.save(qEnvironmentVariable("PM_X11_SHOTS") + QStringLiteral("/account-menu.png"));
+    }
+    for (QWidget* row :
+         {static_cast<QWidget*>(menu->settingsRow()), static_cast<QWidget*>(menu->signOutRow())}) {
+        const QRect strip = row->geometry().adjusted(2, 4, -2, -4);
+        const Ink ink = inkOf(shot, strip);
+        SCOPED_TRACE(row->objectName().toStdString());
+        ASSERT_GE(ink.left, 0) << "the row shows";
+        EXPECT_GE(ink.left - strip.left(), 6) << "the label inside the menu";
+        EXPECT_LE(strip.right() - ink.right, 24) << "the icon at the right";
+        EXPECT_LE(ink.widestGap, 24) << "the label beside its icon";
+    }
+    const int avatarLeft =
+        menu->findChild<pm::app::shell::TraderAvatar*>()->mapTo(menu, QPoint(0, 0)).x();
+    for (const QLabel* line : {menu->nameLabel(), menu->accountLine()}) {
+        const QRect strip(2, line->mapTo(menu, QPoint(0, 0)).y() + 1, avatarLeft - 3,
+                          line->height() - 2);
+        const Ink ink = inkOf(shot, strip);
+        SCOPED_TRACE(line->text().toStdString());
+        ASSERT_GE(ink.left, 0) << "the line shows";
+        EXPECT_LE(avatarLeft - ink.right, 16) << "beside the avatar";
+    }
+    menu->close();
 }

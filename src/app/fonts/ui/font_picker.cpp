@@ -183,7 +183,7 @@ void FontPickerRow::paintEvent(QPaintEvent*) {
     } else {
         textArea.setRight(textArea.right() - markWidth);
     }
-    const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment side = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
 
     const QFont labelFont = faceOf(font(), font_, own, 15, QFont::Medium);
     const QFont sampleFont = faceOf(font(), font_, own, 12, QFont::Normal);

@@ -4,8 +4,12 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/fonts/fonts.h"
 #include "app/i18n/locale_settings.h"
+#include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "core/log.h"
@@ -16,9 +20,16 @@ namespace {
 constexpr int kSettingPadding = 12;
 constexpr int kIconSize = 20;
 constexpr int kChevronWidth = 8;
+// Lucide's "case-sensitive", a capital and a small letter, at the other settings rows' size.
+constexpr char16_t kFontGlyph = 0xE3D9;
+constexpr int kGlyphSize = 16;
 
-QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
-    font.setPixelSize(pixelSize);
+// A font of `pixels` at the text size of the row's window, as the settings' other rows set
+// theirs.
+QFont sized(const QWidget& row, double pixels, QFont::Weight weight) {
+    QFont font = row.font();
+    font.setPixelSize(std::max(
+        1, static_cast<int>(std::lround(pixels * terminal::WindowContext::textScaleOf(&row)))));
     font.setWeight(weight);
     return font;
 }
@@ -85,11 +96,11 @@ QRect FontSetting::textColumn(int width, int height) {
 
 int FontSetting::heightForWidth(int width) const {
     const QRect column = textColumn(width, kHeight);
-    const int hint = QFontMetrics(sized(font(), 11, QFont::Normal))
+    const int hint = QFontMetrics(sized(*this, 11, QFont::Normal))
                          .boundingRect(QRect(0, 0, column.width(), 1000), Qt::TextWordWrap,
                                        accessibleDescription())
                          .height();
-    const int text = QFontMetrics(sized(font(), 13, QFont::Medium)).height() + 2 + hint;
+    const int text = QFontMetrics(sized(*this, 13, QFont::Medium)).height() + 2 + hint;
     return std::max(kHeight, text + 16);
 }
 
@@ -139,14 +150,12 @@ void FontSetting::paintEvent(QPaintEvent*) {
         }
         return box;
     };
-    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
+    const Qt::Alignment start = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment end = Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
 
-    // The icon: a letter pair, the usual sign of a typeface.
+    // The icon: a letter pair, the usual sign of a typeface, as the other rows draw theirs.
     const QRect icon = place(QRect(area.left(), (height() - kIconSize) / 2, kIconSize, kIconSize));
-    painter.setPen(colours.text);
-    painter.setFont(sized(font(), 14, QFont::DemiBold));
-    painter.drawText(icon, Qt::AlignCenter, QStringLiteral("Aa"));
+    terminal::ui::drawGlyph(painter, QRectF(icon), kFontGlyph, colours.soft, kGlyphSize);
 
     // The chevron at the end side.
     const int chevronWidth = kChevronWidth;
@@ -166,7 +175,7 @@ void FontSetting::paintEvent(QPaintEvent*) {
 
     // The current font's label, in its face once it is loaded, at most a third of the row.
     const UiFont& current = uiFontFor(choice_.fontId());
-    QFont valueFont = sized(font(), 13, QFont::Medium);
+    QFont valueFont = sized(*this, 13, QFont::Medium);
     if (drawsCurrentInOwnFace()) {
         valueFont.setFamilies({current.family});
     }
@@ -181,8 +190,8 @@ void FontSetting::paintEvent(QPaintEvent*) {
 
     // The label and the hint below it.
     const QRect textArea = place(textColumn(width(), height()));
-    const QFont labelFont = sized(font(), 13, QFont::Medium);
-    const QFont hintFont = sized(font(), 11, QFont::Normal);
+    const QFont labelFont = sized(*this, 13, QFont::Medium);
+    const QFont hintFont = sized(*this, 11, QFont::Normal);
     const int labelHeight = QFontMetrics(labelFont).height();
     painter.setFont(labelFont);
     painter.setPen(colours.text);

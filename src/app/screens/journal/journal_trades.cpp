@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <numeric>
 
 #include "app/i18n/fmt.h"
@@ -69,9 +70,10 @@ void drawText(QPainter& painter, const QRectF& box, const QString& text, const Q
               const QColor& colour, Qt::Alignment align) {
     painter.setFont(font);
     painter.setPen(colour);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-    // Not clipped to the box: a right-to-left text cut with an ellipsis joins its last letter to
-    // it, which can set it a point or two wider than measured.
+    // A right-to-left text cut with an ellipsis joins its last letter to it, which can set it a
+    // point or two wider than measured: it is cut to that much less, and not clipped.
+    const double room = text.isRightToLeft() ? box.width() - 2 : box.width();
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, room));
     painter.drawText(
         box, static_cast<int>(align | Qt::AlignVCenter) | Qt::TextSingleLine | Qt::TextDontClip,
         shown);
@@ -744,7 +746,7 @@ void journal_trades::FirstLine::paintEvent(QPaintEvent*) {
         }
         painter.setFont(f);
         painter.setPen(c);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, value);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, value);
         painter.restore();
     };
     double x = 0;

@@ -99,12 +99,12 @@ QRectF startRect(const QWidget& widget, double x, double y, double w, double h) 
 
 Qt::Alignment endAlign(const QWidget& widget) {
     return (widget.layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight) |
-           Qt::AlignVCenter;
+           Qt::AlignAbsolute | Qt::AlignVCenter;
 }
 
 Qt::Alignment startAlign(const QWidget& widget) {
     return (widget.layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
-           Qt::AlignVCenter;
+           Qt::AlignAbsolute | Qt::AlignVCenter;
 }
 
 void drawFigure(QPainter& painter, const QFont& base, const LeaderFigure& figure, const QRectF& box,

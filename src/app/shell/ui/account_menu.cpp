@@ -14,6 +14,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/shell/ui/account_dialogs.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "platform/font_registrar.h"
@@ -85,7 +86,9 @@ void AccountMenuRow::paintEvent(QPaintEvent*) {
     const int textStart = start + kGlyphSize + 12;
     const QRect textBox = rtl ? QRect(0, 0, width() - textStart, height())
                               : QRect(textStart, 0, width() - textStart, height());
-    painter.drawText(textBox, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+    painter.drawText(textBox,
+                     Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                     text());
 }
 
 AccountMenu::AccountMenu(auth::Identity& identity, const AccountLook& look,
@@ -114,6 +117,9 @@ AccountMenu::AccountMenu(auth::Identity& identity, const AccountLook& look,
     line_->setTextFormat(Qt::PlainText);
     line_->setFont(sized(font(), 11));
     setTextColour(line_, look.textSoft);
+    // Both lines start beside the avatar, the handle too (it reads left to right).
+    terminal::keepAtStart(*name_);
+    terminal::keepAtStart(*line_);
     lines->addWidget(name_);
     lines->addWidget(line_);
     headerRow->addLayout(lines, 1);

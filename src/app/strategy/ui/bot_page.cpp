@@ -202,9 +202,9 @@ BotTopBar::BotTopBar(StrategyController& controller, std::function<void()> onHis
     first->addSpacing(14);
     first->addWidget(name_, 0, Qt::AlignVCenter);
     // The gaps before the version and the warning go with them when they hide.
-    version_->setContentsMargins(8, 0, 0, 0);
+    terminal::keepGapBefore(*version_, 8);
     first->addWidget(version_, 0, Qt::AlignVCenter);
-    refusal_->setContentsMargins(14, 0, 0, 0);
+    terminal::keepGapBefore(*refusal_, 14);
     refusal_->setFixedSize(14 + kRefusalIconSize, kRefusalIconSize);
     first->addWidget(refusal_, 0, Qt::AlignVCenter);
     first->addStretch(1);

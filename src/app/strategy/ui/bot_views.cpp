@@ -77,6 +77,7 @@ void LineDot::paintEvent(QPaintEvent*) {
 PnlText::PnlText(double value, Options options, QWidget* parent)
     : QLabel(parent), value_(value), options_(std::move(options)) {
     setTextFormat(Qt::PlainText);
+    terminal::keepAtStart(*this);  // a figure, which reads left to right
     WindowContext::keepFollowing(*this, [this] { refresh(); });
     refresh();
 }
@@ -153,7 +154,9 @@ void BotStateLabel::paintEvent(QPaintEvent*) {
     const QRectF text = rtl ? QRectF(0, 0, width() - kBotStateDot - kBotStateGap, height())
                             : QRectF(kBotStateDot + kBotStateGap, 0,
                                      width() - kBotStateDot - kBotStateGap, height());
-    painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), word());
+    painter.drawText(text,
+                     Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                     word());
 }
 
 // --- BotCaption ---

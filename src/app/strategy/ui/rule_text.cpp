@@ -111,8 +111,10 @@ void RuleText::rebuild() {
             expression ? exprSpans(texts, *expression) : std::vector<ExpressionSpan>{};
         const QStringList pieces = sentence.split(QChar(kExpressionMarker));
         // The expression is code: in a right-to-left sentence it is isolated as one
-        // left-to-right run, so that its brackets and operands keep their order.
-        const bool isolate = i18n::Fmt::current().rtl();
+        // left-to-right run, so that its brackets and operands keep their order. The sentence's
+        // own language says so (a change of language may rebuild the view before the formatter
+        // follows it).
+        const bool isolate = i18n::Fmt::forLocale(texts.locale()).rtl();
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             if (i > 0) {
                 if (isolate)
@@ -125,7 +127,8 @@ void RuleText::rebuild() {
             paragraph_ += pieces[i];
         }
     }
-    setAccessibleName(plainRuleSentence(texts, rule_));
+    // The sentence as it is shown, its code isolated in a right-to-left language.
+    setAccessibleName(rule_.key == u"calc" ? plainRuleSentence(texts, rule_) : paragraph_);
     laidOutWidth_ = -1;
     updateGeometry();
     update();

@@ -614,7 +614,7 @@ SaveDialog::SaveDialog(std::int64_t version, bool running, std::optional<QString
         QLabel* detail = wrappedLabel(this);
         detail->setText(texts.strategy.apply.nowDetail(
             {.limit = i18n::Fmt::current().number(kHandRebalanceLimit, 0)}));
-        detail->setContentsMargins(24, 0, 0, 0);
+        terminal::keepGapBefore(*detail, 24);
         terminal::setLabelLook(detail, interfaceFont(11), softText(theme));
         column->addWidget(next_);
         column->addWidget(now_);

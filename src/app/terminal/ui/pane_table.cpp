@@ -272,9 +272,10 @@ void paintPaneCellText(QPainter& painter, const QRectF& box, const PaneCellText&
     const bool right = cell.numeric != rtl;
     painter.setFont(font);
     painter.setPen(cell.color);
-    painter.drawText(
-        inner, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
-        shown);
+    painter.drawText(inner,
+                     (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                         Qt::AlignVCenter | Qt::TextSingleLine,
+                     shown);
 }
 
 }  // namespace pm::app::terminal

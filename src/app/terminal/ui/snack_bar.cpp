@@ -87,7 +87,7 @@ void SnackBar::paintEvent(QPaintEvent*) {
     painter.setPen(foreground());
     painter.setFont(font());
     const Qt::Alignment side =
-        layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     painter.drawText(textRect(rect()), Qt::TextWordWrap | Qt::AlignVCenter | side, text_);
 }
 

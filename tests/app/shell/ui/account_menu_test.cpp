@@ -5,13 +5,18 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 #include "app/auth/identity.h"
+#include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
 #include "app/settings/avatar_images.h"
 #include "app/terminal/ui/window_context.h"
 #include "support/http_test_server.h"
+#include "support/layout_probe.h"
 #include "support/run_task.h"
 #include "support/signed_in_client.h"
 
@@ -231,6 +236,74 @@ TEST_F(AccountMenuTest, InARightToLeftLanguageTheMenuIsMirroredAsItsWindowIs) {
     EXPECT_GT(avatar->mapTo(menu, QPoint(0, 0)).x(),
               menu->nameLabel()->mapTo(menu, QPoint(0, 0)).x());
     menu->close();
+    terminal::WindowContext::followDirection(window, false);
+}
+
+// In Hebrew and Arabic the menu's entries read from the right as the left-to-right menu does from
+// the left: each label inside the menu, just left of its icon, and the handle and the line under it
+// starting together just left of the avatar. As the screen sets them, and the probe finds nothing.
+TEST_F(AccountMenuTest, InHebrewAndArabicTheLabelsStandInsideTheMenuBesideTheirIcons) {
+    // English again however the test ends.
+    struct English {
+        ~English() {
+            runTask(i18n::LocaleSettings::instance().setLocale(i18n::AppLocale::en));
+            i18n::Fmt::setCurrent(i18n::Fmt::forLocale(i18n::AppLocale::en));
+        }
+    } english;
+    terminal::WindowContext::followDirection(window, true);
+    AccountButton button([] {}, options(), &window);
+    button.show();
+    for (const auto locale : {i18n::AppLocale::he, i18n::AppLocale::ar}) {
+        SCOPED_TRACE(i18n::languageTag(locale).toStdString());
+        runTask(i18n::LocaleSettings::instance().setLocale(locale));
+        i18n::Fmt::setCurrent(i18n::Fmt::forLocale(locale));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QPointer<AccountMenu> menu = button.menu();
+        ASSERT_NE(menu, nullptr);
+        test::drainEvents();
+        EXPECT_EQ(menu->settingsRow()->text(), i18n::t().shell.nav.settings());
+        const test::LayoutProbe probe;
+        for (const auto& finding : probe.in(*menu)) {
+            ADD_FAILURE() << finding.describe();
+        }
+        // Where a widget of the menu set the characters of its text, left and right.
+        const auto span = [&](const QWidget& widget) {
+            QRectF set;
+            for (const auto& line : probe.linesOf(*menu, widget)) {
+                for (const auto& x : line.x) {
+                    if (x) {
+                        set |= QRectF(*x, line.baseline, 0.01, 1);
+                    }
+                }
+            }
+            return set;
+        };
+        const auto shown = probe.texts(*menu);
+        for (AccountMenuRow* row : {menu->settingsRow(), menu->signOutRow()}) {
+            QRectF icon;
+            for (const auto& text : shown) {
+                if (text.where.endsWith(row->objectName()) &&
+                    text.text.front().category() == QChar::Other_PrivateUse) {
+                    icon |= text.rect;
+                }
+            }
+            const QRectF words = span(*row);
+            ASSERT_FALSE(icon.isEmpty());
+            ASSERT_FALSE(words.isEmpty()) << row->text().toStdString();
+            EXPECT_GE(words.left(), 8) << "inside the menu: " << row->text().toStdString();
+            EXPECT_GT(icon.left(), words.right()) << "the icon at the right";
+            EXPECT_LE(icon.left() - words.right(), 24) << "the label beside it";
+        }
+        const QRectF avatar(menu->findChild<TraderAvatar*>()->geometry());
+        const QRectF name = span(*menu->nameLabel());
+        const QRectF line = span(*menu->accountLine());
+        ASSERT_FALSE(name.isEmpty());
+        ASSERT_FALSE(line.isEmpty());
+        EXPECT_LE(avatar.left() - name.right(), 24) << "the handle beside the avatar";
+        EXPECT_NEAR(name.right(), line.right(), 6) << "the handle and its line start together";
+        menu->close();
+        test::drainEvents();
+    }
     terminal::WindowContext::followDirection(window, false);
 }
 

@@ -148,6 +148,18 @@ TEST_F(BotPageOnTheFloor, ARunningBotShowsItsDayAndItsButtonsAndHistoryToggles) 
     ASSERT_NE(bar->dayPnl(), nullptr);
     EXPECT_TRUE(bar->heartbeat()->isVisible());
     EXPECT_EQ(bar->nameLabel()->textFormat(), Qt::PlainText);
+    // The version keeps its gap on the name's side, left to right and right to left.
+    for (const bool rtl : {false, true}) {
+        terminal::WindowContext::followDirection(*page->window(), rtl);
+        test::settle();
+        const QRect name = bar->nameLabel()->geometry();
+        const QRect version =
+            bar->versionLabel()->geometry() - bar->versionLabel()->contentsMargins();
+        EXPECT_EQ(rtl ? name.left() - version.right() - 1 : version.left() - name.right() - 1, 8)
+            << (rtl ? "right to left" : "left to right");
+    }
+    terminal::WindowContext::followDirection(*page->window(), false);
+    test::settle();
 
     // The last refusal's warning tells it in a tooltip that shows the server's text as it is.
     const QUuid me = server.state().auth.traders().keys().front();

@@ -18,6 +18,7 @@
 #include "app/terminal/ui/window_context.h"
 #include "broker/broker_records.h"
 #include "support/layout_probe.h"
+#include "support/run_task.h"
 #include "support/widget_probes.h"
 
 namespace pm::app::strategy {
@@ -130,6 +131,76 @@ TEST_F(BotViews, RightToLeftARuleStartsAtTheRightEdge) {
     const QRectF builtIn = text->describedRect(0);
     ASSERT_FALSE(builtIn.isEmpty());
     EXPECT_GT(builtIn.left(), text->width() / 2) << "the short sentence sits at the right";
+}
+
+// A rule's code in an Arabic or Hebrew sentence is one left-to-right run in its place, also when
+// the view reads its sentence before the formatter follows the language: each of its characters
+// stands right of the one before, the words before it stand at its right and the timeframe's words
+// after it at its left, as measured where each character is set; the probe finds nothing out of
+// order.
+TEST_F(BotViews, RightToLeftARulesCodeReadsLeftToRightInItsPlace) {
+    const auto rule = [](const char* key, const char* code) {
+        return api::StrategyRuleWire{
+            .section = "entries",
+            .key = key,
+            .args = QStringLiteral(R"({"timeframe":"1h","expr":{"text":"%1","names":[]}})")
+                        .arg(QString::fromLatin1(code)),
+            .line = {}};
+    };
+    window.resize(700, 300);
+    auto* exit = place(new RuleText(rule("exitIf", "close < ta.sma(close, 20)")));
+    auto* stop = place(new RuleText(rule("stop", "2 * ta.atr(14)")));
+    for (const auto locale : {i18n::AppLocale::ar, i18n::AppLocale::he}) {
+        SCOPED_TRACE(i18n::languageTag(locale).toStdString());
+        // As the language service switches: the texts, and the views read them, before the
+        // formatter follows.
+        pm::test::runTask(i18n::LocaleSettings::instance().setLocale(locale));
+        terminal::WindowContext::followDirection(window, true);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&window, &change);
+        i18n::Fmt::setCurrent(i18n::Fmt::forLocale(locale));
+        pm::test::settle();
+        for (const auto& [text, code] :
+             {std::pair{exit, QStringLiteral("close < ta.sma(close, 20)")},
+              std::pair{stop, QStringLiteral("2 * ta.atr(14)")}}) {
+            const auto lines = pm::test::LayoutProbe().linesOf(window, *text);
+            ASSERT_EQ(lines.size(), 1u) << text->accessibleName().toStdString();
+            const pm::test::LayoutProbe::SetLine& line = lines[0];
+            const qsizetype first = line.text.indexOf(code);
+            ASSERT_GE(first, 0) << line.text.toStdString();
+            const auto at = [&](qsizetype i) { return line.x[static_cast<std::size_t>(i)]; };
+            std::optional<double> previous;
+            for (qsizetype i = first; i < first + code.size(); ++i) {
+                if (code[i - first] == u' ') {
+                    continue;
+                }
+                ASSERT_TRUE(at(i)) << code.toStdString() << " at " << i - first;
+                if (previous) {
+                    EXPECT_GT(*at(i), *previous) << code.toStdString() << " at " << i - first;
+                }
+                previous = at(i);
+            }
+            // The letter just before the code and the first letter after it.
+            const auto letter = [&](qsizetype from, int step) {
+                for (qsizetype i = from; i >= 0 && i < line.text.size(); i += step) {
+                    if (line.text[i].isLetter() && line.text[i].unicode() > 0x0590 && at(i)) {
+                        return *at(i);
+                    }
+                }
+                return -1.0;
+            };
+            EXPECT_GT(letter(first - 1, -1), *at(first + code.size() - 1)) << "the words before";
+            const double after = letter(first + code.size(), 1);
+            EXPECT_GE(after, 0);
+            EXPECT_LT(after, *at(first)) << "the timeframe's words after";
+        }
+        for (const auto& finding : pm::test::LayoutProbe().in(window)) {
+            EXPECT_NE(finding.kind, pm::test::LayoutProbe::Kind::reordered) << finding.describe();
+        }
+    }
+    pm::test::runTask(i18n::LocaleSettings::instance().setLocale(i18n::AppLocale::en));
+    i18n::Fmt::setCurrent(i18n::Fmt::forLocale(i18n::AppLocale::en));
+    terminal::WindowContext::followDirection(window, false);
 }
 
 TEST_F(BotViews, AScriptRuleShowsItsCodeBelowTheSentence) {

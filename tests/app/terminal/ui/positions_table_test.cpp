@@ -6,10 +6,16 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <map>
+
 #include "../symbol_desk_fixture.h"
+#include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/positions_panel.h"
 #include "app/terminal/ui/window_context.h"
+#include "support/layout_probe.h"
+#include "support/run_task.h"
 
 namespace pm::test {
 namespace {
@@ -98,6 +104,54 @@ TEST_F(PositionsTableTest, TickDistancesKeepTheirSignAndTheTickFallsBack) {
     EXPECT_EQ(app::terminal::positionTick(*desk, "NONE"), 0.01);
     EXPECT_EQ(app::terminal::bracketTicks(70.005, 70, 0.01), 1) << "halves away from zero";
     EXPECT_EQ(app::terminal::bracketTicks(69.995, 70, 0.01), -1);
+}
+
+// In Hebrew each figure stands at its cell's end as in English, the end being the left: a stop
+// price with its ticks on the far side, so that it keeps the next column's room from the last
+// price beside it instead of meeting it.
+TEST_F(PositionsTableTest, RightToLeftEachFigureStandsAtItsCellsEnd) {
+    auto& view = show();
+    account({{.symbol = "CLD", .qty = 2, .avgPrice = 70, .takeProfit = 70.5, .stopLoss = 69.875}});
+    app::terminal::PaneTableView& table = *view.table();
+    // The room each numeric cell of the first row leaves at its end (its right left to right,
+    // its left right to left).
+    const auto roomAtTheEnd = [&](bool rtl) {
+        std::map<int, double> room;
+        const auto texts = LayoutProbe().texts(*window);
+        const auto& cells = table.paneHeader()->cells();
+        for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
+            const QRect local = table.visualRect(view.model().index(0, c));
+            const QRect cell(table.viewport()->mapTo(window.get(), local.topLeft()), local.size());
+            QRectF set;
+            for (const auto& text : texts) {
+                if (cell.contains(text.rect.center().toPoint())) {
+                    set |= text.rect;
+                }
+            }
+            if (cells[static_cast<std::size_t>(c)].numeric && !set.isEmpty()) {
+                room[c] = rtl ? set.left() - cell.left() : cell.right() + 1 - set.right();
+            }
+        }
+        return room;
+    };
+    const auto english = roomAtTheEnd(false);
+    ASSERT_GE(english.size(), 3u);
+    const auto language = [&](app::i18n::AppLocale locale) {
+        runTask(app::i18n::LocaleSettings::instance().setLocale(locale));
+        app::i18n::Fmt::setCurrent(app::i18n::Fmt::forLocale(locale));
+        app::terminal::WindowContext::followDirection(*window,
+                                                      app::i18n::Fmt::forLocale(locale).rtl());
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window.get(), &change);
+        drainEvents();
+    };
+    language(app::i18n::AppLocale::he);
+    const auto hebrew = roomAtTheEnd(true);
+    language(app::i18n::AppLocale::en);
+    ASSERT_EQ(hebrew.size(), english.size());
+    for (const auto& [c, room] : english) {
+        EXPECT_NEAR(hebrew.at(c), room, 1.5) << "column " << c;
+    }
 }
 
 TEST_F(PositionsTableTest, ClosingAndBotLockedShowsTheToggleAndTheSpinner) {

@@ -20,6 +20,8 @@
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/ticket/ticket_presenter.h"
 #include "app/terminal/ui/ticket/ticket_submit_block.h"
+#include "app/terminal/ui/window_context.h"
+#include "support/layout_probe.h"
 #include "ticket_view_fixture.h"
 
 namespace pm::test {
@@ -539,6 +541,52 @@ TEST_F(TicketPanelView, LongTranslationsTakeAnotherLineOrMoreRoomNeverASmallerFo
     }
 
     inLanguage(app::i18n::AppLocale::en);
+}
+
+// In Arabic the share of the largest order reads right to left with its figures in their places:
+// the percentage (whose sign Arabic writes between two left-to-right marks) first, at the right,
+// the words, then the maximum at the left; as measured where each character stands, and the probe
+// finds nothing out of order. Hebrew's the same.
+TEST_F(TicketPanelView, TheSizeRowReadsItsFiguresInOrderRightToLeft) {
+    listed[0].initialMargin = 100.0;
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    auto account = accountWire();
+    account.marginUsed = 7000.0;  // 30 contracts at 100
+    send(frame(account));
+    drawFrame();
+    typeInto(find<QLineEdit>("ticket-qty"), "3");
+    for (const auto locale : {app::i18n::AppLocale::ar, app::i18n::AppLocale::he}) {
+        SCOPED_TRACE(app::i18n::languageTag(locale).toStdString());
+        runTask(app::i18n::LocaleSettings::instance().setLocale(locale));
+        Fmt::setCurrent(Fmt::forLocale(locale));
+        app::terminal::WindowContext::followDirection(*window, true);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window.get(), &change);
+        drainEvents();
+        auto* share = find<QLabel>("ticket-size-text");
+        const auto lines = LayoutProbe().linesOf(*window, *share);
+        ASSERT_EQ(lines.size(), 1u) << share->text().toStdString();
+        const LayoutProbe::SetLine& line = lines[0];
+        const auto at = [&](const QString& part) {
+            const qsizetype i = line.text.indexOf(part);
+            EXPECT_GE(i, 0) << part.toStdString();
+            return i >= 0 ? line.x[static_cast<std::size_t>(i)].value_or(-1) : -1;
+        };
+        const QString words = line.text.mid(line.text.indexOf(u' ') + 1, 2);
+        EXPECT_GT(at(QStringLiteral("10")), at(words)) << "the percentage first, at the right";
+        EXPECT_GT(at(words), at(QStringLiteral("30"))) << "the maximum last, at the left";
+        const qsizetype max = line.text.lastIndexOf(QStringLiteral("30"));
+        EXPECT_LT(line.x[static_cast<std::size_t>(max)], line.x[static_cast<std::size_t>(max + 1)])
+            << "a figure reads left to right";
+        for (const auto& finding : LayoutProbe().in(*window)) {
+            EXPECT_NE(finding.kind, LayoutProbe::Kind::reordered) << finding.describe();
+        }
+    }
+    runTask(app::i18n::LocaleSettings::instance().setLocale(app::i18n::AppLocale::en));
+    Fmt::setCurrent(Fmt::forLocale(app::i18n::AppLocale::en));
+    app::terminal::WindowContext::followDirection(*window, false);
 }
 
 TEST_F(TicketPanelView, TheSubmitBlockToastsTheTicketsErrorAndTheViewGoesBeforeItsModel) {

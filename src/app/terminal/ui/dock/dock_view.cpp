@@ -602,9 +602,10 @@ void DockHeader::paintEvent(QPaintEvent*) {
         }
         painter.setFont(look.title);
         painter.setPen(colour);
-        painter.drawText(titleRect(index).intersected(room),
-                         Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                         shownTitle(index));
+        painter.drawText(
+            titleRect(index).intersected(room),
+            Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+            shownTitle(index));
     }
 }
 

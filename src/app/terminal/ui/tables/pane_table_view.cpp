@@ -82,25 +82,41 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
     }
     const PaneCellText text{cell.text, cell.color, cell.numeric, cell.weight};
+    // Right to left the cell is the mirror of its left-to-right self: a figure and its suffix
+    // at the left end, a text at the right with its tags on its left.
+    const bool rtl = option.direction == Qt::RightToLeft;
     if (!cell.suffix.isEmpty()) {
         QFont small(kNumberFontFamily);
         small.setPixelSize(11);
         const double suffixWidth = QFontMetricsF(small).horizontalAdvance(cell.suffix);
         // The text pads itself: it gets the column box, less the suffix and its gap.
-        const QRectF valueBox = rect.adjusted(0, 0, -(suffixWidth + 5), 0);
-        paintPaneCellText(*painter, valueBox, text, family);
+        const QRectF valueBox = rtl ? rect.adjusted(suffixWidth + 5, 0, 0, 0)
+                                    : rect.adjusted(0, 0, -(suffixWidth + 5), 0);
+        paintPaneCellText(*painter, valueBox, text, family, rtl);
         painter->setFont(small);
         painter->setPen(cell.suffixColor);
-        painter->drawText(QRectF(valueBox.right() - kPaneCellPadding + 5, box.top(),
-                                 suffixWidth + 1, box.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cell.suffix);
+        const double suffixLeft = rtl ? valueBox.left() + kPaneCellPadding - 5 - (suffixWidth + 1)
+                                      : valueBox.right() - kPaneCellPadding + 5;
+        painter->drawText(QRectF(suffixLeft, box.top(), suffixWidth + 1, box.height()),
+                          (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                              Qt::AlignVCenter | Qt::TextSingleLine,
+                          cell.suffix);
         painter->restore();
         return;
     }
-    double x = box.left() + QFontMetricsF(paneCellFont(text, family)).horizontalAdvance(cell.text);
+    const double advance = QFontMetricsF(paneCellFont(text, family)).horizontalAdvance(cell.text);
+    // Where the text ends, towards its tags.
+    double x = rtl ? box.right() - advance : box.left() + advance;
     // The padding is inside the box the text gets: the column's own, not `box`.
-    paintPaneCellText(*painter, rect, text, family, option.direction == Qt::RightToLeft);
+    paintPaneCellText(*painter, rect, text, family, rtl);
     const auto tag = [&](const QSizeF size, auto paintTag) {
+        if (rtl) {
+            x -= kTagGap + size.width();
+            if (x >= box.left()) {
+                paintTag(QPointF(x, box.center().y() - size.height() / 2));
+            }
+            return;
+        }
         x += kTagGap;
         if (x + size.width() <= box.right()) {
             paintTag(QPointF(x, box.center().y() - size.height() / 2));

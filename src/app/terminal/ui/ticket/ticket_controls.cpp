@@ -89,10 +89,12 @@ void SectionHeader::paintEvent(QPaintEvent*) {
     painter.setFont(bold);
     painter.setPen(colors.text);
     // The title at the leading end, the chevron at the trailing one: down while open, sideways
-    // while closed. The painter does not follow the widget's direction, so align explicitly.
+    // while closed. The sides are placed here, so the alignment is absolute.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const QRect area = rtl ? rect().adjusted(16, 0, 0, 0) : rect().adjusted(0, 0, -16, 0);
-    painter.drawText(area, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text());
+    painter.drawText(area,
+                     Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                     text());
     const QPointF c(rtl ? 8.0 : width() - 8.0, height() / 2.0);
     QPainterPath chevron;
     if (open_) {

@@ -17,6 +17,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
 
@@ -110,6 +111,7 @@ TicketHeader::TicketHeader(trading::TicketModel& ticket, QWidget* parent)
     badge_->setObjectName(QStringLiteral("ticket-name"));
     badge_->setTextFormat(Qt::PlainText);
     badge_->setContentsMargins(6, 1, 6, 1);
+    keepAtStart(*badge_);  // the contract's name, often in Latin letters
     badge_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QFont small = badge_->font();
     small.setPixelSize(11);

@@ -14,11 +14,13 @@
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
 
+#include "app/terminal/ui/plain_label.h"
 #include "core/drawn_text.h"
 #include "run_fonts.h"
 #include "support/layout_probe.h"
@@ -303,13 +305,14 @@ TEST(LayoutProbe, FindsTextInTheColourOfItsGround) {
         << found[0].other.toStdString();
 }
 
-// Paints one text as a hand-drawn view does, in the painter's own direction (which follows the
-// text unless the view says otherwise).
+// Paints one text as a hand-drawn view does that leaves the line's direction to the text (a
+// painter told to follow its text, as a button's label is drawn).
 class PaintedLine : public QWidget {
   public:
     PaintedLine(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {}
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        painter.setLayoutDirection(Qt::LayoutDirectionAuto);
         painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text_);
     }
 
@@ -372,6 +375,90 @@ TEST(LayoutProbe, FindsMixedScriptsLaidOutInTheWrongDirection) {
     }
     EXPECT_EQ(where, (QSet<QString>{QStringLiteral("window/plain"), QStringLiteral("window/code")}))
         << all(found);
+}
+
+// Lays a paragraph out as a rule's sentence is, right to left, and names it by its plain text.
+class Paragraph : public QWidget {
+  public:
+    Paragraph(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+        QString plain = text_;
+        plain.remove(QChar(0x2066)).remove(QChar(0x2069));
+        setAccessibleName(plain);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QTextLayout layout(text_, font());
+        QTextOption option(Qt::AlignRight | Qt::AlignAbsolute);
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width());
+        layout.endLayout();
+        QPainter painter(this);
+        layout.draw(&painter, QPointF(0, 2));
+    }
+
+  private:
+    QString text_;
+};
+
+// In a right-to-left window the probe reads where each character stands: a figure the letters do
+// not follow in their order (a size row that a percent sign's marks made read left to right),
+// code whose last bracket went to the other end of the sentence, and a run a text isolated as left
+// to right set in another order are found; the same texts with their figures and code isolated,
+// and a Latin word that the layout sets beside its letters, are not.
+TEST(LayoutProbe, FindsFiguresAndCodeThatRightToLeftTextReadsOutOfOrder) {
+    Window window;
+    window.resize(600, 240);
+    window.setLayoutDirection(Qt::RightToLeft);
+    const QString lri(QChar(0x2066));
+    const QString pdi(QChar(0x2069));
+    const QString percent = QStringLiteral("26\u200e%\u200e");
+    const QString ofMax = QStringLiteral(" \u0645\u0646 \u0627\u0644\u062D\u062F ");
+    window.label(QStringLiteral("size"), percent + ofMax + QStringLiteral("97"), {10, 10, 580, 24});
+    window.label(QStringLiteral("size-isolated"), lri + percent + pdi + ofMax + lri + "97" + pdi,
+                 {10, 40, 580, 24});
+    window.label(QStringLiteral("name"),
+                 QStringLiteral("\u0645\u062A\u0635\u0644 GitHub \u0627\u0644\u0622\u0646"),
+                 {10, 70, 580, 24});
+    const QString sells =
+        QStringLiteral("\u064A\u0628\u064A\u0639 \u0639\u0646\u062F\u0645\u0627 ");
+    const QString code = QStringLiteral("2 * ta.atr(14)");
+    const QString bars = QStringLiteral(" (\u0634\u0645\u0648\u0639 1h)");
+    const auto paragraph = [&](const char* name, const QString& text, int y) {
+        auto* made = new Paragraph(text, &window);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setGeometry(10, y, 580, 24);
+    };
+    paragraph("rule", sells + code + bars, 100);
+    paragraph("rule-isolated", sells + lri + code + pdi + bars, 130);
+    // An isolated run set in pieces, its parts in the wrong order.
+    auto* stop = new PaintedRuns(
+        {{0, QStringLiteral("* 2")}, {40, QStringLiteral("ta.atr(14) ")}, {200, sells}}, &window);
+    stop->setObjectName(QStringLiteral("stop"));
+    stop->setAccessibleName(sells + lri + QStringLiteral("ta.atr(14) * 2") + pdi);
+    stop->setGeometry(10, 160, 580, 24);
+    const auto found = window.probe();
+    QSet<QString> where;
+    for (const auto& finding : found) {
+        if (finding.kind == Kind::reordered) {
+            where.insert(finding.where);
+        }
+    }
+    EXPECT_EQ(where, (QSet<QString>{QStringLiteral("window/size"), QStringLiteral("window/rule"),
+                                    QStringLiteral("window/stop")}))
+        << all(found);
+    // Where the isolated size row sets its figures: the percentage at the right, the maximum at
+    // the left, the words between.
+    const auto lines = LayoutProbe().linesOf(window, *window.findChild<QLabel*>("size-isolated"));
+    ASSERT_EQ(lines.size(), 1u);
+    const LayoutProbe::SetLine& line = lines[0];
+    const auto at = [&](qsizetype i) { return line.x[static_cast<std::size_t>(i)].value_or(-1); };
+    const qsizetype words = line.text.indexOf(QChar(0x0645));
+    const qsizetype max = line.text.indexOf(QStringLiteral("97"));
+    EXPECT_GT(at(0), at(words));
+    EXPECT_GT(at(words), at(max));
+    EXPECT_LT(at(max), at(max + 1));
 }
 
 TEST(LayoutProbe, FindsWhatAViewLeftOutAndABoxThatDoesNotStandOut) {
@@ -469,6 +556,7 @@ TEST(LayoutProbe, FindsAPopupNotMirroredAsItsWindowIs) {
     popup->resize(200, 80);
     auto* name = new QLabel(QStringLiteral("@annie"), popup);
     name->setGeometry(10, 10, 180, 20);
+    app::terminal::keepAtStart(*name);
     popup->show();
     drainEvents();
     const auto found = LayoutProbe().in(*popup);
@@ -478,6 +566,67 @@ TEST(LayoutProbe, FindsAPopupNotMirroredAsItsWindowIs) {
     const auto mirrored = LayoutProbe().in(*popup);
     EXPECT_TRUE(mirrored.empty()) << all(mirrored);
     popup->close();
+}
+
+// A menu's entry as a painted row draws it: its icon at the start, its words beside it. Set right
+// to left with an alignment that the painter mirrors once more, the words go to the row's far
+// end; set with the side it means, they stand by the icon.
+class MenuEntry : public QWidget {
+  public:
+    MenuEntry(QString text, Qt::Alignment side, QWidget* parent)
+        : QWidget(parent), text_(std::move(text)), side_(side) {}
+    void paintEvent(QPaintEvent*) override {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        QPainter painter(this);
+        QFont icons(QStringLiteral("Lucide"));
+        icons.setPixelSize(16);
+        painter.setFont(icons);
+        const QRect glyph(rtl ? width() - 28 : 12, (height() - 16) / 2, 16, 16);
+        painter.drawText(glyph, Qt::AlignCenter, QString(QChar(0xE0F9)));
+        painter.setFont(font());
+        const QRect words =
+            rtl ? QRect(0, 0, width() - 40, height()) : QRect(40, 0, width() - 40, height());
+        painter.drawText(words, Qt::AlignVCenter | side_, text_);
+    }
+
+  private:
+    QString text_;
+    Qt::Alignment side_;
+};
+
+// Right to left, a menu entry whose words went to its far end, and a handle's label set at the
+// left end of its line, stand apart; the entry set with the side it means, the label kept at its
+// start, and the same views left to right do not.
+TEST(LayoutProbe, FindsWordsApartFromTheIconOrStartOfTheirRightToLeftRow) {
+    const QString settings = QStringLiteral("\u05D4\u05D2\u05D3\u05E8\u05D5\u05EA");
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        const bool rtl = direction == Qt::RightToLeft;
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        Window window;
+        window.setLayoutDirection(direction);
+        auto* doubled = new MenuEntry(settings, rtl ? Qt::AlignRight : Qt::AlignLeft, &window);
+        doubled->setObjectName(QStringLiteral("mirrored-twice"));
+        doubled->setGeometry(0, 10, 240, 40);
+        auto* meant = new MenuEntry(
+            settings, Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), &window);
+        meant->setObjectName(QStringLiteral("meant"));
+        meant->setGeometry(0, 60, 240, 40);
+        window.label(QStringLiteral("handle"), QString(QChar(0x2066)) + "@annie" + QChar(0x2069),
+                     {10, 110, 240, 20});
+        QLabel* kept =
+            window.label(QStringLiteral("kept"), QStringLiteral("@annie"), {10, 140, 240, 20});
+        app::terminal::keepAtStart(*kept);
+        const auto found = window.probe();
+        QSet<QString> where;
+        for (const auto& finding : found) {
+            EXPECT_EQ(finding.kind, Kind::apart) << finding.describe();
+            where.insert(finding.where);
+        }
+        const QSet<QString> apart = rtl ? QSet<QString>{QStringLiteral("window/mirrored-twice"),
+                                                        QStringLiteral("window/handle")}
+                                        : QSet<QString>{};
+        EXPECT_EQ(where, apart) << all(found);
+    }
 }
 
 // A card laid over the bottom of a window, as a toast is: the figures under it are found, the

@@ -1,0 +1,338 @@
+// The layout probe needs Qt Widgets: only the views' form of the support library builds it.
+#if PM_TEST_VIEWS
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+#include "support/layout_probe_marks.h"
+
+namespace pm::test::layout_probe_detail {
+
+namespace {
+
+// Two characters closer than this across stand at one place (a mark over its letter).
+constexpr double kSamePlace = 1.0;
+
+bool isDirectionControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+bool isRightToLeftLetter(QChar c) {
+    return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+}
+
+// A character that makes a stretch read left to right: a Latin letter or a digit.
+bool isLeftToRightCharacter(QChar c) {
+    return c.direction() == QChar::DirL || c.direction() == QChar::DirEN ||
+           c.direction() == QChar::DirAN;
+}
+
+// The text a widget stands for: a label's or a button's own, else the name it gives assistive
+// technologies. A label of rich text draws other characters than its text: none.
+QString logicalTextOf(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        const bool rich =
+            label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        return rich ? QString() : label->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        if (!button->text().isEmpty()) {
+            return button->text();
+        }
+    }
+    return widget.accessibleName();
+}
+
+// A text without its direction controls, and the ranges (in it) of the runs it isolated as left
+// to right, outermost only.
+struct Plain {
+    QString text;
+    std::vector<std::pair<qsizetype, qsizetype>> isolated;
+};
+
+Plain plainOf(const QString& text) {
+    Plain plain;
+    int depth = 0;
+    qsizetype start = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x2066 || u == 0x2067 || u == 0x2068) {
+            // Only a left-to-right isolate says how its run reads.
+            if (depth == 0) {
+                start = u == 0x2066 ? plain.text.size() : -1;
+            }
+            ++depth;
+            continue;
+        }
+        if (u == 0x2069 && depth > 0) {
+            if (--depth == 0 && start >= 0 && start < plain.text.size()) {
+                plain.isolated.emplace_back(start, plain.text.size());
+            }
+            continue;
+        }
+        if (!isDirectionControl(c)) {
+            plain.text += c;
+        }
+    }
+    return plain;
+}
+
+// Where the middle of each character of a run stands across the window: measured in the run's
+// font, scaled to the width the run was set at, from its left edge left to right and from its
+// right edge right to left.
+std::vector<double> placesInRun(const Mark& run, const QString& characters) {
+    const QFontMetricsF metrics(run.font);
+    const double natural = metrics.horizontalAdvance(characters);
+    const double scale = natural > 0 ? run.rect.width() / natural : 1.0;
+    std::vector<double> places;
+    places.reserve(static_cast<std::size_t>(characters.size()));
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const double before = metrics.horizontalAdvance(characters.left(i)) * scale;
+        const double own = metrics.horizontalAdvance(characters.mid(i, 1)) * scale;
+        places.push_back(run.rightToLeft ? run.rect.right() - before - own / 2
+                                         : run.rect.left() + before + own / 2);
+    }
+    return places;
+}
+
+// Where a run's characters lie in the text: the one place among its occurrences that no other
+// run took; none while two are left.
+std::optional<qsizetype> placeOfRun(const QString& text, const QString& run,
+                                    const std::vector<bool>& taken) {
+    std::optional<qsizetype> found;
+    for (qsizetype at = text.indexOf(run); at >= 0; at = text.indexOf(run, at + 1)) {
+        const bool free = std::none_of(taken.begin() + at, taken.begin() + at + run.size(),
+                                       [](bool t) { return t; });
+        if (!free) {
+            continue;
+        }
+        if (found) {
+            return std::nullopt;
+        }
+        found = at;
+    }
+    return found;
+}
+
+// The widgets of a right-to-left window whose texts are read here.
+bool readRightToLeft(const Mark& mark) {
+    return mark.isText() && !mark.reported && mark.widget != nullptr &&
+           mark.widget->layoutDirection() == Qt::RightToLeft;
+}
+
+double placeOf(const LayoutProbe::SetLine& line, qsizetype i) {
+    return *line.x[static_cast<std::size_t>(i)];
+}
+
+bool placed(const LayoutProbe::SetLine& line, qsizetype i) {
+    return line.x[static_cast<std::size_t>(i)].has_value() && !line.text[i].isSpace();
+}
+
+// Code: a call of a function by its name ("ta.sma(").
+bool isCode(const QString& text) {
+    static const QRegularExpression call(QStringLiteral("[A-Za-z_][A-Za-z0-9_.]*\\("));
+    return call.match(text).hasMatch();
+}
+
+// The part of a stretch without right-to-left letters that reads left to right: from its first
+// Latin letter or digit to its last, and the closing brackets of what it opened.
+std::pair<qsizetype, qsizetype> coreOf(const QString& text, qsizetype start, qsizetype end) {
+    qsizetype first = start;
+    while (first < end && !isLeftToRightCharacter(text[first])) {
+        ++first;
+    }
+    qsizetype last = end;
+    while (last > first && !isLeftToRightCharacter(text[last - 1])) {
+        --last;
+    }
+    int open = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        open += text[i] == u'(' || text[i] == u'['   ? 1
+                : text[i] == u')' || text[i] == u']' ? -1
+                                                     : 0;
+    }
+    while (open > 0 && last < end &&
+           (text[last] == u')' || text[last] == u']' || text[last] == u' ')) {
+        open -= text[last] == u' ' ? 0 : 1;
+        ++last;
+    }
+    return {first, last};
+}
+
+// Whether the placed characters of [first, last) stand left to right in their order.
+bool readsLeftToRight(const LayoutProbe::SetLine& line, qsizetype first, qsizetype last) {
+    std::optional<double> previous;
+    for (qsizetype i = first; i < last; ++i) {
+        if (!placed(line, i)) {
+            continue;
+        }
+        if (previous && placeOf(line, i) < *previous - kSamePlace) {
+            return false;
+        }
+        previous = placeOf(line, i);
+    }
+    return true;
+}
+
+// A run the text isolated as left to right whose characters do not stand left to right in their
+// order.
+std::optional<QString> isolatedOutOfOrder(
+    const LayoutProbe::SetLine& line, const std::vector<std::pair<qsizetype, qsizetype>>& runs) {
+    for (const auto& [start, end] : runs) {
+        if (!readsLeftToRight(line, start, std::min(end, line.text.size()))) {
+            return QStringLiteral("its left-to-right run \"") + line.text.mid(start, end - start) +
+                   QStringLiteral("\" read out of order");
+        }
+    }
+    return std::nullopt;
+}
+
+// A stretch without right-to-left letters (figures, a Latin name, code) that the letters before
+// it do not stand right of, or the letters after it left of; or code that does not read left to
+// right.
+std::optional<QString> stretchOutOfPlace(const LayoutProbe::SetLine& line) {
+    const QString& text = line.text;
+    for (qsizetype start = 0; start < text.size();) {
+        if (isRightToLeftLetter(text[start])) {
+            ++start;
+            continue;
+        }
+        qsizetype end = start;
+        while (end < text.size() && !isRightToLeftLetter(text[end])) {
+            ++end;
+        }
+        const auto [first, last] = coreOf(text, start, end);
+        const QString stretch = text.mid(first, last - first);
+        std::optional<double> left;
+        std::optional<double> right;
+        for (qsizetype i = first; i < last; ++i) {
+            if (placed(line, i) && isLeftToRightCharacter(text[i])) {
+                left = std::min(left.value_or(placeOf(line, i)), placeOf(line, i));
+                right = std::max(right.value_or(placeOf(line, i)), placeOf(line, i));
+            }
+        }
+        if (left) {
+            if (isCode(stretch) && !readsLeftToRight(line, first, last)) {
+                return QStringLiteral("the code \"") + stretch +
+                       QStringLiteral("\" read out of order");
+            }
+            // The nearest letters of this line on each side.
+            qsizetype before = start - 1;
+            while (before >= 0 && !(placed(line, before) && isRightToLeftLetter(text[before]))) {
+                --before;
+            }
+            qsizetype after = end;
+            while (after < text.size() &&
+                   !(placed(line, after) && isRightToLeftLetter(text[after]))) {
+                ++after;
+            }
+            if (before >= 0 && placeOf(line, before) < *right + kSamePlace) {
+                return QStringLiteral("\"") + stretch +
+                       QStringLiteral("\" stands right of the words it follows");
+            }
+            if (after < text.size() && placeOf(line, after) > *left - kSamePlace) {
+                return QStringLiteral("\"") + stretch +
+                       QStringLiteral("\" stands left of the words that follow it");
+            }
+        }
+        start = end;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<LayoutProbe::SetLine> setLinesOf(const std::vector<Mark>& marks,
+                                             const QWidget& widget) {
+    const Plain plain = plainOf(logicalTextOf(widget));
+    if (plain.text.trimmed().isEmpty()) {
+        return {};
+    }
+    QMap<long, std::vector<const Mark*>> byBaseline;
+    for (const Mark& mark : marks) {
+        if (mark.isText() && !mark.reported && mark.widget == &widget) {
+            byBaseline[std::lround(mark.baseline)].push_back(&mark);
+        }
+    }
+    std::vector<bool> taken(static_cast<std::size_t>(plain.text.size()), false);
+    std::vector<LayoutProbe::SetLine> lines;
+    for (auto line = byBaseline.cbegin(); line != byBaseline.cend(); ++line) {
+        LayoutProbe::SetLine set{
+            .text = plain.text,
+            .x = std::vector<std::optional<double>>(static_cast<std::size_t>(plain.text.size())),
+            .baseline = static_cast<double>(line.key())};
+        // The longest runs first: a short one ("2") may stand in several places of the text.
+        std::vector<const Mark*> runs = line.value();
+        std::sort(runs.begin(), runs.end(),
+                  [](const Mark* a, const Mark* b) { return a->text.size() > b->text.size(); });
+        for (const Mark* run : runs) {
+            QString characters;
+            for (const QChar c : run->text) {
+                if (!isDirectionControl(c)) {
+                    characters += c;
+                }
+            }
+            if (characters.trimmed().isEmpty()) {
+                continue;
+            }
+            const std::optional<qsizetype> at = placeOfRun(plain.text, characters, taken);
+            if (!at) {
+                continue;
+            }
+            const std::vector<double> places = placesInRun(*run, characters);
+            for (qsizetype i = 0; i < characters.size(); ++i) {
+                const auto index = static_cast<std::size_t>(*at + i);
+                taken[index] = true;
+                set.x[index] = places[static_cast<std::size_t>(i)];
+            }
+        }
+        lines.push_back(std::move(set));
+    }
+    return lines;
+}
+
+void checkReadingOrder(const Context& context) {
+    QSet<const QWidget*> read;
+    for (const Mark& mark : context.marks) {
+        if (!readRightToLeft(mark) || read.contains(mark.widget.data())) {
+            continue;
+        }
+        const QWidget& widget = *mark.widget;
+        read.insert(&widget);
+        const Plain plain = plainOf(logicalTextOf(widget));
+        if (!hasRightToLeftLetters(plain.text)) {
+            continue;
+        }
+        for (const LayoutProbe::SetLine& line : setLinesOf(context.marks, widget)) {
+            std::optional<QString> fault = isolatedOutOfOrder(line, plain.isolated);
+            if (!fault) {
+                fault = stretchOutOfPlace(line);
+            }
+            if (!fault) {
+                continue;
+            }
+            QRectF rect;
+            for (const Mark& run : context.marks) {
+                if (run.isText() && run.widget == &widget &&
+                    std::lround(run.baseline) == std::lround(line.baseline)) {
+                    rect = rect.united(run.rect);
+                }
+            }
+            context.found.add(LayoutProbe::Kind::reordered, &widget, plain.text, rect, *fault,
+                              rect);
+        }
+    }
+}
+
+}  // namespace pm::test::layout_probe_detail
+
+#endif  // PM_TEST_VIEWS
