@@ -354,6 +354,17 @@ LANGUAGE_CASES = [
     ("ar", text("studies.vol.short", "حجم"), "studies.vol.short: the short name is the study's name"),
     ("ar", text("orders.cancelOrderTooltip", "إلغاء أمر على {symbol} {type} بسعر {price}"),
      "orders.cancelOrderTooltip: the parameters stand in the order symbol, type, price, not type, symbol, price"),
+    # How many texts hold the Arabic comma, the colon, guillemets, the tatweel and the diacritics.
+    *(("ar", edit, message) for edit, message in (
+        (text("settings.title", "الإعدادات، العامة"),
+         "the Arabic comma: 146 texts hold it, where the language writes it in 145"),
+        (change("shell.signOutFailed", lambda l: l.replace("\u060c", ":")), "the colon: 138 texts hold it"),
+        (change("strategy.panel.doesNotCheck", lambda l: l.replace("تبويب النص", "«النص»")),
+         "guillemets: 8 texts hold it, where the language writes it in 7"),
+        (change("trail.dialogTitle", lambda l: l.replace("على {symbol}", "لـ {symbol}")),
+         "the tatweel: 31 texts hold it"),
+        (change("quote.changeLabel", lambda l: l.replace("التغير", "التغيّر")), "diacritics: 411 texts hold it"),
+    )),
     # Hindi
     ("hi", change("bottomPane.positions", lambda l: l.replace("\u091c\u093c", "\u095b")),
      "bottomPane.positions: a precomposed nukta letter"),

@@ -351,6 +351,34 @@ def study_texts(names="", shorts="", labels=()):
                      + [f"studies.{path}" for path in labels])
 
 
+@dataclass(frozen=True)
+class Counted:
+    """How many texts of a language hold a mark or a word: a key counts once whatever its forms, and
+    only a text's own words count, never a parameter's name. studies: whether the study texts count."""
+    what: str
+    pattern: re.Pattern
+    texts: int
+    studies: bool = True
+
+
+def counted(what, pattern, texts, studies=True):
+    return Counted(what, re.compile(pattern), texts, studies)
+
+
+def counted_texts(table, counts):
+    """A language that counts the texts holding its marks holds the table to each count: a text
+    that gains or loses one of them is a fault until its count says so."""
+    for count in counts:
+        found = 0
+        for key, forms in by_key(table).items():
+            if not count.studies and key.startswith("studies."):
+                continue
+            found += any(count.pattern.search(PLACEHOLDER.sub("", t.text) if "{" in t.text else t.text)
+                         for t in forms.values())
+        if found != count.texts:
+            yield f"0: {count.what}: {found} texts hold it, where the language writes it in {count.texts}"
+
+
 def shared_texts(table, groups, spare_english=False):
     """Each group of keys gives one text: the keys after the first read as the first does.
     spare_english: a text kept as in English is not judged."""

@@ -3,8 +3,8 @@
 import re
 from dataclasses import replace
 
-from language_rules import (BIDI_CONTROLS, by_key, characters, english_exactly_where_listed, language_rule,
-                             parameters_ordered_as_listed, shared_texts, sides)
+from language_rules import (BIDI_CONTROLS, by_key, characters, counted, counted_texts, english_exactly_where_listed,
+                             language_rule, parameters_ordered_as_listed, shared_texts, sides)
 
 # Western digits only; no bidirectional control, joiner or no-break space (mixed runs are left to
 # the renderer); Arabic comma, semicolon and question mark; guillemets, never quotation marks; a
@@ -47,6 +47,18 @@ AR_REORDERED = {"orders.cancelOrderTooltip": ("type", "symbol", "price"), "phone
 # One text for two keys.
 AR_SHARED = (("strategyChat.title", "strategyChat.settings.title"),
              ("strategyChat.connect.connect", "strategyChat.settings.connect"))
+# How many texts hold the Arabic comma, the colon, guillemets, the tatweel and the diacritics
+# (tanween, shadda and the short vowels), study texts included: guillemets cite only a quoted word,
+# query or name, the tatweel joins only a one-letter preposition before Latin text, a symbol or a
+# parameter, and a diacritic stands only where reading needs it. A text that takes or drops one of
+# them changes its count here.
+AR_COUNTED = (
+    counted("the Arabic comma", "\u060c", 145),
+    counted("the colon", ":", 137),
+    counted("guillemets", "[\u00ab\u00bb]", 7),
+    counted("the tatweel", "\u0640", 30),
+    counted("diacritics", "[\u064b-\u0652]", 410),
+)
 AR_LATIN_COMMA = re.compile(r"(?<!\d),|,(?!\d)")
 AR_UNJOINED_PREPOSITION = re.compile(r"(?<![\u0621-\u064a])[\u0628\u0644](?=[A-Za-z{@#])")
 
@@ -68,6 +80,7 @@ def arabic_rules(table):
     yield from arabic_studies(table)
     yield from parameters_ordered_as_listed(table, AR_REORDERED)
     yield from shared_texts(table, AR_SHARED)
+    yield from counted_texts(table, AR_COUNTED)
 
 
 def arabic_studies(table):
