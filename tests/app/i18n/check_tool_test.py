@@ -510,6 +510,20 @@ LANGUAGE_CASES = [
      "strategyChat.consent.toWhom: the parameters stand in the order model, provider, not"),
     ("ja", text("strategy.rules.stop", "損切りはエントリーから{expr}下（{tf}足）"),
      'strategy.rules.stop: begins "エントリーから{expr}下に損切り"'),
+    # How many texts hold corner brackets, the two colons, full-width parentheses, the middle dot and
+    # the at sign.
+    *(("ja", edit, message) for edit, message in (
+        (change("alerts.orderWorking", lambda l: l.replace("注文タブ", "「注文」タブ")),
+         "corner brackets: 9 texts hold it, where the language writes it in 8"),
+        (change("trail.dialogTitle", lambda l: l.replace("（{symbol}）", "：{symbol}")),
+         "the full-width colon: 121 texts hold it"),
+        (change("strategyChat.creditsOut", lambda l: l.replace("openrouter.ai", "{@openRouterCreditsUrl}")),
+         "the Latin colon: 11 texts hold it"),
+        (change("strategy.functions.ta_valuewhen", lambda l: l.replace("（n回前）", "、n回前")),
+         "full-width parentheses: 120 texts hold it"),
+        (change("book.bidsAndAsks", lambda l: l.replace("・", "と")), "the katakana middle dot: 61 texts hold it"),
+        (change("profile.legendLine", lambda l: l.replace("（{price}）", " @ {price}")), "the at sign: 12 texts hold it"),
+    )),
     # Korean
     ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
     ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),

@@ -2,8 +2,8 @@
 
 import re
 
-from language_rules import (CHIPS_COMPLETED, compiled, english_exactly_where_listed, language_rule, matching,
-                             parameters_ordered_as_listed, sides)
+from language_rules import (CHIPS_COMPLETED, compiled, counted, counted_texts, english_exactly_where_listed,
+                             language_rule, matching, parameters_ordered_as_listed, sides)
 
 # Full-width punctuation (、 never ，, ％ never), no exclamation mark, the wave dash 〜 for ranges,
 # Latin spaces only, half-width digits and letters, corner brackets as the only quotation marks,
@@ -155,6 +155,20 @@ JA_BRACKET_TAGS = {"chart.takeProfit", "chart.stopLoss"}
 # は, the two questions in the full-width colon.
 JA_CHIP_ENDINGS = {**{f"strategyChat.chips.{k}Text": "は" for k in CHIPS_COMPLETED},
                    "strategyChat.chips.whySkipText": "：", "strategyChat.chips.whatIfText": "："}
+# How many texts hold these marks, study texts included: corner brackets around a quoted label,
+# choice or query; the full-width colon after a label or lead-in, the Latin one only in clock
+# times; full-width parentheses (Latin ones only in formulas and code); the katakana middle dot
+# between paired nouns and inside loan terms of several words; the at sign before a handle and
+# between a quantity and a price where the English text writes it, never for the word "at". A text
+# that takes or drops one of them changes its count here.
+JA_COUNTED = (
+    counted("corner brackets", "[\u300c\u300d]", 8),
+    counted("the full-width colon", "\uff1a", 120),
+    counted("the Latin colon", ":", 10),
+    counted("full-width parentheses", "[\uff08\uff09]", 121),
+    counted("the katakana middle dot", "\u30fb", 62),
+    counted("the at sign", "@", 11),
+)
 
 
 @language_rule("ja", every_plural_form=True)
@@ -173,3 +187,4 @@ def japanese_rules(table):
     studies = {f"studies.{s}.{item}" for s, items in JA_STUDIES_KEPT.items() for item in items}
     yield from english_exactly_where_listed(table, studies, within=("studies",))
     yield from parameters_ordered_as_listed(table, JA_REORDERED, within=None)
+    yield from counted_texts(table, JA_COUNTED)
