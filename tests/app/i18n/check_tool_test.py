@@ -288,6 +288,10 @@ LANGUAGE_CASES = [
      "alerts.opened: the parameters stand in the order price, head, not"),
     ("it", text("strategyChat.settings.limitDaily", "{remaining} rimasti su {limit} oggi"),
      'strategyChat.settings.limitDaily: reads "Restano {remaining} su {limit} oggi"'),
+    # How many texts elide with the straight apostrophe and name the AI "IA".
+    ("it", change("strategyTrading.explain.thisTrade", lambda l: l.replace("Quest'operazione", "Questa operazione")),
+     "the straight apostrophe: 99 texts hold it, where the language writes it in 100"),
+    ("it", text("category.models", "Modelli di intelligenza artificiale"), '"IA": 17 texts hold it'),
     # Hebrew
     ("he", change("common.ok", lambda l: l.replace('"א', '"\\u200fא')), "common.ok: a direction mark (U+200F)"),
     ("he", change("journal.windowLocal", lambda l: l.replace("\\u200f", "")),

@@ -2,7 +2,7 @@
 
 import re
 
-from language_rules import (compiled, english_exactly_where_listed, language_rule, matching,
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, language_rule, matching,
                              parameters_ordered_as_listed, sides)
 
 # The straight apostrophe (’ only in update.body); no blank before ? ! : ; and no no-break, narrow
@@ -21,6 +21,13 @@ ITALIAN_TYPOGRAPHIC_APOSTROPHE = {"update.body"}
 ITALIAN_STRAIGHT_QUOTES = {"search.noMatch", "chart.indicators.noMatch", "strategyChat.tools.checkOk"}
 ITALIAN_CURLY_QUOTES = {"strategy.rules.strategy"}
 ITALIAN_BASE_SIGNS = "…·×→›—–≈≥≤↑↓\n"
+# How many texts elide with the straight apostrophe ("l'IA", "quest'operazione") and name the
+# artificial intelligence "IA" (the assistant is the "Chat IA"), study texts included. A text that
+# takes or drops one of them changes its count here.
+ITALIAN_COUNTED = (
+    counted("the straight apostrophe", "'", 100),
+    counted('"IA"', r"\bIA\b", 18),
+)
 # The texts that stay the English text unchanged, each list with the namespaces it covers: the
 # language keeps exactly these in English there.
 IT_ENGLISH_KEPT = {
@@ -163,3 +170,4 @@ def italian_rules(table):
         yield from english_exactly_where_listed(table, keys, within=within)
     yield from english_exactly_where_listed(table, italian_study_texts_kept(table), within=("studies",))
     yield from parameters_ordered_as_listed(table, IT_REORDERED, within=None)
+    yield from counted_texts(table, ITALIAN_COUNTED)
