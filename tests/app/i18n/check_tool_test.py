@@ -397,6 +397,11 @@ LANGUAGE_CASES = [
      "alerts.opened: the parameters stand in the order price, head, not head, price (the English order)"),
     ("hi", text("strategyChat.tools.backtestSimulated", "{summary} (सिम्युलेटेड इतिहास)"),
      'strategyChat.tools.backtestSimulated: reads "{summary} (सिम्युलेटेड हिस्ट्री)"'),
+    # A button or command that buys or sells is the imperative, the side as a label the noun.
+    ("hi", text("orders.buy", "खरीदें"),
+     'the buy command "खरीदें": 7 texts hold it, where the language writes it in 6'),
+    ("hi", text("macMenu.sell", "बिक्री"),
+     'the sell label "बिक्री": 13 texts hold it, where the language writes it in 12'),
     # Icelandic
     ("is", change("settings.title", lambda l: l.replace('"Stillingar"', '"«Stillingar»"')),
      "settings.title: guillemets mark example values"),

@@ -1,6 +1,6 @@
 """The rules of the Hindi table (hi)."""
 
-from language_rules import (characters, english_exactly_where_listed, language_rule,
+from language_rules import (characters, counted, counted_texts, english_exactly_where_listed, language_rule,
                              parameters_ordered_as_listed, sides, study_texts)
 
 # A nukta letter is the base letter and U+093C, never precomposed; digits are 0-9; the danda ends
@@ -110,6 +110,16 @@ HI_REORDERED = {
     **{f"strategyChat.settings.{k}": ("limit", "remaining")
        for k in ("limitValue", "limitDaily", "limitWeekly", "limitMonthly")},
 }
+# The sides of an order: a button or a command that buys or sells is the polite imperative, the
+# side as a label (a column, a chart mark, an order's side) is the noun; rows outside the study
+# texts, each counted once. A row that changes between the two changes its count here.
+HI_NOUN_END = "(?![\u0900-\u097f])"
+HI_SIDES_COUNTED = (
+    counted('the buy command "खरीदें"', "खरीदें", 6, studies=False),
+    counted('the sell command "बेचें"', "बेचें", 5, studies=False),
+    counted('the buy label "खरीद"', "खरीद" + HI_NOUN_END, 12, studies=False),
+    counted('the sell label "बिक्री"', "बिक्री", 12, studies=False),
+)
 
 
 @language_rule("hi", every_plural_form=True)
@@ -130,3 +140,4 @@ def hindi_rules(table):
     for within, keys in HI_ENGLISH_KEPT:
         yield from english_exactly_where_listed(table, keys, within=within)
     yield from parameters_ordered_as_listed(table, HI_REORDERED, within=None)
+    yield from counted_texts(table, HI_SIDES_COUNTED)
