@@ -494,6 +494,11 @@ LANGUAGE_CASES = [
      "phone.home.changeSince: the parameters stand in the order time, change, not"),
     ("zh-Hant", text("status.disconnected", "已中斷連線"), 'status.disconnected: reads "已斷線"'),
     ("zh-Hant", text("book.waiting", "正在等待委託簿…"), 'book.waiting: reads "等待委買委賣…"'),
+    # A position is 持倉, and 倉位 in the three notification texts only.
+    ("zh-Hant", change("settings.notifications.stopsHint", lambda l: l.replace("倉位", "持倉")),
+     "倉位: 2 texts hold it, where the language writes it in 3"),
+    ("zh-Hant", change("shell.signOutBody", lambda l: l.replace("持倉", "倉位")),
+     "shell.signOutBody: 倉位 outside the notification texts"),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("strategy.functions.ta_highest", "n本間の最大値"),

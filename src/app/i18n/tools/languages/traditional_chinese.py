@@ -1,6 +1,6 @@
 """The rules of the Traditional Chinese table (zh-Hant)."""
 
-from language_rules import (compiled, english_exactly_where_listed, language_rule, matching,
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, language_rule, matching,
                              parameters_ordered_as_listed, shared_texts, sides)
 from languages.simplified_chinese import CONTRACT_COUNTS, HAN
 
@@ -172,7 +172,13 @@ ZH_HANT_PATTERNS = compiled([
      "Han characters touch Latin letters or digits; put a space between them"),
     ("[^ ]\u00b7|\u00b7[^ ]", "the middle dot needs one space on each side"),
 ])
-
+# A position is 持倉; the notification settings and the prompt that asks for notifications say 倉位,
+# three texts in all. A text that changes between the two changes its count here.
+ZH_HANT_NOTIFICATION_KEYS = ("settings.notifications.", "pushPrompt.")
+ZH_HANT_POSITION_COUNTED = (
+    counted("持倉", "持倉", 43, studies=False),
+    counted("倉位", "倉位", 3, studies=False),
+)
 
 
 @language_rule("zh-Hant", every_plural_form=True)
@@ -188,9 +194,12 @@ def traditional_chinese_rules(table):
                 yield t.says("ends with ？ exactly where the English text ends with a question mark")
         if t.key in CONTRACT_COUNTS and not t.text.endswith(" 口合約"):
             yield t.says('a count of contracts ends " 口合約"')
+        if "倉位" in t.text and not t.key.startswith(ZH_HANT_NOTIFICATION_KEYS):
+            yield t.says("倉位 outside the notification texts; a position is 持倉")
     yield from sides(table, buy="買", sell="賣", lower="降低", higher="提高")
     for within, keys in ZH_HANT_ENGLISH_KEPT.items():
         yield from english_exactly_where_listed(table, keys, within=within)
     yield from english_exactly_where_listed(table, traditional_chinese_study_texts_kept(table), within=("studies",))
     yield from parameters_ordered_as_listed(table, ZH_HANT_REORDERED, within=None)
     yield from shared_texts(table, ZH_HANT_SHARED)
+    yield from counted_texts(table, ZH_HANT_POSITION_COUNTED)
