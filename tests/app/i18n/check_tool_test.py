@@ -173,6 +173,13 @@ CASES = [
     Case("de", drop("ticket.contractCount[one]"), "ticket.contractCount: the form one is missing"),
 ]
 
+def one_more(tag, key, written, counts):
+    """A case per count of a language's marks or words: the key's text, which holds none of them,
+    written with one more (mark, what the count is, how many texts hold it)."""
+    return [(tag, text(key, written + mark), f"{what}: {n + 1} texts hold it, where the language writes it in {n}")
+            for mark, what, n in counts]
+
+
 # --- Rules of single languages: (tag, edit, what the check says) -----------------------------------
 LANGUAGE_CASES = [
     # German
@@ -538,6 +545,18 @@ LANGUAGE_CASES = [
         (change("book.bidsAndAsks", lambda l: l.replace("・", "と")), "the katakana middle dot: 61 texts hold it"),
         (change("profile.legendLine", lambda l: l.replace("（{price}）", " @ {price}")), "the at sign: 12 texts hold it"),
     )),
+    # How many texts hold the other marks, signs and Latin words of the Japanese texts.
+    *one_more("ja", "settings.title", "設定", (
+        ("。", "the ideographic full stop", 280), ("、", "the ideographic comma", 135), (",", "the Latin comma", 2),
+        ("(x)", "Latin parentheses", 7), ("？", "the full-width question mark", 23),
+        ("；", "the full-width semicolon", 4), (" · 表示", 'the separator " · "', 25), ("…", "the ellipsis", 39),
+        (" → 表示", "the arrow →", 8), (" › 表示", "the angle ›", 3), (" — 表示", "the em dash", 4),
+        ("×", "the multiplication sign", 9), (" ≈", "the sign ≈", 3), (" ≥", "the signs ≥ and ≤", 2),
+        ("%", "the percent sign", 27), ("/表示", "a slash", 14), ("／表示", "the full-width slash", 1),
+        ("＋", "the full-width plus sign", 3), ("\\n表示", "a line break", 3), ("PloverMint", '"PloverMint"', 15),
+        ("plovermint", '"plovermint"', 9), ("ZLD", '"ZLD"', 4), ("OpenRouter", '"OpenRouter"', 30),
+        ("GitHub", '"GitHub"', 16), ("Apple", '"Apple"', 6), ("Google", '"Google"', 5), ("ATR", '"ATR"', 24),
+        ("AI", '"AI"', 18), ("UTC", '"UTC"', 15))),
     # Korean
     ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
     ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),

@@ -368,13 +368,14 @@ def counted(what, pattern, texts, studies=True):
 def counted_texts(table, counts):
     """A language that counts the texts holding its marks holds the table to each count: a text
     that gains or loses one of them is a fault until its count says so."""
-    for count in counts:
-        found = 0
-        for key, forms in by_key(table).items():
-            if not count.studies and key.startswith("studies."):
-                continue
-            found += any(count.pattern.search(PLACEHOLDER.sub("", t.text) if "{" in t.text else t.text)
-                         for t in forms.values())
+    found = [0] * len(counts)
+    for key, forms in by_key(table).items():
+        study = key.startswith("studies.")
+        words = [PLACEHOLDER.sub("", t.text) if "{" in t.text else t.text for t in forms.values()]
+        for i, count in enumerate(counts):
+            if (count.studies or not study) and any(count.pattern.search(w) for w in words):
+                found[i] += 1
+    for count, found in zip(counts, found):
         if found != count.texts:
             yield f"0: {count.what}: {found} texts hold it, where the language writes it in {count.texts}"
 

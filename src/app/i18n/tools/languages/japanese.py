@@ -157,10 +157,15 @@ JA_CHIP_ENDINGS = {**{f"strategyChat.chips.{k}Text": "は" for k in CHIPS_COMPLE
                    "strategyChat.chips.whySkipText": "：", "strategyChat.chips.whatIfText": "："}
 # How many texts hold these marks, study texts included: corner brackets around a quoted label,
 # choice or query; the full-width colon after a label or lead-in, the Latin one only in clock
-# times; full-width parentheses (Latin ones only in formulas and code); the katakana middle dot
+# times; full-width parentheses, Latin ones only in formulas and code; the katakana middle dot
 # between paired nouns and inside loan terms of several words; the at sign before a handle and
-# between a quantity and a price where the English text writes it, never for the word "at". A text
-# that takes or drops one of them changes its count here.
+# between a quantity and a price where the English text writes it, never for the word "at"; the
+# ideographic full stop and comma, the Latin comma only in a grouped number or code; the
+# full-width question mark where a text asks (a field's label does not: "変更の理由（任意）") and
+# the full-width semicolon; the separator " \u00b7 ", the ellipsis, the arrows and the em dash
+# between blanks (a click hint of the positions follows " - ", as the auto-trail hints do); the
+# signs; the slash, full-width once, between two katakana words; line breaks; and the Latin names
+# and abbreviations the texts keep. A text that takes or drops one of them changes its count here.
 JA_COUNTED = (
     counted("corner brackets", "[\u300c\u300d]", 8),
     counted("the full-width colon", "\uff1a", 120),
@@ -168,6 +173,35 @@ JA_COUNTED = (
     counted("full-width parentheses", "[\uff08\uff09]", 121),
     counted("the katakana middle dot", "\u30fb", 62),
     counted("the at sign", "@", 11),
+    counted("the ideographic full stop", "\u3002", 280),
+    counted("the ideographic comma", "\u3001", 135),
+    counted("the Latin comma", ",", 2),
+    counted("Latin parentheses", "[()]", 7),
+    counted("the full-width question mark", "\uff1f", 23),
+    counted("the full-width semicolon", "\uff1b", 4),
+    counted('the separator " \u00b7 "', " \u00b7 ", 25),
+    counted("the ellipsis", "\u2026", 39),
+    counted("the arrow \u2192", "\u2192", 8),
+    counted("the angle \u203a", "\u203a", 3),
+    counted("the em dash", "\u2014", 4),
+    counted("the multiplication sign", "\u00d7", 9),
+    counted("the sign \u2248", "\u2248", 3),
+    counted("the signs \u2265 and \u2264", "[\u2265\u2264]", 2),
+    counted("the percent sign", "%", 27),
+    counted("a slash", "[/\uff0f]", 14),
+    counted("the full-width slash", "\uff0f", 1),
+    counted("the full-width plus sign", "\uff0b", 3),
+    counted("a line break", "\n", 3),
+    counted('"PloverMint"', "PloverMint", 15),
+    counted('"plovermint"', "plovermint", 9),
+    counted('"ZLD"', "ZLD", 4),
+    counted('"OpenRouter"', "OpenRouter", 30),
+    counted('"GitHub"', "GitHub", 16),
+    counted('"Apple"', "Apple", 6),
+    counted('"Google"', "Google", 5),
+    counted('"ATR"', "ATR", 24),
+    counted('"AI"', "AI", 18),
+    counted('"UTC"', "UTC", 15),
 )
 
 
