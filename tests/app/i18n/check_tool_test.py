@@ -299,6 +299,15 @@ LANGUAGE_CASES = [
     ("it", change("strategyTrading.explain.thisTrade", lambda l: l.replace("Quest'operazione", "Questa operazione")),
      "the straight apostrophe: 99 texts hold it, where the language writes it in 100"),
     ("it", text("category.models", "Modelli di intelligenza artificiale"), '"IA": 17 texts hold it'),
+    # How many texts join two parts with " - ", hold an accented capital or keep a name or a loanword.
+    *one_more("it", "settings.title", "Impostazioni", (
+        (" - generali", "the hyphen-minus between blanks", 7), (" È", "an accented capital", 3),
+        (" PloverMint", '"PloverMint"', 15), (" plovermint", '"plovermint"', 9), (" ZLD", '"ZLD"', 4),
+        (" KESTRAVON", '"KESTRAVON"', 1), (" OpenRouter", '"OpenRouter"', 30), (" GitHub", '"GitHub"', 16),
+        (" Apple", '"Apple"', 6), (" Google", '"Google"', 5), (" del trailing", '"trailing"', 34),
+        (" del bot", '"bot"', 70), (" del backtest", '"backtest"', 26), (" del tick", '"tick"', 24),
+        (" della watchlist", '"watchlist"', 15), (" di trading", '"trading"', 15), (" P&L", '"P&L"', 14),
+        (" del trader", '"trader"', 5))),
     # Hebrew
     ("he", change("common.ok", lambda l: l.replace('"א', '"\\u200fא')), "common.ok: a direction mark (U+200F)"),
     ("he", change("journal.windowLocal", lambda l: l.replace("\\u200f", "")),

@@ -22,11 +22,33 @@ ITALIAN_STRAIGHT_QUOTES = {"search.noMatch", "chart.indicators.noMatch", "strate
 ITALIAN_CURLY_QUOTES = {"strategy.rules.strategy"}
 ITALIAN_BASE_SIGNS = "…·×→›—–≈≥≤↑↓\n"
 # How many texts elide with the straight apostrophe ("l'IA", "quest'operazione") and name the
-# artificial intelligence "IA" (the assistant is the "Chat IA"), study texts included. A text that
-# takes or drops one of them changes its count here.
+# artificial intelligence "IA" (the assistant is the "Chat IA"), study texts included; how many
+# join two parts with a hyphen-minus between blanks (the user-name rules, which name the sign
+# itself after a comma, ", - o _", are not among them); how many hold an accented capital; and how
+# many keep the product's name, the currency code, the maker's name, an outside service or one of
+# the trading loanwords (a trail is the "trailing" throughout). A text that takes or drops one of
+# them changes its count here.
 ITALIAN_COUNTED = (
     counted("the straight apostrophe", "'", 100),
     counted('"IA"', r"\bIA\b", 18),
+    counted('the hyphen-minus between blanks', "(?<!,) - ", 7),
+    counted("an accented capital", "[\u00c0\u00c8\u00c9\u00cc\u00d2\u00d9]", 3),
+    counted('"PloverMint"', "PloverMint", 15),
+    counted('"plovermint"', "plovermint", 9),
+    counted('"ZLD"', "ZLD", 4),
+    counted('"KESTRAVON"', "KESTRAVON", 1),
+    counted('"OpenRouter"', "OpenRouter", 30),
+    counted('"GitHub"', "GitHub", 16),
+    counted('"Apple"', "Apple", 6),
+    counted('"Google"', "Google", 5),
+    counted('"trailing"', "(?i)trailing", 34),
+    counted('"bot"', r"(?i)\bbot\b", 70),
+    counted('"backtest"', "(?i)backtest", 26),
+    counted('"tick"', r"(?i)\btick\b", 24),
+    counted('"watchlist"', "(?i)watchlist", 15),
+    counted('"trading"', "(?i)trading", 15),
+    counted('"P&L"', "P&L", 14),
+    counted('"trader"', r"(?i)\btrader\b", 5),
 )
 # The texts that stay the English text unchanged, each list with the namespaces it covers: the
 # language keeps exactly these in English there.
