@@ -385,6 +385,20 @@ LANGUAGE_CASES = [
          "the tatweel: 31 texts hold it"),
         (change("quote.changeLabel", lambda l: l.replace("التغير", "التغيّر")), "diacritics: 411 texts hold it"),
     )),
+    *one_more("ar", "settings.title", "الإعدادات", (
+        (" 2", "Western digits", 132), (" X", "Latin letters", 403), ("؛", "the Arabic semicolon", 28),
+        ("؟", "the Arabic question mark", 26), (".", "the full stop", 276), ("…", "the ellipsis", 39),
+        (" · العامة", "the middle dot", 25), (" → العامة", "the arrow →", 8), (" › العامة", "the angle ›", 3),
+        (" ↑↓", "the arrow keys ↑↓", 1), (" — العامة", "the em dash", 5), (" 1–2", "the en dash", 2),
+        (" - العامة", 'the spaced hyphen " - "', 8), ("\\nالعامة", "a line break", 3),
+        (" PloverMint", '"PloverMint"', 15), (" plovermint", '"plovermint"', 9), (" ZLD", '"ZLD"', 4),
+        (" OpenRouter", '"OpenRouter"', 30), (" GitHub", '"GitHub"', 16), (" Apple", '"Apple"', 6),
+        (" Google", '"Google"', 5), (" Sentry", '"Sentry"', 1), (" ATR", '"ATR"', 23), (" UTC", '"UTC"', 15))),
+    # How many different texts the study texts are, and how many studies repeat their full name as short name.
+    ("ar", copied("studies.sources.high", "studies.pc.plots.highest"),
+     "the study texts are 430 different texts, where the language writes 431"),
+    ("ar", copied("studies.atr.name", "studies.atr.short"),
+     "37 studies give their short name as their full name, where the language writes 36"),
     # Hindi
     ("hi", change("bottomPane.positions", lambda l: l.replace("\u091c\u093c", "\u095b")),
      "bottomPane.positions: a precomposed nukta letter"),

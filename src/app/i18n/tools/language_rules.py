@@ -380,6 +380,27 @@ def counted_texts(table, counts):
             yield f"0: {count.what}: {found} texts hold it, where the language writes it in {count.texts}"
 
 
+def study_text_counts(table, distinct=None, short_as_name=None):
+    """A language that counts its study texts holds the table to how many different texts they are
+    (distinct) and to how many studies give their short name as their full name (short_as_name):
+    two labels that come to read alike, or apart, change these counts."""
+    texts = by_key(table)
+    keys = table.keys_within(("studies",))
+    if distinct is not None:
+        found = len({t.text for key in keys for t in texts[key].values()})
+        if found != distinct:
+            yield f"0: the study texts are {found} different texts, where the language writes {distinct}"
+    if short_as_name is not None:
+        found = 0
+        for key in keys:
+            if key.count(".") == 2 and key.endswith(".name"):
+                short = texts.get(key[:-len("name")] + "short", {}).get("other")
+                found += short is not None and short.text == texts[key]["other"].text
+        if found != short_as_name:
+            yield (f"0: {found} studies give their short name as their full name, where the language writes "
+                   f"{short_as_name}")
+
+
 def shared_texts(table, groups, spare_english=False):
     """Each group of keys gives one text: the keys after the first read as the first does.
     spare_english: a text kept as in English is not judged."""

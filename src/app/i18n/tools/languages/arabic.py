@@ -4,7 +4,8 @@ import re
 from dataclasses import replace
 
 from language_rules import (BIDI_CONTROLS, by_key, characters, counted, counted_texts, english_exactly_where_listed,
-                             language_rule, parameters_ordered_as_listed, shared_texts, sides)
+                             language_rule, parameters_ordered_as_listed, shared_texts, sides,
+                             study_text_counts)
 
 # Western digits only; no bidirectional control, joiner or no-break space (mixed runs are left to
 # the renderer); Arabic comma, semicolon and question mark; guillemets, never quotation marks; a
@@ -51,13 +52,38 @@ AR_SHARED = (("strategyChat.title", "strategyChat.settings.title"),
 # (tanween, shadda and the short vowels), study texts included: guillemets cite only a quoted word,
 # query or name, the tatweel joins only a one-letter preposition before Latin text, a symbol or a
 # parameter, and a diacritic stands only where reading needs it. A text that takes or drops one of
-# them changes its count here.
+# them changes its count here. So do the Western digits, Latin letters, the other marks and signs,
+# the line breaks, and the product, currency, service and abbreviation names kept in Latin letters.
 AR_COUNTED = (
     counted("the Arabic comma", "\u060c", 145),
     counted("the colon", ":", 137),
     counted("guillemets", "[\u00ab\u00bb]", 7),
     counted("the tatweel", "\u0640", 30),
     counted("diacritics", "[\u064b-\u0652]", 410),
+    counted("Western digits", "[0-9]", 132),
+    counted("Latin letters", "[A-Za-z]", 403),
+    counted("the Arabic semicolon", "\u061b", 28),
+    counted("the Arabic question mark", "\u061f", 26),
+    counted("the full stop", r"\.", 276),
+    counted("the ellipsis", "\u2026", 39),
+    counted("the middle dot", "\u00b7", 25),
+    counted("the arrow \u2192", "\u2192", 8),
+    counted("the angle \u203a", "\u203a", 3),
+    counted("the arrow keys \u2191\u2193", "[\u2191\u2193]", 1),
+    counted("the em dash", "\u2014", 5),
+    counted("the en dash", "\u2013", 2),
+    counted('the spaced hyphen " - "', " - ", 8),
+    counted("a line break", "\n", 3),
+    counted('"PloverMint"', "PloverMint", 15),
+    counted('"plovermint"', "plovermint", 9),
+    counted('"ZLD"', "ZLD", 4),
+    counted('"OpenRouter"', "OpenRouter", 30),
+    counted('"GitHub"', "GitHub", 16),
+    counted('"Apple"', "Apple", 6),
+    counted('"Google"', "Google", 5),
+    counted('"Sentry"', "Sentry", 1),
+    counted('"ATR"', "ATR", 23),
+    counted('"UTC"', "UTC", 15),
 )
 AR_LATIN_COMMA = re.compile(r"(?<!\d),|,(?!\d)")
 AR_UNJOINED_PREPOSITION = re.compile(r"(?<![\u0621-\u064a])[\u0628\u0644](?=[A-Za-z{@#])")
@@ -81,6 +107,7 @@ def arabic_rules(table):
     yield from parameters_ordered_as_listed(table, AR_REORDERED)
     yield from shared_texts(table, AR_SHARED)
     yield from counted_texts(table, AR_COUNTED)
+    yield from study_text_counts(table, distinct=431, short_as_name=36)
 
 
 def arabic_studies(table):
