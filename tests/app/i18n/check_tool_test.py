@@ -308,6 +308,10 @@ LANGUAGE_CASES = [
         (" del bot", '"bot"', 70), (" del backtest", '"backtest"', 26), (" del tick", '"tick"', 24),
         (" della watchlist", '"watchlist"', 15), (" di trading", '"trading"', 15), (" P&L", '"P&L"', 14),
         (" del trader", '"trader"', 5))),
+    ("it", copied("studies.sources.high", "studies.pc.plots.highest"),
+     "the study texts are 445 different texts, where the language writes 446"),
+    ("it", copied("studies.bb.name", "studies.bb.short"),
+     "29 studies give their short name as their full name, where the language writes 28"),
     # Hebrew
     ("he", change("common.ok", lambda l: l.replace('"א', '"\\u200fא')), "common.ok: a direction mark (U+200F)"),
     ("he", change("journal.windowLocal", lambda l: l.replace("\\u200f", "")),
@@ -580,6 +584,8 @@ LANGUAGE_CASES = [
         ("plovermint", '"plovermint"', 9), ("ZLD", '"ZLD"', 4), ("OpenRouter", '"OpenRouter"', 30),
         ("GitHub", '"GitHub"', 16), ("Apple", '"Apple"', 6), ("Google", '"Google"', 5), ("ATR", '"ATR"', 24),
         ("AI", '"AI"', 18), ("UTC", '"UTC"', 15))),
+    ("ja", copied("studies.bb.name", "studies.bb.short"),
+     "34 studies give their short name as their full name, where the language writes 33"),
     # Korean
     ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
     ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),

@@ -3,7 +3,7 @@
 import re
 
 from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, language_rule, matching,
-                             parameters_ordered_as_listed, sides)
+                             parameters_ordered_as_listed, sides, study_text_counts)
 
 # The straight apostrophe (’ only in update.body); no blank before ? ! : ; and no no-break, narrow
 # or thin space; È, never E'; "IA", not "AI"; straight double quotes only in the three texts that
@@ -193,3 +193,4 @@ def italian_rules(table):
     yield from english_exactly_where_listed(table, italian_study_texts_kept(table), within=("studies",))
     yield from parameters_ordered_as_listed(table, IT_REORDERED, within=None)
     yield from counted_texts(table, ITALIAN_COUNTED)
+    yield from study_text_counts(table, distinct=446, short_as_name=28)

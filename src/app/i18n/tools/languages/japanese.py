@@ -3,7 +3,7 @@
 import re
 
 from language_rules import (CHIPS_COMPLETED, compiled, counted, counted_texts, english_exactly_where_listed,
-                             language_rule, matching, parameters_ordered_as_listed, sides)
+                             language_rule, matching, parameters_ordered_as_listed, sides, study_text_counts)
 
 # Full-width punctuation (、 never ，, ％ never), no exclamation mark, the wave dash 〜 for ranges,
 # Latin spaces only, half-width digits and letters, corner brackets as the only quotation marks,
@@ -222,3 +222,4 @@ def japanese_rules(table):
     yield from english_exactly_where_listed(table, studies, within=("studies",))
     yield from parameters_ordered_as_listed(table, JA_REORDERED, within=None)
     yield from counted_texts(table, JA_COUNTED)
+    yield from study_text_counts(table, short_as_name=33)
