@@ -614,6 +614,8 @@ LANGUAGE_CASES = [
     ("da", text("journal.loading", "Indlæser..."), "three full stops"),
     ("da", text("push.strategyRefusedTitle", "Din bot's ordrer blev afvist"), "a genitive with an apostrophe"),
     ("da", text("settings.chat.mutedHint", "Tavs: Deres beskeder er skjult."), "formal address"),
+    ("da", text("rivals.enterprise", "Enterprise-sprog"),
+     "rival group names with a hyphen: 8 texts hold it, where the language writes it in 7"),
     ("da", drop("trades.count[one]"), "trades.count: the form one is missing"),
     ("da", text("positions.atrNow", "ATR {atr}"), 'positions.atrNow: begins "; "'),
     ("da", text("accountStrip.waiting", "Venter på det første kontobillede"),

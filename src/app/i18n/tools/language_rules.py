@@ -354,15 +354,17 @@ def study_texts(names="", shorts="", labels=()):
 @dataclass(frozen=True)
 class Counted:
     """How many texts of a language hold a mark or a word: a key counts once whatever its forms, and
-    only a text's own words count, never a parameter's name. studies: whether the study texts count."""
+    only a text's own words count, never a parameter's name. studies: whether the study texts count;
+    within: the key prefixes whose texts alone count (every key when empty)."""
     what: str
     pattern: re.Pattern
     texts: int
     studies: bool = True
+    within: tuple = ()
 
 
-def counted(what, pattern, texts, studies=True):
-    return Counted(what, re.compile(pattern), texts, studies)
+def counted(what, pattern, texts, studies=True, within=()):
+    return Counted(what, re.compile(pattern), texts, studies, tuple(within))
 
 
 def counted_texts(table, counts):
@@ -373,7 +375,8 @@ def counted_texts(table, counts):
         study = key.startswith("studies.")
         words = [PLACEHOLDER.sub("", t.text) if "{" in t.text else t.text for t in forms.values()]
         for i, count in enumerate(counts):
-            if (count.studies or not study) and any(count.pattern.search(w) for w in words):
+            if ((count.studies or not study) and (not count.within or key.startswith(count.within))
+                    and any(count.pattern.search(w) for w in words)):
                 found[i] += 1
     for count, found in zip(counts, found):
         if found != count.texts:

@@ -1,7 +1,7 @@
 """The rules of the Danish table (da)."""
 
-from language_rules import (compiled, english_exactly_where_listed, english_where_lists_say, language_rule,
-                             matching, parameters_ordered_as_listed, shared_texts, sides, study_keys)
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, english_where_lists_say,
+                             language_rule, matching, parameters_ordered_as_listed, shared_texts, sides, study_keys)
 
 # The genitive without an apostrophe and informal address (du, not De).
 DA_PATTERNS = compiled([
@@ -9,6 +9,11 @@ DA_PATTERNS = compiled([
     (r"(?<=[a-z\u00e6\u00f8\u00e5,;:] )(?:De|Dem|Deres)\b", "formal address (De, Dem, Deres): the user is addressed as du"),
 ])
 
+
+# A rival group's name joins a technology name or an abbreviation to the rest with a hyphen
+# ("BEAM-sprog", "SQL-databaser"); the other names are closed compounds ("Enterprisesprog") or
+# phrases. A name that takes or drops the hyphen changes the count here.
+DA_COUNTED = (counted("rival group names with a hyphen", "-", 7, within=("rivals.",)),)
 
 # Keys that give one Danish text.
 DA_SHARED = (("bottomPane.waitingForAccount", "accountStrip.waiting"), ("trail.distance", "trail.trailBy"),
@@ -162,3 +167,4 @@ def danish_rules(table):
     yield from english_where_lists_say(table, DA_ENGLISH_KEPT)
     yield from english_exactly_where_listed(table, DA_STUDIES_ENGLISH, within=("studies",))
     yield from parameters_ordered_as_listed(table, DA_PARAMETER_ORDERS)
+    yield from counted_texts(table, DA_COUNTED)
