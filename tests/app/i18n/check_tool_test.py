@@ -195,6 +195,11 @@ LANGUAGE_CASES = [
     ("de", text("ranks.column.winRate", "Trefferquote"), 'ranks.column.winRate: reads "Treffer"'),
     ("de", text("strategy.backtest.sweepInputs", "Eingaben"), 'strategy.backtest.sweepInputs: reads "Inputs"'),
     ("de", text("strategy.today.replay.gap", "Lücke"), 'strategy.today.replay.gap: reads "Differenz"'),
+    # How many texts say "Bitte", hold the ellipsis, quote, hold an apostrophe, " · " or " - ", or keep ZLD.
+    *one_more("de", "settings.title", "Einstellungen", (
+        (" Bitte", '"Bitte"', 14), ("…", "the ellipsis", 39), (" „Allgemein“", "German quotation marks", 4),
+        (" '{year}", "the apostrophe", 2), (" · Allgemein", 'the separator " · "', 25),
+        (" - Allgemein", "the spaced hyphen", 7), (" ZLD", '"ZLD"', 4))),
     ("de", text("heatmap.captionDesktop", "Größe nach heute gehandeltem Wert, Farbe nach Änderung seit 00:00 UTC."),
      'heatmap.captionDesktop: begins "Größe nach heutigem Handelsvolumen,"'),
     # Settled wordings: a whole text, one plural form, how a text begins or ends (with a trailing

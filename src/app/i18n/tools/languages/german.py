@@ -1,7 +1,7 @@
 """The rules of the German table (de)."""
 
-from language_rules import (PERCENT_SPACED, compiled, english_exactly_where_listed, language_rule, matching,
-                             parameters_ordered_as_listed, shared_texts, sides, study_texts)
+from language_rules import (PERCENT_SPACED, compiled, counted, counted_texts, english_exactly_where_listed,
+                             language_rule, matching, parameters_ordered_as_listed, shared_texts, sides, study_texts)
 
 # du, never Sie; „…“ quotes; " › " and " → " with spaces; en dash ranges; a space before %;
 # hyphenated mixed compounds; the apostrophe only before a two-digit year. Texts kept as in
@@ -19,6 +19,23 @@ GERMAN_PATTERNS = compiled([
     (r'(?i)\b(stop|take|kill|market|limit|auto|break) (loss|profit|switch|order|trail|even)\b',
      'an English compound is hyphenated (Stop-Loss, Take-Profit, Kill-Switch, Market-Order)'),
 ])
+
+
+# How many texts say "Bitte" (the sign-in flow and the assistant only), hold the ellipsis (an
+# action in progress, or a command that opens a further step; a phone card's state "Schließe"
+# does not), quote with „ “, hold an apostrophe (the study "Elder's Force Index" and a two-digit
+# year), separate a line's items with " · ", hold a spaced hyphen where the base text does (the
+# user-name rules, which name the sign itself after a comma, ", - oder _", are not among them), or
+# keep the currency code. A text that takes or drops one of them changes its count here.
+DE_COUNTED = (
+    counted('"Bitte"', r"\bBitte\b", 14),
+    counted("the ellipsis", "\u2026", 39),
+    counted("German quotation marks", "[\u201e\u201c]", 4),
+    counted("the apostrophe", "'", 2),
+    counted('the separator " \u00b7 "', " \u00b7 ", 25),
+    counted("the spaced hyphen", "(?<!,) - ", 7),
+    counted('"ZLD"', "ZLD", 4),
+)
 
 
 # German writes a noun with a capital wherever it stands: where English gives a label and a
@@ -161,3 +178,4 @@ def german_rules(table):
     for within, keys in DE_ENGLISH_KEPT:
         yield from english_exactly_where_listed(table, keys, within=within)
     yield from parameters_ordered_as_listed(table, {}, within=DE_ENGLISH_ORDER)
+    yield from counted_texts(table, DE_COUNTED)
