@@ -660,6 +660,12 @@ LANGUAGE_CASES = [
      'signIn.notConfigured: holds "-DPLOVERMINT_GITHUB_CLIENT_ID"'),
     ("fi", text("strategy.sections.ranking", "Järjestys ja mitoitus"),
      'strategy.sections.ranking: reads "Järjestys ja koko"'),
+    ("fi", text("book.price", "Hinta…"),
+     "the ellipsis of the account and market panels: 8 texts hold it, where the language writes it in 7"),
+    ("fi", text("settings.title", "Asetukset → Sähköpostit"),
+     'the settings path "Asetukset → Sähköpostit": 7 texts hold it, where the language writes it in 6'),
+    ("fi", copied("studies.sources.high", "studies.pc.plots.highest"),
+     "8 study texts serve several English texts, where the language writes 7"),
     # Norwegian
     ("nb", text("journal.loading", "Laster inn..."), "three full stops"),
     ("nb", text("journal.loading", "Laster inn…"), "a trailing ellipsis without a blank"),

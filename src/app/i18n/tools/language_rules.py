@@ -383,12 +383,22 @@ def counted_texts(table, counts):
             yield f"0: {count.what}: {found} texts hold it, where the language writes it in {count.texts}"
 
 
-def study_text_counts(table, distinct=None, short_as_name=None):
+def study_text_counts(table, distinct=None, short_as_name=None, serving_several=None):
     """A language that counts its study texts holds the table to how many different texts they are
-    (distinct) and to how many studies give their short name as their full name (short_as_name):
-    two labels that come to read alike, or apart, change these counts."""
+    (distinct), to how many studies give their short name as their full name (short_as_name) and to
+    how many of its texts serve several different English texts (serving_several): two labels that
+    come to read alike, or apart, change these counts."""
     texts = by_key(table)
     keys = table.keys_within(("studies",))
+    if serving_several is not None:
+        english = {}
+        for key in keys:
+            t = texts[key]["other"]
+            english.setdefault(t.text, set()).add(t.base)
+        found = sum(1 for bases in english.values() if len(bases) > 1)
+        if found != serving_several:
+            yield (f"0: {found} study texts serve several English texts, where the language writes "
+                   f"{serving_several}")
     if distinct is not None:
         found = len({t.text for key in keys for t in texts[key].values()})
         if found != distinct:

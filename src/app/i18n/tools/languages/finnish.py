@@ -1,7 +1,8 @@
 """The rules of the Finnish table (fi)."""
 
-from language_rules import (compiled, english_exactly_where_listed, english_where_lists_say, language_rule,
-                             matching, parameters_ordered_as_listed, shared_texts, sides, study_keys)
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, english_where_lists_say,
+                             language_rule, matching, parameters_ordered_as_listed, shared_texts, sides, study_keys,
+                             study_text_counts)
 
 # A case ending on a numeral or an abbreviation after a colon ("10:een", "UTC:sta", never "10een").
 FI_PATTERNS = compiled([
@@ -113,6 +114,17 @@ FI_ENGLISH_ORDER = (
     "macWindow", "macMenu", "update", "chart",
 )
 
+# The alerts, account tables, listings and market panels end seven waiting texts in the ellipsis,
+# and six e-mail texts name the settings path "Asetukset → Sähköpostit". A text that takes or drops
+# one of them changes its count here.
+FI_PANELS = ("alerts", "status", "bottomPane", "accountStrip", "voice", "trades", "orders", "positions", "category",
+             "listing", "quote", "watchlist", "workspace", "book", "search", "ladder")
+FI_COUNTED = (
+    counted("the ellipsis of the account and market panels", "\u2026", 7,
+            within=tuple(namespace + "." for namespace in FI_PANELS)),
+    counted('the settings path "Asetukset \u2192 S\u00e4hk\u00f6postit"', "Asetukset \u2192 S\u00e4hk\u00f6postit", 6),
+)
+
 
 @language_rule("fi", every_plural_form=True)
 def finnish_rules(table):
@@ -123,3 +135,8 @@ def finnish_rules(table):
     yield from english_where_lists_say(table, FI_ENGLISH_KEPT)
     yield from english_exactly_where_listed(table, FI_STUDIES_ENGLISH, within=("studies",))
     yield from parameters_ordered_as_listed(table, FI_PARAMETER_ORDERS, within=FI_ENGLISH_ORDER)
+    yield from counted_texts(table, FI_COUNTED)
+    # One English study text has one Finnish text; seven Finnish texts serve two spellings of one
+    # English label ("StdDev" and "Standard Deviation"), and different English words read apart
+    # ("Ylin" for High, "Korkein" for Highest).
+    yield from study_text_counts(table, serving_several=7)
