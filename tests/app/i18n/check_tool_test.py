@@ -243,6 +243,20 @@ LANGUAGE_CASES = [
     ("fr", text("appearance.textSize.larger", "Plus grande"), 'appearance.textSize.larger: reads "Très grand"'),
     ("fr", text("push.orderBoughtTitle", "Achat {symbol} exécuté"),
      'push.orderBoughtTitle: a push title that names a contract begins "{symbol}\u202f: "'),
+    # How many texts hold the marks, signs and kept words that the French texts count.
+    *one_more("fr", "settings.title", "Réglages", (
+        ("\u202f:", "the narrow no-break space", 179), (" '{year}", "the straight apostrophe", 1),
+        (" «\u202fa\u202f»", "guillemets", 4), ("…", "the ellipsis", 39), (" · a", 'the separator " · "', 25),
+        (" → a", "the arrow →", 8), (" › a", "the angle ›", 3), (" ↑↓", "the arrow keys ↑↓", 1),
+        (" — a", "the em dash", 5), (" 1 – 2", "the en dash", 1), (" - a", "the spaced hyphen", 4),
+        (" {percent} %", 'a percentage "{percent} %"', 9), (" ×", "the multiplication sign", 9),
+        (" ≈", "the sign ≈", 3), (" ≥", "the signs ≥ and ≤", 2), (" n° 1", 'the rank "n°"', 27),
+        ("\u00a0a", "the no-break space", 1), (" UTC", '"UTC"', 15), ("\\na", "a line break", 3),
+        (" tu", '"tu"', 2), (" take profit", '"take profit"', 35), (" stop loss", '"stop loss"', 32),
+        (" bot", '"bot"', 70), (" trader", '"trader" and its forms', 33), (" tick", '"tick"', 24),
+        (" ticker", '"ticker"', 7), (" bracket", '"bracket"', 10), (" spread", '"spread"', 3), (" P&L", '"P&L"', 14),
+        (" chat", '"chat"', 18), (" e-mail", '"e-mail"', 13), (" top 10", '"top 10"', 7),
+        (" plovermint", '"plovermint"', 9), (" PloverMint", '"PloverMint"', 15), (" ZLD", '"ZLD"', 4))),
     # The French lists of texts kept in English hold both ways, in the areas and in the study texts; a
     # plural form that English lacks ("many") is not compared.
     ("fr", text("chart.footprint.cluster", "Grappe"),

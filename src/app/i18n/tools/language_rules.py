@@ -355,16 +355,18 @@ def study_texts(names="", shorts="", labels=()):
 class Counted:
     """How many texts of a language hold a mark or a word: a key counts once whatever its forms, and
     only a text's own words count, never a parameter's name. studies: whether the study texts count;
-    within: the key prefixes whose texts alone count (every key when empty)."""
+    within: the key prefixes whose texts alone count (every key when empty); placed: the pattern is
+    matched against the whole template, so that it can say where a parameter stands ("{percent} %")."""
     what: str
     pattern: re.Pattern
     texts: int
     studies: bool = True
     within: tuple = ()
+    placed: bool = False
 
 
-def counted(what, pattern, texts, studies=True, within=()):
-    return Counted(what, re.compile(pattern), texts, studies, tuple(within))
+def counted(what, pattern, texts, studies=True, within=(), placed=False):
+    return Counted(what, re.compile(pattern), texts, studies, tuple(within), placed)
 
 
 def counted_texts(table, counts):
@@ -373,10 +375,11 @@ def counted_texts(table, counts):
     found = [0] * len(counts)
     for key, forms in by_key(table).items():
         study = key.startswith("studies.")
-        words = [PLACEHOLDER.sub("", t.text) if "{" in t.text else t.text for t in forms.values()]
+        templates = [t.text for t in forms.values()]
+        words = [PLACEHOLDER.sub("", t) if "{" in t else t for t in templates]
         for i, count in enumerate(counts):
             if ((count.studies or not study) and (not count.within or key.startswith(count.within))
-                    and any(count.pattern.search(w) for w in words)):
+                    and any(count.pattern.search(w) for w in (templates if count.placed else words))):
                 found[i] += 1
     for count, found in zip(counts, found):
         if found != count.texts:

@@ -2,8 +2,9 @@
 
 import re
 
-from language_rules import (PERCENT_SPACED, compiled, english_exactly_where_listed, english_where_lists_say,
-                             language_rule, matching, parameters_ordered_as_listed, sides, study_keys)
+from language_rules import (PERCENT_SPACED, compiled, counted, counted_texts, english_exactly_where_listed,
+                             english_where_lists_say, language_rule, matching, parameters_ordered_as_listed, sides,
+                             study_keys)
 
 # U+202F before ":", ";" and "?" (but the rows that keep a plain space) and inside « »; the
 # apostrophe U+2019 (the straight one only as the year mark '{year}); no "!"; "vous", "tu" only in
@@ -161,6 +162,50 @@ FR_PARAMETER_ORDERS = {
     "strategy.activity.listAnd": ("rest", "last"), "chart.crosshairDate": ("weekday", "day", "month", "year"),
     "push.strategyTargetHitBody": ("symbol", "price"), "email.tradeResult": ("symbol", "pnl"),
 }
+# How many texts hold the narrow no-break space, the straight apostrophe (the year mark), the
+# guillemets, the ellipsis, the separator " · " (outside the studies), the arrows, the dashes, the
+# spaced hyphen of three position tooltips and one order warning (outside the studies; the
+# user-name rules name the sign itself after a comma), a percentage written "{percent} %", the
+# signs, the rank "n°", the one no-break space, "UTC", line breaks, the familiar "tu" of the two
+# prompts the user sends, the terms kept in English, the product's name and the currency code. A
+# text that takes or drops one of them changes its count here.
+FR_COUNTED = (
+    counted("the narrow no-break space", "\u202f", 179),
+    counted("the straight apostrophe", "'", 1),
+    counted("guillemets", "[\u00ab\u00bb]", 4),
+    counted("the ellipsis", "\u2026", 39),
+    counted('the separator " \u00b7 "', " \u00b7 ", 25, studies=False),
+    counted("the arrow \u2192", "\u2192", 8),
+    counted("the angle \u203a", "\u203a", 3),
+    counted("the arrow keys \u2191\u2193", "\u2191\u2193", 1),
+    counted("the em dash", "\u2014", 5),
+    counted("the en dash", "\u2013", 1),
+    counted("the spaced hyphen", "(?<!,) - ", 4, studies=False),
+    counted('a percentage "{percent} %"', r"\{percent\} %", 9, placed=True),
+    counted("the multiplication sign", "\u00d7", 9),
+    counted("the sign \u2248", "\u2248", 3),
+    counted("the signs \u2265 and \u2264", "[\u2265\u2264]", 2),
+    counted('the rank "n\u00b0"', "n\u00b0", 27),
+    counted("the no-break space", "\u00a0", 1),
+    counted('"UTC"', "UTC", 15),
+    counted("a line break", "\n", 3),
+    counted('"tu"', r"\btu\b", 2),
+    counted('"take profit"', "(?i)take profit", 35),
+    counted('"stop loss"', "(?i)stop loss", 32),
+    counted('"bot"', r"(?i)\bbots?\b", 70),
+    counted('"trader" and its forms', r"(?i)\btrad(?!ition)", 33),
+    counted('"tick"', r"(?i)\bticks?\b", 24),
+    counted('"ticker"', r"(?i)\btickers?\b", 7),
+    counted('"bracket"', r"(?i)\bbrackets?\b", 10),
+    counted('"spread"', r"(?i)\bspread", 3, studies=False),
+    counted('"P&L"', "P&L", 14),
+    counted('"chat"', r"(?i)\bchat", 18),
+    counted('"e-mail"', "(?i)e-mail", 13),
+    counted('"top 10"', "(?i)top 10", 7),
+    counted('"plovermint"', "plovermint", 9),
+    counted('"PloverMint"', "PloverMint", 15),
+    counted('"ZLD"', "ZLD", 4),
+)
 FR_ENGLISH_ORDER = (
     "ticket", "trail", "orders", "positions", "trades", "errors", "voice", "floor", "alerts", "status",
     "bottomPane", "accountStrip", "category", "quote", "watchlist", "workspace", "book", "search", "ladder",
@@ -188,3 +233,4 @@ def french_rules(table):
     yield from english_where_lists_say(table, FR_ENGLISH_KEPT)
     yield from english_exactly_where_listed(table, FR_STUDIES_ENGLISH, within=("studies",))
     yield from parameters_ordered_as_listed(table, FR_PARAMETER_ORDERS, within=FR_ENGLISH_ORDER)
+    yield from counted_texts(table, FR_COUNTED)
