@@ -593,7 +593,8 @@ LANGUAGE_CASES = [
     )),
     # How many texts hold the other marks, signs and Latin words of the Japanese texts.
     *one_more("ja", "settings.title", "設定", (
-        ("。", "the ideographic full stop", 280), ("、", "the ideographic comma", 135), (",", "the Latin comma", 2),
+        ("。", "the ideographic full stop", 280), ("です。", "a text ending with the ideographic full stop", 257),
+        ("、", "the ideographic comma", 135), (",", "the Latin comma", 2),
         ("(x)", "Latin parentheses", 7), ("？", "the full-width question mark", 23),
         ("；", "the full-width semicolon", 4), (" · 表示", 'the separator " · "', 25), ("…", "the ellipsis", 39),
         (" → 表示", "the arrow →", 8), (" › 表示", "the angle ›", 3), (" — 表示", "the em dash", 4),

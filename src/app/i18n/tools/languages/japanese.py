@@ -174,6 +174,7 @@ JA_COUNTED = (
     counted("the katakana middle dot", "\u30fb", 62),
     counted("the at sign", "@", 11),
     counted("the ideographic full stop", "\u3002", 280),
+    counted("a text ending with the ideographic full stop", "\u3002$", 257, placed=True),
     counted("the ideographic comma", "\u3001", 135),
     counted("the Latin comma", ",", 2),
     counted("Latin parentheses", "[()]", 7),
