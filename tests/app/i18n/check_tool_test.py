@@ -455,6 +455,21 @@ LANGUAGE_CASES = [
      'the buy command "खरीदें": 7 texts hold it, where the language writes it in 6'),
     ("hi", text("macMenu.sell", "बिक्री"),
      'the sell label "बिक्री": 13 texts hold it, where the language writes it in 12'),
+    # How many texts end with the danda, hold a mark, a word for "last" or "try again", or keep a Latin name.
+    *one_more("hi", "settings.title", "सेटिंग्स", (
+        ("।", "a text ending with the danda", 259), ("…", "the ellipsis", 39), (" — खोलें", "the em dash", 5),
+        (" '{year}", "the apostrophe", 1), (" कृपया", '"कृपया"', 14), (" आखिरी", '"आखिरी"', 5),
+        (" आख़िरी", '"आख़िरी"', 3), (" ख़ास", 'the nukta letter "ख़"', 3), (" फिर कोशिश करें", '"फिर कोशिश करें"', 15),
+        (" फिर से कोशिश करें", '"फिर से कोशिश करें"', 16), (" PloverMint", '"PloverMint"', 15),
+        (" plovermint", '"plovermint"', 9), (" ZLD", '"ZLD"', 4), (" KESTRAVON", '"KESTRAVON"', 1),
+        (" OpenRouter", '"OpenRouter"', 30), (" GitHub", '"GitHub"', 16), (" Apple", '"Apple"', 6),
+        (" Google", '"Google"', 5), (" Sentry", '"Sentry"', 1), (" P&L", '"P&L"', 14), (" ATR", '"ATR"', 23),
+        (" TP", '"TP"', 4), (" SL", '"SL"', 4), (" AI", '"AI"', 18), (" UTC", '"UTC"', 15))),
+    *one_more("hi", "studies.sources.close", "क्लोज़", (
+        *((f" {name}", f'the study abbreviation "{name}"', n) for name, n in (
+            ("EMA", 43), ("MA", 33), ("SMA", 10), ("RSI", 9), ("ROC", 7), ("WMA", 6), ("ADX", 5), ("VWMA", 5),
+            ("SMMA", 4), ("VWAP", 4), ("RMA", 3), ("MACD", 3), ("BB", 3))),
+        (" X", "study texts with Latin letters", 266))),
     # Icelandic
     ("is", change("settings.title", lambda l: l.replace('"Stillingar"', '"«Stillingar»"')),
      "settings.title: guillemets mark example values"),

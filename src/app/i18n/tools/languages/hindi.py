@@ -114,6 +114,46 @@ HI_REORDERED = {
 # side as a label (a column, a chart mark, an order's side) is the noun; rows outside the study
 # texts, each counted once. A row that changes between the two changes its count here.
 HI_NOUN_END = "(?![\u0900-\u097f])"
+# How many texts end a sentence with the danda (those whose English text ends with a full stop),
+# hold the ellipsis, the em dash, the apostrophe of the year mark or "कृपया" (where the English
+# text says please); how many write "last" as "आखिरी" (the admin note and the delisting e-mail)
+# or "आख़िरी" (the listing texts), where the others say "अंतिम" (a last price or trade) or
+# "पिछला" (the last days, values or rebalance); how many hold the nukta letter "ख़"; how many ask
+# to "फिर कोशिश करें" (the retry button among them) and how many, the bot pages, the assistant
+# and three settings saves, to "फिर से कोशिश करें"; and how many keep a Latin name or
+# abbreviation, the study abbreviations counted in the study texts. A text that takes or drops one
+# of them changes its count here.
+HI_COUNTED = (
+    counted("a text ending with the danda", "\u0964\\s*$", 259, placed=True),
+    counted("the ellipsis", "\u2026", 39),
+    counted("the em dash", "\u2014", 5),
+    counted("the apostrophe", "'", 1),
+    counted('"कृपया"', "कृपया", 14),
+    counted('"आखिरी"', "आखिरी", 5),
+    counted('"आख़िरी"', "आख\u093cिरी", 3),
+    counted('the nukta letter "ख़"', "ख\u093c", 3),
+    counted('"फिर कोशिश करें"', "फिर कोशिश करें", 15),
+    counted('"फिर से कोशिश करें"', "फिर से कोशिश करें", 16),
+    counted('"PloverMint"', "PloverMint", 15),
+    counted('"plovermint"', "plovermint", 9),
+    counted('"ZLD"', "ZLD", 4),
+    counted('"KESTRAVON"', "KESTRAVON", 1),
+    counted('"OpenRouter"', "OpenRouter", 30),
+    counted('"GitHub"', "GitHub", 16),
+    counted('"Apple"', "Apple", 6),
+    counted('"Google"', "Google", 5),
+    counted('"Sentry"', "Sentry", 1),
+    counted('"P&L"', "P&L", 14),
+    counted('"ATR"', "ATR", 23),
+    counted('"TP"', r"\bTP\b", 4),
+    counted('"SL"', r"\bSL\b", 4),
+    counted('"AI"', r"\bAI\b", 18),
+    counted('"UTC"', "UTC", 15),
+    *(counted(f'the study abbreviation "{name}"', rf"\b{name}\b", n, within=("studies.",)) for name, n in (
+        ("EMA", 43), ("MA", 33), ("SMA", 10), ("RSI", 9), ("ROC", 7), ("WMA", 6), ("ADX", 5), ("VWMA", 5),
+        ("SMMA", 4), ("VWAP", 4), ("RMA", 3), ("MACD", 3), ("BB", 3))),
+    counted("study texts with Latin letters", "[A-Za-z]", 266, within=("studies.",)),
+)
 HI_SIDES_COUNTED = (
     counted('the buy command "खरीदें"', "खरीदें", 6, studies=False),
     counted('the sell command "बेचें"', "बेचें", 5, studies=False),
@@ -141,3 +181,4 @@ def hindi_rules(table):
         yield from english_exactly_where_listed(table, keys, within=within)
     yield from parameters_ordered_as_listed(table, HI_REORDERED, within=None)
     yield from counted_texts(table, HI_SIDES_COUNTED)
+    yield from counted_texts(table, HI_COUNTED)
