@@ -622,6 +622,8 @@ LANGUAGE_CASES = [
     ("ja", copied("studies.bb.name", "studies.bb.short"),
      "34 studies give their short name as their full name, where the language writes 33"),
     # Korean
+    ("ko", text("studies.volosc.short", "거래량 Osc"),
+     "study texts with Latin letters: 260 texts hold it, where the language writes it in 259"),
     ("ko", text("journal.loading", "불러오는 중..."), "journal.loading: three full stops"),
     ("ko", text("listing.delistTitle", "{symbol}을 상장폐지할까요?"),
      "listing.delistTitle: the particle '을' after a placeholder is written as a pair"),

@@ -2,7 +2,7 @@
 
 import re
 
-from language_rules import (CHIPS_COMPLETED, english_exactly_where_listed, language_rule,
+from language_rules import (CHIPS_COMPLETED, counted, counted_texts, english_exactly_where_listed, language_rule,
                              parameters_ordered_as_listed, shared_texts, sides)
 
 # A particle after a placeholder is written as its pair (을(를), 이(가), 은(는), 와(과)), since the
@@ -162,6 +162,12 @@ KO_RULE_ENDINGS = {None: " ({tf} 봉)", "Otherwise": " (그 외 부분은 {tf} �
 KO_SHARED = (("chart.buy", "chart.buyChip"), ("chart.sell", "chart.sellChip"),
              ("phone.order.buy", "phone.order.buyLower"), ("phone.order.sell", "phone.order.sellLower"))
 
+# The study texts that hold Latin letters: the English ones that do (161 of the 166 that stay
+# English) and the 98 Korean labels that keep an abbreviation or a code ("RSI 길이", "EMA 교차");
+# the oscillators are written out ("차이킨 오실레이터", "거래량 오실레이터", "업다운 길이"). A label
+# that takes or drops Latin letters changes the count here.
+KO_COUNTED = (counted("study texts with Latin letters", "[A-Za-z]", 259, within=("studies.",)),)
+
 
 @language_rule("ko", every_plural_form=True)
 def korean_rules(table):
@@ -186,3 +192,4 @@ def korean_rules(table):
     yield from english_exactly_where_listed(table, studies, within=("studies",))
     yield from parameters_ordered_as_listed(table, KO_REORDERED, within=None)
     yield from shared_texts(table, KO_SHARED)
+    yield from counted_texts(table, KO_COUNTED)
