@@ -619,6 +619,8 @@ LANGUAGE_CASES = [
         ("plovermint", '"plovermint"', 9), ("ZLD", '"ZLD"', 4), ("OpenRouter", '"OpenRouter"', 30),
         ("GitHub", '"GitHub"', 16), ("Apple", '"Apple"', 6), ("Google", '"Google"', 5), ("ATR", '"ATR"', 24),
         ("AI", '"AI"', 18), ("UTC", '"UTC"', 15))),
+    ("ja", text("studies.dema.name", "二重EMA"),
+     "study texts with Latin letters: 264 texts hold it, where the language writes it in 263"),
     ("ja", copied("studies.bb.name", "studies.bb.short"),
      "34 studies give their short name as their full name, where the language writes 33"),
     # Korean

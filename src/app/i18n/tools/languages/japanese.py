@@ -203,6 +203,10 @@ JA_COUNTED = (
     counted('"ATR"', "ATR", 24),
     counted('"AI"', "AI", 18),
     counted('"UTC"', "UTC", 15),
+    # The study texts with Latin letters: the English ones that hold a letter and the 101 Japanese
+    # labels that keep an abbreviation inside Japanese words ("RSI期間"); a name written out in
+    # Japanese keeps none ("二重指数移動平均").
+    counted("study texts with Latin letters", "[A-Za-z]", 263, within=("studies.",)),
 )
 
 
