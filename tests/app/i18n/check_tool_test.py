@@ -727,6 +727,9 @@ LANGUAGE_CASES = [
      "alerts.takeProfitSet: the parameters stand in the order price, symbol, not"),
     ("nb", text("strategy.rules.strategy", "Kalt «{name}»"), 'strategy.rules.strategy: reads "Heter «{name}»"'),
     # Portuguese
+    *one_more("pt", "settings.title", "Configurações", (
+        (": tente de novo", '"tente de novo"', 30), ("…", "the ellipsis", 39), (" — gerais", "the em dash", 5),
+        (" · gerais", 'the separator " · "', 25), (" '{year}", "the apostrophe", 1), ("\\ngerais", "a line break", 3))),
     ("pt", text("journal.loading", "Carregando..."), "three full stops"),
     ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),
     ("pt", text("username.label", "Nome de utilizador"), "a European Portuguese word"),

@@ -2,8 +2,8 @@
 
 import re
 
-from language_rules import (compiled, english_exactly_where_listed, keys_under, language_rule, matching,
-                             parameters_ordered_as_listed, shared_texts, sides)
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, keys_under,
+                             language_rule, matching, parameters_ordered_as_listed, shared_texts, sides)
 
 # "você" and Brazilian words (no "tu", "teu", "utilizador", "ecrã", "telemóvel", "registo").
 PT_PATTERNS = compiled([
@@ -175,6 +175,18 @@ def portuguese_study_english(table):
             keys.add(key)
     return keys
 
+# How many texts ask to "tente de novo" (every one whose English text says "try again"), hold the
+# ellipsis, the em dash, the separator " · ", the apostrophe of the year mark or a line break. A
+# text that takes or drops one of them changes its count here.
+PT_COUNTED = (
+    counted('"tente de novo"', "(?i)tente de novo", 30),
+    counted("the ellipsis", "\u2026", 39),
+    counted("the em dash", "\u2014", 5),
+    counted('the separator " \u00b7 "', " \u00b7 ", 25),
+    counted("the apostrophe", "'", 1),
+    counted("a line break", "\n", 3),
+)
+
 
 @language_rule("pt", every_plural_form=True)
 def portuguese_rules(table):
@@ -187,3 +199,4 @@ def portuguese_rules(table):
         yield from english_exactly_where_listed(table, keys, within=namespaces)
     yield from english_exactly_where_listed(table, portuguese_study_english(table), within=("studies",))
     yield from parameters_ordered_as_listed(table, PT_REORDERED, within=PT_ENGLISH_ORDER)
+    yield from counted_texts(table, PT_COUNTED)
