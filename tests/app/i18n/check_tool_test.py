@@ -495,6 +495,11 @@ LANGUAGE_CASES = [
     ("is", text("settings.admin.changedBy", "Síðast breytt {date} {time} af {handle}."),
      "settings.admin.changedBy: the parameters stand in the order date, time, handle, not handle, date, time"),
     # Russian
+    ("ru", text("studies.vol.name", "Объем"),
+     "study texts with the letter ё: 20 texts hold it, where the language writes it in 21"),
+    ("ru", text("studies.sources.close", "Close"),
+     "study texts without a Cyrillic letter: 169 texts hold it, where the language writes it in 168"),
+    ("ru", text("settings.title", "Настройки - общие"), "the spaced hyphen: 1 texts hold it, where the language writes it in 0"),
     ("ru", drop("ticket.contractCount[few]"), "ticket.contractCount: the form few is missing"),
     ("ru", text("ticket.closing", "Закрытие..."), "ticket.closing: three full stops"),
     ("ru", text("quote.bidLabel", "Бид\u00a0"), "quote.bidLabel: a non-breaking or thin space"),

@@ -2,7 +2,7 @@
 
 import re
 
-from language_rules import (compiled, english_exactly_where_listed, language_rule, matching,
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, language_rule, matching,
                              parameters_ordered_as_listed, sides)
 
 # Guillemets, the spaced em dash, the letter ё in its common words, plain spaces, the polite plural
@@ -53,6 +53,16 @@ RU_PATTERNS = compiled([
     (RU_FAMILIAR, "the familiar singular; address the user with the polite plural"),
 ])
 
+# How many study texts write the letter ё, and how many hold no Cyrillic letter (exactly those
+# that stay English); and how many texts keep a spaced hyphen (none: the em dash takes its place;
+# the user-name rules name the sign itself after a comma). A text that takes or drops one of them
+# changes its count here.
+RU_COUNTED = (
+    counted("study texts with the letter \u0451", "[\u0451\u0401]", 21, within=("studies.",)),
+    counted("study texts without a Cyrillic letter", "^[^\u0400-\u04ff]*$", 168, within=("studies.",)),
+    counted("the spaced hyphen", "(?<!,) - ", 0),
+)
+
 
 @language_rule("ru", every_plural_form=True)
 def russian_rules(table):
@@ -67,3 +77,4 @@ def russian_rules(table):
     yield from english_exactly_where_listed(table, RU_PLAIN_ENGLISH | RU_PARAMETER_TEXTS_ENGLISH,
                                             within=outside_studies)
     yield from english_exactly_where_listed(table, russian_study_english(table), within=("studies",))
+    yield from counted_texts(table, RU_COUNTED)
