@@ -762,6 +762,11 @@ LANGUAGE_CASES = [
      "phone.orders.countBySymbol: the parameters stand in the order count, symbol, not"),
     ("pt", text("ranks.period.all", "Desde sempre"), 'ranks.period.all: reads "Geral"'),
     # Swedish
+    *one_more("sv", "settings.title", "Inställningar", (
+        (" PloverMint", '"PloverMint"', 13), (" plovermint", '"plovermint"', 9), (" ZLD", '"ZLD"', 3),
+        ("…", "the ellipsis", 37), (" ", "a blank at the start or end", 16), (" för AI:n", 'an ending after a colon ("AI:n")', 7))),
+    ("sv", copied("studies.bb.name", "studies.bb.short"),
+     "30 studies give their short name as their full name, where the language writes 29"),
     ("sv", text("journal.loading", "Läser in..."), "three full stops"),
     ("sv", text("positions.trailPaused", "{state} - klicka"), "a spaced hyphen"),
     ("sv", text("settings.notifications.rank", "Dagens 'topp 10'"), "a quotation mark or apostrophe"),

@@ -356,17 +356,19 @@ class Counted:
     """How many texts of a language hold a mark or a word: a key counts once whatever its forms, and
     only a text's own words count, never a parameter's name. studies: whether the study texts count;
     within: the key prefixes whose texts alone count (every key when empty); placed: the pattern is
-    matched against the whole template, so that it can say where a parameter stands ("{percent} %")."""
+    matched against the whole template, so that it can say where a parameter stands ("{percent} %");
+    plain: only the plain texts count, no template."""
     what: str
     pattern: re.Pattern
     texts: int
     studies: bool = True
     within: tuple = ()
     placed: bool = False
+    plain: bool = False
 
 
-def counted(what, pattern, texts, studies=True, within=(), placed=False):
-    return Counted(what, re.compile(pattern), texts, studies, tuple(within), placed)
+def counted(what, pattern, texts, studies=True, within=(), placed=False, plain=False):
+    return Counted(what, re.compile(pattern), texts, studies, tuple(within), placed, plain)
 
 
 def counted_texts(table, counts):
@@ -375,10 +377,12 @@ def counted_texts(table, counts):
     found = [0] * len(counts)
     for key, forms in by_key(table).items():
         study = key.startswith("studies.")
+        fixed = next(iter(forms.values())).kind == "fixed"
         templates = [t.text for t in forms.values()]
         words = [PLACEHOLDER.sub("", t) if "{" in t else t for t in templates]
         for i, count in enumerate(counts):
-            if ((count.studies or not study) and (not count.within or key.startswith(count.within))
+            if ((count.studies or not study) and (fixed or not count.plain)
+                    and (not count.within or key.startswith(count.within))
                     and any(count.pattern.search(w) for w in (templates if count.placed else words))):
                 found[i] += 1
     for count, found in zip(counts, found):

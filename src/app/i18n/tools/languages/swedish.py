@@ -1,7 +1,7 @@
 """The rules of the Swedish table (sv)."""
 
-from language_rules import (compiled, english_exactly_where_listed, keys_under, language_rule, matching,
-                             parameters_ordered_as_listed, sides)
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, keys_under, language_rule,
+                             matching, parameters_ordered_as_listed, sides, study_text_counts)
 
 # A spaced en dash where English has a spaced hyphen, and no quotation mark or apostrophe in a
 # plain text outside the study texts.
@@ -103,6 +103,19 @@ def swedish_study_english(schema):
                       + [f"studies.{study}.short" for study in studies - SV_STUDY_SHORTS_TRANSLATED]
                       + [f"studies.{item}" for item in SV_STUDY_ITEMS_ENGLISH])
 
+# How many plain texts outside the study texts hold the product word (in both spellings), the
+# currency code, the ellipsis, a blank at their start or end (pieces of longer sentences and
+# labels, as in English) or an abbreviation with a Swedish ending after a colon ("AI:n"). A text
+# that takes or drops one of them changes its count here.
+SV_COUNTED = tuple(counted(what, pattern, n, studies=False, plain=True) for what, pattern, n in (
+    ('"PloverMint"', "PloverMint", 13),
+    ('"plovermint"', "plovermint", 9),
+    ('"ZLD"', "ZLD", 3),
+    ("the ellipsis", "\u2026", 37),
+    ("a blank at the start or end", "^ | $", 16),
+    ('an ending after a colon ("AI:n")', r"AI:\w", 7),
+))
+
 
 @language_rule("sv", every_plural_form=True)
 def swedish_rules(table):
@@ -116,3 +129,5 @@ def swedish_rules(table):
         table, SV_ENGLISH_KEPT | SV_PARAMETER_TEXTS_ENGLISH | SV_PLURAL_ROWS_ENGLISH, within=outside_studies)
     yield from english_exactly_where_listed(table, swedish_study_english(table.schema), within=("studies",))
     yield from parameters_ordered_as_listed(table, {}, within=None)
+    yield from counted_texts(table, SV_COUNTED)
+    yield from study_text_counts(table, short_as_name=29)
