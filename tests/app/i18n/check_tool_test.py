@@ -520,6 +520,10 @@ LANGUAGE_CASES = [
     ("ru", text("studies.sma.name", "Moving Average"),
      "studies.sma.name: the English text unchanged, though the language keeps only its listed texts"),
     # Simplified Chinese
+    *one_more("zh-Hans", "settings.title", "设置", (
+        ("？", "the full-width question mark", 26), ("…", "the ellipsis", 39), ("——通用", "the doubled em dash", 8),
+        (" UTC 00:00", "a clock time", 10), (" PloverMint", '"PloverMint"', 15), (" plovermint", '"plovermint"', 9),
+        (" ZLD", '"ZLD"', 4), (" KESTRAVON", '"KESTRAVON"', 1))),
     ("zh-Hans", text("journal.loading", "加载中..."), "journal.loading: three full stops"),
     ("zh-Hans", text("search.noMatch", "没有与「{query}」匹配的代码。"),
      "search.noMatch: a straight double quote or a corner bracket"),

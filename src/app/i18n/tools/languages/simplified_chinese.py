@@ -1,7 +1,7 @@
 """The rules of the Simplified Chinese table (zh-Hans)."""
 
-from language_rules import (compiled, english_exactly_where_listed, language_rule, matching, parameter_order,
-                             parameters_ordered_as_listed, sides)
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, language_rule, matching,
+                             parameter_order, parameters_ordered_as_listed, sides)
 
 # Full-width punctuation with no space beside it, curly double quotes, no exclamation mark, a space
 # between Han characters and Latin letters, 你 as the address (您 in one row only) and dates in
@@ -144,6 +144,21 @@ ZH_HANS_REORDERED = {
 # A count of contracts names them with their measure word: "{count} 张合约".
 CONTRACT_COUNTS = ("ticket.contractCount", "orders.contracts")
 
+# How many texts hold the full-width question mark, the ellipsis, the doubled em dash that joins
+# two clauses (a tip that only goes on, as the ATR distances do, takes the comma), the clock
+# time's ASCII colon, or the product word, the currency code or the maker's name in Latin letters.
+# A text that takes or drops one of them changes its count here.
+ZH_HANS_COUNTED = (
+    counted("the full-width question mark", "\uff1f", 26),
+    counted("the ellipsis", "\u2026", 39),
+    counted("the doubled em dash", "\u2014\u2014", 8),
+    counted("a clock time", "[0-9]:[0-9]", 10),
+    counted('"PloverMint"', "PloverMint", 15),
+    counted('"plovermint"', "plovermint", 9),
+    counted('"ZLD"', "ZLD", 4),
+    counted('"KESTRAVON"', "KESTRAVON", 1),
+)
+
 
 @language_rule("zh-Hans", every_plural_form=True)
 def simplified_chinese_rules(table):
@@ -162,3 +177,4 @@ def simplified_chinese_rules(table):
     studies = {f"studies.{s}.{item}" for s, items in ZH_HANS_STUDIES_KEPT.items() for item in items}
     yield from english_exactly_where_listed(table, studies, within=("studies",))
     yield from parameters_ordered_as_listed(table, ZH_HANS_REORDERED, within=None)
+    yield from counted_texts(table, ZH_HANS_COUNTED)
