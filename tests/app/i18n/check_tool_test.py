@@ -576,6 +576,14 @@ LANGUAGE_CASES = [
      "倉位: 2 texts hold it, where the language writes it in 3"),
     ("zh-Hant", change("shell.signOutBody", lambda l: l.replace("持倉", "倉位")),
      "shell.signOutBody: 倉位 outside the notification texts"),
+    *one_more("zh-Hant", "settings.title", "設定", (
+        ("、一般", "the enumeration comma", 28), ("。", "the full stop", 268), ("？", "the question mark", 26),
+        ("…", "the ellipsis", 39), ("……", "the doubled ellipsis", 2), (" · 一般", 'the separator " · "', 25),
+        (" → 一般", "the arrow →", 8), (" › 一般", "the angle ›", 3), (" 1–2", "the en dash", 4), (" — 一般", "the em dash", 1),
+        ("！", "an exclamation mark", 0), ("你", "你", 128), ("您", "您", 1), ("我們", "我們", 4),
+        ("請再試一次。", '"請再試一次。"', 22), (" PloverMint", '"PloverMint"', 15), (" plovermint", '"plovermint"', 9),
+        (" ZLD", '"ZLD"', 4), (" KESTRAVON", '"KESTRAVON"', 1), ("市價", "市價", 20), ("限價", "限價", 22),
+        ("保本", "保本", 4), ("建倉", "建倉", 4))),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("strategy.functions.ta_highest", "n本間の最大値"),

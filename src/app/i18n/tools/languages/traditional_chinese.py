@@ -175,6 +175,36 @@ ZH_HANT_PATTERNS = compiled([
 # A position is 持倉; the notification settings and the prompt that asks for notifications say 倉位,
 # three texts in all. A text that changes between the two changes its count here.
 ZH_HANT_NOTIFICATION_KEYS = ("settings.notifications.", "pushPrompt.")
+# How many texts hold the enumeration comma, the full stop, the question mark, the ellipsis (and
+# the doubled one of a gap the user fills), the separator " · ", the arrows, the en dash and the
+# one em dash of the symbol window's title; address the user as 你 (您 once), speak as 我們 (the
+# analytics and consent texts only), ask to "請再試一次。"; keep the Latin names; or say 市價, 限價,
+# 保本 and 建倉. A text that takes or drops one of them changes its count here.
+ZH_HANT_COUNTED = (
+    counted("the enumeration comma", "\u3001", 28),
+    counted("the full stop", "\u3002", 268),
+    counted("the question mark", "\uff1f", 26),
+    counted("the ellipsis", "\u2026", 39),
+    counted("the doubled ellipsis", "\u2026\u2026", 2),
+    counted('the separator " \u00b7 "', " \u00b7 ", 25),
+    counted("the arrow \u2192", "\u2192", 8),
+    counted("the angle \u203a", "\u203a", 3),
+    counted("the en dash", "\u2013", 4),
+    counted("the em dash", "\u2014", 1),
+    counted("an exclamation mark", "[!\uff01]", 0),
+    counted("你", "你", 128),
+    counted("您", "您", 1),
+    counted("我們", "我們", 4),
+    counted('"請再試一次。"', "請再試一次。", 22),
+    counted('"PloverMint"', "PloverMint", 15),
+    counted('"plovermint"', "plovermint", 9),
+    counted('"ZLD"', "ZLD", 4),
+    counted('"KESTRAVON"', "KESTRAVON", 1),
+    counted("市價", "市價", 20),
+    counted("限價", "限價", 22),
+    counted("保本", "保本", 4),
+    counted("建倉", "建倉", 4),
+)
 ZH_HANT_POSITION_COUNTED = (
     counted("持倉", "持倉", 43, studies=False),
     counted("倉位", "倉位", 3, studies=False),
@@ -203,3 +233,4 @@ def traditional_chinese_rules(table):
     yield from parameters_ordered_as_listed(table, ZH_HANT_REORDERED, within=None)
     yield from shared_texts(table, ZH_HANT_SHARED)
     yield from counted_texts(table, ZH_HANT_POSITION_COUNTED)
+    yield from counted_texts(table, ZH_HANT_COUNTED)
