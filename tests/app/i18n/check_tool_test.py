@@ -458,7 +458,7 @@ LANGUAGE_CASES = [
     # How many texts end with the danda, hold a mark, a word for "last" or "try again", or keep a Latin name.
     *one_more("hi", "settings.title", "सेटिंग्स", (
         ("।", "a text ending with the danda", 259), ("…", "the ellipsis", 39), (" — खोलें", "the em dash", 5),
-        (" '{year}", "the apostrophe", 1), (" कृपया", '"कृपया"', 14), (" आखिरी", '"आखिरी"', 5),
+        (" '{year}", "the apostrophe", 1), (" कृपया", '"कृपया"', 14), (" आखिरी", '"आखिरी"', 3),
         (" आख़िरी", '"आख़िरी"', 3), (" ख़ास", 'the nukta letter "ख़"', 3), (" फिर कोशिश करें", '"फिर कोशिश करें"', 15),
         (" फिर से कोशिश करें", '"फिर से कोशिश करें"', 16), (" PloverMint", '"PloverMint"', 15),
         (" plovermint", '"plovermint"', 9), (" ZLD", '"ZLD"', 4), (" KESTRAVON", '"KESTRAVON"', 1),

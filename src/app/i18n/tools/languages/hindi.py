@@ -129,7 +129,7 @@ HI_COUNTED = (
     counted("the em dash", "\u2014", 5),
     counted("the apostrophe", "'", 1),
     counted('"कृपया"', "कृपया", 14),
-    counted('"आखिरी"', "आखिरी", 5),
+    counted('"आखिरी"', "आखिरी", 3),
     counted('"आख़िरी"', "आख\u093cिरी", 3),
     counted('the nukta letter "ख़"', "ख\u093c", 3),
     counted('"फिर कोशिश करें"', "फिर कोशिश करें", 15),
