@@ -35,6 +35,7 @@
 #include "core/errors.h"
 #include "core/failures.h"
 #include "core/log.h"
+#include "platform/animation_setting.h"
 #include "platform/platform_services.h"
 
 namespace pm::app {
@@ -108,9 +109,11 @@ QCoro::Task<void> attachRootView(const HostApi& host) {
         throw core::StateError("start-up: the host registered no main window view");
     }
     if (terminal::WindowContext::find(view) == nullptr) {
-        terminal::WindowContext::install(view, {.appearance = &shell::Appearance::instance(),
-                                                .themes = &shell::ThemeResolver::instance(),
-                                                .styleWindow = false});
+        terminal::WindowContext::install(view,
+                                         {.appearance = &shell::Appearance::instance(),
+                                          .themes = &shell::ThemeResolver::instance(),
+                                          .styleWindow = false,
+                                          .themeFade = &platform::AnimationSetting::desktop()});
     }
     // The root of every window: the main window's app here, a symbol window's app in each
     // symbol window's view, each under the menu bar of the shared actions.

@@ -14,6 +14,7 @@
 #include "app/settings/appearance.h"
 #include "app/shell/ui/main_window_app.h"
 #include "app/terminal/ui/window_context.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::mac {
 
@@ -56,8 +57,10 @@ void MacApp::show() {
     if (auto* window =
             qobject_cast<HostView*>(services_.registry.view(ViewRegistry::kMainViewId))) {
         if (terminal::WindowContext::find(window) == nullptr) {
-            terminal::WindowContext::install(
-                window, {.appearance = &shell::Appearance::instance(), .styleWindow = false});
+            terminal::WindowContext::install(window,
+                                             {.appearance = &shell::Appearance::instance(),
+                                              .styleWindow = false,
+                                              .themeFade = &platform::AnimationSetting::desktop()});
         }
         main_.window = window;
         followDirection(*window);

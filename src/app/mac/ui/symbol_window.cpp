@@ -27,6 +27,7 @@
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "core/random.h"
+#include "platform/animation_setting.h"
 #include "platform/platform_services.h"
 
 namespace pm::app::mac {
@@ -412,7 +413,8 @@ SymbolWindowApp::Services SymbolWindowApp::Services::fromProcess() {
             .locales = &i18n::LocaleSettings::instance(),
             .gate = &shell::UpdateGate::instance(),
             .launcher = platform::PlatformServices::instance().urlLauncher.get(),
-            .window = {}};
+            .window = {},
+            .animations = &platform::AnimationSetting::desktop()};
 }
 
 SymbolWindowApp::SymbolWindowApp(SlotPtr slot, Services services, QWidget* parent)
@@ -424,6 +426,9 @@ SymbolWindowApp::SymbolWindowApp(SlotPtr slot, Services services, QWidget* paren
     }
     if (services_.locales == nullptr) {
         services_.locales = process.locales;
+    }
+    if (services_.animations == nullptr) {
+        services_.animations = process.animations;
     }
     if (services_.gate == nullptr) {
         services_.gate = process.gate;
@@ -459,8 +464,9 @@ void SymbolWindowApp::bindWindow() {
     WindowContext* context = WindowContext::find(this);
     if (context == nullptr) {
         // Each symbol window has its own theme and overlay host.
-        context = &WindowContext::install(
-            window(), {.appearance = services_.appearance, .styleWindow = false});
+        context = &WindowContext::install(window(), {.appearance = services_.appearance,
+                                                     .styleWindow = false,
+                                                     .themeFade = services_.animations});
     }
     QObject::disconnect(themeConnection_);
     themeConnection_ =

@@ -16,8 +16,9 @@
 #include "core/stream.h"
 
 namespace pm::platform {
+class AnimationSetting;
 class UrlLauncher;
-}
+}  // namespace pm::platform
 namespace pm::app::i18n {
 class LocaleSettings;
 }
@@ -139,6 +140,8 @@ class SymbolWindowApp : public QWidget {
         shell::UpdateGate* gate = nullptr;
         platform::UrlLauncher* launcher = nullptr;
         SymbolWindow::Services window;
+        // What lets theme changes fade in; none: the desktop's animation setting.
+        const platform::AnimationSetting* animations = nullptr;
 
         // The process-wide appearance, language, update gate and launcher.
         static Services fromProcess();

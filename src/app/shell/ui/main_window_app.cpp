@@ -17,6 +17,7 @@
 #include "app/settings/update_gate.h"
 #include "app/shell/ui/update_required.h"
 #include "app/terminal/ui/window_context.h"
+#include "platform/animation_setting.h"
 #include "platform/platform_services.h"
 #include "platform/toolkit_texts.h"
 
@@ -256,7 +257,11 @@ void MainWindowApp::ensureWindowContext() {
     if (context == nullptr && top == this) {
         // Shown on its own: its own window, styled from the shared themes.
         context = &terminal::WindowContext::install(
-            this, {.appearance = services_.appearance, .styleWindow = false});
+            this, {.appearance = services_.appearance,
+                   .styleWindow = false,
+                   .themeFade = services_.animations != nullptr
+                                    ? services_.animations
+                                    : &platform::AnimationSetting::desktop()});
     }
     if (context == nullptr) {
         return;

@@ -23,8 +23,9 @@ class Fmt;
 class LocaleSettings;
 }  // namespace pm::app::i18n
 namespace pm::platform {
+class AnimationSetting;
 class UrlLauncher;
-}
+}  // namespace pm::platform
 
 namespace pm::app::shell {
 
@@ -136,6 +137,9 @@ class MainWindowApp : public QWidget {
         std::function<QWidget*(Screen screen, QWidget* parent)> entryScreen;
         // The shell's options for each new shell (a new sign-in gets new services).
         std::function<AppShell::Options()> shellOptions;
+        // What lets theme changes fade in, in a window of its own; none: the desktop's
+        // animation setting.
+        const platform::AnimationSetting* animations = nullptr;
 
         // The process-wide router, appearance, language, update gate, analytics and services.
         static Services fromProcess();

@@ -11,7 +11,9 @@
 #include "app/settings/system_brightness.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/theme_fade.h"
 #include "core/clock.h"
+#include "platform/animation_setting.h"
 
 namespace pm::app::terminal {
 
@@ -117,9 +119,11 @@ void WindowContext::setTheme(TerminalTheme theme) {
     if (theme == theme_) {
         return;
     }
+    const QPixmap before = lookBeforeChange();
     theme_ = std::move(theme);
     applyStyle();
     emit themeChanged();
+    fadeFrom(before);
 }
 
 void WindowContext::refreshTheme() {
@@ -129,11 +133,15 @@ void WindowContext::refreshTheme() {
     TerminalTheme theme = themes_.shown(*options_.appearance, *options_.systemBrightness);
     const bool previewing = options_.appearance->previewId().has_value();
     const double scale = textScale();
+    const bool restyled = !(theme == theme_ && fontFamily() == styledFamily_);
+    // Taken before any view hears of the change. A preview shows at once: the picker steps
+    // through themes as fast as keys repeat.
+    const QPixmap before = restyled && !previewing ? lookBeforeChange() : QPixmap();
     if (scale != textScale_) {
         textScale_ = scale;
         emit themeChanged();
     }
-    if (theme == theme_ && fontFamily() == styledFamily_) {
+    if (!restyled) {
         if (!previewing && sheetStale_) {
             applyStyle();
         }
@@ -145,10 +153,28 @@ void WindowContext::refreshTheme() {
         // that is dirty before any of its children on its own, then again under them.
         emit themeChanged();
         applyPreviewStyle();
+        ThemeFade::end(*window_);
         return;
     }
     applyStyle();
     emit themeChanged();
+    fadeFrom(before);
+}
+
+QPixmap WindowContext::lookBeforeChange() const {
+    if (options_.themeFade == nullptr || !options_.themeFade->enabled()) {
+        return {};
+    }
+    return ThemeFade::snapshot(*window_);
+}
+
+void WindowContext::fadeFrom(const QPixmap& before) {
+    if (before.isNull()) {
+        // A fade of an earlier change would hide this one.
+        ThemeFade::end(*window_);
+        return;
+    }
+    ThemeFade::start(*window_, before);
 }
 
 void WindowContext::applyPreviewStyle() {

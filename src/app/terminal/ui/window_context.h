@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +13,9 @@
 
 namespace pm::core {
 class TimerFactory;
+}
+namespace pm::platform {
+class AnimationSetting;
 }
 
 namespace pm::app::shell {
@@ -48,6 +52,10 @@ class WindowContext : public QObject {
         core::TimerFactory* timers = nullptr;
         // Whether the window gets the theme's palette and style sheet (app_style).
         bool styleWindow = true;
+        // What lets the window's theme changes fade in over 200 ms (ThemeFade; the main window
+        // and symbol windows follow the desktop's animation setting); none: a new theme shows
+        // at once.
+        const platform::AnimationSetting* themeFade = nullptr;
     };
 
     // Makes the window's context (the window must be a top-level widget without one).
@@ -119,6 +127,9 @@ class WindowContext : public QObject {
     void applyStyle();
     void applyPreviewStyle();
     QString fontFamily() const;
+    // The window's look before a theme change, when the change is to fade in; else null.
+    QPixmap lookBeforeChange() const;
+    void fadeFrom(const QPixmap& before);
 
     QWidget* window_;
     Options options_;

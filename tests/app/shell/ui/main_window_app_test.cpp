@@ -24,6 +24,7 @@
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/theme_fade.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/terminal/ui/workspace.h"
 #include "main_window_fixture.h"
@@ -105,6 +106,14 @@ TEST_F(MainWindowAppTest, LookChangesKeepThePageAndUnknownAddressesShowTheErrorP
     drainEvents();
     EXPECT_DOUBLE_EQ(window.frame()->appliedScale(), 1.25 * 1.1) << "compact windows scale up";
     window.resize(1200, 800);
+    // A new theme fades in over the window, where the desktop lets views animate.
+    runTask(appearance_.setMode(ThemeMode::light));
+    EXPECT_NE(terminal::ThemeFade::of(window), nullptr);
+    EXPECT_EQ(window.page(), signIn);
+    ASSERT_TRUE(processEventsUntil([&] { return terminal::ThemeFade::of(window) == nullptr; }));
+    animations_.set(false);
+    runTask(appearance_.setMode(ThemeMode::dark));
+    EXPECT_EQ(terminal::ThemeFade::of(window), nullptr) << "at once without animations";
 
     auto& wired = auth::clientWiring();
     ASSERT_TRUE(runTask(wired.flows().signInWithGitHub()));

@@ -208,6 +208,8 @@ class MainWindowOnTheFloor : public test::AuthTest {
                     }
                     return options;
                 },
+            // Theme changes fade in as the phone animates.
+            .animations = &animations_,
         };
     }
 

@@ -12,10 +12,13 @@
 #include <QPalette>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "../theme_fixture.h"
 #include "app/fonts/fonts.h"
 #include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/theme_fade.h"
+#include "platform/animation_setting.h"
 #include "support/run_task.h"
 
 namespace pm::app::terminal {
@@ -176,6 +179,62 @@ TEST_F(FollowingWindow, APreviewPaintsTheWindowOnce) {
     world.appearance.previewTheme(QStringLiteral("dracula"));
     window.repaint();
     EXPECT_EQ(count.paints, 1);
+}
+
+// A theme change fades in: the old look lies over the window and fades out on a linear curve
+// over 200 ms while clicks pass through it; a resize ends it, and with animations off (or in a
+// preview) the new theme shows at once.
+TEST_F(FollowingWindow, AThemeChangeFadesInOver200Milliseconds) {
+    platform::FakeAnimationSetting animations{true};
+    WindowContext::install(&window, {.appearance = &world.appearance,
+                                     .systemBrightness = &world.platform,
+                                     .themeFade = &animations});
+    window.resize(300, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    const QPoint at(150, 100);
+    const auto shown = [&] { return window.grab().toImage().pixelColor(at); };
+    const QColor dark(0x14, 0x14, 0x15);
+    ASSERT_EQ(shown(), dark);
+
+    pm::test::runTask(world.appearance.setMode(ThemeMode::light));
+    ThemeFade* fade = ThemeFade::of(window);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->geometry(), window.rect());
+    EXPECT_EQ(window.childAt(at), nullptr) << "clicks reach what lies under it";
+    auto* animation = fade->findChild<QVariantAnimation*>();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->duration(), 200);
+    EXPECT_EQ(animation->easingCurve().type(), QEasingCurve::Linear);
+    EXPECT_EQ(shown(), dark) << "the old look at first";
+    animation->setCurrentTime(100);
+    const QColor half = shown();
+    EXPECT_NEAR(half.red(), (0x14 + 0xFF) / 2, 3) << "halfway, half of each";
+    EXPECT_NEAR(half.blue(), (0x15 + 0xFF) / 2, 3);
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return ThemeFade::of(window) == nullptr; },
+                                             std::chrono::seconds(2)));
+    EXPECT_EQ(shown(), QColor(Qt::white));
+
+    pm::test::runTask(world.appearance.setMode(ThemeMode::dark));
+    ASSERT_NE(ThemeFade::of(window), nullptr);
+    window.resize(320, 200);
+    EXPECT_EQ(ThemeFade::of(window), nullptr) << "the old look fits no other size";
+    EXPECT_EQ(shown(), dark);
+
+    animations.set(false);
+    pm::test::runTask(world.appearance.setMode(ThemeMode::light));
+    EXPECT_EQ(ThemeFade::of(window), nullptr);
+    EXPECT_EQ(shown(), QColor(Qt::white)) << "at once without animations";
+
+    // The picker's previews show at once, as fast as keys repeat; leaving them fades.
+    animations.set(true);
+    world.catalogue.add(
+        test::variantOf(TerminalTheme::builtInDark(), "dracula", ThemeStyle::classic));
+    world.appearance.previewTheme(QStringLiteral("dracula"));
+    EXPECT_EQ(ThemeFade::of(window), nullptr);
+    EXPECT_EQ(shown(), argb(TerminalTheme::builtInDark().chart->background));
+    world.appearance.previewTheme(std::nullopt);
+    EXPECT_NE(ThemeFade::of(window), nullptr) << "back to the saved theme";
 }
 
 TEST_F(FollowingWindow, PagesPlacedAfterTheStyleTakeTheWindowsPalette) {
