@@ -14,6 +14,7 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/shell/ui/account_dialogs.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -324,6 +325,12 @@ DeleteAccountDialog::DeleteAccountDialog(QString word, Operation deleteAccount,
     setObjectName(QStringLiteral("delete-account-dialog"));
     setModal(true);
 
+    // The title inside the dialog as well as on its window, as the sign-out dialog has it.
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("delete-account-title"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setWordWrap(true);
+    title_->setFont(terminal::fontAtPixels(title_->font(), 18, QFont::DemiBold));
     body_ = new QLabel(this);
     body_->setTextFormat(Qt::PlainText);
     body_->setWordWrap(true);
@@ -373,6 +380,8 @@ DeleteAccountDialog::DeleteAccountDialog(QString word, Operation deleteAccount,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 16);
     column->setSpacing(0);
+    column->addWidget(title_);
+    column->addSpacing(16);
     column->addWidget(body_);
     column->addSpacing(16);
     column->addWidget(prompt_);
@@ -404,6 +413,7 @@ void DeleteAccountDialog::reject() {
 void DeleteAccountDialog::refresh() {
     const auto& texts = i18n::t();
     setWindowTitle(texts.shell.deleteTitle());
+    title_->setText(texts.shell.deleteTitle());
     body_->setText(texts.shell.deleteBody());
     prompt_->setText(texts.shell.deleteTypeToConfirm({.word = word_}));
     cancel_->setText(texts.common.cancel());

@@ -171,6 +171,7 @@ class DeleteAccountDialog : public QDialog {
     // The typed text, trimmed, equals the word exactly.
     bool confirmed() const;
 
+    QLabel* title() const { return title_; }
     QLineEdit* field() const { return field_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* goButton() const { return go_; }
@@ -189,6 +190,7 @@ class DeleteAccountDialog : public QDialog {
     AccountLook look_;
     bool busy_ = false;
     std::optional<QString> error_;
+    QLabel* title_ = nullptr;
     QLabel* body_ = nullptr;
     QLabel* prompt_ = nullptr;
     QLineEdit* field_ = nullptr;

@@ -155,6 +155,11 @@ TEST_F(AccountDialogsTest, ADeletionClearsTheTradersChatsAndSessionAndSaysSo) {
     }(&closed, window.get(), options());
     DeleteAccountDialog* dialog = waitForDialog<DeleteAccountDialog>();
     ASSERT_NE(dialog, nullptr);
+    // Titled inside the dialog too, above what it asks, as the sign-out dialog is.
+    EXPECT_EQ(dialog->windowTitle(), "Delete your account?");
+    EXPECT_EQ(dialog->title()->text(), "Delete your account?");
+    EXPECT_TRUE(dialog->title()->isVisible());
+    EXPECT_LT(dialog->title()->geometry().bottom(), dialog->field()->geometry().top());
     EXPECT_EQ(dialog->word(), "ann");
     dialog->field()->setText(QStringLiteral(" ann "));
     QTest::mouseClick(dialog->goButton(), Qt::LeftButton);
