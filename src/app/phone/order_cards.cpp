@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/i18n/fmt.h"
@@ -40,6 +41,7 @@ class ExitWarning : public QWidget {
     static constexpr int kInside = 10;
     static constexpr int kBelow = 8;
     static constexpr int kIcon = 16;
+    static constexpr int kGap = 8;
 
     ExitWarning(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
         setObjectName(QStringLiteral("orders-warning"));
@@ -68,18 +70,24 @@ class ExitWarning : public QWidget {
         painter.setPen(QPen(terminal::argb(kExitWarningColour), 1));
         const double radius = theme.radii().sm;
         painter.drawRoundedRect(box, radius, radius);
+        // The icon at the start side, the text beside it: mirrored right to left.
+        const Qt::LayoutDirection direction = layoutDirection();
+        painter.setLayoutDirection(direction);
+        const QRect icon =
+            QStyle::visualRect(direction, rect(), QRect(kInside, kInside, kIcon, kIcon));
+        const QRect text = QStyle::visualRect(
+            direction, rect(), QRect(kInside + kIcon + kGap, kInside, textWidth(width()), 10000));
         painter.setPen(terminal::argb(kExitWarningColour));
         painter.setFont(platform::iconFont(QStringLiteral("Lucide"), kIcon));
-        painter.drawText(QRect(kInside, kInside, kIcon, kIcon), Qt::AlignCenter,
-                         QString(QChar(57747)));
+        painter.drawText(icon, Qt::AlignCenter, QString(QChar(57747)));
         painter.setPen(terminal::argb(cardStrong(theme)));
         painter.setFont(textFont());
-        painter.drawText(QRect(kInside + kIcon + 8, kInside, textWidth(width()), 10000),
-                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
+        const Qt::Alignment start = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        painter.drawText(text, Qt::TextWordWrap | Qt::AlignAbsolute | start | Qt::AlignTop, text_);
     }
 
   private:
-    static int textWidth(int width) { return width - 2 * kInside - kIcon - 8; }
+    static int textWidth(int width) { return width - 2 * kInside - kIcon - kGap; }
     QFont textFont() const {
         QFont font = this->font();
         font.setPixelSize(12);

@@ -21,6 +21,7 @@
 #include "app/phone/position_cards.h"
 #include "app/phone/underline_tabs.h"
 #include "app/screens/community_screens.h"
+#include "app/shell/ui/language_tour.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/row_tag.h"
@@ -310,6 +311,78 @@ TEST_F(PortfolioTabTest, OrderCardsOfferMoveCancelAndCancelAll) {
     EXPECT_EQ(cards->findChild<QPushButton*>("orders-cancel-all"), nullptr)
         << "no Cancel all with only legs";
     EXPECT_NE(cards->card(leg.id), nullptr);
+}
+
+// A second stop on a position of one warns above the cards: the orange triangle at the start
+// side and the text beside it, mirrored in Hebrew as the window is.
+TEST_F(PortfolioTabTest, ASurplusStopWarnsWithItsIconAtTheStartSide) {
+    makeShell(800);
+    ready();
+    const double stop = *desk().bid() - 50 * tick;
+    place("CLD", "buy", "market", 1, {}, {}, stop);
+    place("CLD", "sell", "stop", 1, stop - tick);
+    ASSERT_TRUE(stepUntil([&] { return ordersOnClient() == 2; }));
+    PortfolioTab* tab = portfolio();
+    tab->choose(PortfolioView::orders);
+    auto* cards = qobject_cast<OrderCards*>(tab->body());
+    ASSERT_NE(cards, nullptr);
+    ASSERT_EQ(cards->warningCount(), 1);
+    struct English {
+        ~English() {
+            test::useLanguage(window, app::i18n::AppLocale::en, [](const QString&) {});
+        }
+        QWidget& window;
+    } back{window};
+    const QColor orange = app::terminal::argb(kExitWarningColour);
+    const auto isOrange = [&](QColor seen) {
+        return seen.alpha() > 200 && std::abs(seen.red() - orange.red()) +
+                                             std::abs(seen.green() - orange.green()) +
+                                             std::abs(seen.blue() - orange.blue()) <
+                                         60;
+    };
+    for (const app::i18n::AppLocale locale : {app::i18n::AppLocale::en, app::i18n::AppLocale::he}) {
+        test::useLanguage(window, locale, [](const QString&) {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool rtl = locale == app::i18n::AppLocale::he;
+        const char* name = rtl ? "he" : "en";
+        QWidget* warning = cards->findChild<QWidget*>("orders-warning");
+        ASSERT_NE(warning, nullptr) << name;
+        EXPECT_TRUE(warning->accessibleName().contains("CLD")) << name;
+        const QImage image = test::rendered(*warning);
+        // The icon's 16-point square, 10 inside the box, at either side.
+        const int w = warning->width();
+        const QRect left(10, 10, 16, 16);
+        const QRect right(w - 26, 10, 16, 16);
+        const auto orangeIn = [&](const QRect& box) {
+            int count = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    count += isOrange(image.pixelColor(x, y)) ? 1 : 0;
+            return count;
+        };
+        EXPECT_GT(orangeIn(rtl ? right : left), 10) << name << ": the icon at the start side";
+        EXPECT_EQ(orangeIn(rtl ? left : right), 0) << name;
+        // The text's ink, inside the border: all of it beside the icon, towards the end.
+        int inkLeft = w;
+        int inkRight = -1;
+        for (int y = 2; y < image.height() - 10; ++y) {
+            for (int x = 2; x < w - 2; ++x) {
+                const QColor seen = image.pixelColor(x, y);
+                if (seen.alpha() > 200 && !isOrange(seen)) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                }
+            }
+        }
+        ASSERT_LE(inkLeft, inkRight) << name << ": the text is drawn";
+        if (rtl) {
+            EXPECT_LT(inkRight, right.left() - 4) << name;
+            EXPECT_GT(inkRight, right.left() - 40) << name << ": beside the icon";
+        } else {
+            EXPECT_GT(inkLeft, left.right() + 4) << name;
+            EXPECT_LT(inkLeft, left.right() + 40) << name << ": beside the icon";
+        }
+    }
 }
 
 TEST_F(PortfolioTabTest, AMoveSheetFromAnOrderCardSurvivesTheWidthChange) {
