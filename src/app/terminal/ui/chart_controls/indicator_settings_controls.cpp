@@ -9,9 +9,12 @@
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/chart_controls/chart_text.h"
+#include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "app/terminal/ui/chart_controls/color_swatch_button.h"
 #include "app/terminal/ui/flow_layout.h"
 #include "app/terminal/ui/panel_wheel.h"
+#include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal::ui {
 
@@ -31,6 +34,21 @@ StudyMenu::StudyMenu(QWidget* parent) : QComboBox(parent) {
             onPicked(value);
         }
     });
+    WindowContext::keepFollowing(*this, [this] { applyColour(); }, {.language = false});
+    applyColour();
+}
+
+void StudyMenu::applyColour() {
+    // The window's sheet gives drop-downs the interface's text colour; this one's, and its
+    // list's, are the chart's strong text while enabled.
+    const QString strong = cssRgba(ChartControlsStyle::of(this).textStrong);
+    const QString sheet = QStringLiteral(
+                              "QComboBox:enabled { color: %1; }"
+                              " QComboBox QAbstractItemView { color: %1; selection-color: %1; }")
+                              .arg(strong);
+    if (styleSheet() != sheet) {
+        setStyleSheet(sheet);
+    }
 }
 
 void StudyMenu::setEntries(std::vector<Entry> entries, const core::Json& current) {

@@ -28,9 +28,9 @@ namespace pm::app::terminal::ui {
 
 class ColorSwatchButton;
 
-// A dense drop-down of values with labels. It shows the current value selected only when it
-// is one of the values (otherwise no selection); picking an entry reports its value, also when
-// it is the current one.
+// A dense drop-down of values with labels, in 12-pixel text of the chart's strong text colour. It
+// shows the current value selected only when it is one of the values (otherwise no selection);
+// picking an entry reports its value, also when it is the current one.
 class StudyMenu : public QComboBox {
     Q_OBJECT
 
@@ -53,6 +53,9 @@ class StudyMenu : public QComboBox {
     std::function<void(const core::Json&)> onPicked;
 
   private:
+    // The chart theme's strong text colour, for the shown value and the list.
+    void applyColour();
+
     std::vector<Entry> entries_;
 };
 

@@ -152,6 +152,18 @@ TEST_F(SettingsDialog, MenusAndSwitchesStoreTheirValues) {
     emit source->activated(5);
     EXPECT_EQ(onChart("bb#1")->inputs()["source"], "hlc3");
     EXPECT_EQ(source->currentIndex(), 5);
+    // The shown value in the chart's strong text, in the theme of the moment.
+    for (const TerminalTheme& theme :
+         {TerminalTheme::builtInLight(), TerminalTheme::builtInDark()}) {
+        context->setTheme(theme);
+        const QColor strong = argb(theme.chart->textStrong.value_or(theme.chart->text));
+        const QImage image = source->grab().toImage();
+        bool inked = false;
+        for (int y = 0; y < image.height() && !inked; ++y)
+            for (int x = 0; x < image.width() && !inked; ++x)
+                inked = image.pixelColor(x, y) == strong;
+        EXPECT_TRUE(inked) << theme.id.toStdString();
+    }
     QComboBox* maType = menu("input-maType");
     EXPECT_EQ(maType->currentText(), QStringLiteral("SMA"));
     emit maType->activated(1);
