@@ -371,6 +371,16 @@ def counted(what, pattern, texts, studies=True, within=(), placed=False, plain=F
     return Counted(what, re.compile(pattern), texts, studies, tuple(within), placed, plain)
 
 
+# The product's, its currency's and its partners' names stand in Latin letters in the same texts
+# of every table, so a table that counts them counts each the same.
+KEPT_NAME_TEXTS = {"PloverMint": 15, "plovermint": 9, "ZLD": 4, "KESTRAVON": 1, "OpenRouter": 30,
+                   "GitHub": 16, "Apple": 6, "Google": 5, "Sentry": 1}
+
+
+def kept_names(*names):
+    return tuple(counted(f'"{name}"', name, KEPT_NAME_TEXTS[name]) for name in names)
+
+
 def counted_texts(table, counts):
     """A language that counts the texts holding its marks holds the table to each count: a text
     that gains or loses one of them is a fault until its count says so."""

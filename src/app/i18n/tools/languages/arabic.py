@@ -3,9 +3,8 @@
 import re
 from dataclasses import replace
 
-from language_rules import (BIDI_CONTROLS, by_key, characters, counted, counted_texts, english_exactly_where_listed,
-                             language_rule, parameters_ordered_as_listed, shared_texts, sides,
-                             study_text_counts)
+from language_rules import (BIDI_CONTROLS, by_key, characters, counted, counted_texts, english_exactly_where_listed, kept_names,
+                            language_rule, parameters_ordered_as_listed, shared_texts, sides, study_text_counts)
 
 # Western digits only; no bidirectional control, joiner or no-break space (mixed runs are left to
 # the renderer); Arabic comma, semicolon and question mark; guillemets, never quotation marks; a
@@ -74,14 +73,7 @@ AR_COUNTED = (
     counted("the en dash", "\u2013", 2),
     counted('the spaced hyphen " - "', " - ", 8),
     counted("a line break", "\n", 3),
-    counted('"PloverMint"', "PloverMint", 15),
-    counted('"plovermint"', "plovermint", 9),
-    counted('"ZLD"', "ZLD", 4),
-    counted('"OpenRouter"', "OpenRouter", 30),
-    counted('"GitHub"', "GitHub", 16),
-    counted('"Apple"', "Apple", 6),
-    counted('"Google"', "Google", 5),
-    counted('"Sentry"', "Sentry", 1),
+    *kept_names("PloverMint", "plovermint", "ZLD", "OpenRouter", "GitHub", "Apple", "Google", "Sentry"),
     counted('"ATR"', "ATR", 23),
     counted('"UTC"', "UTC", 15),
 )

@@ -3,8 +3,8 @@
 import re
 
 from language_rules import (PERCENT_SPACED, compiled, counted, counted_texts, english_exactly_where_listed,
-                             english_where_lists_say, language_rule, matching, parameters_ordered_as_listed, sides,
-                             study_keys)
+                            english_where_lists_say, kept_names, language_rule, matching, parameters_ordered_as_listed,
+                            sides, study_keys)
 
 # U+202F before ":", ";" and "?" (but the rows that keep a plain space) and inside « »; the
 # apostrophe U+2019 (the straight one only as the year mark '{year}); no "!"; "vous", "tu" only in
@@ -202,9 +202,7 @@ FR_COUNTED = (
     counted('"chat"', r"(?i)\bchat", 18),
     counted('"e-mail"', "(?i)e-mail", 13),
     counted('"top 10"', "(?i)top 10", 7),
-    counted('"plovermint"', "plovermint", 9),
-    counted('"PloverMint"', "PloverMint", 15),
-    counted('"ZLD"', "ZLD", 4),
+    *kept_names("plovermint", "PloverMint", "ZLD"),
 )
 FR_ENGLISH_ORDER = (
     "ticket", "trail", "orders", "positions", "trades", "errors", "voice", "floor", "alerts", "status",

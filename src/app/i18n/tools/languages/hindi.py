@@ -1,7 +1,7 @@
 """The rules of the Hindi table (hi)."""
 
-from language_rules import (characters, counted, counted_texts, english_exactly_where_listed, language_rule,
-                             parameters_ordered_as_listed, sides, study_texts)
+from language_rules import (characters, counted, counted_texts, english_exactly_where_listed, kept_names, language_rule,
+                            parameters_ordered_as_listed, sides, study_texts)
 
 # A nukta letter is the base letter and U+093C, never precomposed; digits are 0-9; the danda ends
 # exactly the texts whose English text ends in a full stop; no exclamation mark; the apostrophe
@@ -134,15 +134,7 @@ HI_COUNTED = (
     counted('the nukta letter "ख़"', "ख\u093c", 3),
     counted('"फिर कोशिश करें"', "फिर कोशिश करें", 15),
     counted('"फिर से कोशिश करें"', "फिर से कोशिश करें", 16),
-    counted('"PloverMint"', "PloverMint", 15),
-    counted('"plovermint"', "plovermint", 9),
-    counted('"ZLD"', "ZLD", 4),
-    counted('"KESTRAVON"', "KESTRAVON", 1),
-    counted('"OpenRouter"', "OpenRouter", 30),
-    counted('"GitHub"', "GitHub", 16),
-    counted('"Apple"', "Apple", 6),
-    counted('"Google"', "Google", 5),
-    counted('"Sentry"', "Sentry", 1),
+    *kept_names("PloverMint", "plovermint", "ZLD", "KESTRAVON", "OpenRouter", "GitHub", "Apple", "Google", "Sentry"),
     counted('"P&L"', "P&L", 14),
     counted('"ATR"', "ATR", 23),
     counted('"TP"', r"\bTP\b", 4),

@@ -2,8 +2,8 @@
 
 import re
 
-from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, language_rule, matching,
-                             parameters_ordered_as_listed, sides, study_text_counts)
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, kept_names, language_rule, matching,
+                            parameters_ordered_as_listed, sides, study_text_counts)
 
 # The straight apostrophe (’ only in update.body); no blank before ? ! : ; and no no-break, narrow
 # or thin space; È, never E'; "IA", not "AI"; straight double quotes only in the three texts that
@@ -33,14 +33,7 @@ ITALIAN_COUNTED = (
     counted('"IA"', r"\bIA\b", 18),
     counted('the hyphen-minus between blanks', "(?<!,) - ", 7),
     counted("an accented capital", "[\u00c0\u00c8\u00c9\u00cc\u00d2\u00d9]", 3),
-    counted('"PloverMint"', "PloverMint", 15),
-    counted('"plovermint"', "plovermint", 9),
-    counted('"ZLD"', "ZLD", 4),
-    counted('"KESTRAVON"', "KESTRAVON", 1),
-    counted('"OpenRouter"', "OpenRouter", 30),
-    counted('"GitHub"', "GitHub", 16),
-    counted('"Apple"', "Apple", 6),
-    counted('"Google"', "Google", 5),
+    *kept_names("PloverMint", "plovermint", "ZLD", "KESTRAVON", "OpenRouter", "GitHub", "Apple", "Google"),
     counted('"trailing"', "(?i)trailing", 34),
     counted('"bot"', r"(?i)\bbot\b", 70),
     counted('"backtest"', "(?i)backtest", 26),

@@ -2,8 +2,8 @@
 
 import re
 
-from language_rules import (CHIPS_COMPLETED, compiled, counted, counted_texts, english_exactly_where_listed,
-                             language_rule, matching, parameters_ordered_as_listed, sides, study_text_counts)
+from language_rules import (CHIPS_COMPLETED, compiled, counted, counted_texts, english_exactly_where_listed, kept_names,
+                            language_rule, matching, parameters_ordered_as_listed, sides, study_text_counts)
 
 # Full-width punctuation (、 never ，, ％ never), no exclamation mark, the wave dash 〜 for ranges,
 # Latin spaces only, half-width digits and letters, corner brackets as the only quotation marks,
@@ -193,13 +193,7 @@ JA_COUNTED = (
     counted("the full-width slash", "\uff0f", 1),
     counted("the full-width plus sign", "\uff0b", 3),
     counted("a line break", "\n", 3),
-    counted('"PloverMint"', "PloverMint", 15),
-    counted('"plovermint"', "plovermint", 9),
-    counted('"ZLD"', "ZLD", 4),
-    counted('"OpenRouter"', "OpenRouter", 30),
-    counted('"GitHub"', "GitHub", 16),
-    counted('"Apple"', "Apple", 6),
-    counted('"Google"', "Google", 5),
+    *kept_names("PloverMint", "plovermint", "ZLD", "OpenRouter", "GitHub", "Apple", "Google"),
     counted('"ATR"', "ATR", 24),
     counted('"AI"', "AI", 18),
     counted('"UTC"', "UTC", 15),

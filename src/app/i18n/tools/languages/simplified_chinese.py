@@ -1,7 +1,7 @@
 """The rules of the Simplified Chinese table (zh-Hans)."""
 
-from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, language_rule, matching,
-                             parameter_order, parameters_ordered_as_listed, sides)
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, kept_names, language_rule, matching,
+                            parameter_order, parameters_ordered_as_listed, sides)
 
 # Full-width punctuation with no space beside it, curly double quotes, no exclamation mark, a space
 # between Han characters and Latin letters, 你 as the address (您 in one row only) and dates in
@@ -153,10 +153,7 @@ ZH_HANS_COUNTED = (
     counted("the ellipsis", "\u2026", 39),
     counted("the doubled em dash", "\u2014\u2014", 8),
     counted("a clock time", "[0-9]:[0-9]", 10),
-    counted('"PloverMint"', "PloverMint", 15),
-    counted('"plovermint"', "plovermint", 9),
-    counted('"ZLD"', "ZLD", 4),
-    counted('"KESTRAVON"', "KESTRAVON", 1),
+    *kept_names("PloverMint", "plovermint", "ZLD", "KESTRAVON"),
 )
 
 

@@ -1,7 +1,7 @@
 """The rules of the Traditional Chinese table (zh-Hant)."""
 
-from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, language_rule, matching,
-                             parameters_ordered_as_listed, shared_texts, sides)
+from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, kept_names, language_rule, matching,
+                            parameters_ordered_as_listed, shared_texts, sides)
 from languages.simplified_chinese import CONTRACT_COUNTS, HAN
 
 # Full-width punctuation with no space beside it and no exclamation mark, no half-width question
@@ -196,10 +196,7 @@ ZH_HANT_COUNTED = (
     counted("您", "您", 1),
     counted("我們", "我們", 4),
     counted('"請再試一次。"', "請再試一次。", 22),
-    counted('"PloverMint"', "PloverMint", 15),
-    counted('"plovermint"', "plovermint", 9),
-    counted('"ZLD"', "ZLD", 4),
-    counted('"KESTRAVON"', "KESTRAVON", 1),
+    *kept_names("PloverMint", "plovermint", "ZLD", "KESTRAVON"),
     counted("市價", "市價", 20),
     counted("限價", "限價", 22),
     counted("保本", "保本", 4),
