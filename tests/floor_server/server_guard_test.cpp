@@ -194,6 +194,21 @@ class ServerPrograms : public ::testing::Test {
     ServerProcess floor;
     ServerProcess models;
     ServerProcess push;
+
+    // A well-formed request each server answers, with the status it answers with.
+    struct WellFormedAsk {
+        const char* what;
+        ServerProcess& server;
+        QByteArray ask;
+        int status;
+    };
+    std::vector<WellFormedAsk> wellFormedAsks() {
+        return {
+            {"floor", floor, "GET /app/versions.json HTTP/1.1", 200},
+            {"model server", models, "GET /api/v1/models HTTP/1.1", 200},
+            {"push distributor", push, "POST /up/unknown HTTP/1.1\r\nContent-Length: 0", 404},
+        };
+    }
 };
 
 TEST_F(ServerPrograms, BodiesAndHeadsOverTheirLimitsAreRefusedBeforeTheyAreRead) {
@@ -251,17 +266,7 @@ TEST_F(ServerPrograms, BodiesAndHeadsOverTheirLimitsAreRefusedBeforeTheyAreRead)
 
 TEST_F(ServerPrograms, SixHundredUnfinishedRequestsLeaveAWellFormedClientItsAnswerAndNoWarning) {
     constexpr int kUnfinished = 600;
-    const struct {
-        const char* what;
-        ServerProcess& server;
-        QByteArray ask;
-        int status;
-    } servers[] = {
-        {"floor", floor, "GET /app/versions.json HTTP/1.1", 200},
-        {"model server", models, "GET /api/v1/models HTTP/1.1", 200},
-        {"push distributor", push, "POST /up/unknown HTTP/1.1\r\nContent-Length: 0", 404},
-    };
-    for (const auto& s : servers) {
+    for (const WellFormedAsk& s : wellFormedAsks()) {
         const quint16 port = s.server.port();
         std::vector<std::unique_ptr<QTcpSocket>> crowd;
         for (int i = 0; i < kUnfinished; ++i) {
@@ -361,17 +366,7 @@ TEST_F(ServerPrograms,
     if (files.rlim_cur < kChurning + 512) {
         GTEST_SKIP() << "this process may open " << files.rlim_cur << " files";
     }
-    const struct {
-        const char* what;
-        ServerProcess& server;
-        QByteArray ask;
-        int status;
-    } servers[] = {
-        {"floor", floor, "GET /app/versions.json HTTP/1.1", 200},
-        {"model server", models, "GET /api/v1/models HTTP/1.1", 200},
-        {"push distributor", push, "POST /up/unknown HTTP/1.1\r\nContent-Length: 0", 404},
-    };
-    for (const auto& s : servers) {
+    for (const WellFormedAsk& s : wellFormedAsks()) {
         const quint16 port = s.server.port();
         const Churn churn(port, kChurning);
         // Every place taken, and the crowd turning over.
