@@ -154,7 +154,29 @@ TEST(TicketUnitsPresenter, CardAndRisk) {
 
 // --- The view --------------------------------------------------------------------------------
 
-class TicketPanelView : public TicketViewTest {};
+class TicketPanelView : public TicketViewTest {
+  protected:
+    // The ticket open at 100 with 3,000 ZLD of free margin: 30 contracts at 100.
+    void openWithMarginForThirty() {
+        listed[0].initialMargin = 100.0;
+        open();
+        quote(100.0, 99.9, 100.1);
+        panel();
+        auto account = accountWire();
+        account.marginUsed = 7000.0;
+        send(frame(account));
+        drawFrame();
+    }
+    // The language as the settings change it, the window's direction with it.
+    void speak(app::i18n::AppLocale locale, bool rightToLeft = false) {
+        runTask(app::i18n::LocaleSettings::instance().setLocale(locale));
+        Fmt::setCurrent(Fmt::forLocale(locale));
+        app::terminal::WindowContext::followDirection(*window, rightToLeft);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window.get(), &change);
+        drainEvents();
+    }
+};
 
 TEST_F(TicketPanelView, DockedLayoutKeepsTheSubmitBlockBelowTheScrollingPart) {
     open();
@@ -502,22 +524,8 @@ TEST_F(TicketPanelView, PresetsSliderAndCardFollowTheAccount) {
 // rather than setting its label below the smallest size, and each kind tab keeps its label
 // inside its own width.
 TEST_F(TicketPanelView, LongTranslationsTakeAnotherLineOrMoreRoomNeverASmallerFont) {
-    listed[0].initialMargin = 100.0;
-    open();
-    quote(100.0, 99.9, 100.1);
-    panel();
-    auto account = accountWire();
-    account.marginUsed = 7000.0;  // 30 contracts at 100
-    send(frame(account));
-    drawFrame();
-    const auto inLanguage = [&](app::i18n::AppLocale locale) {
-        runTask(app::i18n::LocaleSettings::instance().setLocale(locale));
-        Fmt::setCurrent(Fmt::forLocale(locale));
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(window.get(), &change);
-        drainEvents();
-    };
-    inLanguage(app::i18n::AppLocale::fi);
+    openWithMarginForThirty();
+    speak(app::i18n::AppLocale::fi);
     typeInto(find<QLineEdit>("ticket-qty"), "6");
     drainEvents();
     auto* slider = find<QSlider>("ticket-size");
@@ -529,7 +537,7 @@ TEST_F(TicketPanelView, LongTranslationsTakeAnotherLineOrMoreRoomNeverASmallerFo
     EXPECT_GE(slider->width(), 100) << "the slider keeps its room";
     EXPECT_GE(share->width(), share->fontMetrics().horizontalAdvance(share->text()));
 
-    inLanguage(app::i18n::AppLocale::icelandic);
+    speak(app::i18n::AppLocale::icelandic);
     model().setOrderType(TicketOrderKind::limit);
     drainEvents();
     auto* atTouch = find<QPushButton>("ticket-at-touch");
@@ -540,7 +548,7 @@ TEST_F(TicketPanelView, LongTranslationsTakeAnotherLineOrMoreRoomNeverASmallerFo
             << line.toStdString();
     }
 
-    inLanguage(app::i18n::AppLocale::en);
+    speak(app::i18n::AppLocale::en);
 }
 
 // In Arabic the share of the largest order reads right to left with its figures in their places:
@@ -548,23 +556,11 @@ TEST_F(TicketPanelView, LongTranslationsTakeAnotherLineOrMoreRoomNeverASmallerFo
 // the words, then the maximum at the left; as measured where each character stands, and the probe
 // finds nothing out of order. Hebrew's the same.
 TEST_F(TicketPanelView, TheSizeRowReadsItsFiguresInOrderRightToLeft) {
-    listed[0].initialMargin = 100.0;
-    open();
-    quote(100.0, 99.9, 100.1);
-    panel();
-    auto account = accountWire();
-    account.marginUsed = 7000.0;  // 30 contracts at 100
-    send(frame(account));
-    drawFrame();
+    openWithMarginForThirty();
     typeInto(find<QLineEdit>("ticket-qty"), "3");
     for (const auto locale : {app::i18n::AppLocale::ar, app::i18n::AppLocale::he}) {
         SCOPED_TRACE(app::i18n::languageTag(locale).toStdString());
-        runTask(app::i18n::LocaleSettings::instance().setLocale(locale));
-        Fmt::setCurrent(Fmt::forLocale(locale));
-        app::terminal::WindowContext::followDirection(*window, true);
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(window.get(), &change);
-        drainEvents();
+        speak(locale, true);
         auto* share = find<QLabel>("ticket-size-text");
         const auto lines = LayoutProbe().linesOf(*window, *share);
         ASSERT_EQ(lines.size(), 1u) << share->text().toStdString();
@@ -584,9 +580,7 @@ TEST_F(TicketPanelView, TheSizeRowReadsItsFiguresInOrderRightToLeft) {
             EXPECT_NE(finding.kind, LayoutProbe::Kind::reordered) << finding.describe();
         }
     }
-    runTask(app::i18n::LocaleSettings::instance().setLocale(app::i18n::AppLocale::en));
-    Fmt::setCurrent(Fmt::forLocale(app::i18n::AppLocale::en));
-    app::terminal::WindowContext::followDirection(*window, false);
+    speak(app::i18n::AppLocale::en);
 }
 
 TEST_F(TicketPanelView, TheSubmitBlockToastsTheTicketsErrorAndTheViewGoesBeforeItsModel) {
