@@ -47,19 +47,24 @@ struct VoiceFixture : ::testing::Test {
     core::FakeClock clock;
     platform::FakeClipPlayer* player = nullptr;  // made on first use
     int playersMade = 0;
-    Voice voice{Voice::Services{
-        .preferences = preferences,
-        .assets = assets,
-        .makePlayer =
-            [this] {
-                auto made = std::make_unique<platform::FakeClipPlayer>();
-                player = made.get();
-                ++playersMade;
-                return made;
-            },
-        .lifecycle = lifecycle,
-        .clock = clock,
-    }};
+    Voice voice{services()};
+
+    // The fixture's preferences, assets, lifecycle and clock, with players it keeps the last of.
+    Voice::Services services() {
+        return {
+            .preferences = preferences,
+            .assets = assets,
+            .makePlayer =
+                [this] {
+                    auto made = std::make_unique<platform::FakeClipPlayer>();
+                    player = made.get();
+                    ++playersMade;
+                    return made;
+                },
+            .lifecycle = lifecycle,
+            .clock = clock,
+        };
+    }
 
     QStringList playedSoFar() const { return player ? player->played : QStringList(); }
 };
@@ -212,18 +217,7 @@ TEST_F(VoiceFixture, TheMissingOutputIsSaidOnceAcrossStartsUntilALinePlays) {
     QStringList logged;
     const core::LogSink before = core::setLogSink([&](const QString& line) { logged << line; });
     const auto start = [&] {
-        auto next = std::make_unique<Voice>(Voice::Services{
-            .preferences = preferences,
-            .assets = assets,
-            .makePlayer =
-                [this] {
-                    auto made = std::make_unique<platform::FakeClipPlayer>();
-                    player = made.get();
-                    return made;
-                },
-            .lifecycle = lifecycle,
-            .clock = clock,
-        });
+        auto next = std::make_unique<Voice>(services());
         next->say(VoiceLine::orderPlaced);
         return next;
     };
