@@ -26,7 +26,19 @@ std::vector<double> tableWidths(std::span<const double> base, double available) 
     return widths;
 }
 
-std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, double available) {
+namespace {
+
+// A column's width where its header shows whole: on one line, or on the two lines it may take.
+double oneLineWidth(const TableColumn& column) {
+    return std::max(column.least, column.label);
+}
+double twoLineWidth(const TableColumn& column) {
+    return std::max(column.least, std::min(column.label, column.twoLines.value_or(column.label)));
+}
+
+// The widths where each header shows whole at `whole` of its column, as far as the room goes.
+std::vector<double> fittedToHeaders(std::span<const TableColumn> columns, double available,
+                                    double (*whole)(const TableColumn&)) {
     // Each column at the design's width or what its figures need; a header cut short there
     // wants the rest of its label, and a column wider than both its figures and its header has
     // room to spare.
@@ -39,16 +51,13 @@ std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, doub
     double spare = 0;
     for (const TableColumn& column : columns) {
         const double width = std::max(column.base, column.least);
-        const double whole = std::max(column.least, column.label);
+        const double need = whole(column);
         widths.push_back(width);
-        wants.push_back(std::max(0.0, whole - width));
-        spares.push_back(std::max(0.0, width - whole));
+        wants.push_back(std::max(0.0, need - width));
+        spares.push_back(std::max(0.0, width - need));
         total += width;
         wanted += wants.back();
         spare += spares.back();
-    }
-    if (!std::isfinite(available) || !(total > 0)) {
-        return widths;
     }
     const double free = available - total;
     if (free + spare >= wanted) {
@@ -89,6 +98,69 @@ std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, doub
         widths[i] -= (widths[i] - columns[i].least) * share;
     }
     return widths;
+}
+
+// Every header whole, some on two lines: each column at its two-line width, then the room left
+// gives headers their one line back, the shortest wants first; what remains goes to the headers
+// still on two lines, in proportion to what each wants.
+std::vector<double> wrappedToFit(std::span<const TableColumn> columns, double available) {
+    std::vector<double> widths;
+    std::vector<double> wants;
+    double left = available;
+    for (const TableColumn& column : columns) {
+        widths.push_back(twoLineWidth(column));
+        wants.push_back(oneLineWidth(column) - widths.back());
+        left -= widths.back();
+    }
+    std::vector<std::size_t> order(columns.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return wants[a] < wants[b]; });
+    double wanted = 0;
+    for (const std::size_t i : order) {
+        if (wants[i] <= 0) {
+            continue;
+        }
+        if (wants[i] <= left && wanted == 0) {
+            widths[i] += wants[i];
+            left -= wants[i];
+        } else {
+            wanted += wants[i];
+        }
+    }
+    for (const std::size_t i : order) {
+        if (wanted > 0 && wants[i] > 0 && widths[i] < oneLineWidth(columns[i])) {
+            widths[i] += left * wants[i] / wanted;
+        }
+    }
+    return widths;
+}
+
+}  // namespace
+
+std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, double available) {
+    double total = 0;
+    double oneLine = 0;
+    double twoLine = 0;
+    for (const TableColumn& column : columns) {
+        total += std::max(column.base, column.least);
+        oneLine += oneLineWidth(column);
+        twoLine += twoLineWidth(column);
+    }
+    if (!std::isfinite(available) || !(total > 0)) {
+        std::vector<double> widths;
+        for (const TableColumn& column : columns) {
+            widths.push_back(std::max(column.base, column.least));
+        }
+        return widths;
+    }
+    if (available >= oneLine || twoLine >= oneLine) {
+        return fittedToHeaders(columns, available, oneLineWidth);
+    }
+    if (available >= twoLine) {
+        return wrappedToFit(columns, available);
+    }
+    return fittedToHeaders(columns, available, twoLineWidth);
 }
 
 }  // namespace pm::app::terminal

@@ -80,22 +80,26 @@ std::vector<Row> sortRows(const std::vector<Row>& rows, const std::optional<Sort
 std::vector<double> tableWidths(std::span<const double> base, double available);
 
 // One column of a table that fits its width: its design width, the least it may take (what its
-// widest figure needs to show whole) and what its header's label needs to show whole.
+// widest figure needs to show whole), what its header's label needs to show whole on one line
+// and, for a label that can be broken, on two.
 struct TableColumn {
     double base = 0;
     double least = 0;
     double label = 0;
+    std::optional<double> twoLines;
 
     friend bool operator==(const TableColumn&, const TableColumn&) = default;
 };
 
 // Column widths that fit `available` where they can: never below a column's least. A header cut
 // short at the widths `tableWidths` gives gets its room from the free width first, then from
-// what other columns have beyond both their figures and their header; where that is not enough,
-// the headers cut short share it; narrower still, every column gives up, in proportion, what its
-// figures do not need (its header then reads cut, whole in its tooltip). With room left, every
-// column grows as `tableWidths` grows them. Only columns whose figures need more than the space
-// leave the table wider than it.
+// what other columns have beyond both their figures and their header; with room left, every
+// column grows as `tableWidths` grows them. Where the headers cannot all have one line, every
+// column takes what its header needs on two lines and its figures, and the room left gives
+// headers their one line back, the shortest wants first. Short of even that, the headers cut
+// short share all that is free or spare; narrower still, every column gives up, in proportion,
+// what its figures do not need (its header then reads cut, whole in its tooltip). Only columns
+// whose figures need more than the space leave the table wider than it.
 std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, double available);
 
 }  // namespace pm::app::terminal

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 #include <QToolTip>
 
 #include <cmath>
@@ -39,7 +40,38 @@ void paintArrow(QPainter& painter, const QRectF& box, bool up, const QColor& col
     painter.restore();
 }
 
+// The label broken in two lines where its script allows a break, the break that leaves the longer
+// line shortest; none for a label without a break.
+std::optional<std::pair<QString, QString>> twoLines(const QString& label,
+                                                    const QFontMetricsF& metrics) {
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, label);
+    std::optional<std::pair<QString, QString>> best;
+    double bestWidth = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < label.size();
+         at = breaks.toNextBoundary()) {
+        if (!breaks.boundaryReasons().testFlag(QTextBoundaryFinder::BreakOpportunity)) {
+            continue;
+        }
+        QString first = label.left(at).trimmed();
+        QString second = label.mid(at).trimmed();
+        if (first.isEmpty() || second.isEmpty()) {
+            continue;
+        }
+        const double width =
+            std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (!best || width < bestWidth) {
+            best.emplace(std::move(first), std::move(second));
+            bestWidth = width;
+        }
+    }
+    return best;
+}
+
 }  // namespace
+
+int panePixels(double pixels, double textScale) {
+    return static_cast<int>(std::max(kSmallestTextPixels, std::round(pixels * textScale)));
+}
 
 std::vector<PaneHeaderCell> paneHeaderCells(
     const std::vector<std::pair<QString, bool>>& labelsAndNumeric,
@@ -86,6 +118,15 @@ void PaneHeaderView::setCells(std::vector<PaneHeaderCell> cells) {
     emit cellsChanged();
 }
 
+void PaneHeaderView::setTextScale(double scale) {
+    if (scale == textScale_) {
+        return;
+    }
+    textScale_ = scale;
+    viewport()->update();
+    emit cellsChanged();
+}
+
 double PaneHeaderView::labelNeed(int logical, bool arrow) const {
     if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
         return 0;
@@ -96,17 +137,50 @@ double PaneHeaderView::labelNeed(int logical, bool arrow) const {
                      2 * kPaneCellPadding + 1);
 }
 
+double PaneHeaderView::twoLineNeed(int logical, bool arrow) const {
+    if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
+        return 0;
+    }
+    const PaneHeaderCell& cell = cells_[logical];
+    const QFontMetricsF metrics(labelFont());
+    const auto lines = twoLines(cell.label, metrics);
+    if (!lines) {
+        return labelNeed(logical, arrow);
+    }
+    const double arrowRoom = arrow && cell.onTap ? kArrowSize + kArrowGap : 0;
+    const double widest =
+        std::max(metrics.horizontalAdvance(lines->first), metrics.horizontalAdvance(lines->second));
+    return std::min(labelNeed(logical, arrow),
+                    std::ceil(widest + arrowRoom + 2 * kPaneCellPadding + 1));
+}
+
+int PaneHeaderView::linesShown() const {
+    int lines = 1;
+    for (int logical = 0; logical < static_cast<int>(cells_.size()); ++logical) {
+        if (!isSectionHidden(logical)) {
+            const auto place = placement(logical, QRect(0, 0, sectionSize(logical), height()));
+            lines = std::max(lines, static_cast<int>(place.lines.size()));
+        }
+    }
+    return lines;
+}
+
+int PaneHeaderView::heightFor(int lines) const {
+    const double oneLine = kOneLineHeight * std::max(1.0, textScale_);
+    const double more = QFontMetricsF(labelFont()).lineSpacing() * std::max(0, lines - 1);
+    return static_cast<int>(std::ceil(oneLine + more));
+}
+
 bool PaneHeaderView::labelCut(int logical) const {
     if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
         return false;
     }
-    return placement(logical, QRect(0, 0, sectionSize(logical), height())).text !=
-           cells_[logical].label;
+    return placement(logical, QRect(0, 0, sectionSize(logical), height())).cut;
 }
 
 QFont PaneHeaderView::labelFont() const {
     QFont f(uiFontFamily());
-    f.setPixelSize(kLabelSize);
+    f.setPixelSize(panePixels(kLabelSize, textScale_));
     f.setWeight(QFont::DemiBold);
     return f;
 }
@@ -127,24 +201,45 @@ PaneHeaderView::Placement PaneHeaderView::placement(int logical, const QRect& re
     const QRectF inner = QRectF(rect).adjusted(kPaneCellPadding, 0, -kPaneCellPadding, 0);
     const bool arrow = cell.ascending.has_value();
     const double arrowSpace = arrow ? kArrowSize + kArrowGap : 0;
+    const double room = std::max(0.0, inner.width() - arrowSpace);
     const QFontMetricsF metrics(labelFont());
-    out.text =
-        metrics.elidedText(cell.label, Qt::ElideRight, std::max(0.0, inner.width() - arrowSpace));
-    const double textWidth = std::min(metrics.horizontalAdvance(out.text), inner.width());
+    // One line where it fits, else two where they fit, else what room there is, cut short.
+    std::vector<QString> texts;
+    if (metrics.horizontalAdvance(cell.label) <= room + 0.5) {
+        texts = {cell.label};
+    } else if (const auto lines = twoLines(cell.label, metrics)) {
+        texts = {lines->first, lines->second};
+    } else {
+        texts = {cell.label};
+    }
+    double widest = 0;
+    for (QString& text : texts) {
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+        out.cut = out.cut || shown != text;
+        text = shown;
+        widest = std::max(widest, std::min(metrics.horizontalAdvance(text), inner.width()));
+    }
     // Numbers sit at the end with the arrow before them; other labels at the start, arrow after.
     const bool atRight = cell.numeric != isRightToLeft();
-    const double total = textWidth + arrowSpace;
+    const double lineHeight = metrics.lineSpacing();
+    const double blockTop =
+        inner.center().y() - lineHeight * static_cast<double>(texts.size()) / 2.0;
+    const double total = widest + arrowSpace;
     const double left = atRight ? inner.right() - total : inner.left();
-    const double arrowTop = inner.center().y() - kArrowSize / 2.0;
+    const double labelLeft = atRight ? left + arrowSpace : left;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const double width = std::min(metrics.horizontalAdvance(texts[i]), inner.width());
+        const double x = atRight ? labelLeft + widest - width : labelLeft;
+        out.lines.emplace_back(
+            texts[i], QRectF(x, blockTop + lineHeight * static_cast<double>(i), width, lineHeight));
+    }
+    out.label = QRectF(labelLeft, blockTop, widest, lineHeight * static_cast<double>(texts.size()));
     // Reading order "arrow label" for numbers, "label arrow" otherwise: on screen the arrow is
     // first exactly when the cell sits at the right.
-    if (atRight) {
-        out.arrow = arrow ? QRectF(left, arrowTop, kArrowSize, kArrowSize) : QRectF();
-        out.label = QRectF(left + arrowSpace, inner.top(), textWidth, inner.height());
-    } else {
-        out.label = QRectF(left, inner.top(), textWidth, inner.height());
-        out.arrow = arrow ? QRectF(left + textWidth + kArrowGap, arrowTop, kArrowSize, kArrowSize)
-                          : QRectF();
+    const double arrowTop = inner.center().y() - kArrowSize / 2.0;
+    if (arrow) {
+        out.arrow = QRectF(atRight ? left : labelLeft + widest + kArrowGap, arrowTop, kArrowSize,
+                           kArrowSize);
     }
     return out;
 }
@@ -173,8 +268,9 @@ void PaneHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
     painter->save();
     painter->setFont(labelFont());
     painter->setPen(color);
-    painter->drawText(place.label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                      place.text);
+    for (const auto& [text, at] : place.lines) {
+        painter->drawText(at, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+    }
     if (cell.ascending) {
         paintArrow(*painter, place.arrow, *cell.ascending, strong);
     }
@@ -259,7 +355,7 @@ bool PaneHeaderView::viewportEvent(QEvent* event) {
 
 QFont paneCellFont(const PaneCellText& cell, const QString& uiFontFamily) {
     QFont f(cell.numeric ? kNumberFontFamily : uiFontFamily);
-    f.setPixelSize(12);
+    f.setPixelSize(panePixels(12, cell.textScale));
     f.setWeight(cell.weight);
     return f;
 }

@@ -19,6 +19,9 @@ namespace pm::app::terminal {
 // Space on both sides of a cell inside its column.
 inline constexpr double kPaneCellPadding = 6;
 
+// A table text of `pixels` at the window's text scale, never below the theme's smallest text.
+int panePixels(double pixels, double textScale);
+
 // One column header: its label, whether it holds numbers (aligned to the end), its direction
 // when it is the sorted column, and what a tap does (none: the column cannot be sorted).
 struct PaneHeaderCell {
@@ -36,10 +39,12 @@ std::vector<PaneHeaderCell> paneHeaderCells(
     const std::function<void(std::optional<SortState>)>& setSort,
     const std::vector<bool>& sortable = {});
 
-// The header of the account tables and the watchlist: semibold labels, the sorted column strong
-// with an arrow (before a numeric label, after any other), a pointing cursor, a tap anywhere in
-// a sortable cell, and "Sort by …" after 600 ms of hovering it. Columns without a tap callback
-// get neither cursor nor tooltip and ignore clicks.
+// The header of the account tables and the watchlist: semibold labels at the window's text scale,
+// the sorted column strong with an arrow (before a numeric label, after any other), a pointing
+// cursor, a tap anywhere in a sortable cell, and "Sort by …" after 600 ms of hovering it. Columns
+// without a tap callback get neither cursor nor tooltip and ignore clicks. A label too long for
+// its section takes a second line, broken where its script allows; only one too long for two
+// lines is cut short (whole in its tooltip).
 class PaneHeaderView : public QHeaderView {
     Q_OBJECT
 
@@ -47,22 +52,34 @@ class PaneHeaderView : public QHeaderView {
     static constexpr std::chrono::milliseconds kTooltipDelay{600};
     static constexpr int kLabelSize = 12;
     static constexpr int kArrowSize = 12;
+    // The height of a header of one line at the standard text size.
+    static constexpr int kOneLineHeight = 24;
 
     explicit PaneHeaderView(QWidget* parent = nullptr, core::Clock& clock = core::Clock::system());
     ~PaneHeaderView() override;
 
     void setCells(std::vector<PaneHeaderCell> cells);
     const std::vector<PaneHeaderCell>& cells() const { return cells_; }
+    // The scale of the labels (the window's text scale, which the owner follows).
+    void setTextScale(double scale);
+    double textScale() const { return textScale_; }
     // The tooltip on screen, if any.
     const std::optional<QString>& shownTooltip() const { return tooltip_; }
     // Where the label and the arrow of a section are drawn, in viewport coordinates.
     QRectF labelRect(int logical) const;
     QRectF arrowRect(int logical) const;
-    // The width a section needs to show its label whole, with room for the sort arrow where it
-    // can be sorted (`arrow`).
+    // The width a section needs to show its label whole on one line, with room for the sort
+    // arrow where it can be sorted (`arrow`).
     double labelNeed(int logical, bool arrow = true) const;
+    // The least width a section shows its label whole in on two lines (a label that cannot be
+    // broken: labelNeed).
+    double twoLineNeed(int logical, bool arrow = true) const;
     // Whether the section shows its label cut short: hovering it then shows the whole label.
     bool labelCut(int logical) const;
+    // The lines the labels take at the sections' present widths: 1, or 2 where one wraps.
+    int linesShown() const;
+    // The header's height for labels of that many lines.
+    int heightFor(int lines) const;
 
   signals:
     // The cells (labels, sort arrows) changed.
@@ -79,7 +96,9 @@ class PaneHeaderView : public QHeaderView {
     struct Placement {
         QRectF label;
         QRectF arrow;
-        QString text;
+        // The label's lines as shown, each with where it is set.
+        std::vector<std::pair<QString, QRectF>> lines;
+        bool cut = false;
     };
     Placement placement(int logical, const QRect& rect) const;
     QFont labelFont() const;
@@ -94,15 +113,17 @@ class PaneHeaderView : public QHeaderView {
     QPoint hoverGlobal_;
     core::Timer tooltipTimer_;
     std::optional<QString> tooltip_;
+    double textScale_ = 1;
 };
 
-// A table cell's text: 12 px in the colour and weight, on one line, cut with an ellipsis; numeric
-// cells in the figure font, aligned to the end.
+// A table cell's text: 12 px at the text scale, in the colour and weight, on one line, cut with an
+// ellipsis; numeric cells in the figure font, aligned to the end.
 struct PaneCellText {
     QString text;
     QColor color;
     bool numeric = false;
     QFont::Weight weight = QFont::Normal;
+    double textScale = 1;
 };
 
 // Paints a cell inside its column box (the padding is inside the box). `rtl` aligns the start to

@@ -8,6 +8,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
 
@@ -17,9 +18,9 @@ namespace {
 constexpr double kPadX = 4;
 constexpr double kPadY = 1;
 
-QFont tagFont() {
+QFont tagFont(double scale) {
     QFont f(uiFontFamily());
-    f.setPixelSize(10);
+    f.setPixelSize(panePixels(10, scale));
     f.setWeight(QFont::Bold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     return f;
@@ -27,22 +28,23 @@ QFont tagFont() {
 
 }  // namespace
 
-QSizeF rowTagSize(const QString& text) {
-    const QFontMetricsF metrics(tagFont());
+QSizeF rowTagSize(const QString& text, double textScale) {
+    const QFontMetricsF metrics(tagFont(textScale));
     return {metrics.horizontalAdvance(text) + 2 * kPadX, metrics.height() + 2 * kPadY};
 }
 
-void paintRowTag(QPainter& painter, QPointF topLeft, const QString& text, const QColor& colour) {
+void paintRowTag(QPainter& painter, QPointF topLeft, const QString& text, const QColor& colour,
+                 double textScale) {
     QColor fill = colour;
     fill.setAlphaF(0.15);
-    const QRectF box(topLeft, rowTagSize(text));
+    const QRectF box(topLeft, rowTagSize(text, textScale));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     const double radius = TerminalRadius::sm();
     painter.drawRoundedRect(box, radius, radius);
-    painter.setFont(tagFont());
+    painter.setFont(tagFont(textScale));
     painter.setPen(colour);
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
     painter.restore();

@@ -12,10 +12,11 @@ class QPainter;
 
 namespace pm::app::terminal {
 
-// The small capitalised badge table rows carry ("BOT", "LIQUIDATED"): bold 10 px text in one
-// colour on that colour at 15 %, with the theme's small corners.
-QSizeF rowTagSize(const QString& text);
-void paintRowTag(QPainter& painter, QPointF topLeft, const QString& text, const QColor& colour);
+// The small capitalised badge table rows carry ("BOT", "LIQUIDATED"): bold 10 px text (at the
+// text scale of the table) in one colour on that colour at 15 %, with the theme's small corners.
+QSizeF rowTagSize(const QString& text, double textScale = 1);
+void paintRowTag(QPainter& painter, QPointF topLeft, const QString& text, const QColor& colour,
+                 double textScale = 1);
 
 // One kind of badge: its text and tooltip in the current language, and its colour in a theme.
 struct RowTagKind {

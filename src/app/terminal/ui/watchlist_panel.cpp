@@ -69,8 +69,15 @@ QColor rowShade(QColor color, double opacity) {
     return color;
 }
 
+QFont symbolFontAt(double scale) {
+    QFont font(uiFontFamily());
+    font.setPixelSize(panePixels(12, scale));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
 void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
-              WatchlistLayout layout, bool rtl, const TerminalTheme& theme) {
+              WatchlistLayout layout, bool rtl, const TerminalTheme& theme, double scale) {
     const QColor accent = argb(theme.chrome.accent);
     if (row.selected) {
         painter.fillRect(rect, rowShade(accent, kSelectedTint));
@@ -79,12 +86,9 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
     }
     const WatchRowBoxes boxes = watchRowBoxes(rect, layout, rtl);
     const QString family = uiFontFamily();
-    QFont symbolFont(family);
-    symbolFont.setPixelSize(12);
-    symbolFont.setWeight(QFont::DemiBold);
     SymbolCell::paint(painter, boxes.symbol, row.symbol,
-                      TextStyle{.font = symbolFont, .color = argb(theme.textPrimary())}, kIconSize,
-                      SymbolIconLook::of(theme));
+                      TextStyle{.font = symbolFontAt(scale), .color = argb(theme.textPrimary())},
+                      kIconSize, SymbolIconLook::of(theme));
     if (boxes.sparkline) {
         const QRectF box = *boxes.sparkline;
         const double stroke = 1.2;
@@ -101,10 +105,13 @@ void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,
     const WatchRowTexts texts = watchRowTexts(row, i18n::Fmt::current());
     const auto figure = [&](const QRectF& box, const QString& text, const QColor& color,
                             QFont::Weight weight) {
-        paintPaneCellText(
-            painter, box,
-            PaneCellText{.text = text, .color = color, .numeric = true, .weight = weight}, family,
-            rtl);
+        paintPaneCellText(painter, box,
+                          PaneCellText{.text = text,
+                                       .color = color,
+                                       .numeric = true,
+                                       .weight = weight,
+                                       .textScale = scale},
+                          family, rtl);
     };
     figure(boxes.last, texts.last, row.lastColor, QFont::Medium);
     if (boxes.change) {
@@ -127,12 +134,13 @@ class WatchRowDelegate final : public QStyledItemDelegate {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         paintRow(*painter, option.rect, *row, list_.layoutFlags(),
-                 option.direction == Qt::RightToLeft, WindowContext::themeOf(&list_));
+                 option.direction == Qt::RightToLeft, WindowContext::themeOf(&list_),
+                 list_.textScale());
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), static_cast<int>(C::kRowHeight)};
+        return {option.rect.width(), list_.rowHeight()};
     }
 
   private:
@@ -287,6 +295,19 @@ WatchlistList::WatchlistList(WatchlistModel& model, QWidget* parent)
 
 WatchlistList::~WatchlistList() = default;
 
+void WatchlistList::setTextScale(double scale) {
+    if (scale == textScale_) {
+        return;
+    }
+    textScale_ = scale;
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+int WatchlistList::rowHeight() const {
+    return static_cast<int>(std::lround(C::kRowHeight * std::max(1.0, textScale_)));
+}
+
 void WatchlistList::setLayoutFlags(WatchlistLayout layout) {
     if (layout == layout_) {
         return;
@@ -436,7 +457,7 @@ void WatchlistList::startDrag(Qt::DropActions) {
         const QRectF body(kShadow, kShadow, rect.width(), rect.height());
         painter.fillRect(body, argb(theme.panel()));
         WatchRowView shown = *row;
-        paintRow(painter, body, shown, layout_, isRightToLeft(), theme);
+        paintRow(painter, body, shown, layout_, isRightToLeft(), theme, textScale_);
     }
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
@@ -622,7 +643,7 @@ QMenu* WatchlistPanel::makeMenu(const QString& symbol) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("watchlist-menu"));
     QFont font(uiFontFamily());
-    font.setPixelSize(12);
+    font.setPixelSize(panePixels(12, textScale_));
     menu->setFont(font);
     menu->setStyleSheet(
         QStringLiteral("QMenu::item { min-height: %1px; padding: 0 14px; }").arg(kMenuItemHeight));
@@ -719,15 +740,14 @@ void WatchlistPanel::relayout(const WatchlistWidths& widths) {
 void WatchlistPanel::fitFigureColumns() {
     // A figure is never cut: each figure column takes from the symbol's what its widest figure
     // needs, in the weight it is drawn in, or its header's label.
-    const QFontMetricsF medium(
-        paneCellFont(PaneCellText{.numeric = true, .weight = QFont::Medium}, uiFontFamily()));
-    const QFontMetricsF semiBold(
-        paneCellFont(PaneCellText{.numeric = true, .weight = QFont::DemiBold}, uiFontFamily()));
+    const QFontMetricsF medium(paneCellFont(
+        PaneCellText{.numeric = true, .weight = QFont::Medium, .textScale = textScale_},
+        uiFontFamily()));
+    const QFontMetricsF semiBold(paneCellFont(
+        PaneCellText{.numeric = true, .weight = QFont::DemiBold, .textScale = textScale_},
+        uiFontFamily()));
     const i18n::Fmt& fmt = i18n::Fmt::current();
-    QFont symbolFont(uiFontFamily());
-    symbolFont.setPixelSize(12);
-    symbolFont.setWeight(QFont::DemiBold);
-    const QFontMetricsF symbols(symbolFont);
+    const QFontMetricsF symbols(symbolFontAt(textScale_));
     double symbol = 0;
     double last = 0;
     double change = 0;
@@ -772,8 +792,11 @@ void WatchlistPanel::paintEvent(QPaintEvent*) {
 
 void WatchlistPanel::restyle() {
     const TerminalTheme theme = WindowContext::themeOf(this);
+    textScale_ = WindowContext::textScaleOf(this);
+    header_->setTextScale(textScale_);
+    list_->setTextScale(textScale_);
     QFont titleFont(uiFontFamily());
-    titleFont.setPixelSize(10);
+    titleFont.setPixelSize(panePixels(10, textScale_));
     titleFont.setWeight(QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     title_->setFont(titleFont);
@@ -781,7 +804,7 @@ void WatchlistPanel::restyle() {
     muted.setColor(QPalette::WindowText, argb(theme.textMuted()));
     title_->setPalette(muted);
     QFont emptyFont(uiFontFamily());
-    emptyFont.setPixelSize(12);
+    emptyFont.setPixelSize(panePixels(12, textScale_));
     empty_->setFont(emptyFont);
     empty_->setPalette(muted);
     empty_->setText(i18n::t().watchlist.empty());
@@ -959,6 +982,13 @@ void WatchlistPanel::applyHeaderWidths() {
     header_->resizeSection(kLastSection, static_cast<int>(layout_.last));
     header_->resizeSection(kChangeSection, static_cast<int>(layout_.changeWidth));
     header_->resizeSection(kPercentSection, static_cast<int>(layout_.percentWidth));
+    // The header's box grows with its labels' size and lines.
+    const int height = header_->heightFor(header_->linesShown());
+    if (headerBox_->minimumHeight() != height) {
+        // The box's last line is the border under the header.
+        header_->setFixedHeight(height - 1);
+        headerBox_->setFixedHeight(height);
+    }
 }
 
 }  // namespace pm::app::terminal

@@ -70,6 +70,10 @@ class WatchlistList : public QListView {
 
     void setLayoutFlags(WatchlistLayout layout);
     WatchlistLayout layoutFlags() const { return layout_; }
+    // The rows' texts at the window's text scale, their height growing with it.
+    void setTextScale(double scale);
+    double textScale() const { return textScale_; }
+    int rowHeight() const;
     // The symbol under the pointer, if any.
     const std::optional<QString>& hovered() const { return hovered_; }
     QToolButton* removeButton() const { return remove_; }
@@ -100,13 +104,15 @@ class WatchlistList : public QListView {
 
     WatchlistModel& model_;
     WatchlistLayout layout_;
+    double textScale_ = 1;
     std::optional<QString> hovered_;
     int dropRow_ = -1;  // where a drag now over the list would land
     QToolButton* remove_;
 };
 
 // The dock's watchlist: a title with the count, the sortable header, and the watched contracts
-// with their last price, change, change in percent and (when wide enough) a sparkline. A click
+// with their last price, change, change in percent and (when wide enough) a sparkline, every text
+// at the window's text scale. A click
 // picks the contract; the hover button and the menu remove it; dragging reorders the saved
 // list while no column is sorted. The sort order lives with the panel and is not saved.
 class WatchlistPanel : public QWidget {
@@ -201,6 +207,7 @@ class WatchlistPanel : public QWidget {
     WatchlistLayout layout_;
     Content content_ = Content::skeleton;
     bool shownOnce_ = false;
+    double textScale_ = 1;
     WatchlistModel* model_;
     QLabel* title_;
     QWidget* headerBox_;

@@ -120,5 +120,37 @@ TEST(PaneSort, FittedTableWidths) {
               std::vector<double>{70});
 }
 
+// Headers that may take two lines: where one line each does not fit, every column takes what its
+// header needs on two lines (and its figures), the room left gives one line back to the header
+// that wants least first, and what remains goes to those still on two lines; short of two lines
+// each, the headers share what is free or spare as before.
+TEST(PaneSort, FittedTableWidthsWithHeadersOnTwoLines) {
+    const std::vector<TableColumn> columns = {
+        {.base = 100, .least = 40, .label = 80, .twoLines = 50},
+        {.base = 50, .least = 50, .label = 120, .twoLines = 70},
+        {.base = 50, .least = 20, .label = 30},  // one word: no second line
+    };
+    struct Case {
+        const char* what;
+        double available;
+        std::vector<double> want;
+    };
+    for (const auto& c : {
+             Case{"every header on one line", 240, {85, 120, 35}},
+             Case{"the header that wants least gets its line back", 200, {80, 90, 30}},
+             Case{"both on two lines, sharing the rest", 170, {57.5, 82.5, 30}},
+             Case{"just two lines each", 150, {50, 70, 30}},
+             Case{
+                 "short of two lines: the header cut short takes what is spare", 140, {50, 60, 30}},
+             Case{"narrower than the figures: they stay whole", 100, {40, 50, 20}},
+         }) {
+        const std::vector<double> widths = fittedTableWidths(columns, c.available);
+        ASSERT_EQ(widths.size(), c.want.size()) << c.what;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            EXPECT_NEAR(widths[i], c.want[i], 1e-9) << c.what << ", column " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pm::app::terminal

@@ -96,11 +96,11 @@ TEST_F(PaneHeaderTest, TooltipAndCursorOnlyOnSortableColumns) {
     EXPECT_FALSE(header.cells()[0].onTap);
 }
 
-// A column too narrow for its header's label shows it cut short and, hovered, whole: in the
-// sortable header's "Sort by …", or alone where the column cannot be sorted.
+// A column too narrow for its header's label, even on two lines, shows it cut short and, hovered,
+// whole: in the sortable header's "Sort by …", or alone where the column cannot be sorted.
 TEST_F(PaneHeaderTest, AHeaderCutShortShowsItsWholeLabelWhenHovered) {
     header.setCells(paneHeaderCells(
-        {{"Symbol", false}, {"Average execution price", true}, {"Actions on the position", false}},
+        {{"Symbol", false}, {"Average execution price", true}, {"Positionsmaßnahmen", false}},
         std::nullopt, [](std::optional<SortState>) {}, {true, true, false}));
     EXPECT_TRUE(header.labelCut(1));
     EXPECT_TRUE(header.labelCut(2));
@@ -111,7 +111,36 @@ TEST_F(PaneHeaderTest, AHeaderCutShortShowsItsWholeLabelWhenHovered) {
     EXPECT_EQ(header.shownTooltip(), "Sort by Average execution price");
     hover(250);
     clock.advance(PaneHeaderView::kTooltipDelay);
-    EXPECT_EQ(header.shownTooltip(), "Actions on the position");
+    EXPECT_EQ(header.shownTooltip(), "Positionsmaßnahmen");
+}
+
+// A label too long for one line of its column takes a second one, broken between words (or, in a
+// script without spaces, where the script allows), and the header grows to hold it; the header
+// needs the least room for it on two lines, and its lines grow with the text scale.
+TEST_F(PaneHeaderTest, ALabelTooLongForOneLineTakesASecondLine) {
+    header.setCells(paneHeaderCells(
+        {{"Symbol", false}, {"Average fill price", true}, {QStringLiteral("平均約定価格"), true}},
+        std::nullopt, [](std::optional<SortState>) {}));
+    ASSERT_GT(header.labelNeed(1), header.sectionSize(1));
+    EXPECT_LE(header.twoLineNeed(1), header.sectionSize(1));
+    EXPECT_LT(header.twoLineNeed(1), header.labelNeed(1));
+    EXPECT_LT(header.twoLineNeed(2), header.labelNeed(2)) << "a break between ideographs";
+    EXPECT_EQ(header.twoLineNeed(0), header.labelNeed(0)) << "one word does not break";
+    EXPECT_FALSE(header.labelCut(1));
+    EXPECT_EQ(header.linesShown(), 2);
+    const int oneLine = header.heightFor(1);
+    EXPECT_EQ(oneLine, PaneHeaderView::kOneLineHeight);
+    EXPECT_GT(header.heightFor(2), oneLine + 12) << "room for a second line";
+    // The label's lines lie inside its column, one under the other.
+    const QRectF label = header.labelRect(1);
+    EXPECT_GE(label.left(), header.sectionViewportPosition(1));
+    EXPECT_LE(label.right(), header.sectionViewportPosition(1) + header.sectionSize(1));
+    EXPECT_GT(label.height(), QFontMetricsF(header.font()).height());
+
+    const double standard = header.labelNeed(0);
+    header.setTextScale(1.25);
+    EXPECT_GT(header.labelNeed(0), standard * 1.15);
+    EXPECT_GT(header.heightFor(1), oneLine);
 }
 
 // The account tables fit their area: each column as wide as its widest figure needs, no sideways

@@ -293,14 +293,16 @@ TEST_F(WatchlistPanelTest, WidthsChooseTheSparklineAndTheChangeColumn) {
         ASSERT_NE(cld, nullptr);
         EXPECT_EQ(cld->closes == nullptr || cld->closes->empty(), !c.sparkline)
             << "closes are read only when the sparkline shows";
-        // The figures end 8 points before the panel's end, under the header's last column.
+        // The figures end 8 points before the panel's end, under the header's last column (a
+        // panel as narrow as a phone's window, its texts at the phone's scale, keeps the least
+        // width its figures need).
         const auto* header = view.header();
         const int headerEnd =
             header
                 ->mapTo(&view,
                         QPoint(header->sectionViewportPosition(4) + header->sectionSize(4), 0))
                 .x();
-        EXPECT_EQ(headerEnd, c.width - 8);
+        EXPECT_EQ(headerEnd, view.width() - 8);
     }
     // Growing the panel shows the change column again.
     panel->resize(320, 400);

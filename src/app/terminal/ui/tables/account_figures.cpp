@@ -13,6 +13,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/shown_theme.h"
 
 namespace pm::app::terminal {
@@ -267,20 +268,21 @@ std::vector<FigureItem> accountStripItems(const StripInput& input, const Termina
 }
 
 std::vector<FigureItem> bottomMetricItems(const broker::AccountState* account,
-                                          const TerminalTheme& theme) {
+                                          const TerminalTheme& theme, double textScale) {
     const auto& texts = i18n::t().bottomPane;
     const auto& fmt = i18n::Fmt::current();
     const chart::ChartTheme& chart = *theme.chart;
     const QString family = uiFontFamily();
     const auto metric = [&](const QString& label, std::optional<double> value) {
-        return FigureItem{.value = value ? fmt.number(*value, 2) : QStringLiteral("—"),
-                          .valueFont = font(kNumberFontFamily, 13, QFont::DemiBold),
-                          .valueColor = argb(chart.textStrong.value_or(chart.text)),
-                          .label = label,
-                          .labelFont = font(family, 12, QFont::Normal),
-                          .labelColor = argb(theme.chrome.textSecondary),
-                          .gap = 6,
-                          .tooltip = value ? label : texts.waitingForAccount()};
+        return FigureItem{
+            .value = value ? fmt.number(*value, 2) : QStringLiteral("—"),
+            .valueFont = font(kNumberFontFamily, panePixels(13, textScale), QFont::DemiBold),
+            .valueColor = argb(chart.textStrong.value_or(chart.text)),
+            .label = label,
+            .labelFont = font(family, panePixels(12, textScale), QFont::Normal),
+            .labelColor = argb(theme.chrome.textSecondary),
+            .gap = 6,
+            .tooltip = value ? label : texts.waitingForAccount()};
     };
     const auto of = [&](double broker::AccountState::*field) {
         return account ? std::optional(account->*field) : std::nullopt;

@@ -72,8 +72,8 @@ std::vector<FigureItem> accountStripItems(const StripInput& input, const Termina
 // position, or when one of them has no value.
 std::optional<double> openPnlOf(const SymbolDesk& desk);
 
-// The bottom pane's three metrics: equity, margin in use, free margin.
+// The bottom pane's three metrics: equity, margin in use, free margin, at a text scale.
 std::vector<FigureItem> bottomMetricItems(const broker::AccountState* account,
-                                          const TerminalTheme& theme);
+                                          const TerminalTheme& theme, double textScale = 1);
 
 }  // namespace pm::app::terminal

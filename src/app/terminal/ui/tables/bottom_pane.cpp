@@ -109,7 +109,8 @@ void BottomPane::refresh() {
     const auto& texts = i18n::t().bottomPane;
     const auto& fmt = i18n::Fmt::current();
     const auto& account = options_.feed.account.value();
-    metrics_->setItems(bottomMetricItems(account.get(), theme), argb(theme.chrome.border));
+    const double scale = WindowContext::textScaleOf(this);
+    metrics_->setItems(bottomMetricItems(account.get(), theme, scale), argb(theme.chrome.border));
     int positions = 0;
     int orders = 0;
     if (account) {
@@ -134,15 +135,17 @@ void BottomPane::refresh() {
         showStyleSheet(
             *pills_[i],
             shown ? QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
-                                   " border-radius: %3px; color: %4; font-size: 12px;"
+                                   " border-radius: %3px; color: %4; font-size: %5px;"
                                    " font-weight: 600; padding: 2px 10px; }")
                         .arg(colorName(theme.chrome.raised), colorName(theme.chrome.border))
                         .arg(TerminalRadius::sm())
                         .arg(colorName(chart.textStrong.value_or(chart.text)))
+                        .arg(panePixels(12, scale))
                   : QStringLiteral("QPushButton { background: transparent; border: 1px solid"
-                                   " transparent; color: %1; font-size: 12px; font-weight: 500;"
+                                   " transparent; color: %1; font-size: %2px; font-weight: 500;"
                                    " padding: 2px 10px; }")
-                        .arg(colorName(theme.chrome.textSecondary)));
+                        .arg(colorName(theme.chrome.textSecondary))
+                        .arg(panePixels(12, scale)));
     }
 }
 

@@ -28,7 +28,8 @@ QString colorName(const QColor& color) {
     return color.name(QColor::HexArgb);
 }
 
-QWidget* warningRow(const QString& text, const TerminalTheme& theme, QWidget* parent) {
+QWidget* warningRow(const QString& text, const TerminalTheme& theme, double scale,
+                    QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("orders-warning"));
     row->setAttribute(Qt::WA_StyledBackground);
@@ -49,9 +50,10 @@ QWidget* warningRow(const QString& text, const TerminalTheme& theme, QWidget* pa
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px; background: transparent;"
+        QStringLiteral("color: %1; font-size: %2px; background: transparent;"
                        " border: none;")
-            .arg(colorName(argb(theme.chart->textStrong.value_or(theme.chart->text)))));
+            .arg(colorName(argb(theme.chart->textStrong.value_or(theme.chart->text))))
+            .arg(panePixels(12, scale)));
     layout->addWidget(label, 1);
     return row;
 }
@@ -201,10 +203,12 @@ void OrdersPanel::refresh() {
                           .theme = theme,
                           .cache = &rowCache_});
     const QString soft = colorName(argb(chart.textSoft.value_or(chart.text)));
+    const int pixels = panePixels(12, WindowContext::textScaleOf(this));
     if (build_.rows.empty()) {
         build_.warnings.clear();
         empty_->setText(texts.empty());
-        showStyleSheet(*empty_, QStringLiteral("color: %1; font-size: 12px;").arg(soft));
+        showStyleSheet(*empty_,
+                       QStringLiteral("color: %1; font-size: %2px;").arg(soft).arg(pixels));
         stack_->setCurrentWidget(empty_);
         model_->setRows({});
         syncCancels();
@@ -214,13 +218,13 @@ void OrdersPanel::refresh() {
     const int listed = static_cast<int>(build_.rows.size());
     count_->setText(
         texts.workingCount({.count = i18n::Fmt::current().number(listed, 0), .n = listed}));
-    showStyleSheet(*count_, QStringLiteral("color: %1; font-size: 12px;").arg(soft));
+    showStyleSheet(*count_, QStringLiteral("color: %1; font-size: %2px;").arg(soft).arg(pixels));
     cancelAll_->setText(texts.cancelAll());
-    showStyleSheet(
-        *cancelAll_,
-        QStringLiteral("QPushButton { color: %1; font-size: 12px; border: none; padding: 2px 6px; }"
-                       " QPushButton:disabled { color: %2; }")
-            .arg(colorName(argb(chart.down)), soft));
+    showStyleSheet(*cancelAll_,
+                   QStringLiteral("QPushButton { color: %1; font-size: %3px; border: none;"
+                                  " padding: 2px 6px; } QPushButton:disabled { color: %2; }")
+                       .arg(colorName(argb(chart.down)), soft)
+                       .arg(pixels));
     cancelAll_->setEnabled(!build_.cancellable.empty());
     model_->setRows(build_.rows);
     std::vector<bool> sortable(kOrdersColumns, true);
@@ -238,16 +242,18 @@ void OrdersPanel::syncWarnings() {
     for (QWidget* row : warningRows_) {
         shown.push_back(row->findChild<QLabel*>(QStringLiteral("orders-warning-text"))->text());
     }
-    if (shown == build_.warnings) {
+    const double scale = WindowContext::textScaleOf(this);
+    if (shown == build_.warnings && scale == warningsScale_) {
         return;
     }
+    warningsScale_ = scale;
     for (QWidget* row : warningRows_) {
         delete row;
     }
     warningRows_.clear();
     const TerminalTheme theme = WindowContext::themeOf(this);
     for (const QString& text : build_.warnings) {
-        QWidget* row = warningRow(text, theme, rowsPage_);
+        QWidget* row = warningRow(text, theme, scale, rowsPage_);
         warningsBox_->addWidget(row);
         warningRows_.push_back(row);
     }

@@ -87,6 +87,8 @@ class OrdersPanel : public QWidget {
     QWidget* rowsPage_;
     QVBoxLayout* warningsBox_;
     std::vector<QWidget*> warningRows_;
+    // The text scale the warnings were made at.
+    double warningsScale_ = 0;
     QLabel* count_;
     QPushButton* cancelAll_;
     PaneTableView* table_;

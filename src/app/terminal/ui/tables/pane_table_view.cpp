@@ -28,33 +28,37 @@ constexpr double kLeastHeaderRoom = 44;
 // The rows measured for the widths: those of a long list past them are drawn cut if wider.
 constexpr int kMeasuredRows = 400;
 
-QFont symbolFont() {
+QFont symbolFont(double scale) {
     QFont font(uiFontFamily());
-    font.setPixelSize(12);
+    font.setPixelSize(panePixels(12, scale));
     font.setWeight(QFont::DemiBold);
     return font;
 }
 
+QFont suffixFont(double scale) {
+    QFont small(kNumberFontFamily);
+    small.setPixelSize(panePixels(11, scale));
+    return small;
+}
+
 }  // namespace
 
-double paneCellNeed(const PaneCell& cell) {
+double paneCellNeed(const PaneCell& cell, double textScale) {
     double need = 0;
     if (cell.symbol) {
         need = kSymbolIcon * (1 + SymbolCell::kGapRatio) +
-               QFontMetricsF(symbolFont()).horizontalAdvance(cell.text);
+               QFontMetricsF(symbolFont(textScale)).horizontalAdvance(cell.text);
     } else {
-        const PaneCellText text{cell.text, cell.color, cell.numeric, cell.weight};
+        const PaneCellText text{cell.text, cell.color, cell.numeric, cell.weight, textScale};
         need = QFontMetricsF(paneCellFont(text, uiFontFamily())).horizontalAdvance(cell.text);
     }
     if (!cell.suffix.isEmpty()) {
-        QFont small(kNumberFontFamily);
-        small.setPixelSize(11);
-        need += 5 + QFontMetricsF(small).horizontalAdvance(cell.suffix);
+        need += 5 + QFontMetricsF(suffixFont(textScale)).horizontalAdvance(cell.suffix);
     }
     for (const auto& [on, kind] :
          {std::pair{cell.liquidated, &kLiquidatedTag}, std::pair{cell.bot, &kBotTag}}) {
         if (on) {
-            need += kTagGap + rowTagSize(kind->text()).width();
+            need += kTagGap + rowTagSize(kind->text(), textScale).width();
         }
     }
     return std::ceil(need + 2 * kPaneCellPadding + 1);
@@ -76,18 +80,17 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRectF box = rect.adjusted(kPaneCellPadding, 0, -kPaneCellPadding, 0);
     const QString family = uiFontFamily();
     if (cell.symbol) {
-        SymbolCell::paint(*painter, box, cell.text, TextStyle{symbolFont(), cell.color},
+        SymbolCell::paint(*painter, box, cell.text, TextStyle{symbolFont(textScale_), cell.color},
                           kSymbolIcon, SymbolIconLook::of(theme));
         painter->restore();
         return;
     }
-    const PaneCellText text{cell.text, cell.color, cell.numeric, cell.weight};
+    const PaneCellText text{cell.text, cell.color, cell.numeric, cell.weight, textScale_};
     // Right to left the cell is the mirror of its left-to-right self: a figure and its suffix
     // at the left end, a text at the right with its tags on its left.
     const bool rtl = option.direction == Qt::RightToLeft;
     if (!cell.suffix.isEmpty()) {
-        QFont small(kNumberFontFamily);
-        small.setPixelSize(11);
+        const QFont small = suffixFont(textScale_);
         const double suffixWidth = QFontMetricsF(small).horizontalAdvance(cell.suffix);
         // The text pads itself: it gets the column box, less the suffix and its gap.
         const QRectF valueBox = rtl ? rect.adjusted(suffixWidth + 5, 0, 0, 0)
@@ -129,14 +132,18 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             // Taken out here: the lambda may not capture the structured binding (clang 14).
             const QString label = kind->text();
             const auto colour = kind->colour(theme);
-            tag(rowTagSize(label), [&](QPointF at) { paintRowTag(*painter, at, label, colour); });
+            tag(rowTagSize(label, textScale_),
+                [&](QPointF at) { paintRowTag(*painter, at, label, colour, textScale_); });
         }
     }
     painter->restore();
 }
 
 PaneTableView::PaneTableView(std::vector<double> baseWidths, QWidget* parent)
-    : QTableView(parent), base_(std::move(baseWidths)), header_(new PaneHeaderView(this)) {
+    : QTableView(parent),
+      base_(std::move(baseWidths)),
+      header_(new PaneHeaderView(this)),
+      delegate_(new PaneCellDelegate(this)) {
     setHorizontalHeader(header_);
     header_->setFixedHeight(kHeaderHeight);
     header_->setSectionResizeMode(QHeaderView::Fixed);
@@ -155,9 +162,10 @@ PaneTableView::PaneTableView(std::vector<double> baseWidths, QWidget* parent)
     setMouseTracking(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setItemDelegate(new PaneCellDelegate(this));
+    setItemDelegate(delegate_);
     connect(header_, &PaneHeaderView::cellsChanged, this, &PaneTableView::refitSoon);
-    refit();
+    WindowContext::keepFollowing(*this, [this] { restyle(); }, {.language = false});
+    restyle();
 }
 
 PaneTableView::~PaneTableView() = default;
@@ -171,6 +179,25 @@ void PaneTableView::setModel(QAbstractItemModel* model) {
         connect(model, &QAbstractItemModel::layoutChanged, this, &PaneTableView::refitSoon);
         connect(model, &QAbstractItemModel::dataChanged, this, &PaneTableView::refitSoon);
     }
+    refit();
+}
+
+int PaneTableView::rowHeight() const {
+    return static_cast<int>(std::lround(kRowHeight * std::max(1.0, textScale_)));
+}
+
+void PaneTableView::restyle() {
+    const double scale = WindowContext::textScaleOf(this);
+    if (scale == textScale_ && verticalHeader()->defaultSectionSize() == rowHeight()) {
+        refit();
+        return;
+    }
+    textScale_ = scale;
+    delegate_->setTextScale(scale);
+    header_->setTextScale(scale);
+    verticalHeader()->setMinimumSectionSize(rowHeight());
+    verticalHeader()->setDefaultSectionSize(rowHeight());
+    viewport()->update();
     refit();
 }
 
@@ -205,10 +232,13 @@ void PaneTableView::refit() {
             }
             const QVariant value = index.data(kPaneCellRole);
             if (value.canConvert<PaneCell>()) {
-                least = std::max(least, paneCellNeed(value.value<PaneCell>()));
+                least = std::max(least, paneCellNeed(value.value<PaneCell>(), textScale_));
             }
         }
-        columns.push_back({.base = base, .least = least, .label = header_->labelNeed(c)});
+        columns.push_back({.base = base,
+                           .least = least,
+                           .label = header_->labelNeed(c),
+                           .twoLines = header_->twoLineNeed(c)});
     }
     if (columns != columns_) {
         columns_ = std::move(columns);
@@ -235,6 +265,11 @@ void PaneTableView::applyWidths() {
     const std::vector<double> widths = columnWidths();
     for (int i = 0; i < static_cast<int>(widths.size()); ++i) {
         header_->resizeSection(i, static_cast<int>(widths[i]));
+    }
+    // A label on a second line makes the whole header two lines high.
+    const int height = header_->heightFor(header_->linesShown());
+    if (height != header_->minimumHeight()) {
+        header_->setFixedHeight(height);
     }
 }
 

@@ -353,8 +353,9 @@ void PositionsPanel::refresh() {
     if (positions.empty()) {
         content_ = Content::empty;
         empty_->setText(i18n::t().positions.empty());
-        showStyleSheet(*empty_, QStringLiteral("color: %1; font-size: 12px;")
-                                    .arg(argb(chart.textSoft.value_or(chart.text)).name()));
+        showStyleSheet(*empty_, QStringLiteral("color: %1; font-size: %2px;")
+                                    .arg(argb(chart.textSoft.value_or(chart.text)).name())
+                                    .arg(panePixels(12, WindowContext::textScaleOf(this))));
         stack_->setCurrentWidget(empty_);
         model_->setRows({});
         syncActions();

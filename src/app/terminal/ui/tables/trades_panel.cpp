@@ -17,10 +17,11 @@ namespace pm::app::terminal {
 
 namespace {
 
-QString noteStyle(const TerminalTheme& theme) {
+QString noteStyle(const TerminalTheme& theme, double scale) {
     const chart::ChartTheme& chart = *theme.chart;
-    return QStringLiteral("color: %1; font-size: 12px;")
-        .arg(argb(chart.textSoft.value_or(chart.text)).name(QColor::HexArgb));
+    return QStringLiteral("color: %1; font-size: %2px;")
+        .arg(argb(chart.textSoft.value_or(chart.text)).name(QColor::HexArgb))
+        .arg(panePixels(12, scale));
 }
 
 }  // namespace
@@ -130,7 +131,8 @@ QString TradesPanel::tally() const {
 void TradesPanel::refresh() {
     const auto& texts = i18n::t().trades;
     const TerminalTheme theme = WindowContext::themeOf(this);
-    showStyleSheet(*note_, noteStyle(theme));
+    const double scale = WindowContext::textScaleOf(this);
+    showStyleSheet(*note_, noteStyle(theme, scale));
     const auto& trades = loader_->trades();
     std::optional<QString> note;
     if (loader_->error()) {
@@ -170,10 +172,11 @@ void TradesPanel::refresh() {
     const TradesTally tally = tradesTally(*trades, context.now);
     tally_->setText(tallyText(tally, fmt));
     showStyleSheet(
-        *tally_, QStringLiteral("color: %1; font-size: 12px; font-weight: 700; font-family: \"%2\";"
+        *tally_, QStringLiteral("color: %1; font-size: %4px; font-weight: 700; font-family: \"%2\";"
                                 " border-top: 1px solid %3; padding: 4px 6px;")
                      .arg(resultColor(tally.net, theme).name(QColor::HexArgb), kNumberFontFamily,
-                          argb(theme.chrome.border).name(QColor::HexArgb)));
+                          argb(theme.chrome.border).name(QColor::HexArgb))
+                     .arg(panePixels(12, scale)));
     stack_->setCurrentIndex(1);
 }
 
