@@ -87,6 +87,11 @@ void ChatChips::wheelEvent(QWheelEvent* event) {
 }
 
 bool ChatChips::eventFilter(QObject* watched, QEvent* event) {
+    // The row's chips changed their size (new labels, a new font): the row is as high as they
+    // are, and the column that holds it learns of it.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
     // A press on a chip that moves past the slop drags the row, and then presses no chip.
     auto* button = qobject_cast<QToolButton*>(watched);
     if (button == nullptr) {
@@ -166,8 +171,11 @@ void ChatChips::rebuild() {
             }
         });
         button->installEventFilter(this);
-        // Before the stretch that keeps the chips at the row's start.
+        // Before the stretch that keeps the chips at the row's start. Made while the row shows
+        // (the column shown once a first key is kept), a chip shows at once, so that the row's
+        // height counts it now rather than after the next turn of the event loop.
         line->insertWidget(line->count() - 1, button);
+        button->show();
         buttons_.push_back(button);
     }
     updateGeometry();

@@ -489,7 +489,7 @@ TEST_F(ChatView, WithABotEveryChipReadsWholeAboveTheComposer) {
     }
 }
 
-TEST_F(ChatView, TheConnectCardGivesWayToTheColumnOnceAKeyIsKept) {
+TEST_F(ChatView, TheConnectCardGivesWayToTheColumnOnceAKeyIsKeptWithItsChipsWhole) {
     pm::platform::InMemorySecureKeyValueStorage noKey;
     pm::platform::InMemoryPreferencesStore noChoice;
     pm::platform::DeploymentSettings settings;
@@ -521,6 +521,21 @@ TEST_F(ChatView, TheConnectCardGivesWayToTheColumnOnceAKeyIsKept) {
     EXPECT_TRUE(other->header()->isVisibleTo(window.get()));
     EXPECT_EQ(other->header()->modelButton()->accessibleName(), "Choose a model")
         << "no model chosen and no list loaded";
+    // The chips, made once the column shows, stand in a row as high as they are, as after a
+    // start with the key kept.
+    auto* chips = other->findChild<ChatChips*>();
+    ASSERT_NE(chips, nullptr);
+    const auto buttons = chips->findChildren<QToolButton*>();
+    ASSERT_FALSE(buttons.empty());
+    for (const QToolButton* button : buttons) {
+        EXPECT_TRUE(button->isVisibleTo(window.get())) << button->text().toStdString();
+        EXPECT_GE(button->height(), button->sizeHint().height()) << button->text().toStdString();
+        // The row scrolls sideways, never up and down: every chip shows its whole height.
+        const QRect shown = button->geometry().translated(chips->widget()->pos());
+        EXPECT_TRUE(shown.top() >= 0 && shown.bottom() <= chips->viewport()->rect().bottom())
+            << button->text().toStdString() << " shows whole in the row's height";
+    }
+    EXPECT_GE(chips->height(), buttons.front()->sizeHint().height());
     delete other;
 }
 
