@@ -312,6 +312,17 @@ void OverlayHost::dismissToast() {
     Slot& slot = layers_[static_cast<int>(Layer::toast)];
     if (auto* toast = static_cast<Toast*>(slot.widget.data())) {
         slot.widget.clear();
+        // A notice that came after it stands above it while it fades, and goes back down once
+        // it has gone.
+        leavingToast_ = toast;
+        leavingShownAt_ = slot.shownAt;
+        connect(toast, &QObject::destroyed, this, [this](QObject* gone) {
+            // A widget tells of its end before its guards are cleared.
+            if (leavingToast_.data() == gone) {
+                leavingToast_.clear();
+            }
+            relayout();
+        });
         toast->leave();
     }
 }
@@ -454,13 +465,65 @@ void OverlayHost::setLayerWidget(Layer layer, QWidget* widget, Placement placeme
     }
     slot.widget = widget;
     slot.placement = std::move(placement);
+    slot.shownAt = ++shown_;
     if (widget != nullptr) {
         if (widget->parentWidget() != context_.window()) {
             widget->setParent(context_.window());
         }
-        widget->setGeometry(slot.placement(windowRect(), *widget));
+        widget->setGeometry(placed(layer, windowRect()));
     }
     raiseAll();
+}
+
+namespace {
+
+bool isNotice(OverlayHost::Layer layer) {
+    return layer == OverlayHost::Layer::snackBar || layer == OverlayHost::Layer::toast;
+}
+
+// What of a notice's geometry shows: a toast's card inside its shadow.
+QRect noticeBody(const QWidget& notice, const QRect& geometry) {
+    return qobject_cast<const Toast*>(&notice) != nullptr
+               ? geometry.adjusted(Toast::kShadow, Toast::kShadow, -Toast::kShadow, -Toast::kShadow)
+               : geometry;
+}
+
+}  // namespace
+
+std::vector<const QWidget*> OverlayHost::noticesBefore(Layer layer) const {
+    const Slot& slot = layers_[static_cast<int>(layer)];
+    std::vector<const QWidget*> before;
+    for (const Layer other : {Layer::snackBar, Layer::toast}) {
+        const Slot& shown = layers_[static_cast<int>(other)];
+        if (other != layer && shown.widget && !shown.widget->isHidden() &&
+            shown.shownAt < slot.shownAt) {
+            before.push_back(shown.widget);
+        }
+    }
+    // A new toast takes the place of the one leaving.
+    if (layer != Layer::toast && leavingToast_ && !leavingToast_->isHidden() &&
+        leavingShownAt_ < slot.shownAt) {
+        before.push_back(leavingToast_);
+    }
+    return before;
+}
+
+QRect OverlayHost::placed(Layer layer, const QRect& window) const {
+    const Slot& slot = layers_[static_cast<int>(layer)];
+    QRect place = slot.placement(window, *slot.widget);
+    if (!isNotice(layer)) {
+        return place;
+    }
+    for (const QWidget* before : noticesBefore(layer)) {
+        const QRect body = noticeBody(*slot.widget, place);
+        const QRect under = noticeBody(*before, before->geometry());
+        if (body.intersects(under.adjusted(0, -kNoticeGap, 0, 0))) {
+            place.translate(0, under.top() - kNoticeGap - 1 - body.bottom());
+        }
+    }
+    // Never above the window's top.
+    const int over = window.top() - noticeBody(*slot.widget, place).top();
+    return over > 0 ? place.translated(0, over) : place;
 }
 
 QWidget* OverlayHost::widgetIn(Layer layer) const {
@@ -475,13 +538,25 @@ void OverlayHost::clearLayer(Layer layer) {
         widget->deleteLater();
     }
     slot.placement = nullptr;
+    // A notice that stood above this one goes back to its own place.
+    if (isNotice(layer)) {
+        relayout();
+    }
 }
 
 void OverlayHost::relayout() {
     const QRect window = windowRect();
-    for (Slot& slot : layers_) {
+    // The notices last, the earlier first: a later one stands above where the earlier is now.
+    std::array<Layer, kLayerCount> order{Layer::barrier, Layer::sheet, Layer::snackBar,
+                                         Layer::toast};
+    if (layers_[static_cast<int>(Layer::toast)].shownAt <
+        layers_[static_cast<int>(Layer::snackBar)].shownAt) {
+        std::swap(order[2], order[3]);
+    }
+    for (const Layer layer : order) {
+        const Slot& slot = layers_[static_cast<int>(layer)];
         if (slot.widget && slot.placement) {
-            slot.widget->setGeometry(slot.placement(window, *slot.widget));
+            slot.widget->setGeometry(placed(layer, window));
         }
     }
 }

@@ -95,8 +95,10 @@ class Toast : public QWidget {
 // The overlays of one window, above everything else in it, in this order from the bottom:
 // the modal barrier, the bottom sheet, the snack bar, the toast. Each layer holds at most one
 // widget (a child of the window, raised above the window's content) and places it again when
-// the window is resized; overlays follow the window's layout direction. Reached through the
-// window's context.
+// the window is resized; overlays follow the window's layout direction. The two notices, the
+// snack bar and the toast, never lie over each other: the one shown later stands above the
+// other (a toast on its way out included) until that one goes. Reached through the window's
+// context.
 class OverlayHost : public QObject {
     Q_OBJECT
 
@@ -159,8 +161,14 @@ class OverlayHost : public QObject {
     struct Slot {
         QPointer<QWidget> widget;
         Placement placement;
+        // When a notice came: a later one stands above it.
+        std::uint64_t shownAt = 0;
     };
     QRect windowRect() const;
+    // Where a layer's widget goes: its placement, and for a notice above the notice before it.
+    QRect placed(Layer layer, const QRect& window) const;
+    // The notices before `layer`'s, shown still: the other layer's and a toast on its way out.
+    std::vector<const QWidget*> noticesBefore(Layer layer) const;
     void raiseAll();
     void updateAll();
     // Whether the widget is one of the overlays above the barrier or inside one.
@@ -171,6 +179,10 @@ class OverlayHost : public QObject {
     WindowContext& context_;
     core::TimerFactory& timers_;
     std::array<Slot, kLayerCount> layers_;
+    std::uint64_t shown_ = 0;
+    // The toast fading out, with when it came.
+    QPointer<QWidget> leavingToast_;
+    std::uint64_t leavingShownAt_ = 0;
     core::Timer toastTimer_;
     std::function<void()> barrierTap_;
     bool filteringKeys_ = false;

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
 
@@ -162,6 +163,50 @@ TEST_F(OverlayWindow, AToastStandsAboveTheFiguresItWouldCover) {
     figures->setGeometry(0, window->height() - 60, 100, 50);
     showToast(content, "Sold 1 CLD at 74.50", ToastKind::success);
     EXPECT_EQ(window->height() - (current()->cardGeometry().bottom() + 1), 36);
+}
+
+// A toast and a snack bar never lie over each other: the one that comes later stands above the
+// other (12 points apart) until that one goes, a toast fading out included, then it goes back
+// to its own place; a toast that replaces another takes its place.
+TEST_F(OverlayWindow, ASnackBarAndAToastNeverLieOverEachOther) {
+    OverlayHost& overlays = context->overlays();
+    const auto apart = [](const QRect& above, const QRect& below) {
+        return above.bottom() + 12 < below.top();
+    };
+    const auto gone = [](const QPointer<Toast>& toast) {
+        return QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return toast.isNull();
+        });
+    };
+    // A rebalance's snack bar, then its fill's toast: the toast stands above the bar.
+    SnackBar* bar = showSnackBar(overlays, QStringLiteral("Rebalanced: bought 6 SPX"));
+    const QRect barAlone = bar->geometry();
+    EXPECT_EQ(window->height() - (barAlone.bottom() + 1), 12);
+    showToast(content, "Bot: bought 6 SPX at 4,777.08", ToastKind::success);
+    QPointer<Toast> first = current();
+    EXPECT_TRUE(apart(first->cardGeometry(), bar->geometry()));
+    EXPECT_EQ(bar->geometry(), barAlone) << "the earlier one keeps its place";
+    // Another fill replaces the toast, in its place above the bar.
+    showToast(content, "Bot: bought 2 NDQ at 16,800.00", ToastKind::success);
+    QPointer<Toast> second = current();
+    EXPECT_EQ(second->cardGeometry(), first->cardGeometry());
+    ASSERT_TRUE(gone(first));
+    EXPECT_TRUE(apart(second->cardGeometry(), bar->geometry()));
+    // The bar goes: the toast goes back down to its own place.
+    clearSnackBars(overlays);
+    EXPECT_EQ(window->height() - (second->cardGeometry().bottom() + 1), 36);
+
+    // A toast first, then a snack bar: the bar stands above the toast, while the toast fades
+    // out too, and goes back down once it has gone.
+    bar = showSnackBar(overlays, QStringLiteral("Saved as v2"));
+    EXPECT_TRUE(apart(bar->geometry(), second->cardGeometry()));
+    overlays.dismissToast();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(apart(bar->geometry(), second->cardGeometry())) << "while the toast fades";
+    ASSERT_TRUE(gone(second));
+    EXPECT_EQ(bar->geometry(), barAlone);
+    clearSnackBars(overlays);
 }
 
 TEST_F(OverlayWindow, ToastIsDrawnOnTheRaisedColourWithItsTextAsGiven) {
