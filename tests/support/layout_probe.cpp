@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -332,6 +333,16 @@ bool scrollsItsText(const QWidget& widget) {
            qobject_cast<const QComboBox*>(&widget) != nullptr;
 }
 
+// The viewport of a scroll area that never scrolls up and down (a row of chips): its vertical
+// bar always off, and no editor's text that scrolls line by line.
+bool scrollsOnlySideways(const QWidget& viewport) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(viewport.parentWidget());
+    return area != nullptr && area->viewport() == &viewport &&
+           area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+           qobject_cast<const QTextEdit*>(area) == nullptr &&
+           qobject_cast<const QPlainTextEdit*>(area) == nullptr;
+}
+
 // The text a widget holds, for those whose text is not painted because they lie outside.
 QString heldText(const QWidget& widget) {
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
@@ -367,8 +378,28 @@ class Review {
         checkReadingOrder(context);
         checkNotices(context);
         checkColumns(context);
+        checkHeaderLabels(context);
+        checkSideways(context);
         checkMirrored(context);
         checkApart(context);
+        return found_.take();
+    }
+
+    // The checks of the headers alone, over a paint of them alone.
+    std::vector<LayoutProbe::Finding> runHeaders() {
+        const Context context{
+            .window = window_, .options = options_, .marks = marks_, .found = found_};
+        for (const Mark& mark : marks_) {
+            const auto* header = mark.widget != nullptr
+                                     ? qobject_cast<const QHeaderView*>(mark.widget->parentWidget())
+                                     : nullptr;
+            if (mark.isText() && header != nullptr && mark.widget == header->viewport()) {
+                checkRoom(mark);
+            }
+        }
+        checkColumns(context);
+        checkHeaderLabels(context);
+        checkSideways(context);
         return found_.take();
     }
 
@@ -387,11 +418,15 @@ class Review {
     }
 
     // The first ancestor (or the window) that cuts `rect` off, unless a scroll container does
-    // first; none when the whole of it shows.
+    // first; none when the whole of it shows. A row that scrolls only sideways cuts off what lies
+    // above or below it: nothing scrolls there.
     const QWidget* cutter(const QWidget& widget, const QRectF& rect) const {
         for (const QWidget* at = widget.parentWidget(); at != nullptr; at = at->parentWidget()) {
-            if (!within(rect, windowRectOf(*at))) {
-                return scrolls(*at) ? nullptr : at;
+            const QRectF shows = windowRectOf(*at);
+            if (!within(rect, shows)) {
+                const bool past =
+                    rect.top() < shows.top() - kSlack || rect.bottom() > shows.bottom() + kSlack;
+                return scrolls(*at) && !(past && scrollsOnlySideways(*at)) ? nullptr : at;
             }
             if (at == &window_) {
                 break;
@@ -671,6 +706,8 @@ QString LayoutProbe::kindName(Kind kind) {
             return QStringLiteral("dropped");
         case Kind::unrestored:
             return QStringLiteral("unrestored");
+        case Kind::sideways:
+            return QStringLiteral("sideways");
     }
     return {};
 }
@@ -694,8 +731,9 @@ std::string LayoutProbe::Finding::describe() const {
 
 namespace layout_probe_detail {
 
-// The window's paint, recorded: its marks and the parts of the window its widgets show.
-std::pair<std::vector<Mark>, Parts> record(QWidget& window) {
+// The window's paint, recorded (of `only` where given): its marks and the parts of the window its
+// widgets show.
+std::pair<std::vector<Mark>, Parts> record(QWidget& window, const QRegion& only = QRegion()) {
     Device device(window.size());
     device.engine.window = &window;
     // The window paints its own ground first.
@@ -712,7 +750,7 @@ std::pair<std::vector<Mark>, Parts> record(QWidget& window) {
         }
         device.engine.parts.emplace_back(widget, part & window.rect());
     }
-    renderAsOnScreen(window, device, device.engine);
+    renderAsOnScreen(window, device, device.engine, only);
     if (qEnvironmentVariableIsSet("PM_PROBE_DUMP")) {
         for (const Mark& m : device.engine.marks) {
             qDebug() << int(m.type) << (m.widget ? LayoutProbe::pathOf(*m.widget) : QString())
@@ -727,6 +765,20 @@ std::pair<std::vector<Mark>, Parts> record(QWidget& window) {
 std::vector<LayoutProbe::Finding> LayoutProbe::in(QWidget& window) const {
     auto [marks, parts] = record(window);
     return Review(window, options_, std::move(marks), std::move(parts)).run();
+}
+
+std::vector<LayoutProbe::Finding> LayoutProbe::headersIn(QWidget& window) const {
+    QRegion headers;
+    for (const QHeaderView* header : window.findChildren<QHeaderView*>()) {
+        if (header->isVisible() && header->window() == &window) {
+            headers += QRect(header->mapTo(&window, QPoint(0, 0)), header->size());
+        }
+    }
+    if (headers.isEmpty()) {
+        return {};
+    }
+    auto [marks, parts] = record(window, headers);
+    return Review(window, options_, std::move(marks), std::move(parts)).runHeaders();
 }
 
 std::vector<LayoutProbe::ShownText> LayoutProbe::texts(QWidget& window) const {

@@ -13,7 +13,8 @@
 // - covered: a text under an opaque fill of another widget painted after it (a sibling, an
 //   overlay, a scroll bar), under a line crossing it, or under another item's box;
 // - outside: a text (or a widget holding text) outside what its window shows, where no scroll
-//   container (a scroll area's viewport, or what `Options::scrolls` says scrolls) clips it;
+//   container (a scroll area's viewport, or what `Options::scrolls` says scrolls) clips it, or
+//   above or below a row that scrolls only sideways (its vertical bar always off);
 // - half-shown: a text a form's scroll area shows only in part (a row cut in half at its edge;
 //   lists, item views and editors scroll line by line and may);
 // - unreadable: a text in a colour that hardly differs from the ground under it, or a view's box
@@ -31,7 +32,11 @@
 //   entry), or, in a right-to-left window, a label whose text reads left to right (a handle, a
 //   figure) set at the left end of its line, away from where the line starts;
 // - under a notice: a figure under a toast or a snack bar;
-// - dropped: a column a list always shows that its header hides, or scrolls out of view.
+// - dropped: a column a list always shows that its header hides, or scrolls out of view;
+// - sideways: a table whose columns are wider than its view where it must fit its width (it
+//   scrolls sideways, its last columns cut at the edge).
+// Headers are read as they paint: a label cut short, or set past its column or its header's edge,
+// is cut; `headersIn` paints only the window's headers, for a quick look at the tables alone.
 // Beside one paint, it gives the texts a window shows (`texts`), so that a layout met again (the
 // same width after a trip through the phone's) can be held against a fresh start's
 // (`unrestored`).
@@ -68,7 +73,8 @@ class LayoutProbe {
         apart,
         underNotice,
         dropped,
-        unrestored
+        unrestored,
+        sideways
     };
 
     struct Finding {
@@ -102,6 +108,8 @@ class LayoutProbe {
         // The columns (logical sections) a header always shows whatever its width; its others
         // may go first.
         std::function<std::vector<int>(const QHeaderView&)> keptColumns;
+        // Whether a header's columns must fit its view: a table that never scrolls sideways.
+        std::function<bool(const QHeaderView&)> fitsItsWidth;
     };
 
     // One text as a window shows it: the widget's path, the words, where they are set and at
@@ -128,6 +136,9 @@ class LayoutProbe {
 
     // Paints `window` (shown, top level) and gives what it finds.
     std::vector<Finding> in(QWidget& window) const;
+    // Paints only the headers of `window`'s tables and gives what it finds of them: labels cut
+    // or elided, kept columns dropped, tables that scroll sideways.
+    std::vector<Finding> headersIn(QWidget& window) const;
     // Paints `window` and gives the texts of its widgets (not those hand-drawn views report).
     std::vector<ShownText> texts(QWidget& window) const;
     // Paints `window` and gives the lines `widget` (inside it) set of its text, top to bottom.

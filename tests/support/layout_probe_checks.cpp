@@ -365,6 +365,62 @@ void checkColumns(const Context& context) {
     }
 }
 
+namespace {
+
+// The window's shown horizontal headers.
+std::vector<const QHeaderView*> shownHeaders(const QWidget& window) {
+    std::vector<const QHeaderView*> headers;
+    for (const QHeaderView* header : window.findChildren<QHeaderView*>()) {
+        if (header->isVisible() && header->orientation() == Qt::Horizontal &&
+            header->window() == &window) {
+            headers.push_back(header);
+        }
+    }
+    return headers;
+}
+
+}  // namespace
+
+void checkHeaderLabels(const Context& context) {
+    for (const QHeaderView* header : shownHeaders(context.window)) {
+        const QRectF shows = windowRectOf(context.window, *header->viewport());
+        for (const Mark& mark : context.marks) {
+            if (!mark.isText() || mark.widget != header->viewport()) {
+                continue;
+            }
+            const int section = header->logicalIndexAt(
+                static_cast<int>(std::floor(mark.rect.center().x() - shows.left())));
+            if (section < 0) {
+                continue;
+            }
+            const QRectF column(shows.left() + header->sectionViewportPosition(section),
+                                shows.top(), header->sectionSize(section), shows.height());
+            if (!within(mark.rect, column.intersected(shows))) {
+                context.found.add(LayoutProbe::Kind::cut, mark.widget, mark.text, mark.rect,
+                                  QStringLiteral("its column of ") + LayoutProbe::pathOf(*header),
+                                  column.intersected(shows));
+            }
+        }
+    }
+}
+
+void checkSideways(const Context& context) {
+    if (!context.options.fitsItsWidth) {
+        return;
+    }
+    for (const QHeaderView* header : shownHeaders(context.window)) {
+        const int view = header->viewport()->width();
+        if (header->length() > view + 1 && context.options.fitsItsWidth(*header)) {
+            const QRectF shows = windowRectOf(context.window, *header->viewport());
+            context.found.add(LayoutProbe::Kind::sideways, header,
+                              QStringLiteral("columns %1 px wide").arg(header->length()),
+                              QRectF(shows.left() - header->offset(), shows.top(), header->length(),
+                                     shows.height()),
+                              QStringLiteral("a view %1 px wide").arg(view), shows);
+        }
+    }
+}
+
 void checkMirrored(const Context& context) {
     const QWidget& window = context.window;
     const QWidget* owner =

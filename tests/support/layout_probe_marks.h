@@ -126,6 +126,10 @@ void checkSize(const Context& context, const Mark& text);
 void checkNotices(const Context& context);
 // A column its header always shows that is hidden, has no width or lies outside the header.
 void checkColumns(const Context& context);
+// A header's label set past its column or past what its header shows (a second line below it).
+void checkHeaderLabels(const Context& context);
+// A table that must fit its width whose columns are wider than its view.
+void checkSideways(const Context& context);
 // A window of its own (a popup, a menu, a dialog) laid out in the other direction than the
 // window it belongs to.
 void checkMirrored(const Context& context);

@@ -109,12 +109,14 @@ class PaintListener : public QObject, public core::DrawnTextSink {
 };
 
 // Paints `window` onto `device` as its widgets paint on the screen, each painter in its widget's
-// direction, with the listener of `engine` (the device's) listening.
+// direction, with the listener of `engine` (the device's) listening; of `only` where given, at
+// its place in the window.
 template <typename Engine>
-void renderAsOnScreen(QWidget& window, QPaintDevice& device, Engine& engine) {
+void renderAsOnScreen(QWidget& window, QPaintDevice& device, Engine& engine,
+                      const QRegion& only = QRegion()) {
     QPainter painter(&device);
     PaintListener<Engine> listening(engine, &painter);
-    window.render(&painter, QPoint(), QRegion(),
+    window.render(&painter, only.boundingRect().topLeft(), only,
                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
 }
 
