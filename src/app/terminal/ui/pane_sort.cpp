@@ -138,6 +138,14 @@ std::vector<double> wrappedToFit(std::span<const TableColumn> columns, double av
 
 }  // namespace
 
+double wholeTableWidth(std::span<const TableColumn> columns) {
+    double total = 0;
+    for (const TableColumn& column : columns) {
+        total += twoLineWidth(column);
+    }
+    return total;
+}
+
 std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, double available) {
     double total = 0;
     double oneLine = 0;

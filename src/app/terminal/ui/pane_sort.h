@@ -101,5 +101,8 @@ struct TableColumn {
 // what its figures do not need (its header then reads cut, whole in its tooltip). Only columns
 // whose figures need more than the space leave the table wider than it.
 std::vector<double> fittedTableWidths(std::span<const TableColumn> columns, double available);
+// The least width that shows every column's figures and header whole (a header on two lines
+// where it may take them).
+double wholeTableWidth(std::span<const TableColumn> columns);
 
 }  // namespace pm::app::terminal

@@ -123,34 +123,52 @@ void PaneHeaderView::setTextScale(double scale) {
         return;
     }
     textScale_ = scale;
+    labelPixels_.reset();
     viewport()->update();
     emit cellsChanged();
 }
 
-double PaneHeaderView::labelNeed(int logical, bool arrow) const {
+int PaneHeaderView::fullLabelPixels() const {
+    return panePixels(kLabelSize, textScale_);
+}
+
+int PaneHeaderView::labelPixels() const {
+    return labelPixels_.value_or(fullLabelPixels());
+}
+
+void PaneHeaderView::setLabelPixels(int pixels) {
+    const int shown = std::clamp(pixels, static_cast<int>(kSmallestTextPixels), fullLabelPixels());
+    if (shown == labelPixels()) {
+        return;
+    }
+    labelPixels_ = shown;
+    viewport()->update();
+}
+
+double PaneHeaderView::labelNeed(int logical, bool arrow, std::optional<int> pixels) const {
     if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
         return 0;
     }
     const PaneHeaderCell& cell = cells_[logical];
     const double arrowRoom = arrow && cell.onTap ? kArrowSize + kArrowGap : 0;
-    return std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(cell.label) + arrowRoom +
+    return std::ceil(QFontMetricsF(labelFont(pixels)).horizontalAdvance(cell.label) + arrowRoom +
                      2 * kPaneCellPadding + 1);
 }
 
-double PaneHeaderView::twoLineNeed(int logical, bool arrow) const {
+double PaneHeaderView::twoLineNeed(int logical, bool arrow, std::optional<int> pixels) const {
     if (logical < 0 || logical >= static_cast<int>(cells_.size())) {
         return 0;
     }
     const PaneHeaderCell& cell = cells_[logical];
-    const QFontMetricsF metrics(labelFont());
+    const QFontMetricsF metrics(labelFont(pixels));
     const auto lines = twoLines(cell.label, metrics);
     if (!lines) {
-        return labelNeed(logical, arrow);
+        return labelNeed(logical, arrow, pixels);
     }
     const double arrowRoom = arrow && cell.onTap ? kArrowSize + kArrowGap : 0;
     const double widest =
         std::max(metrics.horizontalAdvance(lines->first), metrics.horizontalAdvance(lines->second));
-    return std::min(labelNeed(logical, arrow),
+    return std::min(labelNeed(logical, arrow, pixels),
                     std::ceil(widest + arrowRoom + 2 * kPaneCellPadding + 1));
 }
 
@@ -178,9 +196,9 @@ bool PaneHeaderView::labelCut(int logical) const {
     return placement(logical, QRect(0, 0, sectionSize(logical), height())).cut;
 }
 
-QFont PaneHeaderView::labelFont() const {
+QFont PaneHeaderView::labelFont(std::optional<int> pixels) const {
     QFont f(uiFontFamily());
-    f.setPixelSize(panePixels(kLabelSize, textScale_));
+    f.setPixelSize(pixels.value_or(labelPixels()));
     f.setWeight(QFont::DemiBold);
     return f;
 }
@@ -201,11 +219,12 @@ PaneHeaderView::Placement PaneHeaderView::placement(int logical, const QRect& re
     const QRectF inner = QRectF(rect).adjusted(kPaneCellPadding, 0, -kPaneCellPadding, 0);
     const bool arrow = cell.ascending.has_value();
     const double arrowSpace = arrow ? kArrowSize + kArrowGap : 0;
-    const double room = std::max(0.0, inner.width() - arrowSpace);
+    // Half a pixel of slack: the needs are rounded up to whole pixels, the widths down.
+    const double room = std::max(0.0, inner.width() - arrowSpace) + 0.5;
     const QFontMetricsF metrics(labelFont());
     // One line where it fits, else two where they fit, else what room there is, cut short.
     std::vector<QString> texts;
-    if (metrics.horizontalAdvance(cell.label) <= room + 0.5) {
+    if (metrics.horizontalAdvance(cell.label) <= room) {
         texts = {cell.label};
     } else if (const auto lines = twoLines(cell.label, metrics)) {
         texts = {lines->first, lines->second};

@@ -69,11 +69,16 @@ class PaneHeaderView : public QHeaderView {
     QRectF labelRect(int logical) const;
     QRectF arrowRect(int logical) const;
     // The width a section needs to show its label whole on one line, with room for the sort
-    // arrow where it can be sorted (`arrow`).
-    double labelNeed(int logical, bool arrow = true) const;
+    // arrow (`arrow`, where it can be sorted), its label at `pixels` (none: the header's size).
+    double labelNeed(int logical, bool arrow = true, std::optional<int> pixels = {}) const;
     // The least width a section shows its label whole in on two lines (a label that cannot be
     // broken: labelNeed).
-    double twoLineNeed(int logical, bool arrow = true) const;
+    double twoLineNeed(int logical, bool arrow = true, std::optional<int> pixels = {}) const;
+    // The labels' size: the table text's at the text scale, less where the table is short of
+    // room (never below the theme's smallest text).
+    int fullLabelPixels() const;
+    int labelPixels() const;
+    void setLabelPixels(int pixels);
     // Whether the section shows its label cut short: hovering it then shows the whole label.
     bool labelCut(int logical) const;
     // The lines the labels take at the sections' present widths: 1, or 2 where one wraps.
@@ -101,7 +106,7 @@ class PaneHeaderView : public QHeaderView {
         bool cut = false;
     };
     Placement placement(int logical, const QRect& rect) const;
-    QFont labelFont() const;
+    QFont labelFont(std::optional<int> pixels = {}) const;
     const PaneHeaderCell* sortableAt(int logical) const;
     void hover(int logical);
     void hideTooltip();
@@ -114,6 +119,7 @@ class PaneHeaderView : public QHeaderView {
     core::Timer tooltipTimer_;
     std::optional<QString> tooltip_;
     double textScale_ = 1;
+    std::optional<int> labelPixels_;
 };
 
 // A table cell's text: 12 px at the text scale, in the colour and weight, on one line, cut with an

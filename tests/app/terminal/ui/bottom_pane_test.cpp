@@ -7,12 +7,17 @@
 
 #include "../symbol_desk_fixture.h"
 #include "app/i18n/fmt.h"
+#include "app/settings/appearance.h"
+#include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/tables/account_figures.h"
 #include "app/terminal/ui/tables/bottom_pane.h"
 #include "app/terminal/ui/tables/orders_panel.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/positions_panel.h"
+#include "app/terminal/ui/watchlist_panel.h"
 #include "app/terminal/ui/window_context.h"
+#include "platform/preferences_store.h"
+#include "support/run_task.h"
 
 namespace pm::test {
 namespace {
@@ -101,6 +106,88 @@ TEST_F(BottomPaneTest, EachTableKeepsItsSortAcrossTabs) {
     EXPECT_EQ(view.sortOf(PaneTab::positions).value(), std::nullopt);
     EXPECT_TRUE(view.pill(PaneTab::orders)->isChecked());
     EXPECT_FALSE(view.pill(PaneTab::trades)->isChecked());
+}
+
+// What the Text size sets in the account pane and the watchlist of a window.
+struct TablesLook {
+    int labelPixels = 0;
+    int headerHeight = 0;
+    int rowHeight = 0;
+    double symbolNeed = 0;
+    int metricsHeight = 0;
+    int watchRowHeight = 0;
+    int watchLabelPixels = 0;
+    double watchLeastWidth = 0;
+
+    friend bool operator==(const TablesLook&, const TablesLook&) = default;
+};
+
+// The Text size reaches the account pane's tables and the watchlist: from Standard to Larger the
+// positions' header row, rows and figures and the watchlist's rows grow at once, and a window
+// made with Larger kept (the next start) lays them out as the live change did.
+TEST_F(BottomPaneTest, TheTextSizeReachesTheTablesAndTheWatchlistAtOnceAndAfterARestart) {
+    auto& d = open();
+    platform::InMemoryPreferencesStore store;
+    app::shell::Appearance appearance({.preferences = store});
+    runTask(appearance.setTextSize(app::shell::TextSize::standard));
+    account(0, 0,
+            {broker::Position{.symbol = QStringLiteral("CLD"),
+                              .qty = 2,
+                              .avgPrice = 74.5,
+                              .takeProfit = 80.0,
+                              .stopLoss = 70.0}});
+    struct Shown {
+        std::unique_ptr<QWidget> window;
+        BottomPane* pane = nullptr;
+        app::terminal::WatchlistPanel* watchlist = nullptr;
+    };
+    const auto show = [&] {
+        Shown shown{.window = std::make_unique<QWidget>()};
+        shown.window->resize(1440, 500);
+        app::terminal::WindowContext::install(shown.window.get(),
+                                              {.appearance = &appearance, .styleWindow = false});
+        shown.watchlist =
+            new app::terminal::WatchlistPanel({.feed = *feed, .clock = clock}, shown.window.get());
+        shown.watchlist->setGeometry(0, 0, 320, 500);
+        shown.pane = new BottomPane({.desk = d, .feed = *feed, .onSymbol = {}, .clock = clock},
+                                    shown.window.get());
+        shown.pane->setGeometry(320, 0, 1120, 500);
+        shown.window->show();
+        drainEvents();
+        return shown;
+    };
+    const auto look = [&](const Shown& shown) {
+        drainEvents();
+        auto* table = shown.pane->positions()->findChild<app::terminal::PaneTableView*>();
+        const QModelIndex symbol = table->model()->index(0, 0);
+        return TablesLook{
+            .labelPixels = table->paneHeader()->labelPixels(),
+            .headerHeight = table->paneHeader()->height(),
+            .rowHeight = table->rowHeight(0),
+            .symbolNeed = app::terminal::paneCellNeed(
+                symbol.data(app::terminal::kPaneCellRole).value<app::terminal::PaneCell>(),
+                table->textScale()),
+            .metricsHeight = shown.pane->metrics()->sizeHint().height(),
+            .watchRowHeight = shown.watchlist->list()->rowHeight(),
+            .watchLabelPixels = shown.watchlist->header()->labelPixels(),
+            .watchLeastWidth = shown.watchlist->layoutFlags().leastWidth,
+        };
+    };
+    const Shown live = show();
+    const TablesLook standard = look(live);
+    runTask(appearance.setTextSize(app::shell::TextSize::larger));
+    const TablesLook larger = look(live);
+    EXPECT_GT(larger.labelPixels, standard.labelPixels);
+    EXPECT_GT(larger.headerHeight, standard.headerHeight);
+    EXPECT_GT(larger.rowHeight, standard.rowHeight);
+    EXPECT_GT(larger.symbolNeed, standard.symbolNeed);
+    EXPECT_GT(larger.metricsHeight, standard.metricsHeight);
+    EXPECT_GT(larger.watchRowHeight, standard.watchRowHeight);
+    EXPECT_GT(larger.watchLabelPixels, standard.watchLabelPixels);
+    EXPECT_GT(larger.watchLeastWidth, standard.watchLeastWidth);
+    // The next start, Larger kept.
+    const Shown restarted = show();
+    EXPECT_EQ(look(restarted), larger);
 }
 
 TEST_F(BottomPaneTest, StripFiguresByWidth) {

@@ -11,6 +11,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/row_tag.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_icon.h"
@@ -22,9 +23,13 @@ namespace {
 
 constexpr double kTagGap = 6;
 constexpr double kSymbolIcon = 14;
+// The bot's glyph in place of its tag, and its code point in the icon font (the bot panel's).
+constexpr int kBotGlyphSize = 14;
+constexpr char16_t kBotGlyph = 0xE1BB;
 
-// A column keeps room for its header's first letters and an ellipsis, whatever its figures.
-constexpr double kLeastHeaderRoom = 44;
+// A column keeps room for its header's first letter and an ellipsis, whatever its figures (its
+// header's whole label is what the fitting gives it room for first).
+constexpr double kLeastHeaderRoom = 24;
 // The rows measured for the widths: those of a long list past them are drawn cut if wider.
 constexpr int kMeasuredRows = 400;
 
@@ -43,11 +48,24 @@ QFont suffixFont(double scale) {
 
 }  // namespace
 
-double paneCellNeed(const PaneCell& cell, double textScale) {
+PaneCell paneCellAt(const PaneCell& cell, PaneDetail detail) {
+    PaneCell shown = cell;
+    if (detail != PaneDetail::whole) {
+        shown.suffix.clear();
+    }
+    if (detail >= PaneDetail::withoutUnits && !cell.bare.isEmpty()) {
+        shown.text = cell.bare;
+    }
+    return shown;
+}
+
+double paneCellNeed(const PaneCell& whole, double textScale, PaneDetail detail) {
+    const PaneCell cell = paneCellAt(whole, detail);
     double need = 0;
     if (cell.symbol) {
-        need = kSymbolIcon * (1 + SymbolCell::kGapRatio) +
-               QFontMetricsF(symbolFont(textScale)).horizontalAdvance(cell.text);
+        const double icon =
+            detail == PaneDetail::withoutIcons ? 0 : kSymbolIcon * (1 + SymbolCell::kGapRatio);
+        need = icon + QFontMetricsF(symbolFont(textScale)).horizontalAdvance(cell.text);
     } else {
         const PaneCellText text{cell.text, cell.color, cell.numeric, cell.weight, textScale};
         need = QFontMetricsF(paneCellFont(text, uiFontFamily())).horizontalAdvance(cell.text);
@@ -58,7 +76,8 @@ double paneCellNeed(const PaneCell& cell, double textScale) {
     for (const auto& [on, kind] :
          {std::pair{cell.liquidated, &kLiquidatedTag}, std::pair{cell.bot, &kBotTag}}) {
         if (on) {
-            need += kTagGap + rowTagSize(kind->text(), textScale).width();
+            const bool glyph = kind == &kBotTag && detail >= PaneDetail::tagGlyphs;
+            need += kTagGap + (glyph ? kBotGlyphSize : rowTagSize(kind->text(), textScale).width());
         }
     }
     return std::ceil(need + 2 * kPaneCellPadding + 1);
@@ -76,9 +95,19 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->restore();
         return;
     }
-    const auto cell = value.value<PaneCell>();
+    const PaneCell cell = paneCellAt(value.value<PaneCell>(), detail_);
     const QRectF box = rect.adjusted(kPaneCellPadding, 0, -kPaneCellPadding, 0);
     const QString family = uiFontFamily();
+    if (cell.symbol && detail_ == PaneDetail::withoutIcons) {
+        paintPaneCellText(*painter, rect,
+                          PaneCellText{.text = cell.text,
+                                       .color = cell.color,
+                                       .weight = QFont::DemiBold,
+                                       .textScale = textScale_},
+                          family, option.direction == Qt::RightToLeft);
+        painter->restore();
+        return;
+    }
     if (cell.symbol) {
         SymbolCell::paint(*painter, box, cell.text, TextStyle{symbolFont(textScale_), cell.color},
                           kSymbolIcon, SymbolIconLook::of(theme));
@@ -132,6 +161,13 @@ void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             // Taken out here: the lambda may not capture the structured binding (clang 14).
             const QString label = kind->text();
             const auto colour = kind->colour(theme);
+            if (kind == &kBotTag && detail_ >= PaneDetail::tagGlyphs) {
+                const QIcon glyph = lucideIcon(kBotGlyph, kBotGlyphSize, colour, option.widget);
+                tag(QSizeF(kBotGlyphSize, kBotGlyphSize), [&](QPointF at) {
+                    glyph.paint(painter, QRectF(at, QSizeF(kBotGlyphSize, kBotGlyphSize)).toRect());
+                });
+                continue;
+            }
             tag(rowTagSize(label, textScale_),
                 [&](QPointF at) { paintRowTag(*painter, at, label, colour, textScale_); });
         }
@@ -182,27 +218,27 @@ void PaneTableView::setModel(QAbstractItemModel* model) {
     refit();
 }
 
-int PaneTableView::rowHeight() const {
+int PaneTableView::scaledRowHeight() const {
     return static_cast<int>(std::lround(kRowHeight * std::max(1.0, textScale_)));
 }
 
 void PaneTableView::restyle() {
     const double scale = WindowContext::textScaleOf(this);
-    if (scale == textScale_ && verticalHeader()->defaultSectionSize() == rowHeight()) {
+    if (scale == textScale_ && verticalHeader()->defaultSectionSize() == scaledRowHeight()) {
         refit();
         return;
     }
     textScale_ = scale;
     delegate_->setTextScale(scale);
     header_->setTextScale(scale);
-    verticalHeader()->setMinimumSectionSize(rowHeight());
-    verticalHeader()->setDefaultSectionSize(rowHeight());
+    verticalHeader()->setMinimumSectionSize(scaledRowHeight());
+    verticalHeader()->setDefaultSectionSize(scaledRowHeight());
     viewport()->update();
     refit();
 }
 
 std::vector<double> PaneTableView::columnWidths() const {
-    return fittedTableWidths(columns_, viewport()->width());
+    return fittedTableWidths(fitted_, viewport()->width());
 }
 
 void PaneTableView::refitSoon() {
@@ -217,31 +253,53 @@ void PaneTableView::refitSoon() {
 }
 
 void PaneTableView::refit() {
-    std::vector<TableColumn> columns;
-    columns.reserve(base_.size());
+    std::array<std::vector<TableColumn>, kPaneDetails.size()> columns;
+    std::vector<std::vector<std::pair<double, double>>> smaller;
     const QAbstractItemModel* shown = model();
     const int rows = shown != nullptr ? std::min(shown->rowCount(), kMeasuredRows) : 0;
     for (int c = 0; c < static_cast<int>(base_.size()); ++c) {
         const double base = base_[static_cast<std::size_t>(c)];
-        double least = std::min(base, kLeastHeaderRoom);
+        std::array<double, kPaneDetails.size()> least;
+        least.fill(std::min(base, kLeastHeaderRoom));
         for (int r = 0; r < rows; ++r) {
             const QModelIndex index = shown->index(r, c);
             if (const QWidget* widget = indexWidget(index)) {
-                least = std::max(least, static_cast<double>(widget->sizeHint().width()));
+                for (double& need : least) {
+                    need = std::max(need, static_cast<double>(widget->sizeHint().width()));
+                }
                 continue;
             }
             const QVariant value = index.data(kPaneCellRole);
             if (value.canConvert<PaneCell>()) {
-                least = std::max(least, paneCellNeed(value.value<PaneCell>(), textScale_));
+                const auto cell = value.value<PaneCell>();
+                for (std::size_t d = 0; d < kPaneDetails.size(); ++d) {
+                    least[d] = std::max(least[d], paneCellNeed(cell, textScale_, kPaneDetails[d]));
+                }
             }
         }
-        columns.push_back({.base = base,
-                           .least = least,
-                           .label = header_->labelNeed(c),
-                           .twoLines = header_->twoLineNeed(c)});
+        // Room for the sort arrow in the sorted column only: a column that gets sorted makes
+        // room for it then.
+        const bool sorted = c < static_cast<int>(header_->cells().size()) &&
+                            header_->cells()[static_cast<std::size_t>(c)].ascending.has_value();
+        const int full = header_->fullLabelPixels();
+        const double label = header_->labelNeed(c, sorted, full);
+        const double twoLines = header_->twoLineNeed(c, sorted, full);
+        for (std::size_t d = 0; d < kPaneDetails.size(); ++d) {
+            columns[d].push_back(
+                {.base = base, .least = least[d], .label = label, .twoLines = twoLines});
+        }
+        for (int pixels = full - 1; pixels >= static_cast<int>(kSmallestTextPixels); --pixels) {
+            const std::size_t step = static_cast<std::size_t>(full - 1 - pixels);
+            if (smaller.size() <= step) {
+                smaller.resize(step + 1);
+            }
+            smaller[step].emplace_back(header_->labelNeed(c, sorted, pixels),
+                                       header_->twoLineNeed(c, sorted, pixels));
+        }
     }
-    if (columns != columns_) {
+    if (columns != columns_ || smaller != smallerLabels_) {
         columns_ = std::move(columns);
+        smallerLabels_ = std::move(smaller);
         applyWidths();
     }
 }
@@ -249,6 +307,16 @@ void PaneTableView::refit() {
 void PaneTableView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
     applyWidths();
+}
+
+bool PaneTableView::viewportEvent(QEvent* event) {
+    // The rows' view narrows when the vertical scroll bar comes (a second header line can bring
+    // it): the columns fit the width left.
+    if (event->type() == QEvent::Resize) {
+        QMetaObject::invokeMethod(
+            this, [this] { applyWidths(); }, Qt::QueuedConnection);
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void PaneTableView::contextMenuEvent(QContextMenuEvent* event) {
@@ -262,6 +330,38 @@ void PaneTableView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void PaneTableView::applyWidths() {
+    // The most detail whose figures and headers fit the width, then smaller header labels with
+    // the least detail; the least of both where none fits.
+    const double width = viewport()->width();
+    PaneDetail detail = kPaneDetails.back();
+    int pixels = header_->fullLabelPixels();
+    std::optional<std::vector<TableColumn>> fits;
+    for (const PaneDetail each : kPaneDetails) {
+        const auto& columns = columns_[static_cast<std::size_t>(each)];
+        if (wholeTableWidth(columns) <= width) {
+            detail = each;
+            fits = columns;
+            break;
+        }
+    }
+    for (std::size_t step = 0; !fits && step < smallerLabels_.size(); ++step) {
+        std::vector<TableColumn> columns = columns_.back();
+        for (std::size_t c = 0; c < columns.size() && c < smallerLabels_[step].size(); ++c) {
+            columns[c].label = smallerLabels_[step][c].first;
+            columns[c].twoLines = smallerLabels_[step][c].second;
+        }
+        --pixels;
+        if (wholeTableWidth(columns) <= width || step + 1 == smallerLabels_.size()) {
+            fits = std::move(columns);
+        }
+    }
+    fitted_ = fits.value_or(columns_.back());
+    header_->setLabelPixels(pixels);
+    if (detail != detail_) {
+        detail_ = detail;
+        delegate_->setDetail(detail);
+        viewport()->update();
+    }
     const std::vector<double> widths = columnWidths();
     for (int i = 0; i < static_cast<int>(widths.size()); ++i) {
         header_->resizeSection(i, static_cast<int>(widths[i]));

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -14,6 +15,15 @@
 #include "app/terminal/ui/pane_table.h"
 
 namespace pm::app::terminal {
+
+// How much of its cells a table shows: all of them, or, where its columns are short of room, its
+// prices without their tick distances (their tooltips still give them), then its money without
+// its unit (the game has one currency), then the bot's tag as the bot's glyph, then its symbols
+// without their icons, so that no figure is cut and the table fits its panel.
+enum class PaneDetail { whole, withoutTicks, withoutUnits, tagGlyphs, withoutIcons };
+inline constexpr std::array kPaneDetails{PaneDetail::whole, PaneDetail::withoutTicks,
+                                         PaneDetail::withoutUnits, PaneDetail::tagGlyphs,
+                                         PaneDetail::withoutIcons};
 
 // What one cell of an account table shows: its text in a colour and weight, or the symbol cell;
 // then, after a 6 px gap, the liquidated and the bot tag. Models hand it out under kPaneCellRole.
@@ -27,6 +37,8 @@ struct PaneCell {
     bool bot = false;
     QString suffix;  // a small soft text 5 px after the value (a leg's tick distance)
     QColor suffixColor;
+    // Money's amount without its unit; empty for a cell without one.
+    QString bare;
 
     friend bool operator==(const PaneCell&, const PaneCell&) = default;
 };
@@ -41,21 +53,28 @@ class PaneCellDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     void setTextScale(double scale) { textScale_ = scale; }
+    void setDetail(PaneDetail detail) { detail_ = detail; }
 
   private:
     double textScale_ = 1;
+    PaneDetail detail_ = PaneDetail::whole;
 };
 
-// The width a cell needs to show whole in its column at a text scale, its padding in: its text
-// (the symbol cell with its icon), its suffix and its tags.
-double paneCellNeed(const PaneCell& cell, double textScale = 1);
+// The width a cell needs to show whole in its column at a text scale and detail, its padding in:
+// its text (the symbol cell with its icon), its suffix and its tags.
+double paneCellNeed(const PaneCell& cell, double textScale = 1,
+                    PaneDetail detail = PaneDetail::whole);
+// What a cell shows at a detail.
+PaneCell paneCellAt(const PaneCell& cell, PaneDetail detail);
 
 // The table of an account pane at the window's text scale: the shared header (24 px a line at the
 // standard size), fixed rows (28 px at the standard size) drawn lazily, no grid or selection, and
 // column widths fitted to the width (`fittedTableWidths`): each column as wide as its widest
 // figure needs, a header on a second line where one line does not fit, cut short only where two
-// do not (whole in its tooltip), header and rows scrolling sideways together only where the
-// figures alone are wider than the area.
+// do not (whole in its tooltip); where figures and headers together are wider than the area, the
+// cells show less (PaneDetail), then the header's labels take a smaller size (never below the
+// theme's smallest text), and header and rows scroll sideways together only where even the
+// least of both is wider.
 class PaneTableView : public QTableView {
     Q_OBJECT
 
@@ -71,13 +90,16 @@ class PaneTableView : public QTableView {
     // The widths in use.
     std::vector<double> columnWidths() const;
     double textScale() const { return textScale_; }
+    // The detail the cells show at the present width.
+    PaneDetail detail() const { return detail_; }
     // A row's height at the text scale.
-    int rowHeight() const;
+    int scaledRowHeight() const;
     // Called with the row under a secondary click (the hook for "Open in New Window").
     std::function<void(int row, QPoint globalPos)> onRowContextMenu;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
@@ -89,7 +111,13 @@ class PaneTableView : public QTableView {
     void refit();
 
     std::vector<double> base_;
-    std::vector<TableColumn> columns_;
+    // The columns' needs at each detail, their headers at their full size.
+    std::array<std::vector<TableColumn>, kPaneDetails.size()> columns_;
+    // What the headers need at each smaller size, from the full one down: one line, two lines.
+    std::vector<std::vector<std::pair<double, double>>> smallerLabels_;
+    // The columns the widths are fitted to now.
+    std::vector<TableColumn> fitted_;
+    PaneDetail detail_ = PaneDetail::whole;
     bool refitting_ = false;
     double textScale_ = 1;
     PaneHeaderView* header_;

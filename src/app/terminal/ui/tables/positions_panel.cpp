@@ -121,8 +121,11 @@ QVariant PositionsModel::data(const QModelIndex& index, int role) const {
             cell.text = v->last;
             break;
         case PositionsColumn::pnl:
-            cell = {
-                .text = v->pnl, .color = v->pnlColor, .numeric = true, .weight = QFont::DemiBold};
+            cell = {.text = v->pnl,
+                    .color = v->pnlColor,
+                    .numeric = true,
+                    .weight = QFont::DemiBold,
+                    .bare = v->pnlBare};
             break;
         case PositionsColumn::pnlPercent:
             cell = {.text = v->pnlPercent,

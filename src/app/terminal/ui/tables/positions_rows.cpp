@@ -191,6 +191,7 @@ PositionRowView positionRowOf(const SymbolDesk& desk, const broker::Position& po
         .stopLoss = bracketOf(position.stopLoss, position, false, locked, decimals, tick),
         .last = mark ? fmt.number(*mark, decimals) : none,
         .pnl = pnl ? fmt.zld(*pnl, {.signed_ = true}) : none,
+        .pnlBare = pnl ? fmt.ltr(fmt.signed_(*pnl, 2)) : none,
         .pnlPercent = percent ? fmt.percent(*percent, {.signed_ = true}) : none,
         .pnlColor = pnlColor(pnl, theme),
         .textColor = argb(theme.textPrimary()),

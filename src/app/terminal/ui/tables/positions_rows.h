@@ -72,6 +72,7 @@ struct PositionRowView {
     BracketView stopLoss;
     QString last;
     QString pnl;
+    QString pnlBare;  // the amount without its unit
     QString pnlPercent;
     QColor pnlColor;
     QColor textColor;

@@ -61,13 +61,17 @@ QVariant TradesModel::data(const QModelIndex& index, int role) const {
             cell = {.text = v.exit, .color = v.textColor, .numeric = true};
             break;
         case TradesColumn::gross:
-            cell = {.text = v.gross, .color = v.grossColor, .numeric = true};
+            cell = {.text = v.gross, .color = v.grossColor, .numeric = true, .bare = v.grossBare};
             break;
         case TradesColumn::fees:
-            cell = {.text = v.fees, .color = v.softColor, .numeric = true};
+            cell = {.text = v.fees, .color = v.softColor, .numeric = true, .bare = v.feesBare};
             break;
         case TradesColumn::net:
-            cell = {.text = v.net, .color = v.netColor, .numeric = true, .weight = QFont::Bold};
+            cell = {.text = v.net,
+                    .color = v.netColor,
+                    .numeric = true,
+                    .weight = QFont::Bold,
+                    .bare = v.netBare};
             break;
     }
     if (role == Qt::DisplayRole) {

@@ -68,6 +68,9 @@ TradeRowView tradeRowOf(const broker::TradeRecord& trade, const TradesContext& c
         .fees = fmt.zld(trade.fees),
         .net = fmt.zld(net, {.signed_ = true}),
         .netColor = resultColor(net, context.theme),
+        .grossBare = fmt.ltr(fmt.signed_(trade.pnl, 2)),
+        .feesBare = fmt.ltr(fmt.number(trade.fees, 2)),
+        .netBare = fmt.ltr(fmt.signed_(net, 2)),
         .textColor = argb(context.theme.textPrimary()),
         .softColor = argb(chart.textSoft.value_or(chart.text)),
     };

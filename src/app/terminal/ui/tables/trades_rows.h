@@ -44,6 +44,10 @@ struct TradeRowView {
     QString fees;
     QString net;
     QColor netColor;
+    // The three amounts without their unit.
+    QString grossBare;
+    QString feesBare;
+    QString netBare;
     QColor textColor;  // plain cells
     QColor softColor;  // the time and the fees
 
