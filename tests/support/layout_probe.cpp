@@ -750,6 +750,7 @@ std::pair<std::vector<Mark>, Parts> record(QWidget& window, const QRegion& only 
         }
         device.engine.parts.emplace_back(widget, part & window.rect());
     }
+    // A part is rendered at its place in the window, not at the device's corner.
     renderAsOnScreen(window, device, device.engine, only);
     if (qEnvironmentVariableIsSet("PM_PROBE_DUMP")) {
         for (const Mark& m : device.engine.marks) {

@@ -393,12 +393,14 @@ void checkHeaderLabels(const Context& context) {
             if (section < 0) {
                 continue;
             }
+            // Past its column, or above or below what the header shows (a line too many); a
+            // column past the view's side is scrolled (a table that must fit is found sideways).
             const QRectF column(shows.left() + header->sectionViewportPosition(section),
                                 shows.top(), header->sectionSize(section), shows.height());
-            if (!within(mark.rect, column.intersected(shows))) {
+            if (!within(mark.rect, column)) {
                 context.found.add(LayoutProbe::Kind::cut, mark.widget, mark.text, mark.rect,
                                   QStringLiteral("its column of ") + LayoutProbe::pathOf(*header),
-                                  column.intersected(shows));
+                                  column);
             }
         }
     }

@@ -765,7 +765,8 @@ TEST(LayoutProbe, FindsHeaderLabelsCutAndATableThatScrollsSideways) {
     header->setObjectName(QStringLiteral("positions-header"));
     table->setHorizontalHeader(header);
     table->setModel(&model);
-    table->setGeometry(0, 0, 400, 200);
+    // Away from the window's corner: the headers are painted where they lie in it.
+    table->setGeometry(10, 40, 380, 150);
     table->verticalHeader()->hide();
     header->setFixedHeight(24);
     header->resizeSection(0, 80);
