@@ -378,6 +378,8 @@ BacktestTab::BacktestTab(StrategyController& controller, QWidget* parent)
     auto* top = new QHBoxLayout;
     range_ = terminal::plainLabel(body_);
     range_->setObjectName(QStringLiteral("backtest-range"));
+    // The days the figures below it count: a notice raised above another stands above them too.
+    terminal::keepClearOfNotices(*range_);
     run_ = new QPushButton(body_);
     run_->setObjectName(QStringLiteral("backtest-run"));
     top->addWidget(range_, 1);

@@ -514,11 +514,23 @@ QRect OverlayHost::placed(Layer layer, const QRect& window) const {
     if (!isNotice(layer)) {
         return place;
     }
-    for (const QWidget* before : noticesBefore(layer)) {
-        const QRect body = noticeBody(*slot.widget, place);
-        const QRect under = noticeBody(*before, before->geometry());
-        if (body.intersects(under.adjusted(0, -kNoticeGap, 0, 0))) {
-            place.translate(0, under.top() - kNoticeGap - 1 - body.bottom());
+    // Above the notices before it; raised there, clear again of the parts no notice covers.
+    const std::vector<const QWidget*> before = noticesBefore(layer);
+    for (bool moved = !before.empty(); moved;) {
+        moved = false;
+        for (const QWidget* notice : before) {
+            const QRect body = noticeBody(*slot.widget, place);
+            const QRect under = noticeBody(*notice, notice->geometry());
+            if (body.intersects(under.adjusted(0, -kNoticeGap, 0, 0)) &&
+                body.top() > window.top()) {
+                place.translate(0, under.top() - kNoticeGap - 1 - body.bottom());
+                moved = true;
+            }
+        }
+        if (moved) {
+            const QRect body = noticeBody(*slot.widget, place);
+            const QRect clear = noticePlace(body, window, keptClearOfNotices(*context_.window()));
+            place.translate(0, clear.top() - body.top());
         }
     }
     // Never above the window's top.
