@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -59,28 +60,77 @@ PaneCell paneCellAt(const PaneCell& cell, PaneDetail detail) {
     return shown;
 }
 
-double paneCellNeed(const PaneCell& whole, double textScale, PaneDetail detail) {
-    const PaneCell cell = paneCellAt(whole, detail);
-    double need = 0;
-    if (cell.symbol) {
-        const double icon =
-            detail == PaneDetail::withoutIcons ? 0 : kSymbolIcon * (1 + SymbolCell::kGapRatio);
-        need = icon + QFontMetricsF(symbolFont(textScale)).horizontalAdvance(cell.text);
-    } else {
-        const PaneCellText text{cell.text, cell.color, cell.numeric, cell.weight, textScale};
-        need = QFontMetricsF(paneCellFont(text, uiFontFamily())).horizontalAdvance(cell.text);
-    }
-    if (!cell.suffix.isEmpty()) {
-        need += 5 + QFontMetricsF(suffixFont(textScale)).horizontalAdvance(cell.suffix);
-    }
-    for (const auto& [on, kind] :
-         {std::pair{cell.liquidated, &kLiquidatedTag}, std::pair{cell.bot, &kBotTag}}) {
-        if (on) {
-            const bool glyph = kind == &kBotTag && detail >= PaneDetail::tagGlyphs;
-            need += kTagGap + (glyph ? kBotGlyphSize : rowTagSize(kind->text(), textScale).width());
+namespace {
+
+// The fonts a table's cells are measured in at one text scale, each measured once.
+class CellMeasure {
+  public:
+    explicit CellMeasure(double scale)
+        : scale_(scale), symbol_(symbolFont(scale)), suffix_(suffixFont(scale)) {}
+
+    // What a cell's parts take across (its padding left out): the text, the unitless amount,
+    // the suffix with its gap, the tags with their gaps, the icon with its gap.
+    struct Parts {
+        double text = 0;
+        double bare = 0;
+        double suffix = 0;
+        double tags = 0;
+        double botTag = 0;
+        double icon = 0;
+    };
+
+    Parts of(const PaneCell& cell) {
+        Parts parts;
+        const QFontMetricsF& metrics = cell.symbol ? symbol_ : textMetrics(cell);
+        parts.text = metrics.horizontalAdvance(cell.text);
+        parts.bare = cell.bare.isEmpty() ? parts.text : metrics.horizontalAdvance(cell.bare);
+        parts.icon = cell.symbol ? kSymbolIcon * (1 + SymbolCell::kGapRatio) : 0;
+        if (!cell.suffix.isEmpty()) {
+            parts.suffix = 5 + suffix_.horizontalAdvance(cell.suffix);
         }
+        if (cell.liquidated) {
+            parts.tags += kTagGap + rowTagSize(kLiquidatedTag.text(), scale_).width();
+        }
+        if (cell.bot) {
+            parts.botTag = kTagGap + rowTagSize(kBotTag.text(), scale_).width();
+        }
+        return parts;
     }
-    return std::ceil(need + 2 * kPaneCellPadding + 1);
+
+    static double need(const Parts& parts, PaneDetail detail) {
+        double need = detail >= PaneDetail::withoutUnits ? parts.bare : parts.text;
+        need += detail == PaneDetail::whole ? parts.suffix : 0;
+        need += parts.tags;
+        if (parts.botTag > 0) {
+            need += detail >= PaneDetail::tagGlyphs ? kTagGap + kBotGlyphSize : parts.botTag;
+        }
+        need += detail >= PaneDetail::withoutIcons ? 0 : parts.icon;
+        return std::ceil(need + 2 * kPaneCellPadding + 1);
+    }
+
+  private:
+    const QFontMetricsF& textMetrics(const PaneCell& cell) {
+        const int key = (cell.numeric ? 1000 : 0) + static_cast<int>(cell.weight);
+        auto found = text_.find(key);
+        if (found == text_.end()) {
+            const PaneCellText text{
+                .numeric = cell.numeric, .weight = cell.weight, .textScale = scale_};
+            found = text_.emplace(key, QFontMetricsF(paneCellFont(text, uiFontFamily()))).first;
+        }
+        return found->second;
+    }
+
+    double scale_;
+    QFontMetricsF symbol_;
+    QFontMetricsF suffix_;
+    std::map<int, QFontMetricsF> text_;
+};
+
+}  // namespace
+
+double paneCellNeed(const PaneCell& cell, double textScale, PaneDetail detail) {
+    CellMeasure measure(textScale);
+    return CellMeasure::need(measure.of(cell), detail);
 }
 
 void PaneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -252,11 +302,46 @@ void PaneTableView::refitSoon() {
     });
 }
 
+bool PaneTableView::followHeader() {
+    // Measured again only when the labels, the sorted column or the text scale change (the
+    // cells are set again on every frame of the account).
+    std::vector<std::pair<QString, bool>> key;
+    for (const PaneHeaderCell& cell : header_->cells()) {
+        key.emplace_back(cell.label, cell.ascending.has_value());
+    }
+    if (key == headerKey_ && textScale_ == headerScale_) {
+        return false;
+    }
+    headerKey_ = std::move(key);
+    headerScale_ = textScale_;
+    labelNeeds_.clear();
+    return true;
+}
+
+const std::vector<std::pair<double, double>>& PaneTableView::labelNeeds(int pixels) {
+    auto found = labelNeeds_.find(pixels);
+    if (found != labelNeeds_.end()) {
+        return found->second;
+    }
+    std::vector<std::pair<double, double>> needs;
+    for (int c = 0; c < static_cast<int>(base_.size()); ++c) {
+        // Room for the sort arrow in the sorted column only: a column that gets sorted makes
+        // room for it then.
+        const bool sorted = c < static_cast<int>(headerKey_.size()) &&
+                            headerKey_[static_cast<std::size_t>(c)].second;
+        needs.emplace_back(header_->labelNeed(c, sorted, pixels),
+                           header_->twoLineNeed(c, sorted, pixels));
+    }
+    return labelNeeds_.emplace(pixels, std::move(needs)).first->second;
+}
+
 void PaneTableView::refit() {
     std::array<std::vector<TableColumn>, kPaneDetails.size()> columns;
-    std::vector<std::vector<std::pair<double, double>>> smaller;
+    CellMeasure measure(textScale_);
     const QAbstractItemModel* shown = model();
     const int rows = shown != nullptr ? std::min(shown->rowCount(), kMeasuredRows) : 0;
+    const bool relabelled = followHeader();
+    const std::vector<std::pair<double, double>>& labels = labelNeeds(header_->fullLabelPixels());
     for (int c = 0; c < static_cast<int>(base_.size()); ++c) {
         const double base = base_[static_cast<std::size_t>(c)];
         std::array<double, kPaneDetails.size()> least;
@@ -271,35 +356,20 @@ void PaneTableView::refit() {
             }
             const QVariant value = index.data(kPaneCellRole);
             if (value.canConvert<PaneCell>()) {
-                const auto cell = value.value<PaneCell>();
+                const CellMeasure::Parts parts = measure.of(value.value<PaneCell>());
                 for (std::size_t d = 0; d < kPaneDetails.size(); ++d) {
-                    least[d] = std::max(least[d], paneCellNeed(cell, textScale_, kPaneDetails[d]));
+                    least[d] = std::max(least[d], CellMeasure::need(parts, kPaneDetails[d]));
                 }
             }
         }
-        // Room for the sort arrow in the sorted column only: a column that gets sorted makes
-        // room for it then.
-        const bool sorted = c < static_cast<int>(header_->cells().size()) &&
-                            header_->cells()[static_cast<std::size_t>(c)].ascending.has_value();
-        const int full = header_->fullLabelPixels();
-        const double label = header_->labelNeed(c, sorted, full);
-        const double twoLines = header_->twoLineNeed(c, sorted, full);
+        const auto& [label, twoLines] = labels[static_cast<std::size_t>(c)];
         for (std::size_t d = 0; d < kPaneDetails.size(); ++d) {
             columns[d].push_back(
                 {.base = base, .least = least[d], .label = label, .twoLines = twoLines});
         }
-        for (int pixels = full - 1; pixels >= static_cast<int>(kSmallestTextPixels); --pixels) {
-            const std::size_t step = static_cast<std::size_t>(full - 1 - pixels);
-            if (smaller.size() <= step) {
-                smaller.resize(step + 1);
-            }
-            smaller[step].emplace_back(header_->labelNeed(c, sorted, pixels),
-                                       header_->twoLineNeed(c, sorted, pixels));
-        }
     }
-    if (columns != columns_ || smaller != smallerLabels_) {
+    if (columns != columns_ || relabelled) {
         columns_ = std::move(columns);
-        smallerLabels_ = std::move(smaller);
         applyWidths();
     }
 }
@@ -344,14 +414,17 @@ void PaneTableView::applyWidths() {
             break;
         }
     }
-    for (std::size_t step = 0; !fits && step < smallerLabels_.size(); ++step) {
+    // Only measured when the table is that short of room.
+    for (int smaller = pixels - 1; !fits && smaller >= static_cast<int>(kSmallestTextPixels);
+         --smaller) {
         std::vector<TableColumn> columns = columns_.back();
-        for (std::size_t c = 0; c < columns.size() && c < smallerLabels_[step].size(); ++c) {
-            columns[c].label = smallerLabels_[step][c].first;
-            columns[c].twoLines = smallerLabels_[step][c].second;
+        const auto& labels = labelNeeds(smaller);
+        for (std::size_t c = 0; c < columns.size() && c < labels.size(); ++c) {
+            columns[c].label = labels[c].first;
+            columns[c].twoLines = labels[c].second;
         }
-        --pixels;
-        if (wholeTableWidth(columns) <= width || step + 1 == smallerLabels_.size()) {
+        pixels = smaller;
+        if (wholeTableWidth(columns) <= width || smaller == static_cast<int>(kSmallestTextPixels)) {
             fits = std::move(columns);
         }
     }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "app/terminal/ui/pane_sort.h"
@@ -109,12 +110,18 @@ class PaneTableView : public QTableView {
     // Measures the columns again once the events in hand are done (the model changes often).
     void refitSoon();
     void refit();
+    // Whether the header's labels, sorted column or text scale changed since last measured.
+    bool followHeader();
+    // What each header needs at a size of its labels, one line and two (measured once a size).
+    const std::vector<std::pair<double, double>>& labelNeeds(int pixels);
 
     std::vector<double> base_;
     // The columns' needs at each detail, their headers at their full size.
     std::array<std::vector<TableColumn>, kPaneDetails.size()> columns_;
-    // What the headers need at each smaller size, from the full one down: one line, two lines.
-    std::vector<std::vector<std::pair<double, double>>> smallerLabels_;
+    // The labels and sorted columns measured, and what they need at each size measured.
+    std::vector<std::pair<QString, bool>> headerKey_;
+    double headerScale_ = 0;
+    std::map<int, std::vector<std::pair<double, double>>> labelNeeds_;
     // The columns the widths are fitted to now.
     std::vector<TableColumn> fitted_;
     PaneDetail detail_ = PaneDetail::whole;
