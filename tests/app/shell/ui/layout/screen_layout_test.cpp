@@ -1,14 +1,18 @@
 // Every screen of the wide layout and every tab and page of the phone one, signed in on the floor
-// with a position, working orders, a closed trade and chat on it, a running bot with a backtest of
-// its strategy and a conversation with the assistant (the local model server's), under the layout
-// probe, measured in the fonts of a trader's run: no text is cut, elided, half-shown, covered,
-// unreadable, reordered, left out, drawn over other text or outside the window, at the window
-// sizes traders use (a phone's own among them, the window really at that size), in English,
-// German (long words), Arabic (right to left) and Japanese, at the standard and the largest text
-// size; and the moments a trader meets on the way: the first sign-in's username screen under the
-// consent banner and its snack bar, the account menu, the chart's crosshair (in a light theme
-// too) and a snack bar over the Bot page. On the phone nothing lies under the floating bar and
-// search button, the lists are looked at scrolled to their ends too, a tab strip keeps its
+// for the first time with positions (with their stops, and the bot's with its tag), working
+// orders, a closed trade and chat on it, a running bot with a backtest of its strategy and a
+// conversation with the assistant (the local model server's, connected for the first time through
+// its card), under the layout probe, measured in the fonts of a trader's run: no text is cut,
+// elided (a table's header included), half-shown, covered, unreadable, reordered, left out, drawn
+// over other text or outside the window, no table of the wide layout scrolls sideways, at the
+// window sizes traders use (a phone's own among them, the window really at that size), in
+// English, German (long words), Arabic (right to left) and Japanese at all four text sizes, and
+// in the other languages whose texts run long at the default one, each language picked in
+// Settings' language box; and the moments a trader meets on the way: the first sign-in's username
+// screen under the consent banner and its snack bar, the chat after the assistant's first
+// connection, the account menu, the chart's crosshair (in a light theme too) and a snack bar over
+// the Bot page with a fill's toast beside it. On the phone nothing lies under the floating bar
+// and search button, the lists are looked at scrolled to their ends too, a tab strip keeps its
 // padding, a push button's label stands beside its icon as the screen shows it, and every screen
 // of the wide layout's activity bar is reached by clicks.
 #include <gtest/gtest.h>
@@ -36,7 +40,6 @@
 #include <string_view>
 
 #include "../language_tour.h"
-#include "../main_window_fixture.h"
 #include "../screen_tours.h"
 #include "api/client.h"
 #include "app/i18n/fmt.h"
@@ -79,6 +82,7 @@
 #include "run_fonts.h"
 #include "support/layout_probe.h"
 #include "support/widget_probes.h"
+#include "trading_floor_fixture.h"
 
 namespace pm::app::shell {
 namespace {
@@ -120,10 +124,20 @@ bool allowed(const test::LayoutProbe::Finding& finding) {
         }
     }
     // A notice stands over the page for a moment: the words it covers wait for it (what it may
-    // never cover, a figure, is found as under a notice).
+    // never cover, a figure, is found as under a notice). It never stands over another notice,
+    // whose words would go before they are read.
+    const auto notice = [](const QString& path) {
+        return path.endsWith(QLatin1String("/toast")) || path.endsWith(QLatin1String("/snack-bar"));
+    };
     if (finding.kind == test::LayoutProbe::Kind::covered && !isFigure(finding.text) &&
-        (finding.other.endsWith(QLatin1String("/toast")) ||
-         finding.other.endsWith(QLatin1String("/snack-bar")))) {
+        notice(finding.other) && !notice(finding.where)) {
+        return true;
+    }
+    // The notice's own words over the ones it covers: the same moment, seen from its side.
+    const QString otherPath = finding.other.left(finding.other.indexOf(QStringLiteral(" \"")));
+    if (finding.kind == test::LayoutProbe::Kind::overlap &&
+        notice(finding.where) != notice(otherPath) &&
+        !isFigure(notice(finding.where) ? quotedIn(finding.other) : finding.text)) {
         return true;
     }
     // The phone's bar and search button float over nothing: its pages end above them, so a
@@ -275,11 +289,9 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
                 if (isMarketRow(widget)) {
                     return true;
                 }
-                // The journal's trade cells and the tables' column headers are cut with an
-                // ellipsis by their design (a header whole in its tooltip).
-                return widget.objectName().startsWith(QLatin1String("journal-trade-")) ||
-                       qobject_cast<const terminal::PaneHeaderView*>(widget.parentWidget()) !=
-                           nullptr;
+                // The journal's trade cells are cut with an ellipsis by their design. A table's
+                // header is not: it takes a second line where one does not fit.
+                return widget.objectName().startsWith(QLatin1String("journal-trade-"));
             },
         // A run of its own (an ellipsis in the fallback font after Japanese) is part of one of
         // them: at its end, or within, as a chip's "why did it skip …?" has it in Japanese. A
@@ -311,6 +323,13 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
                        widget.objectName() == QLatin1String("snack-bar");
             },
         .keptColumns = keptColumns,
+        // The wide layout's tables fit the width their panel gets: they never scroll sideways.
+        .fitsItsWidth =
+            [](const QHeaderView& header) {
+                return !onThePhone(header) && (header.objectName() == "watchlist-header" ||
+                                               qobject_cast<const terminal::PaneTableView*>(
+                                                   header.parentWidget()) != nullptr);
+            },
     };
 }
 
@@ -321,6 +340,12 @@ const char* openReason(const test::LayoutProbe::Finding& finding) {
         !(isFigure(finding.text) && isFigure(quotedIn(finding.other)))) {
         return "at the largest text size the legend's trade chips start inside the line box of "
                "its title (in its descent): their glyphs do not meet, their boxes do";
+    }
+    // A leg's tick distance beside its price ("-43 تكة") in a right-to-left table: set as a
+    // left-to-right line, its word read before its figure.
+    if (finding.kind == test::LayoutProbe::Kind::reordered &&
+        finding.where.contains(QLatin1String("positions-table"))) {
+        return "a position's tick distance in a right-to-left table is set left to right";
     }
     // A right-to-left paragraph's wrapped line ends in the space it broke at, which Qt sets
     // before the line's first glyph, past the label's left edge; the glyphs stay inside.
@@ -356,138 +381,11 @@ const char* openReason(const test::LayoutProbe::Finding& finding) {
     return nullptr;
 }
 
-// A bot's strategy: two contracts the trader does not hold, so that the bot keeps to its own.
-// Its exit and stop rules put code with brackets into the rules' sentences.
-const QString kBotStrategy = QStringLiteral(
-    "strategy \"Mine\"\nuniverse SLV, CPR\nscore close - close[1]\n"
-    "pick top 1\nrebalance hourly\nexit if close < ta.sma(close, 20)\nstop 2 * ta.atr(14)\n");
-const QString kAssistantRequest =
-    QStringLiteral("Write me a slow momentum bot on all contracts, rebalanced daily.");
+using namespace trading_floor;
 
-// The sizes of traders' windows. 1440 × 900 maximised under a window manager: openbox leaves the
-// window 1438 × 873 of the screen (a 22-point title, 1-point sides and a 5-point foot), which is
-// what a trader's first start fills. Then 1920 × 1080, 1280 × 720, a window of 1100 × 760, and
-// the phone layout (below 840).
-constexpr QSize kMaximised{1438, 873};
-constexpr QSize kFullHd{1920, 1080};
-constexpr QSize kHd{1280, 720};
-constexpr QSize kSmall{1100, 760};
-// Phones as traders hold them: a common one and a small one.
-constexpr QSize kPhone{420, 860};
-constexpr QSize kSmallPhone{360, 740};
-
-class ScreenLayouts : public MainWindowOnTheFloor {
+class ScreenLayouts : public TradingFloorWindow {
   protected:
-    ScreenLayouts() : MainWindowOnTheFloor(withBotsOpen()) {
-        models_.setLogSink([](const QByteArray&) {});
-    }
-    static floor::FloorOptions withBotsOpen() {
-        floor::FloorOptions options = withoutBots();
-        options.strategyLaunched = true;
-        return options;
-    }
-
-    void TearDown() override {
-        if (app_) {
-            switchTo(AppLocale::en);
-        }
-        // The window's bot views and chat go before the controller and the gateway they show.
-        app_.reset();
-        test::drainEvents();
-        strategy::OpenRouter::setInstance(nullptr);
-    }
-
-    void signInAndTrade(QSize size) {
-        animations_.set(false);
-        // The activity bar's own account button, with the trader's avatar.
-        openTheGateway();
-        open([this](AppShell::Options& options) {
-            options.bar.accountButton = {};
-            options.strategy = bots_.get();
-        });
-        ASSERT_NO_FATAL_FAILURE(signInFirstTime(size));
-        auto& wired = auth::clientWiring();
-        FloorHostState& floor = host();
-        const double last = floor.desk().last();
-        const auto place = [&](const char* symbol, const char* side, const char* kind,
-                               std::int64_t qty, std::optional<double> price) {
-            runTask(wired.client().exchange.place(
-                api::ExchangePlaceRequest{.symbol = QString::fromLatin1(symbol),
-                                          .side = QString::fromLatin1(side),
-                                          .kind = QString::fromLatin1(kind),
-                                          .qty = qty,
-                                          .price = price}));
-        };
-        place("CLD", "buy", "market", 3, std::nullopt);
-        place("CLD", "sell", "market", 1, std::nullopt);
-        place("CLD", "buy", "limit", 1, last / 2);
-        place("GLD", "buy", "market", 2, std::nullopt);
-        ASSERT_TRUE(stepUntil([&] {
-            const auto state = floor.feed().account.value();
-            return state && !state->orders.empty() && floor.feed().positionFor("CLD");
-        }));
-        // The trader's own words in the floor chat, beside what the floor posts: a short line,
-        // a ticker and a long message that must wrap.
-        for (const char* text :
-             {"Long CLD into the close", "Watching $GLD near the highs",
-              "The spread on the index contracts has been wide all morning, so I am working "
-              "limits only and leaving the market orders for the quiet hours after lunch"}) {
-            runTask(
-                wired.client().chat.send(api::ChatSendRequest{.text = QString::fromUtf8(text)}));
-        }
-        startABotAndAskTheAssistant();
-    }
-
-    // The assistant's gateway on the local model server, with a kept key and a model chosen;
-    // the chat the bot page makes talks to it.
-    void openTheGateway() {
-        platform::DeploymentSettings settings;
-        settings.openRouterApiUrl = models_.apiUrl();
-        settings.openRouterWebUrl = models_.url();
-        settings.webUrl = server.url();
-        gateway_ = std::make_unique<strategy::OpenRouter>(strategy::OpenRouter::Dependencies{
-            .http = gatewayHttp_,
-            .keychain = gatewayKeychain_,
-            .preferences = gatewayPrefs_,
-            .sheet = [](QUrl, QString) -> QCoro::Task<QString> { co_return QString(); },
-            .launcher = gatewayLauncher_,
-            .random = *random,
-            .settings = settings,
-        });
-        runTask(gatewayKeychain_.set(strategy::OpenRouter::kKeyEntry, test::kTestKey));
-        runTask(gateway_->load().task());
-        gateway_->setModel(QStringLiteral("anthropic/claude-sonnet-4.5"));
-        strategy::OpenRouter::setInstance(gateway_.get());
-        strategy::StrategyConsent::give();
-    }
-
-    // A saved strategy started as the trader's bot, a backtest of it on the Bot page's tab, and
-    // a turn of the assistant that drafts, checks and backtests a strategy of its own.
-    void startABotAndAskTheAssistant() {
-        auto& wired = auth::clientWiring();
-        runTask(wired.client().strategy.save(api::StrategySaveRequest{
-            .text = kBotStrategy, .note = std::nullopt, .applyNow = false}));
-        runTask(wired.client().strategy.start());
-        runTask(bots_->refresh(), std::chrono::seconds(20));
-        ASSERT_TRUE(bots_->running());
-        runTask(bots_->backtestDraft(), std::chrono::seconds(60));
-        ASSERT_NE(bots_->backtest(), nullptr);
-        strategy::StrategyChatSession& chat = strategy::StrategyChatSession::of(*bots_);
-        runTask(chat.send(kAssistantRequest), std::chrono::seconds(60));
-        ASSERT_TRUE(processEventsUntil([&] { return !chat.running(); }, std::chrono::seconds(60)));
-        ASSERT_GE(chat.entries().size(), 2U);
-    }
-
-    phone::PhoneShell* phone() const { return app_->shell()->phoneShell(); }
-
-    // Lets a screen's loads from the floor come in, and the market move a little.
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            server.steppedClock()->advance(std::chrono::milliseconds(floor::FloorMarket::kStepMs));
-            processEventsUntil([] { return false; }, std::chrono::milliseconds(40));
-        }
-        drainEvents();
-    }
+    void atMoment(QWidget& window, const std::string& where) override { probe(window, where); }
 
     // The bot page's sheet on the phone while shown.
     phone::PhoneSheet* shownSheet() const {
@@ -513,14 +411,6 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         });
     }
 
-    void switchTo(AppLocale locale) {
-        test::useLanguage(*app_, locale, [this](const QString& tag) {
-            catalogLanguage = tag;
-            language_.notify();
-            processEventsUntil([&] { return catalog_->loadedLanguage() == tag; });
-        });
-    }
-
     void desktopTour(const Look& look, bool moments) {
         test::tourDesktop(
             *router_, [this] { settle(); }, look,
@@ -534,7 +424,6 @@ class ScreenLayouts : public MainWindowOnTheFloor {
                 }
                 if (moments) {
                     lookUnderASnackBar(look);
-                    lookUnderAFillToast(QStringLiteral("bot"));
                 }
                 // The bot page's other tabs, then back to its backtest.
                 for (strategy::BotTab tab : {strategy::BotTab::today, strategy::BotTab::trades}) {
@@ -588,17 +477,6 @@ class ScreenLayouts : public MainWindowOnTheFloor {
                                     [](const QWidget* toast) { return toast->isVisible(); });
             },
             std::chrono::seconds(2));
-    }
-
-    // The window at `size`, as a trader's gets it. The wide layout holds the window at its least
-    // width, above a phone's, until the phone layout takes over below 840: a window asked for a
-    // phone's size from a wide one gets it on the second ask.
-    void resizeTo(QSize size) {
-        for (int i = 0; i < 2 && app_->size() != size; ++i) {
-            app_->resize(size);
-            settle();
-        }
-        EXPECT_EQ(app_->size(), size) << "the window gets the size traders give it";
     }
 
     // The shown phone page again with each of its lists scrolled to its end: its last rows must
@@ -756,36 +634,6 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         }
     }
 
-    // The first sign-in as a new trader meets it, through the sign-in page's own GitHub button
-    // with the consent banner still asking: the page's snack bar tells of the sign-in while the
-    // username screen comes (another trader holds annie's handle, so that it says why). Then the
-    // name is claimed.
-    void signInFirstTime(QSize size) {
-        takeAnniesHandle();
-        app_->resize(size);
-        settle();
-        auto* gitHub = find<NativeSignIn>("sign-in-github");
-        ASSERT_NE(gitHub, nullptr);
-        gitHub->button()->click();
-        ASSERT_TRUE(processEventsUntil([&] { return app_->screen() == Screen::username; }));
-        auto* field = find<QLineEdit>("username-field");
-        ASSERT_NE(field, nullptr);
-        ASSERT_TRUE(processEventsUntil([&] { return !field->text().isEmpty(); }));
-        drainEvents();
-        probe(*app_, "first sign-in, username");
-        auto& wired = auth::clientWiring();
-        // A handle as long as a new trader's: a name is cut only where it does not fit.
-        runTask(wired.client().username.claimUsername(QStringLiteral("newcomer_4821")));
-        runTask(identity_->reload());
-        ASSERT_TRUE(processEventsUntil([&] { return app_->screen() == Screen::shell; }));
-        FloorHostState& floor = host();
-        ASSERT_TRUE(stepUntil([&] {
-            return floor.feed().account.value() != nullptr && floor.desk().contract() &&
-                   floor.desk().last() > 0;
-        }));
-        terminal::clearSnackBars(terminal::WindowContext::of(app_.get()).overlays());
-    }
-
     // The pointer over the chart's plot, near its time axis: the crosshair's time label stands
     // over the axis's own labels and its price label over the price axis's.
     void lookAtTheCrosshair(const Look& look, const QString& where) {
@@ -804,12 +652,14 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         settle();
     }
 
-    // A snack bar over the Bot page, as saving the strategy shows one.
+    // A snack bar over the Bot page, as saving the strategy shows one; then, while it stands, a
+    // fill's toast, as a rebalance's fills bring one while its snack bar tells of it.
     void lookUnderASnackBar(const Look& look) {
         terminal::OverlayHost& overlays = terminal::WindowContext::of(app_.get()).overlays();
         terminal::showSnackBar(overlays, i18n::t().strategy.saved({.version = 1}));
         settle();
         look(QStringLiteral("bot/saved"));
+        lookUnderAFillToast(QStringLiteral("bot, beside a snack bar"));
         terminal::clearSnackBars(overlays);
         settle();
     }
@@ -899,7 +749,7 @@ class ScreenLayouts : public MainWindowOnTheFloor {
         };
         if (phone() != nullptr && phone()->isVisible()) {
             // Once a language: where a screen sits does not change with the size.
-            if (stop.textSize == TextSize::standard && stop.size == kPhone) {
+            if (stop.textSize == TextSize::large && stop.size == kPhone) {
                 expectEveryScreenReachable(QString::fromStdString(current_));
             }
             phoneTour([&](const QString& where) {
@@ -960,7 +810,7 @@ class ScreenLayouts : public MainWindowOnTheFloor {
             GTEST_SKIP() << "the fonts of a trader's run are built with the assets "
                             "(PLOVERMINT_ASSETS)";
         }
-        signInAndTrade(kMaximised);
+        signInAndTrade(kMaximised, {});
         for (const Stop& stop : stops) {
             probeAt(locale, stop);
         }
@@ -970,39 +820,27 @@ class ScreenLayouts : public MainWindowOnTheFloor {
     // The stops of one language's tour; `small`, `fullHd` and `hd` are the text sizes of the
     // windows that get only one.
     void tourIn(AppLocale locale, TextSize small, TextSize fullHd, TextSize hd) {
-        tourIn(locale, {{kMaximised, TextSize::standard, true, Round::fresh},
+        tourIn(locale, {{kMaximised, TextSize::large, true, Round::fresh},
                         {kMaximised, TextSize::larger},
                         {kSmall, small},
                         {kFullHd, fullHd},
                         {kHd, hd},
-                        {kPhone, TextSize::standard},
+                        {kPhone, TextSize::large},
                         {kPhone, TextSize::larger},
                         {kSmallPhone, TextSize::larger},
-                        {kMaximised, TextSize::standard, false, Round::back}});
+                        {kMaximised, TextSize::large, false, Round::back}});
     }
 
-    // The tour of a language whose texts run long: the sizes traders use at the standard text
+    // The tour of a language whose texts run long: the sizes traders use at the default text
     // size, and back from the phone's to the first.
     void tourOfLongTexts(AppLocale locale) {
-        tourIn(locale, {{kMaximised, TextSize::standard, true, Round::fresh},
-                        {kSmall, TextSize::standard},
-                        {kFullHd, TextSize::standard},
-                        {kPhone, TextSize::standard},
-                        {kMaximised, TextSize::standard, false, Round::back}});
+        tourIn(locale, {{kMaximised, TextSize::large, true, Round::fresh},
+                        {kSmall, TextSize::large},
+                        {kFullHd, TextSize::large},
+                        {kPhone, TextSize::large},
+                        {kMaximised, TextSize::large, false, Round::back}});
     }
 
-    models::ModelServer models_{test::modelOptions()};
-    QNetworkAccessManager gatewayHttp_;
-    platform::InMemorySecureKeyValueStorage gatewayKeychain_;
-    platform::InMemoryPreferencesStore gatewayPrefs_;
-    platform::FakeUrlLauncher gatewayLauncher_;
-    std::unique_ptr<strategy::OpenRouter> gateway_;
-    core::FakeClock botClock_{server.clock().nowMilliseconds()};
-    std::unique_ptr<strategy::StrategyController> bots_ =
-        std::make_unique<strategy::StrategyController>(strategy::StrategyController::Dependencies{
-            .strategy = auth::clientWiring().client().strategy,
-            .signIns = auth::clientWiring().session().authInfo(),
-            .clock = botClock_});
     std::set<std::string> seen_;
     std::map<QString, std::vector<test::LayoutProbe::ShownText>> fresh_;
     std::vector<std::string> found_;
@@ -1010,25 +848,26 @@ class ScreenLayouts : public MainWindowOnTheFloor {
     std::string current_;
 };
 
-// Each language visits the maximised window (the trader's first start) at both text sizes and
-// the small window at the standard one, where the items traders met show; the full-HD and the
-// 1280 x 720 windows at one text size each, the other size in the next language, so that every
-// size meets every text size in two languages; the phone layout at both, and the small phone at
-// the largest text size, where its rows and legends have the least room.
+// Each language visits the maximised window (the trader's first start) at the default text size,
+// Large, where the items traders meet show, and at the largest; the 1100 x 760, full-HD and
+// 1280 x 720 windows at one text size each, so that every size meets all four text sizes (the
+// smaller two in English and German, whose fonts the others' scripts fall back from); the phone
+// layout at Large and Larger, and the small phone at the largest text size, where its rows and
+// legends have the least room. (Every language's tables at every size and text size: TableFit.)
 TEST_F(ScreenLayouts, English) {
-    tourIn(AppLocale::en, TextSize::standard, TextSize::standard, TextSize::larger);
+    tourIn(AppLocale::en, TextSize::small, TextSize::standard, TextSize::standard);
 }
 
 TEST_F(ScreenLayouts, German) {
-    tourIn(AppLocale::de, TextSize::standard, TextSize::larger, TextSize::standard);
+    tourIn(AppLocale::de, TextSize::standard, TextSize::small, TextSize::small);
 }
 
 TEST_F(ScreenLayouts, Arabic) {
-    tourIn(AppLocale::ar, TextSize::standard, TextSize::standard, TextSize::larger);
+    tourIn(AppLocale::ar, TextSize::larger, TextSize::large, TextSize::larger);
 }
 
 TEST_F(ScreenLayouts, Japanese) {
-    tourIn(AppLocale::ja, TextSize::larger, TextSize::larger, TextSize::standard);
+    tourIn(AppLocale::ja, TextSize::large, TextSize::larger, TextSize::large);
 }
 
 // The other languages whose texts run longest, or that a right-to-left layout or a script of

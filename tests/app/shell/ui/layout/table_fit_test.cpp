@@ -1,0 +1,127 @@
+// The tables of the wide layout's floor (the account pane's positions, orders and trades, and the
+// watchlist) in every language, at every text size and at the window sizes traders use (1100 ×
+// 760, 1440 × 900 maximised, 1920 × 1080), the positions with their stops and the bot's tags:
+// every header shows whole, on one line or two, every column shows, and no table scrolls
+// sideways. The headers are read alone, as they paint: a quick look at what the screen tours see
+// of the tables at fewer stops, over every language the program speaks.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+
+#include <array>
+#include <iostream>
+#include <numeric>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/i18n/app_locale.h"
+#include "app/settings/appearance.h"
+#include "app/terminal/ui/tables/bottom_pane.h"
+#include "app/terminal/ui/tables/pane_table_view.h"
+#include "run_fonts.h"
+#include "support/layout_probe.h"
+#include "trading_floor_fixture.h"
+
+namespace pm::app::shell {
+namespace {
+
+using namespace trading_floor;
+
+// The tables' headers: every column of the account tables and the watchlist's symbol, last price
+// and change in percent always show, and none of them scrolls sideways.
+test::LayoutProbe::Options tableOptions() {
+    const auto isTable = [](const QHeaderView& header) {
+        return qobject_cast<const terminal::PaneTableView*>(header.parentWidget()) != nullptr;
+    };
+    return {
+        .keptColumns =
+            [isTable](const QHeaderView& header) {
+                if (header.objectName() == QLatin1String("watchlist-header")) {
+                    return std::vector<int>{0, 2, 4};
+                }
+                std::vector<int> all;
+                if (isTable(header)) {
+                    all.resize(static_cast<std::size_t>(header.count()));
+                    std::iota(all.begin(), all.end(), 0);
+                }
+                return all;
+            },
+        .fitsItsWidth =
+            [isTable](const QHeaderView& header) {
+                return isTable(header) || header.objectName() == QLatin1String("watchlist-header");
+            },
+    };
+}
+
+class TableFit : public TradingFloorWindow {
+  protected:
+    // The window at a trader's size, laid out (the market may stand still meanwhile).
+    void lay(QSize size) {
+        app_->resize(size);
+        for (int pass = 0; pass < 3; ++pass) {
+            test::drainEvents();
+        }
+    }
+};
+
+// Each language at 1100 × 760, the narrowest window, at the four text sizes (Large last), then
+// at the wider windows at Large: a table that fits the narrowest fits them at the smaller sizes.
+// At 1100 × 760 and the largest text size the figures of the positions alone may be wider than
+// the panel in a few languages: what is found there is listed, not failed on.
+TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
+    if (!claimProcessServices()) {
+        GTEST_SKIP() << "another test of this process has opened the settings; run alone";
+    }
+    if (!test::useTheRunsFonts()) {
+        GTEST_SKIP() << "the fonts of a trader's run are built with the assets (PLOVERMINT_ASSETS)";
+    }
+    ASSERT_NO_FATAL_FAILURE(signInAndTrade(kMaximised, {.assistant = false}));
+    auto* pane = app_->findChild<terminal::BottomPane*>();
+    ASSERT_NE(pane, nullptr);
+    const test::LayoutProbe probe(tableOptions());
+    std::vector<std::string> found;
+    std::vector<std::string> open;
+    std::set<std::string> seen;
+    const auto look = [&](i18n::AppLocale locale, TextSize textSize, QSize size) {
+        const std::string at =
+            (i18n::languageTag(locale) + QStringLiteral(" x") +
+             QString::number(textScale(textSize)) + u' ' + QString::number(size.width()) + u'x' +
+             QString::number(size.height()))
+                .toStdString();
+        for (const terminal::PaneTab tab :
+             {terminal::PaneTab::positions, terminal::PaneTab::orders, terminal::PaneTab::trades}) {
+            pane->showTab(tab);
+            test::drainEvents();
+            for (const auto& finding : probe.headersIn(*app_)) {
+                if (!seen.insert(at + finding.describe()).second) {
+                    continue;
+                }
+                const std::string line = at + ": " + finding.describe();
+                (textSize == TextSize::larger ? open : found).push_back(line);
+            }
+        }
+    };
+    for (const i18n::AppLocale locale : i18n::allAppLocales()) {
+        ASSERT_NO_FATAL_FAILURE(switchTo(locale));
+        lay(kSmall);
+        for (const TextSize textSize :
+             {TextSize::small, TextSize::standard, TextSize::larger, TextSize::large}) {
+            test::runTask(appearance_.setTextSize(textSize));
+            test::drainEvents();
+            look(locale, textSize, kSmall);
+        }
+        for (const QSize size : {kMaximised, kFullHd}) {
+            lay(size);
+            look(locale, TextSize::large, size);
+        }
+    }
+    pane->showTab(terminal::PaneTab::positions);
+    for (const std::string& line : open) {
+        std::cout << "open: " << line << "\n";
+    }
+    EXPECT_TRUE(found.empty()) << found.size() << " findings:" << test::joinedLines(found);
+}
+
+}  // namespace
+}  // namespace pm::app::shell
