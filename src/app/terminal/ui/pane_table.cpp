@@ -132,12 +132,17 @@ int PaneHeaderView::fullLabelPixels() const {
     return panePixels(kLabelSize, textScale_);
 }
 
+int PaneHeaderView::leastLabelPixels() const {
+    return std::max(static_cast<int>(kSmallestTextPixels),
+                    static_cast<int>(std::ceil(fullLabelPixels() * kLeastLabelShare)));
+}
+
 int PaneHeaderView::labelPixels() const {
     return labelPixels_.value_or(fullLabelPixels());
 }
 
 void PaneHeaderView::setLabelPixels(int pixels) {
-    const int shown = std::clamp(pixels, static_cast<int>(kSmallestTextPixels), fullLabelPixels());
+    const int shown = std::clamp(pixels, leastLabelPixels(), fullLabelPixels());
     if (shown == labelPixels()) {
         return;
     }

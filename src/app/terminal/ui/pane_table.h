@@ -52,6 +52,8 @@ class PaneHeaderView : public QHeaderView {
     static constexpr std::chrono::milliseconds kTooltipDelay{600};
     static constexpr int kLabelSize = 12;
     static constexpr int kArrowSize = 12;
+    // The share of the full size a label short of room may shrink to.
+    static constexpr double kLeastLabelShare = 2.0 / 3.0;
     // The height of a header of one line at the standard text size.
     static constexpr int kOneLineHeight = 24;
 
@@ -75,8 +77,11 @@ class PaneHeaderView : public QHeaderView {
     // broken: labelNeed).
     double twoLineNeed(int logical, bool arrow = true, std::optional<int> pixels = {}) const;
     // The labels' size: the table text's at the text scale, less where the table is short of
-    // room (never below the theme's smallest text).
+    // room, but never below `leastLabelPixels`.
     int fullLabelPixels() const;
+    // The least size the labels take: two thirds of the full size, as a header still reads
+    // beside its rows, and never below the theme's smallest text.
+    int leastLabelPixels() const;
     int labelPixels() const;
     void setLabelPixels(int pixels);
     // Whether the section shows its label cut short: hovering it then shows the whole label.

@@ -8,9 +8,14 @@
 #include <QTest>
 #include <QtMath>
 
+#include "app/settings/appearance.h"
+#include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/row_tag.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
+#include "app/terminal/ui/window_context.h"
+#include "platform/preferences_store.h"
+#include "support/run_task.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -170,6 +175,52 @@ TEST(PaneTableView, ColumnsFitTheAreaAndKeepEveryFigureWhole) {
                   paneCellNeed(cells[static_cast<std::size_t>(c)]) - 1)
             << "column " << c;
     }
+}
+
+// A table ever shorter of room at the largest text size shrinks its header's labels, but never
+// below two thirds of the rows' size nor below the theme's smallest text: past that it
+// scrolls sideways, its labels whole and still readable beside the rows.
+TEST(PaneTableView, LabelsShortOfRoomShrinkToTwoThirdsAtMostThenTheTableScrolls) {
+    platform::InMemoryPreferencesStore store;
+    shell::Appearance appearance({.preferences = store});
+    test::runTask(appearance.setTextSize(shell::TextSize::larger));
+    QWidget window;
+    WindowContext::install(&window, {.appearance = &appearance, .styleWindow = false});
+    QStandardItemModel model(1, 4);
+    for (int c = 0; c < 4; ++c) {
+        model.setData(model.index(0, c),
+                      QVariant::fromValue(PaneCell{.text = QStringLiteral("1.5"), .numeric = true}),
+                      kPaneCellRole);
+    }
+    auto* table = new PaneTableView({40, 40, 40, 40}, &window);
+    table->setModel(&model);
+    table->paneHeader()->setCells(paneHeaderCells({{"Average fill price", true},
+                                                   {"Unrealized PnL", true},
+                                                   {"Liquidation price", true},
+                                                   {"Realized PnL", true}},
+                                                  std::nullopt, [](std::optional<SortState>) {}));
+    window.resize(800, 200);
+    window.show();
+    const PaneHeaderView& header = *table->paneHeader();
+    const int full = header.fullLabelPixels();
+    ASSERT_GE(full, 15) << "the labels follow the text size";
+    // Two thirds of the rows' size, which is above the theme's smallest text here.
+    const int least = static_cast<int>(std::ceil(full * 2.0 / 3.0));
+    ASSERT_GT(least, static_cast<int>(kSmallestTextPixels));
+    bool shrunk = false;
+    for (int width = 700; width >= 120; width -= 20) {
+        table->resize(width, 150);
+        test::drainEvents();
+        test::drainEvents();
+        EXPECT_GE(header.labelPixels(), least) << "at " << width << " px";
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_FALSE(header.labelCut(c)) << "column " << c << " at " << width << " px";
+        }
+        shrunk = shrunk || header.labelPixels() < full;
+    }
+    EXPECT_TRUE(shrunk) << "the labels took a smaller size before the table scrolled";
+    EXPECT_EQ(header.labelPixels(), least);
+    EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << "the narrowest table scrolls";
 }
 
 TEST(PaneCellText, AlignsNumbersToTheEndAndCutsLongTexts) {

@@ -288,7 +288,10 @@ void PaneTableView::restyle() {
 }
 
 std::vector<double> PaneTableView::columnWidths() const {
-    return fittedTableWidths(fitted_, viewport()->width());
+    // Where even the least of the cells and labels is wider than the view, the headers stay
+    // whole and the table scrolls sideways: a label is never cut to a stub.
+    return fittedTableWidths(fitted_,
+                             std::max<double>(viewport()->width(), wholeTableWidth(fitted_)));
 }
 
 void PaneTableView::refitSoon() {
@@ -415,8 +418,8 @@ void PaneTableView::applyWidths() {
         }
     }
     // Only measured when the table is that short of room.
-    for (int smaller = pixels - 1; !fits && smaller >= static_cast<int>(kSmallestTextPixels);
-         --smaller) {
+    const int least = header_->leastLabelPixels();
+    for (int smaller = pixels - 1; !fits && smaller >= least; --smaller) {
         std::vector<TableColumn> columns = columns_.back();
         const auto& labels = labelNeeds(smaller);
         for (std::size_t c = 0; c < columns.size() && c < labels.size(); ++c) {
@@ -424,7 +427,7 @@ void PaneTableView::applyWidths() {
             columns[c].twoLines = labels[c].second;
         }
         pixels = smaller;
-        if (wholeTableWidth(columns) <= width || smaller == static_cast<int>(kSmallestTextPixels)) {
+        if (wholeTableWidth(columns) <= width || smaller == least) {
             fits = std::move(columns);
         }
     }
