@@ -380,7 +380,7 @@ void CompactRow::set(const QString& symbol, const QString& title, const QString&
         auto* layout = static_cast<QHBoxLayout*>(this->layout());
         auto* icon = new terminal::SymbolIcon(symbol, home_tab::kRowIcon, this);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->replaceWidget(icon_, icon);
+        delete layout->replaceWidget(icon_, icon);
         delete icon_;
         icon_ = icon;
     }

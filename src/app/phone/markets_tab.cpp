@@ -282,7 +282,7 @@ void MarketsTab::relist() {
         }
         bodies_ = std::move(kept);
         if (pager_ != nullptr) {
-            column_->replaceWidget(pager_, pager);
+            delete column_->replaceWidget(pager_, pager);
             pager_->deleteLater();
         } else {
             column_->addWidget(pager, 1);
