@@ -143,16 +143,26 @@ SignInScreen::Services SignInScreen::Services::fromProcess() {
 SignInScreen::SignInScreen(QWidget* child, QWidget* parent)
     : SignInScreen(child, Services::fromProcess(), parent) {}
 
-SignInScreen::SignInScreen(QWidget* child, Services services, QWidget* parent)
-    : QWidget(parent),
-      services_(std::move(services)),
-      child_(child != nullptr ? child : new QWidget()) {
-    setObjectName(QStringLiteral("sign-in-screen"));
-    if (services_.signIns == nullptr) {
+namespace {
+
+// Refused before the screen makes anything it would own: a child made first was lost with the
+// throw.
+SignInScreen::Services withSignIns(SignInScreen::Services services) {
+    if (services.signIns == nullptr) {
         throw core::StateError(
             "To access the auth instance, first set a ClientAuthSessionManager as the client's "
             "authSessionManager.");
     }
+    return services;
+}
+
+}  // namespace
+
+SignInScreen::SignInScreen(QWidget* child, Services services, QWidget* parent)
+    : QWidget(parent),
+      services_(withSignIns(std::move(services))),
+      child_(child != nullptr ? child : new QWidget()) {
+    setObjectName(QStringLiteral("sign-in-screen"));
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     const QPointer<SignInScreen> self(this);
