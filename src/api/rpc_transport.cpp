@@ -1,6 +1,5 @@
 #include "api/rpc_transport.h"
 
-#include <qcoronetworkreply.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,6 +13,7 @@
 #include "api/generated/remote_errors.h"
 #include "api/runtime/pb_reader.h"
 #include "core/clock.h"
+#include "core/reply_end.h"
 #include "core/timeout.h"
 
 namespace pm::api {
@@ -116,7 +116,7 @@ QCoro::Task<RpcTransport::Reply> RpcTransport::post(QUrl url, QByteArray body,
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> reply = http_->post(request, body);
-    co_await reply.get();
+    co_await core::replyEnd(reply.get());
     Reply out;
     if (!reply) {
         out.failure = QStringLiteral("the request was cancelled");

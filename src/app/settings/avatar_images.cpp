@@ -1,6 +1,5 @@
 #include "app/settings/avatar_images.h"
 
-#include <qcoronetworkreply.h>
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -11,6 +10,7 @@
 
 #include "core/delete_later.h"
 #include "core/log.h"
+#include "core/reply_end.h"
 #include "platform/deployment_settings.h"
 
 namespace pm::app::shell {
@@ -112,7 +112,7 @@ QCoro::Task<std::optional<QByteArray>> AvatarImages::download(QUrl address) {
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     ++fetches_;
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(network_->get(request));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(network_->get(request));
     QPointer<QNetworkReply> watched(reply.get());
     connect(reply.get(), &QNetworkReply::redirected, reply.get(), [watched](const QUrl& next) {
         if (!watched) {
@@ -132,7 +132,12 @@ QCoro::Task<std::optional<QByteArray>> AvatarImages::download(QUrl address) {
                     watched->abort();
                 }
             });
-    co_await reply.get();
+    co_await core::replyEnd(reply.get());
+    if (!watched) {
+        // Deleted with the manager under way (the store is going): nothing to read or delete.
+        static_cast<void>(reply.release());
+        co_return std::nullopt;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (tooLarge || reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
         co_return std::nullopt;

@@ -1,6 +1,5 @@
 #include "app/strategy/assistant/open_router.h"
 
-#include <qcoronetworkreply.h>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,6 +14,7 @@
 #include "app/strategy/assistant/open_router_replies.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/reply_end.h"
 #include "platform/platform_error.h"
 #include "platform/platform_services.h"
 #include "platform/preferences_store.h"
@@ -36,6 +36,11 @@ OpenRouterException routerFailure(const QString& message,
 
 QString what(const std::exception& error) {
     return QString::fromUtf8(error.what());
+}
+
+// What a wait of a gateway that was destroyed meanwhile ends in: its callers read nothing of it.
+core::StateError routerGone() {
+    return core::StateError("OpenRouter: the gateway was destroyed during the call");
 }
 
 }  // namespace
@@ -108,11 +113,15 @@ core::SharedTask<void> OpenRouter::load() {
 }
 
 QCoro::Task<void> OpenRouter::readKept() {
+    const core::LifeGuard guard = life_.guard();
     std::optional<QString> kept;
     try {
         kept = co_await deps_.keychain.get(kKeyEntry);
     } catch (const std::exception& error) {
         core::logDebug(QStringLiteral("OpenRouter key unreadable: ") + what(error));
+    }
+    if (!guard) {
+        co_return;
     }
     std::optional<QString> chosen;
     try {
@@ -160,7 +169,7 @@ QCoro::Task<OpenRouter::Reply> OpenRouter::send(QByteArray method, QString path,
     }
     outgoing.setTransferTimeout(static_cast<int>(deps_.requestTimeout.count()));
     QPointer<QNetworkReply> reply = deps_.http.sendCustomRequest(outgoing, method, body);
-    co_await reply.get();
+    co_await core::replyEnd(reply.get());
     if (!reply) {
         core::logDebug(QStringLiteral("OpenRouter unreachable: the request was dropped"));
         throw routerFailure(routerTexts().unreachable());
@@ -232,6 +241,7 @@ QUrl OpenRouter::authUrl(const QString& verifier, const std::optional<QString>& 
 }
 
 QCoro::Task<bool> OpenRouter::connect() {
+    const core::LifeGuard guard = life_.guard();
     const QString verifier = secret(32);
     const QString state = kStatePrefix + secret(16);
     setBusy(true);
@@ -241,14 +251,21 @@ QCoro::Task<bool> OpenRouter::connect() {
         const QUrl address = authUrl(verifier, state, callback);
         returned = co_await deps_.sheet(address, kCallbackScheme);
     } catch (const platform::PlatformError& error) {
-        setBusy(false);
+        if (guard) {
+            setBusy(false);
+        }
         if (error.code() == QLatin1String("CANCELED")) {
             co_return false;
         }
         throw;
     } catch (...) {
-        setBusy(false);
+        if (guard) {
+            setBusy(false);
+        }
         throw;
+    }
+    if (!guard) {
+        throw routerGone();
     }
     try {
         const auto parameters = QUrlQuery(QUrl(returned)).queryItems(QUrl::FullyDecoded);
@@ -257,14 +274,20 @@ QCoro::Task<bool> OpenRouter::connect() {
         }
         co_await finish(parameters, verifier);
     } catch (...) {
-        setBusy(false);
+        if (guard) {
+            setBusy(false);
+        }
         throw;
+    }
+    if (!guard) {
+        throw routerGone();
     }
     setBusy(false);
     co_return true;
 }
 
 QCoro::Task<void> OpenRouter::finish(QList<QPair<QString, QString>> parameters, QString verifier) {
+    const core::LifeGuard guard = life_.guard();
     const QString code = open_router_replies::answeredCode(parameters);
     const QJsonObject body{{QStringLiteral("code"), code},
                            {QStringLiteral("code_verifier"), verifier},
@@ -275,11 +298,18 @@ QCoro::Task<void> OpenRouter::finish(QList<QPair<QString, QString>> parameters, 
         send(QByteArrayLiteral("POST"), QStringLiteral("auth/keys"), jsonOnly,
              QJsonDocument(body).toJson(QJsonDocument::Compact), routerTexts().codeRefused());
     const Reply reply = co_await std::move(exchange);
+    if (!guard) {
+        throw routerGone();
+    }
     co_await keep(open_router_replies::exchangedKeyOf(jsonOf(reply)));
 }
 
 QCoro::Task<void> OpenRouter::keep(QString key) {
+    const core::LifeGuard guard = life_.guard();
     co_await deps_.keychain.set(kKeyEntry, key);
+    if (!guard) {
+        throw routerGone();
+    }
     key_ = key;
     keyRefused_ = false;
     loaded_ = true;
@@ -318,6 +348,7 @@ QCoro::Task<void> OpenRouter::connectWithCode(QString code) {
     if (!headlessVerifier_) {
         throw routerFailure(routerTexts().notVerified());
     }
+    const core::LifeGuard guard = life_.guard();
     const QString verifier = *headlessVerifier_;
     setBusy(true);
     try {
@@ -326,8 +357,13 @@ QCoro::Task<void> OpenRouter::connectWithCode(QString code) {
         QCoro::Task<void> exchanged = finish(parameters, verifier);
         co_await std::move(exchanged);
     } catch (...) {
-        setBusy(false);
+        if (guard) {
+            setBusy(false);
+        }
         throw;
+    }
+    if (!guard) {
+        throw routerGone();
     }
     if (headlessVerifier_ == verifier) {
         headlessVerifier_.reset();
@@ -340,6 +376,7 @@ QCoro::Task<void> OpenRouter::useKey(QString key) {
     if (pasted.isEmpty()) {
         throw routerFailure(routerTexts().keyRefused());
     }
+    const core::LifeGuard guard = life_.guard();
     setBusy(true);
     try {
         Headers checked = headers();
@@ -348,16 +385,25 @@ QCoro::Task<void> OpenRouter::useKey(QString key) {
         const Reply reply = co_await send("GET", QStringLiteral("key"), checked, QByteArray(),
                                           routerTexts().keyRefused());
         static_cast<void>(jsonOf(reply));
+        if (!guard) {
+            throw routerGone();
+        }
         co_await keep(pasted);
     } catch (...) {
-        setBusy(false);
+        if (guard) {
+            setBusy(false);
+        }
         throw;
     }
     setBusy(false);
 }
 
 QCoro::Task<void> OpenRouter::disconnect() {
+    const core::LifeGuard guard = life_.guard();
     co_await deps_.keychain.set(kKeyEntry, std::nullopt);
+    if (!guard) {
+        throw routerGone();
+    }
     key_.reset();
     keyRefused_ = false;
     models_.reset();
@@ -366,9 +412,13 @@ QCoro::Task<void> OpenRouter::disconnect() {
 }
 
 QCoro::Task<std::vector<OpenRouterModel>> OpenRouter::loadModels() {
+    const core::LifeGuard guard = life_.guard();
     const Reply reply = co_await send("GET", QStringLiteral("models?supported_parameters=tools"),
                                       headers(), QByteArray(), std::nullopt);
     std::vector<OpenRouterModel> list = open_router_replies::modelsOf(jsonOf(reply));
+    if (!guard) {
+        co_return list;
+    }
     models_ = list;
     notifyListeners();
     co_return list;
@@ -444,12 +494,16 @@ QCoro::Task<void> OpenRouter::refreshSpend() {
     if (!key_) {
         co_return;
     }
+    const core::LifeGuard guard = life_.guard();
     const QString readWith = *key_;
     // Both reads are in flight before either is awaited.
     QCoro::Task<DataRead> keyRead = readData(QStringLiteral("key"));
     QCoro::Task<DataRead> creditsRead = readData(QStringLiteral("credits"));
     const DataRead keyReply = co_await std::move(keyRead);
     const DataRead creditsReply = co_await std::move(creditsRead);
+    if (!guard) {
+        co_return;
+    }
     const std::optional<QJsonObject>& keyData = keyReply.data;
     const std::optional<QJsonObject>& credits = creditsReply.data;
     std::optional<OpenRouterSpend> spend;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/strategy/assistant/open_router_values.h"
+#include "core/life_token.h"
 #include "core/observable.h"
 #include "core/random.h"
 #include "core/shared_task.h"
@@ -162,6 +163,9 @@ class OpenRouter : public core::ChangeNotifier {
     std::optional<QString> headlessVerifier_;
     std::optional<OpenRouterSpend> spend_;
     bool keyRefused_ = false;
+    // Its calls may end after it (a reply that its manager deleted, a keychain's late answer):
+    // past each wait they read nothing of it once it is gone.
+    core::LifeToken life_;  // last: dies first
 };
 
 }  // namespace pm::app::strategy
