@@ -524,10 +524,13 @@ QCoro::Task<std::vector<double>> SymbolDesk::dayPath() {
                                      .intervalMinutes = kDayPathMinutes,
                                      .beforeMs = std::nullopt,
                                      .limit = kDayPathLimit};
-    core::Clock& clock = services_.clock;  // outlives the desk
+    const core::LifeGuard guard = life_.guard();
     const std::vector<api::MinuteBarWire> wire =
         co_await services_.feed.exchange().history(std::move(call));
-    const std::int64_t now = clock.nowMilliseconds();
+    if (!guard) {
+        co_return std::vector<double>{};  // nobody reads the path of a desk that went
+    }
+    const std::int64_t now = services_.clock.nowMilliseconds();
     const std::int64_t dayStart = now - ((now % kDayMs) + kDayMs) % kDayMs;
     std::vector<double> closes;
     for (const auto& bar : wire) {
