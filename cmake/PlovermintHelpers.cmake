@@ -326,24 +326,33 @@ endfunction()
 # server's random draws made its tests take twice their time. Every test program therefore reads
 # the objects of the libraries of code it links (pm_code_compile_options: the areas, the host's
 # classes, the servers) ahead of its own; the test support, which compiles like the tests, stays
-# behind them. A Debug build (the sanitized pass's too) compiles the libraries at -O0 as well, and
-# there the studies' window tests, at -O1, would run the libraries' slower copies: it keeps the
-# usual order. Called once every folder has defined its targets.
+# behind them. A Debug build without PLOVERMINT_CODE_OPTIMIZATION compiles the libraries at -O0 as
+# well, and there the studies' window tests, at -O1, would run the libraries' slower copies: it
+# keeps the usual order. A program that links the shared App (the host's tests) takes the areas
+# from it alone: their archives forced in beside it gave the process two copies of every area's
+# statics (AddressSanitizer's odr-violation on the core's meta-objects), so there only what App
+# lacks (the host's classes, the servers) is read first. Called once every folder has defined its
+# targets.
 function(pm_link_code_first)
     if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT PLOVERMINT_CODE_OPTIMIZATION)
         return()
     endif()
     get_property(code GLOBAL PROPERTY PM_CODE_TARGETS)
+    get_property(in_app GLOBAL PROPERTY PM_AREA_LIBRARIES)
     get_property(programs GLOBAL PROPERTY PM_TEST_PROGRAMS)
     foreach(program IN LISTS programs)
         get_target_property(pending ${program} LINK_LIBRARIES)
         set(seen)
-        set(first)
+        set(libs)
+        set(links_app OFF)
         while(pending)
             list(POP_FRONT pending lib)
             # A static library's private dependencies are link-only ones of its users.
             if(lib MATCHES "^\\$<LINK_ONLY:([^>]+)>$")
                 set(lib ${CMAKE_MATCH_1})
+            endif()
+            if(lib STREQUAL "App")
+                set(links_app ON)
             endif()
             if(NOT lib MATCHES "^pm_" OR NOT TARGET ${lib} OR lib IN_LIST seen)
                 continue()
@@ -351,13 +360,19 @@ function(pm_link_code_first)
             list(APPEND seen ${lib})
             get_target_property(type ${lib} TYPE)
             if(type STREQUAL "STATIC_LIBRARY" AND (lib IN_LIST code OR "${lib}_obj" IN_LIST code))
-                list(APPEND first "$<TARGET_FILE:${lib}>")
+                list(APPEND libs ${lib})
             endif()
             get_target_property(next ${lib} INTERFACE_LINK_LIBRARIES)
             if(next)
                 list(APPEND pending ${next})
             endif()
         endwhile()
+        set(first)
+        foreach(lib IN LISTS libs)
+            if(NOT (links_app AND "${lib}_obj" IN_LIST in_app))
+                list(APPEND first "$<TARGET_FILE:${lib}>")
+            endif()
+        endforeach()
         if(first)
             list(JOIN first " " files)
             target_link_options(${program} PRIVATE
