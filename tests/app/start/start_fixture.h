@@ -123,7 +123,9 @@ class StartTest : public ::testing::Test {
         fakes->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
         platform = fakes.get();
         // Never ended: the app's services made during the start keep them for the process.
-        new platform::ScopedPlatformServices(std::move(fakes));
+        static auto* const kept =
+            new std::vector<std::unique_ptr<platform::ScopedPlatformServices>>;
+        kept->push_back(std::make_unique<platform::ScopedPlatformServices>(std::move(fakes)));
         registry.registerView(&view);
     }
     ~StartTest() override {
