@@ -26,6 +26,7 @@
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/row_tag.h"
 #include "app/terminal/ui/trail/trail_plan_dialog.h"
+#include "core/observable.h"
 #include "phone_fixture.h"
 #include "support/widget_probes.h"
 
@@ -426,8 +427,12 @@ TEST_F(PortfolioTabTest, AMoveSheetFromAnOrderCardSurvivesTheWidthChange) {
 TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirstFailure) {
     makeShell(800);
     ready();
+    // The held load goes on at the timer's next timeout, counted by `released`: QCoro's awaiter of
+    // a signal would bind the timeout's private tag argument to nothing.
     QTimer release;
     release.setSingleShot(true);
+    core::Observable<int> released;
+    QObject::connect(&release, &QTimer::timeout, [&] { released.set(released.value() + 1); });
     bool fail = true;
     std::vector<broker::TradeRecord> trades{{.symbol = "CLD",
                                              .long_ = true,
@@ -448,7 +453,7 @@ TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirst
                                              .tag = "strategy:abc",
                                              .liquidation = true}};
     PortfolioTrades::Options options{.load = [&]() -> QCoro::Task<PortfolioTrades::Trades> {
-        co_await qCoro(&release, &QTimer::timeout);
+        co_await qCoro(&released, &core::ChangeNotifier::changed);
         if (fail) {
             throw std::runtime_error("held load failed");
         }
