@@ -176,6 +176,15 @@ class ServerPrograms : public ::testing::Test {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("a-run-secret-as-run-sh-makes-one\n");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Their memory is measured as a trader's machine sees it: under AddressSanitizer the
+        // freed blocks it holds back to catch a late use (its quarantine, up to 256 MB) counted
+        // as the server's, a read piece at a time.
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           (sanitizer.isEmpty() ? QString() : sanitizer + u':') +
+                               QStringLiteral("quarantine_size_mb=0"));
+        floor.setEnvironment(environment);
+        models.setEnvironment(environment);
         environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
         push.setEnvironment(environment);
     }
