@@ -20,6 +20,7 @@
 #include "platform/preferences_store.h"
 #include "platform/secure_key_value_storage.h"
 #include "support/github_sign_in.h"
+#include "support/open_calls.h"
 #include "support/run_task.h"
 
 namespace pm::test {
@@ -28,6 +29,8 @@ namespace pm::test {
 // a completer the test finishes.
 class FakeExchangeCaller final : public api::EndpointCaller {
   public:
+    ~FakeExchangeCaller() override { failOpenCalls(held); }
+
     struct Call {
         QString route;  // "exchange/cancel"
         QByteArray body;

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "platform/preferences_store.h"
 #include "support/http_test_server.h"
+#include "support/open_calls.h"
 #include "support/run_task.h"
 
 namespace pm::app::terminal {
@@ -42,6 +43,8 @@ api::CatalogWire catalogOf(std::vector<api::ContractWire> contracts) {
 
 // A fetch the test answers by hand, one call at a time.
 struct FakeFetch {
+    ~FakeFetch() { pm::test::failOpenCalls(open); }
+
     std::vector<QString> tags;
     std::deque<core::Completer<api::CatalogWire>> open;
 

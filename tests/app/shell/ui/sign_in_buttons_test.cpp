@@ -16,6 +16,7 @@
 #include "platform/url_launcher.h"
 #include "platform/web_auth_session.h"
 #include "support/log_capture.h"
+#include "support/open_calls.h"
 #include "support/run_task.h"
 
 namespace pm::app::shell {
@@ -31,6 +32,8 @@ QCoro::Task<bool> awaitFlow(core::SharedTask<bool> result) {
 
 // One provider's flow, finished by the test.
 struct ScriptedFlow {
+    ~ScriptedFlow() { pm::test::failIfOpen(pending); }
+
     int calls = 0;
     std::optional<core::Completer<bool>> pending;
 
@@ -105,6 +108,7 @@ class SignInButtonsTest : public ::testing::Test {
         column->resize(column->sizeHint());
         return column;
     }
+    ~SignInButtonsTest() override { pm::test::failIfOpen(googleReady); }
     static void click(NativeSignIn* sign) { QTest::mouseClick(sign->button(), Qt::LeftButton); }
 
     platform::InMemoryAssetBundle assets;

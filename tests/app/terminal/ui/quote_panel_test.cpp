@@ -14,6 +14,7 @@
 #include "app/terminal/ui/sparkline_view.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/url_launcher.h"
+#include "support/open_calls.h"
 
 namespace pm::test {
 namespace {
@@ -34,6 +35,7 @@ class QuotePanelTest : public SymbolDeskTest {
     ~QuotePanelTest() override {
         window.reset();
         ContractCatalog::setInstance(nullptr);
+        failOpenCalls(paths);
     }
 
     QuotePanel& make(bool show = true, bool loopbackHttp = false) {

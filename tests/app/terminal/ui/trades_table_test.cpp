@@ -16,6 +16,7 @@
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
 #include "core/shared_task.h"
+#include "support/open_calls.h"
 
 namespace pm::test {
 namespace {
@@ -29,6 +30,8 @@ using Trades = std::vector<TradeRecord>;
 
 // A loader whose every call waits until the test completes it.
 struct ScriptedLoads {
+    ~ScriptedLoads() { pm::test::failOpenCalls(pending); }
+
     std::deque<core::Completer<Trades>> pending;
     std::vector<std::int64_t> startedAt;
     core::FakeClock* clock = nullptr;
