@@ -308,7 +308,7 @@ TEST_F(OrderSheetsTest, ATouchDragOfTheHandleClosesTheSheet) {
     ASSERT_TRUE(stepUntil([&] { return feed().account.value()->orders.size() == 1; }));
     ASSERT_NE(openMoveSheet(feed().account.value()->orders.front()), nullptr);
     QWidget* sheet = overlays().sheet();
-    QPointingDevice* touch = QTest::createTouchDevice();
+    static QPointingDevice* touch = QTest::createTouchDevice();
     const QPoint grip = sheet->mapTo(&window, QPoint(sheet->width() / 2, 8));
     QTest::touchEvent(&window, touch).press(0, grip, &window);
     for (int dy = 20; dy <= sheet->height(); dy += 20) {

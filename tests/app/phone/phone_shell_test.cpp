@@ -233,7 +233,7 @@ TEST_F(PhoneShellTest, BarAndSearchButtonFollowTheTab) {
     // A tap on an item, by mouse and by touch.
     QTest::mouseClick(bar->item(PhoneTab::portfolio), Qt::LeftButton);
     EXPECT_EQ(shell->tab(), PhoneTab::portfolio);
-    QPointingDevice* touch = QTest::createTouchDevice();
+    static QPointingDevice* touch = QTest::createTouchDevice();
     const QPoint at = bar->item(PhoneTab::markets)->mapTo(&window, QPoint(20, 20));
     QTest::touchEvent(&window, touch).press(0, at, &window);
     QTest::touchEvent(&window, touch).release(0, at, &window);

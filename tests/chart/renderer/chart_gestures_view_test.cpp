@@ -131,7 +131,7 @@ TEST_F(ChartGesturesViewTest, TouchTapsSelectThenAct) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     paint();
-    QPointingDevice* screen = QTest::createTouchDevice();
+    static QPointingDevice* screen = QTest::createTouchDevice();
     const double price = midPrice();
     addOrder(price);
     const QPoint at(100, static_cast<int>(std::lround(mainPane().valueToY(price))));
