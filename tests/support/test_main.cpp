@@ -16,6 +16,7 @@ using TestApplication = QGuiApplication;
 #include <cstdio>
 
 #include "core/log.h"
+#include "support/run_task.h"
 #include "support/test_parts.h"
 
 #if defined(__has_feature)
@@ -66,5 +67,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     TestApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // What the last test left to the event loop (a call whose reply went with its client ends
+    // from there) runs before the application goes, or its coroutines are lost with it.
+    pm::test::drainEvents();
+    return failed;
 }

@@ -485,7 +485,8 @@ TEST_F(ListRepoReplies, AListWithoutAnAnswerIsSentAgainWithItsKey) {
     core::detach(listOnce(), "test: ");
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return remote.server.requestsTo("/rpc/listings/list").size() > calls.size(); }));
-    test::drainEvents();
+    // Its answer comes in before the test's `symbol` goes.
+    ASSERT_TRUE(test::processEventsUntil([&] { return !state().state().listing; }));
     EXPECT_NE(remote.server.requestsTo("/rpc/listings/list").back().header("idempotency-key"), key);
 }
 
