@@ -3,7 +3,8 @@
 set_property(GLOBAL PROPERTY PM_AREA_LIBRARIES "")
 
 # The areas free of any view: their tests form the target `ui_free_tests`, so that a sanitizer
-# build compiles and runs only them (scripts/test.sh).
+# build can compile and run only them (PLOVERMINT_SANITIZED=ui_free, scripts/test.sh; CI's
+# sanitized pass builds and runs every test program).
 set(PM_UI_FREE_TEST_DIRS "^(core|platform|api|market|broker|strategy_language|app/i18n)(/|$)")
 add_custom_target(ui_free_tests)
 
@@ -11,11 +12,10 @@ add_custom_target(ui_free_tests)
 # JSON records, server frames, stored records and preferences, texts, the chart's indicator
 # parameters and styles, the app state's documents, model replies and push data, the local
 # servers' requests, pages and state files), the wire and JSON reader tests of the records
-# (api_tests) and the strategy language's. They form `decoder_tests`: CI builds them with clang 14
-# under the sanitizers, with the rest of `ui_free_tests` (scripts/test.sh). A replay is its fuzz
-# target's harness with every library that target links, so that build also compiles everything
-# the README's fuzz build compiles. Each test executable here costs CI minutes: a sanitized unity
-# build of all of ui_free_tests is about 500 to 570 CPU-seconds cold on a Zen 3 EPYC.
+# (api_tests) and the strategy language's. They form `decoder_tests`, which a sanitized build can
+# make alone (PLOVERMINT_SANITIZED=decoders, scripts/test.sh). A replay is its fuzz target's
+# harness with every library that target links, so that build also compiles everything the
+# README's fuzz build compiles.
 set(PM_DECODER_TESTS api_tests strategy_language_tests)
 add_custom_target(decoder_tests)
 add_dependencies(ui_free_tests decoder_tests)
@@ -46,26 +46,43 @@ function(pm_label_ui_free target out_labels)
     set(${out_labels} ${label} PARENT_SCOPE)
 endfunction()
 
-# A build without the sanitizers can leave the UI-free tests and the decoders' (labels ui_free
-# and decoders, the fuzz corpus replays among them) to a sanitized build, which compiles and runs
-# them too: the test command's plain build does, as its sanitized pass runs them all
-# (scripts/test.sh). Their programs are still defined there, outside `all`, without a CTest test.
-# A test whose code under test differs between the two builds stays in both: the studies' tests,
-# whose loops g++ clones per instruction set where clang builds the plain forms; and so does one
-# that the sanitized build has not, the checks of the built assets (it builds none).
+# A build without the sanitizers can leave tests to a sanitized build, which compiles and runs
+# them too: the UI-free tests and the decoders' (labels ui_free and decoders, the fuzz corpus
+# replays among them) with PLOVERMINT_UI_FREE_TESTS=OFF, and those of the app, its views, the host
+# and the servers (label ui) with PLOVERMINT_UI_TESTS=OFF. The test command's plain build leaves
+# them all, as its sanitized pass runs every test program (scripts/test.sh). Their programs are
+# still defined there, outside `all`, without a CTest test. A test whose code under test differs
+# between the two builds stays in both: the studies' tests, whose loops g++ clones per instruction
+# set where clang builds the plain forms; and so does one that the sanitized build has not, the
+# checks of the built assets (it builds none).
 option(PLOVERMINT_UI_FREE_TESTS
     "Build and run the UI-free and decoder tests (OFF: a sanitized build runs them)" ON)
+option(PLOVERMINT_UI_TESTS
+    "Build and run the tests of the app, the views, the host and the servers (OFF: a sanitized build runs them)"
+    ON)
 set(PM_TESTS_OF_EVERY_BUILD studies_tests studies_window_tests platform_asset_tests)
+# Whether this build leaves every test program but those of every build to a sanitized one (the
+# test command's plain build): then what only those tests use (the programs they start, the views'
+# test support and precompiled header) stays out of `all` too.
+set(PM_TESTS_ELSEWHERE OFF)
+if(NOT PLOVERMINT_UI_TESTS AND NOT PLOVERMINT_UI_FREE_TESTS AND NOT PLOVERMINT_SANITIZE
+   AND NOT PLOVERMINT_FUZZ)
+    set(PM_TESTS_ELSEWHERE ON)
+endif()
 # pm_left_to_sanitized(<target> <out>): whether this build leaves `target`'s tests to a sanitized
 # build (the caller then takes `target` out of `all` and registers no test).
 function(pm_left_to_sanitized target out)
     set(${out} OFF PARENT_SCOPE)
-    if(PLOVERMINT_UI_FREE_TESTS OR PLOVERMINT_SANITIZE OR PLOVERMINT_FUZZ
-       OR target IN_LIST PM_TESTS_OF_EVERY_BUILD)
+    if(PLOVERMINT_SANITIZE OR PLOVERMINT_FUZZ OR target IN_LIST PM_TESTS_OF_EVERY_BUILD)
         return()
     endif()
     pm_ui_free_label(${target} label)
-    if(NOT label STREQUAL "ui")
+    if(label STREQUAL "ui")
+        set(kept ${PLOVERMINT_UI_TESTS})
+    else()
+        set(kept ${PLOVERMINT_UI_FREE_TESTS})
+    endif()
+    if(NOT kept)
         set(${out} ON PARENT_SCOPE)
     endif()
 endfunction()
@@ -129,8 +146,9 @@ endfunction()
 
 # The libraries, the host's classes and the local servers compile at the build type's level
 # unless PLOVERMINT_CODE_OPTIMIZATION names other flags (the test command's build: -O1 with the
-# analyses behind g++'s -O2 warnings). An area that must keep the build type's level (the
-# studies, whose vector loops exist from -O2) sets PM_KEEP_BUILD_OPTIMIZATION before pm_area.
+# analyses behind g++'s -O2 warnings; its sanitized pass: -O1). An area that must keep the build
+# type's level (the studies, whose vector loops exist from -O2) sets PM_KEEP_BUILD_OPTIMIZATION
+# before pm_area.
 set(PLOVERMINT_CODE_OPTIMIZATION "" CACHE STRING
     "Optimisation flags of the libraries and servers, in place of the build type's")
 function(pm_code_compile_options target)
@@ -317,6 +335,9 @@ function(pm_test_helper_program name)
     target_link_libraries(${name} PRIVATE ${PM_LIBS} GTest::gtest)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     pm_program_layer(${name} tests ${PM_LIBS})
+    if(PM_TESTS_ELSEWHERE)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
 endfunction()
 
 # A test program's own code compiles at -O0 and instantiates the same templates as the code it

@@ -33,8 +33,9 @@ phase() {
 # leaves to it.
 set_name="${PLOVERMINT_SANITIZED:-all}"
 case "$set_name" in
-    decoders | all | 1 | 0 | none) ;;
-    *) echo "test.sh: PLOVERMINT_SANITIZED is decoders, all or 0, not '$set_name'" >&2; exit 2 ;;
+    decoders | ui_free | all | 1 | 0 | none) ;;
+    *) echo "test.sh: PLOVERMINT_SANITIZED is decoders, ui_free, all or 0, not '$set_name'" >&2
+        exit 2 ;;
 esac
 phase "install" "$root/scripts/install-deps.sh"
 # A CI run builds a fresh clone: the compiler cache could only miss, and filling it costs a
@@ -68,18 +69,24 @@ build_jobs=$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
 # -O2 sees no fault (std::sort of records with optional strings); with those three analyses on
 # it warns as -O2 does on a probe of those faults.
 code_opt="-O1;-ftree-vrp;-fstrict-aliasing;-fisolate-erroneous-paths-dereference"
-# The sanitized pass builds and runs every UI-free test and every decoder's, so this build leaves
-# them out (-DPLOVERMINT_UI_FREE_TESTS=OFF; the studies' tests stay in both, as g++ builds the
-# studies' vector loops that clang does not): built and run a second time here they bought no
-# coverage for some 150 CPU-seconds.
+# What the sanitized pass builds and runs this build leaves out: every test program
+# (-DPLOVERMINT_UI_FREE_TESTS=OFF -DPLOVERMINT_UI_TESTS=OFF; the studies' tests and the checks of
+# the built assets stay here, as g++ builds the studies' vector loops that clang does not and the
+# sanitized build makes no assets), so this build compiles the libraries, the program and the
+# servers for the soak with g++'s warnings as errors, and clang's build below compiles the tests
+# with its own (scripts/check_warnings.sh builds them with both). Built and run a second time
+# here the tests bought no coverage for some 700 CPU-seconds.
 ui_free_here=ON
-if [ "$set_name" = all ] || [ "$set_name" = 1 ]; then
-    ui_free_here=OFF
-fi
+ui_here=ON
+case "$set_name" in
+    all | 1) ui_free_here=OFF ui_here=OFF ;;
+    ui_free) ui_free_here=OFF ;;
+esac
 # Every warning of the project's own code is an error here (the packages' headers are system
 # headers and stay quiet).
 PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
     -DPLOVERMINT_WITH_TEST_HOOKS=ON -DPLOVERMINT_UI_FREE_TESTS=$ui_free_here \
+    -DPLOVERMINT_UI_TESTS=$ui_here \
     -DPLOVERMINT_UNITY_STUDIES=ON -DPLOVERMINT_DEBUG_INFO=OFF -DCMAKE_CXX_FLAGS=$heap \
     -DPLOVERMINT_CODE_OPTIMIZATION=$code_opt -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "build" "$root/scripts/build.sh" -j "$build_jobs"
@@ -96,37 +103,46 @@ if [ "$soak_minutes" != 0 ]; then
         PLOVERMINT_BUILD_JOBS="$build_jobs" \
         phase "soak" "$root/scripts/soak.sh" --minutes "$soak_minutes" --idle 25
 fi
-# Then the UI-free areas and every fuzz target once more, in a fuzz build by clang 14 (the
+# Then every test program and every fuzz target, in a fuzz build by clang 14 (the
 # README's, -DPLOVERMINT_FUZZ=ON: every library carries libFuzzer's coverage, and each target's
 # corpus replay is its libFuzzer binary run over the corpus), under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang's `undefined` includes float-cast-overflow and reports an
 # unsigned index run below zero, which g++'s takes for a negative offset), leaks included, in their
-# own unity build (several files compiled as one) at -O0 with assertions on and without debug
+# own unity build (several files compiled as one) with assertions on, the libraries, the host and
+# the servers at -O1 and the test programs at -O0 (at -O0 throughout, the tests took twice the
+# CPU time, some 600 CPU-seconds more, for some 430 less to build), and without debug
 # information (line tables were a ninth of its compile; a sanitizer's report still names each
 # frame's function, and UndefinedBehaviorSanitizer's its file and line, which the check carries),
-# without the built assets and the benchmarks (one replaces malloc). Being the fuzz build, it also
+# without the benchmarks (one replaces malloc) and without assets of its own: its tests measure
+# and play with the plain build's (PLOVERMINT_PREBUILT_ASSETS). Being the fuzz build, it also
 # keeps that compiling: g++ takes some forms that clang 14 refuses (a lambda capturing a structured
 # binding, std::views::reverse over a map), and clang warns where g++ does not; warnings are errors
 # here too. Each test executable runs as one process. PLOVERMINT_SANITIZED chooses how much (cold,
 # without ccache):
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
 #            decoder_tests, label `decoders`), then every fuzz target fuzzed for a moment;
-#   all (or 1, the default, and what CI runs): every UI-free test as well (target ui_free_tests,
-#            labels `decoders`, `ui_free`); about 360 to 520 CPU-seconds to build and 45 to 65
-#            to test on a Zen 3;
+#   ui_free: every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`);
+#   all (or 1, the default, and what CI runs): every test program, the app's, the views', the
+#            tours' (each in a process of its own), the host's and the servers' as well (targets
+#            all and ui_free_tests, whose fuzz targets' links `all` leaves out; label `ui` too;
+#            the checks by scripts, labelled none, stay with the plain build);
 #   0: none.
 case "$set_name" in
-    decoders) target=decoder_tests labels='^decoders$' ;;
-    all | 1) target=ui_free_tests labels='^(decoders|ui_free)$' ;;
+    decoders) targets=(decoder_tests) labels='^decoders$' ;;
+    ui_free) targets=(ui_free_tests) labels='^(decoders|ui_free)$' ;;
+    all | 1) targets=(all ui_free_tests) labels='^(decoders|ui_free|ui)$' ;;
     0 | none) printf 'test.sh: all phases used %s CPU-seconds\n' "$cpu_total"; exit 0 ;;
 esac
 sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-clang-asan}"
 CC=clang-14 CXX=clang++-14 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 \
     PLOVERMINT_BUILD_TYPE=Debug \
     PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
+        -DPLOVERMINT_PREBUILT_ASSETS=$build/assets -DPLOVERMINT_WITH_TEST_HOOKS=ON \
+        -DPLOVERMINT_CODE_OPTIMIZATION=-O1 \
         $batches -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DPLOVERMINT_WERROR=ON -DPLOVERMINT_FUZZ=ON \
         ${PLOVERMINT_CMAKE_ARGS:-}" \
-    phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "$target" -j "$build_jobs"
+    phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "${targets[@]}" \
+    -j "$build_jobs"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
