@@ -138,9 +138,17 @@ function(pm_test_compile_options target)
         if(PM_FUZZ_HARNESS)
             set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
         else()
-            target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
-            set_target_properties(${target} PROPERTIES PM_FUZZ_COVERAGE OFF)
+            pm_without_fuzz_coverage(${target})
         endif()
+    endif()
+endfunction()
+
+# pm_without_fuzz_coverage(<target>): in the fuzz build, compiles `target` without libFuzzer's
+# coverage (the sanitizers stay).
+function(pm_without_fuzz_coverage target)
+    if(PLOVERMINT_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+        set_target_properties(${target} PROPERTIES PM_FUZZ_COVERAGE OFF)
     endif()
 endfunction()
 
@@ -156,6 +164,23 @@ function(pm_code_compile_options target)
     if(PLOVERMINT_CODE_OPTIMIZATION AND NOT PM_KEEP_BUILD_OPTIMIZATION)
         target_compile_options(${target} PRIVATE ${PLOVERMINT_CODE_OPTIMIZATION})
     endif()
+endfunction()
+
+# The views' layer (its libraries, the host's classes, the program and their precompiled header)
+# compiles as the other code unless PLOVERMINT_VIEWS_OPTIMIZATION names its own flags: the test
+# command's sanitized pass compiles it at -O0, where the instrumented views compiled in a quarter of
+# their time at -O1 and the tests of views, whose time goes to the floor's code, Qt and the
+# sanitizers' allocator, ran about as fast. In the fuzz build it goes without libFuzzer's coverage:
+# no fuzz target links it (a harness of a view's logic compiles that file itself, as chat_ranges
+# does).
+set(PLOVERMINT_VIEWS_OPTIMIZATION "" CACHE STRING
+    "Optimisation flags of the views' layer, in place of PLOVERMINT_CODE_OPTIMIZATION's")
+function(pm_views_compile_options target)
+    if(PLOVERMINT_VIEWS_OPTIMIZATION)
+        set(PLOVERMINT_CODE_OPTIMIZATION ${PLOVERMINT_VIEWS_OPTIMIZATION})
+    endif()
+    pm_code_compile_options(${target})
+    pm_without_fuzz_coverage(${target})
 endfunction()
 
 # pm_forbid_widgets(<target>)
@@ -197,12 +222,13 @@ function(pm_library name)
         add_library(${target} STATIC)
         target_link_libraries(${target} PUBLIC ${target}_obj)
         set_property(GLOBAL APPEND PROPERTY PM_AREA_LIBRARIES ${target}_obj)
-        pm_code_compile_options(${target}_obj)
         # Only an area that names Qt Widgets may use them (the views' layer).
         if("Qt6::Widgets" IN_LIST PM_LIBS)
+            pm_views_compile_options(${target}_obj)
             pm_use_pch(${target}_obj views)
             pm_unity(${target}_obj ${PLOVERMINT_UNITY_BATCH_VIEWS})
         else()
+            pm_code_compile_options(${target}_obj)
             pm_forbid_widgets(${target}_obj)
             pm_use_pch(${target}_obj core)
             pm_unity(${target}_obj ${PLOVERMINT_UNITY_BATCH_LIBRARIES})
@@ -311,11 +337,12 @@ function(pm_code_program name)
     target_link_libraries(${name} PRIVATE ${PM_LIBS})
     # The libraries' header is made position-independent, as they are.
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    pm_code_compile_options(${name})
     pm_program_layer_of(layer ${PM_LIBS})
     if(layer STREQUAL "views")
+        pm_views_compile_options(${name})
         pm_use_pch(${name} views)
     else()
+        pm_code_compile_options(${name})
         pm_forbid_widgets(${name})
         pm_use_pch(${name} core)
     endif()

@@ -108,9 +108,10 @@ fi
 # corpus replay is its libFuzzer binary run over the corpus), under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang's `undefined` includes float-cast-overflow and reports an
 # unsigned index run below zero, which g++'s takes for a negative offset), leaks included, in their
-# own unity build (several files compiled as one) with assertions on, the libraries, the host and
-# the servers at -O1 and the test programs at -O0 (at -O0 throughout, the tests took twice the
-# CPU time, some 600 CPU-seconds more, for some 430 less to build), and without debug
+# own unity build (several files compiled as one) with assertions on, the libraries below the
+# views and the servers at -O1, the views' layer and the test programs at -O0 (at -O0 throughout,
+# the tests took twice the CPU time, some 600 CPU-seconds more, for some 430 less to build; the
+# views took four times as long to compile at -O1, for tests hardly faster), and without debug
 # information (line tables were a ninth of its compile; a sanitizer's report still names each
 # frame's function, and UndefinedBehaviorSanitizer's its file and line, which the check carries),
 # without the benchmarks (one replaces malloc) and without assets of its own: its tests measure
@@ -138,7 +139,7 @@ CC=clang-14 CXX=clang++-14 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE
     PLOVERMINT_BUILD_TYPE=Debug \
     PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
         -DPLOVERMINT_PREBUILT_ASSETS=$build/assets -DPLOVERMINT_WITH_TEST_HOOKS=ON \
-        -DPLOVERMINT_CODE_OPTIMIZATION=-O1 \
+        -DPLOVERMINT_CODE_OPTIMIZATION=-O1 -DPLOVERMINT_VIEWS_OPTIMIZATION=-O0 \
         $batches -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DPLOVERMINT_WERROR=ON -DPLOVERMINT_FUZZ=ON \
         ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "${targets[@]}" \
