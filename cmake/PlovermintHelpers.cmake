@@ -53,14 +53,14 @@ endfunction()
 # them all, as its sanitized pass runs every test program (scripts/test.sh). Their programs are
 # still defined there, outside `all`, without a CTest test. A test whose code under test differs
 # between the two builds stays in both: the studies' tests, whose loops g++ clones per instruction
-# set where clang builds the plain forms; and so does one that the sanitized build has not, the
-# checks of the built assets (it builds none).
+# set where clang builds the plain forms. The checks of the built assets run in the sanitized build
+# too, on the plain build's assets (PLOVERMINT_PREBUILT_ASSETS).
 option(PLOVERMINT_UI_FREE_TESTS
     "Build and run the UI-free and decoder tests (OFF: a sanitized build runs them)" ON)
 option(PLOVERMINT_UI_TESTS
     "Build and run the tests of the app, the views, the host and the servers (OFF: a sanitized build runs them)"
     ON)
-set(PM_TESTS_OF_EVERY_BUILD studies_tests studies_window_tests platform_asset_tests)
+set(PM_TESTS_OF_EVERY_BUILD studies_tests studies_window_tests)
 # Whether this build leaves every test program but those of every build to a sanitized one (the
 # test command's plain build): then what only those tests use (the programs they start, the views'
 # test support and precompiled header) stays out of `all` too.
@@ -164,6 +164,31 @@ function(pm_code_compile_options target)
     if(PLOVERMINT_CODE_OPTIMIZATION AND NOT PM_KEEP_BUILD_OPTIMIZATION)
         target_compile_options(${target} PRIVATE ${PLOVERMINT_CODE_OPTIMIZATION})
     endif()
+    pm_syntax_only(${target})
+endfunction()
+
+# The test command's g++ build checks the project's code for g++'s errors and warnings without
+# making it (PLOVERMINT_SYNTAX_ONLY): the sanitized pass compiles, links and runs all of it with
+# clang, and a second optimising compile of the libraries, the program and the servers, whose only
+# use was the soak's program, took a fifth of the command's CPU time. It compiles whole only what
+# it runs, the studies (whose kernels g++ compiles in forms clang does not) and what their tests
+# link; every other code target compiles for its diagnostics alone (cmake/syntax_only.sh: empty
+# objects, no program) and is part of the target `syntax_check`, which the build asks for with
+# the studies' tests and the assets (never `all`, whose programs would be empty files).
+option(PLOVERMINT_SYNTAX_ONLY
+    "Compile the code for its diagnostics alone, but the studies and what they link" OFF)
+set(PM_COMPILED_WHOLE pm_core_obj pm_market_obj pm_studies_obj)
+if(PLOVERMINT_SYNTAX_ONLY)
+    add_custom_target(syntax_check)
+endif()
+function(pm_syntax_only target)
+    if(NOT PLOVERMINT_SYNTAX_ONLY OR target IN_LIST PM_COMPILED_WHOLE OR target MATCHES "^pm_pch_")
+        return()
+    endif()
+    set(launcher ${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher};compile"
+        CXX_LINKER_LAUNCHER "${launcher};link")
+    add_dependencies(syntax_check ${target})
 endfunction()
 
 # The views' layer (its libraries, the host's classes, the program and their precompiled header)
@@ -282,6 +307,24 @@ macro(pm_program_layer program kind)
     endif()
 endmacro()
 
+# What the longest tests cost (tests/test_costs.txt: a name and its seconds a line), as CTest's
+# COST, so that it starts them first; pm_test_cost(<test>...) gives each listed test its cost.
+file(STRINGS ${PROJECT_SOURCE_DIR}/tests/test_costs.txt pm_cost_lines REGEX "^[^#]")
+foreach(line IN LISTS pm_cost_lines)
+    if(NOT line MATCHES "^([^ ]+) +([0-9]+)$")
+        message(FATAL_ERROR "tests/test_costs.txt: '${line}' is no '<test> <seconds>'")
+    endif()
+    set_property(GLOBAL PROPERTY PM_COST_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+function(pm_test_cost)
+    foreach(test IN LISTS ARGN)
+        get_property(cost GLOBAL PROPERTY PM_COST_${test})
+        if(cost)
+            set_tests_properties(${test} PROPERTIES COST ${cost})
+        endif()
+    endforeach()
+endfunction()
+
 # pm_test(<name> SOURCES ... LIBS ...)
 # A GoogleTest executable with the project's test main (a Qt application on the offscreen
 # platform). Tests are discovered when CTest runs, so building stays fast. A sanitized build, and
@@ -302,6 +345,7 @@ function(pm_test name)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             LABELS "${labels}")
+        pm_test_cost(${name})
     else()
         pm_discover_tests(${name} ${labels})
     endif()
@@ -511,6 +555,7 @@ function(pm_add_part_tests program)
         endforeach()
         set_tests_properties(${names} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             LABELS ${label})
+        pm_test_cost(${names})
     endforeach()
 endfunction()
 

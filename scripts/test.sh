@@ -8,26 +8,110 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLOVERMINT_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 
-cpu_total=0
-times_file="$(mktemp)"
-trap 'rm -f "$times_file"' EXIT
-# phase <name> <command...>: runs the command in a subshell whose `times` (getrusage of its
-# waited-for children: the compilers under ninja, the test processes under ctest) gives the
-# phase's CPU-seconds.
+# Each phase's wall time is bounded (seconds; PLOVERMINT_PHASE_LIMITS="build=900 soak=400"
+# changes any): a phase past its limit is stopped and the run fails with a line that names the
+# phase and its limit, so that a run on a machine too slow for CI's 90 minutes says where the time
+# went before CI ends it. The limits are what two cores of CI's slowest machine (a
+# first-generation Zen EPYC, some 2.3 times slower per core than the one docs/build-costs.md
+# measured on) take with a third to spare, and together stay under CI's limit.
+declare -A limit_of=([install]=600 [build]=1500 [tests]=600 [soak]=900 [sanitized build]=2100
+    [sanitized tests]=1500 [fuzz smoke]=400)
+for setting in ${PLOVERMINT_PHASE_LIMITS:-}; do
+    name="${setting%=*}"
+    name="${name//-/ }"
+    if [ -z "${limit_of[$name]+set}" ] || ! [[ "${setting##*=}" =~ ^[0-9]+$ ]]; then
+        echo "test.sh: PLOVERMINT_PHASE_LIMITS: '$setting' is no <phase>=<seconds>; the phases:" \
+            "install build tests soak sanitized-build sanitized-tests fuzz-smoke" >&2
+        exit 2
+    fi
+    limit_of[$name]="${setting##*=}"
+done
+run_start="$EPOCHREALTIME"
+results="$(mktemp -d)"
+# phase <name> <command...>: runs the command, within the phase's limit, in a subshell whose
+# `times` (getrusage of its waited-for children: the compilers under ninja, the test processes
+# under ctest) gives the phase's CPU-seconds. What it took goes to the results, a file for each
+# phase named by its start. `timeout` runs the command in a process group of its own, which it
+# ends whole at the limit; an interrupt of the run ends it too.
 phase() {
-    local name="$1" start="$EPOCHREALTIME" status=0
+    local name="$1" start="$EPOCHREALTIME" status=0 key="${1%% (*}"
     shift
-    (set +e; "$@"; status=$?; times >"$times_file"; exit "$status") || status=$?
+    local limit="${limit_of[$key]}"
+    (
+        set +e
+        timeout --kill-after=30 "$limit" "$@" &
+        child=$!
+        trap 'kill -TERM -- "-$child" 2>/dev/null' INT TERM
+        wait "$child"
+        status=$?
+        while [ "$status" -gt 128 ] && kill -0 "$child" 2>/dev/null; do
+            wait "$child"
+            status=$?
+        done
+        times >"$results/$key.times"
+        exit "$status"
+    ) || status=$?
     local wall cpu
     wall=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')
-    cpu=$(tail -n 1 "$times_file" | awk '{
+    cpu=$(tail -n 1 "$results/$key.times" 2>/dev/null | awk '{
         s = 0
         for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); s += p[1] * 60 + p[2] }
         printf "%.0f", s }')
-    cpu_total=$((cpu_total + ${cpu:-0}))
+    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$wall" "${cpu:-0}" "$limit" "$status" \
+        >"$results/$start.phase"
     printf 'test.sh: %s took %ss wall, %s CPU-seconds\n' "$name" "$wall" "${cpu:-?}"
+    if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+        echo "test.sh: FAILED: $name ran past its limit of ${limit}s and was stopped (a machine" \
+            "too slow for CI, or the phase grew; PLOVERMINT_PHASE_LIMITS)" >&2
+    fi
     return "$status"
 }
+# phase_beside <name> <command...>: the phase in the background, its output kept until
+# finish_beside prints it; it runs beside the phases in front (it mostly waits: on the program
+# it drives, or on a single test), whose compilers and tests it leaves its cores to.
+beside=()
+phase_beside() {
+    local key="${1%% (*}"
+    (phase "$@") >"$results/$key.out" 2>&1 &
+    beside+=("$!:$key")
+}
+# finish_beside: waits for the background phases and prints their output; fails if one failed.
+finish_beside() {
+    local status=0 entry
+    for entry in "${beside[@]}"; do
+        wait "${entry%%:*}" || status=1
+        cat "$results/${entry#*:}.out"
+    done
+    beside=()
+    return "$status"
+}
+# summary: every phase's wall time, CPU-seconds and limit, and the whole run's.
+summary() {
+    local total_cpu=0 line name wall cpu limit status
+    printf 'test.sh: %-28s %8s %13s %8s\n' "phase" "wall" "CPU-seconds" "limit"
+    for line in "$results"/*.phase; do
+        [ -e "$line" ] || continue
+        IFS=$'\t' read -r name wall cpu limit status <"$line"
+        total_cpu=$((total_cpu + cpu))
+        printf 'test.sh: %-28s %7ss %13s %7ss%s\n' "$name" "$wall" "$cpu" "$limit" \
+            "$([ "$status" = 0 ] || echo "  (failed)")"
+    done
+    printf 'test.sh: all phases used %s CPU-seconds in %ss of wall time (about %ss on two cores)\n' \
+        "$total_cpu" "$(awk -v a="$run_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')" \
+        $((total_cpu / 2))
+}
+
+# At the end, however the run ends: the background phases waited for, and the summary.
+on_exit() {
+    local status=$?
+    if [ ${#beside[@]} -gt 0 ]; then
+        finish_beside || status=1
+    fi
+    summary
+    rm -rf "$results"
+    exit "$status"
+}
+trap on_exit EXIT
 
 # How much the sanitized pass below runs (PLOVERMINT_SANITIZED): what it runs, the plain build
 # leaves to it.
@@ -69,40 +153,61 @@ build_jobs=$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
 # -O2 sees no fault (std::sort of records with optional strings); with those three analyses on
 # it warns as -O2 does on a probe of those faults.
 code_opt="-O1;-ftree-vrp;-fstrict-aliasing;-fisolate-erroneous-paths-dereference"
-# What the sanitized pass builds and runs this build leaves out: every test program
-# (-DPLOVERMINT_UI_FREE_TESTS=OFF -DPLOVERMINT_UI_TESTS=OFF; the studies' tests and the checks of
-# the built assets stay here, as g++ builds the studies' vector loops that clang does not and the
-# sanitized build makes no assets), so this build compiles the libraries, the program and the
-# servers for the soak with g++'s warnings as errors, and clang's build below compiles the tests
-# with its own (scripts/check_warnings.sh builds them with both). Built and run a second time
-# here the tests bought no coverage for some 700 CPU-seconds.
-ui_free_here=ON
-ui_here=ON
+cores="$(nproc)"
+# The local servers' ports of the soak, whose program is built for them (as scripts/run.sh
+# configures a build), so that the soak's run builds nothing.
+soak_floor_port=18760 soak_models_port=18761
+# shellcheck source=lib/local_build.sh
+. "$root/scripts/lib/local_build.sh"
+addresses="$(local_build_addresses "$soak_floor_port" "$soak_models_port" | tr '\n' ' ')"
+soak_minutes="${PLOVERMINT_TEST_SOAK_MINUTES:-3}"
+# soak <build>: a short soak of that build's program against the local servers under Xvfb
+# (scripts/soak.sh: PLOVERMINT_TEST_SOAK_MINUTES, 3; 0 skips it), beside the tests: it mostly
+# waits on the program. The threads of Qt's pool end after 20 s without work and the idle gaps
+# are 25 s, so that frames are painted after the threads that painted the ones before ended.
+soak() {
+    if [ "$soak_minutes" != 0 ]; then
+        PLOVERMINT_LOCAL_BUILD_DIR="$1" PLOVERMINT_POOL_EXPIRY_MS=20000 \
+            PLOVERMINT_FLOOR_PORT="$soak_floor_port" PLOVERMINT_MODELS_PORT="$soak_models_port" \
+            PLOVERMINT_BUILD_JOBS="$build_jobs" \
+            phase_beside "soak" "$root/scripts/soak.sh" --minutes "$soak_minutes" --idle 25
+    fi
+}
+plain_targets=()
+plain_tests=()
 case "$set_name" in
-    all | 1) ui_free_here=OFF ui_here=OFF ;;
-    ui_free) ui_free_here=OFF ;;
+    # The sanitized pass compiles, links and runs every test program, the program and the servers
+    # (the soak runs its program), the checks by scripts and of the built assets with them: this
+    # build checks the project's code for g++'s errors and warnings without making it
+    # (-DPLOVERMINT_SYNTAX_ONLY=ON, the target syntax_check), and compiles whole only the studies
+    # and their tests, which it runs, as g++ builds the studies' vector loops that clang does not,
+    # and the assets, which the sanitized build takes. It compiled the libraries, the program and
+    # the servers whole for the soak alone, some 450 CPU-seconds; a check of the syntax takes a
+    # third of their time.
+    all | 1)
+        plain_options="-DPLOVERMINT_UI_FREE_TESTS=OFF -DPLOVERMINT_UI_TESTS=OFF \
+            -DPLOVERMINT_SYNTAX_ONLY=ON"
+        plain_targets=(--target syntax_check studies_tests studies_window_tests assets)
+        plain_tests=(-L ui_free)
+        ;;
+    # Otherwise it builds the program and the servers for the soak, with the tests the sanitized
+    # pass leaves (all of them without one).
+    ui_free) plain_options="-DPLOVERMINT_UI_FREE_TESTS=OFF $addresses" ;;
+    *) plain_options="$addresses" ;;
 esac
 # Every warning of the project's own code is an error here (the packages' headers are system
 # headers and stay quiet).
-PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
-    -DPLOVERMINT_WITH_TEST_HOOKS=ON -DPLOVERMINT_UI_FREE_TESTS=$ui_free_here \
-    -DPLOVERMINT_UI_TESTS=$ui_here \
+plain_arguments="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_TEST_PER_PROGRAM=ON $batches \
+    -DPLOVERMINT_WITH_TEST_HOOKS=ON -DPLOVERMINT_SANITIZE=OFF $plain_options \
     -DPLOVERMINT_UNITY_STUDIES=ON -DPLOVERMINT_DEBUG_INFO=OFF -DCMAKE_CXX_FLAGS=$heap \
-    -DPLOVERMINT_CODE_OPTIMIZATION=$code_opt -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}" \
-    phase "build" "$root/scripts/build.sh" -j "$build_jobs"
-jobs="$(nproc)"
-phase "tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1200
-# A short soak of the real program against the local servers under Xvfb (scripts/soak.sh):
-# PLOVERMINT_TEST_SOAK_MINUTES (3; 0 skips it), with the threads of Qt's pool ending after 20 s
-# without work and idle gaps of 25 s, so that frames are painted after the threads that painted
-# the ones before ended. It configures this build for the local servers, which recompiles the two
-# files that read the addresses and relinks the programs.
-soak_minutes="${PLOVERMINT_TEST_SOAK_MINUTES:-3}"
-if [ "$soak_minutes" != 0 ]; then
-    PLOVERMINT_LOCAL_BUILD_DIR="$build" PLOVERMINT_POOL_EXPIRY_MS=20000 \
-        PLOVERMINT_BUILD_JOBS="$build_jobs" \
-        phase "soak" "$root/scripts/soak.sh" --minutes "$soak_minutes" --idle 25
-fi
+    -DPLOVERMINT_CODE_OPTIMIZATION=$code_opt -DPLOVERMINT_WERROR=ON ${PLOVERMINT_CMAKE_ARGS:-}"
+# plain_pass <jobs>: this build and its tests.
+plain_pass() {
+    PLOVERMINT_CMAKE_ARGS="$plain_arguments" phase "build" "$root/scripts/build.sh" \
+        "${plain_targets[@]}" -j "$1" &&
+        phase "tests" ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 1200 \
+            "${plain_tests[@]}"
+}
 # Then every test program and every fuzz target, in a fuzz build by clang 14 (the
 # README's, -DPLOVERMINT_FUZZ=ON: every library carries libFuzzer's coverage, and each target's
 # corpus replay is its libFuzzer binary run over the corpus), under AddressSanitizer and
@@ -124,15 +229,32 @@ fi
 #            decoder_tests, label `decoders`), then every fuzz target fuzzed for a moment;
 #   ui_free: every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`);
 #   all (or 1, the default, and what CI runs): every test program, the app's, the views', the
-#            tours' (each in a process of its own), the host's and the servers' as well (targets
-#            all and ui_free_tests, whose fuzz targets' links `all` leaves out; label `ui` too;
-#            the checks by scripts, labelled none, stay with the plain build);
+#            tours', the host's and the servers', and the checks by scripts and of the built assets
+#            (targets all and ui_free_tests, whose fuzz targets' links `all` leaves out); the
+#            program and the servers, configured for the soak's servers, are the soak's;
 #   0: none.
 case "$set_name" in
-    decoders) targets=(decoder_tests) labels='^decoders$' ;;
-    ui_free) targets=(ui_free_tests) labels='^(decoders|ui_free)$' ;;
-    all | 1) targets=(all ui_free_tests) labels='^(decoders|ui_free|ui)$' ;;
-    0 | none) printf 'test.sh: all phases used %s CPU-seconds\n' "$cpu_total"; exit 0 ;;
+    decoders) targets=(decoder_tests) labels=(-L '^decoders$') ;;
+    ui_free) targets=(ui_free_tests) labels=(-L '^(decoders|ui_free)$') ;;
+    all | 1) targets=(all ui_free_tests) labels=() ;;
+    0 | none)
+        plain_pass "$build_jobs"
+        soak "$build"
+        finish_beside
+        exit 0
+        ;;
+esac
+# The two builds compile side by side (the other's compilers fill the gaps each leaves: its
+# links, its longest batches at its end), the sanitized one at a lower priority so that the
+# plain one, whose assets the sanitized tests need, is done first. As many compilers in all as
+# build_jobs says, a third of them the plain build's.
+plain_jobs=$(((build_jobs + 2) / 3))
+sanitized_jobs=$((build_jobs - plain_jobs > 0 ? build_jobs - plain_jobs : 1))
+(plain_pass "$plain_jobs") >"$results/plain.out" 2>&1 &
+beside+=("$!:plain")
+case "$set_name" in
+    all | 1) sanitized_options="$addresses -DPLOVERMINT_SANITIZE=ON" ;;
+    *) sanitized_options="" ;;
 esac
 sanitized="${PLOVERMINT_SANITIZE_BUILD_DIR:-$build-clang-asan}"
 CC=clang-14 CXX=clang++-14 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE=1 \
@@ -141,14 +263,24 @@ CC=clang-14 CXX=clang++-14 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE
         -DPLOVERMINT_PREBUILT_ASSETS=$build/assets -DPLOVERMINT_WITH_TEST_HOOKS=ON \
         -DPLOVERMINT_CODE_OPTIMIZATION=-O1 -DPLOVERMINT_VIEWS_OPTIMIZATION=-O0 \
         $batches -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DPLOVERMINT_WERROR=ON -DPLOVERMINT_FUZZ=ON \
-        ${PLOVERMINT_CMAKE_ARGS:-}" \
-    phase "sanitized build ($set_name)" "$root/scripts/build.sh" --target "${targets[@]}" \
-    -j "$build_jobs"
+        $sanitized_options ${PLOVERMINT_CMAKE_ARGS:-}" \
+    phase "sanitized build ($set_name)" nice -n 10 "$root/scripts/build.sh" \
+    --target "${targets[@]}" -j "$sanitized_jobs"
+# The sanitized tests take the plain build's assets.
+finish_beside
+case "$set_name" in
+    all | 1) PLOVERMINT_SANITIZE=1 PLOVERMINT_BUILD_TYPE=Debug soak "$sanitized" ;;
+    *) soak "$build" ;;
+esac
+# The tours and the tests that drive the floor and the model server wait on them and on the
+# window's animations for a good part of their time: one test more than the cores keeps them
+# busy. The longest start first (their COST, tests/test_costs.txt).
+test_jobs=$((cores + 1))
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     phase "sanitized tests ($set_name)" \
-    ctest --test-dir "$sanitized" --output-on-failure -j "$jobs" --timeout 600 -L "$labels"
+    ctest --test-dir "$sanitized" --output-on-failure -j "$test_jobs" --timeout 600 "${labels[@]}"
 # Each fuzz target from its corpus for a moment (PLOVERMINT_FUZZ_SECONDS, 2 s; 0 skips it): a
 # target that fails its own checks, crashes or trips a sanitizer on what its corpus leads to
 # fails the run.
@@ -157,5 +289,4 @@ if [ "$fuzz_seconds" != 0 ]; then
     PLOVERMINT_FUZZ_BUILD_DIR="$sanitized" phase "fuzz smoke (${fuzz_seconds} s a target)" \
         "$root/scripts/fuzz_smoke.sh" "$fuzz_seconds"
 fi
-printf 'test.sh: all phases used %s CPU-seconds (about %ss on two cores)\n' "$cpu_total" \
-    $((cpu_total / 2))
+finish_beside

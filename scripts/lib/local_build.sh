@@ -13,7 +13,7 @@ local_build_targets=(plovermint-floor plovermint-models plovermint-push-distribu
 # argument ON asks for the test-hook channel, which a folder that has it keeps in any case.
 configure_local_build() {
     local source="$1" build="$2" base="http://127.0.0.1:$3" models_base="http://127.0.0.1:$4"
-    local sanitize="$5" hooks=() cache="$2/CMakeCache.txt"
+    local sanitize="$5" hooks=() cache="$2/CMakeCache.txt" addresses
     if [ "${6:-}" = ON ]; then hooks=(-DPLOVERMINT_WITH_TEST_HOOKS=ON); fi
     if grep -qs "^PLOVERMINT_SERVER_URL:STRING=$base/\$" "$cache" &&
         grep -qs "^PLOVERMINT_OPENROUTER_API_URL:STRING=$models_base/api/v1/\$" "$cache" &&
@@ -21,19 +21,28 @@ configure_local_build() {
         { [ ${#hooks[@]} = 0 ] || grep -qs "^PLOVERMINT_WITH_TEST_HOOKS:BOOL=ON\$" "$cache"; }; then
         return 0
     fi
+    mapfile -t addresses < <(local_build_addresses "$3" "$4")
     cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${PLOVERMINT_BUILD_TYPE:-RelWithDebInfo}" \
-        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${hooks[@]}" \
-        -DPLOVERMINT_SERVER_URL="$base/" \
-        -DPLOVERMINT_WEB_URL="$base/" \
-        -DPLOVERMINT_GITHUB_URL="$base" \
-        -DPLOVERMINT_GOOGLE_AUTH_URL="$base/o/oauth2/v2/auth" \
-        -DPLOVERMINT_GOOGLE_TOKEN_URL="$base/token" \
-        -DPLOVERMINT_APPLE_URL="$base" \
-        -DPLOVERMINT_GITHUB_CLIENT_ID=plovermint-local \
-        -DPLOVERMINT_GOOGLE_CLIENT_ID=plovermint-local.apps.googleusercontent.com \
-        -DPLOVERMINT_APPLE_CLIENT_ID=app.plovermint.local \
-        -DPLOVERMINT_OPENROUTER_API_URL="$models_base/api/v1/" \
-        -DPLOVERMINT_OPENROUTER_WEB_URL="$models_base" >/dev/null
+        -Wno-dev -DPLOVERMINT_SANITIZE="$sanitize" "${hooks[@]}" "${addresses[@]}" >/dev/null
+}
+
+# local_build_addresses <floor port> <models port>: the configure options, one a line, that point
+# the program at the local servers on 127.0.0.1 at those ports. The test command configures its
+# build with them from the start, so that the soak's run finds it configured and builds nothing.
+local_build_addresses() {
+    local base="http://127.0.0.1:$1" models_base="http://127.0.0.1:$2"
+    printf '%s\n' \
+        "-DPLOVERMINT_SERVER_URL=$base/" \
+        "-DPLOVERMINT_WEB_URL=$base/" \
+        "-DPLOVERMINT_GITHUB_URL=$base" \
+        "-DPLOVERMINT_GOOGLE_AUTH_URL=$base/o/oauth2/v2/auth" \
+        "-DPLOVERMINT_GOOGLE_TOKEN_URL=$base/token" \
+        "-DPLOVERMINT_APPLE_URL=$base" \
+        "-DPLOVERMINT_GITHUB_CLIENT_ID=plovermint-local" \
+        "-DPLOVERMINT_GOOGLE_CLIENT_ID=plovermint-local.apps.googleusercontent.com" \
+        "-DPLOVERMINT_APPLE_CLIENT_ID=app.plovermint.local" \
+        "-DPLOVERMINT_OPENROUTER_API_URL=$models_base/api/v1/" \
+        "-DPLOVERMINT_OPENROUTER_WEB_URL=$models_base"
 }
 
 # local_build_configuration <build>: "<floor port> <models port> <sanitize>" that the folder is

@@ -352,41 +352,49 @@ void FloorMarket::requote(Contract& c, ContractStep& out) {
 
 void FloorMarket::rebuildBook(Contract& c, ContractStep& out) {
     // The book around the new touch: most resting levels stay, some change size, the ones that
-    // fell out of the 50 go (size 0 in the delta).
+    // fell out of the 50 go (size 0 in the delta). Levels lie one price step apart from the
+    // touch outwards, so a price's place in a side is its distance from that side's touch. Every
+    // step of every contract rebuilds both sides, so the new side is made in the buffer the side
+    // before last left (`bookScratch_`), and the draws of the random walk come in the order they
+    // always did: a resting level's keep-or-change draw, then a changed level's size.
     const auto side = [&](std::vector<std::pair<std::int64_t, std::int64_t>>& levels,
                           std::int64_t touch, int direction, std::vector<api::PbLevel>& changes) {
-        // A level's place in a side that starts at `from`, or none.
-        const auto placeIn = [direction](const auto& side, std::int64_t from,
-                                         std::int64_t price) -> const std::int64_t* {
-            const std::int64_t at = (price - from) * direction;
-            return at >= 0 && at < static_cast<std::int64_t>(side.size())
-                       ? &side[static_cast<std::size_t>(at)].second
-                       : nullptr;
+        const auto held = static_cast<std::int64_t>(levels.size());
+        // The place in `levels` of the new side's level at depth 0 (its own touch first).
+        const std::int64_t shift =
+            levels.empty() ? touch * direction : (touch - levels.front().first) * direction;
+        const auto old = [&](std::int64_t depth) -> const std::int64_t* {
+            const std::int64_t at = shift + depth;
+            return at >= 0 && at < held ? &levels[static_cast<std::size_t>(at)].second : nullptr;
         };
-        const std::int64_t oldTouch = levels.empty() ? 0 : levels.front().first;
-        std::vector<std::pair<std::int64_t, std::int64_t>> next;
+        std::vector<std::pair<std::int64_t, std::int64_t>>& next = bookScratch_;
+        next.clear();
         next.reserve(kBookLevels);
         for (int depth = 0; depth < kBookLevels; ++depth) {
             const std::int64_t price = touch + direction * depth;
             if (price < 1) {
                 break;
             }
-            const std::int64_t* old = placeIn(levels, oldTouch, price);
-            const bool keep = old != nullptr && c.random() % 5 != 0;
-            next.emplace_back(price, keep ? *old : levelSize(c.random, depth));
+            const std::int64_t* resting = old(depth);
+            const bool keep = resting != nullptr && c.random() % 5 != 0;
+            next.emplace_back(price, keep ? *resting : levelSize(c.random, depth));
         }
-        for (const auto& [price, size] : next) {
-            const std::int64_t* old = placeIn(levels, oldTouch, price);
-            if (old == nullptr || *old != size) {
-                changes.push_back({.price = price, .size = size});
+        const auto made = static_cast<std::int64_t>(next.size());
+        for (std::int64_t depth = 0; depth < made; ++depth) {
+            const std::int64_t* resting = old(depth);
+            const std::int64_t size = next[static_cast<std::size_t>(depth)].second;
+            if (resting == nullptr || *resting != size) {
+                changes.push_back(
+                    {.price = next[static_cast<std::size_t>(depth)].first, .size = size});
             }
         }
         for (const auto& [price, size] : levels) {
-            if (placeIn(next, touch, price) == nullptr) {
+            const std::int64_t at = (price - touch) * direction;
+            if (at < 0 || at >= made) {
                 changes.push_back({.price = price, .size = 0});
             }
         }
-        levels = std::move(next);
+        levels.swap(next);
     };
     side(c.bids, c.bid, -1, out.delta.bids);
     side(c.asks, c.ask, +1, out.delta.asks);

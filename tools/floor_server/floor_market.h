@@ -147,6 +147,8 @@ class FloorMarket final : public StateSection {
     std::int64_t startMs_ = 0;      // when this market was made
     std::int64_t steppedToMs_ = 0;  // the last step's time (the start's before the first)
     std::uint64_t earlierStarts_ = 0;
+    // The side of a book that rebuildBook makes next, in the buffer the side before last left.
+    std::vector<std::pair<std::int64_t, std::int64_t>> bookScratch_;
 };
 
 // The bars of a history file: {"<symbol>": [[openTimeMs, open, high, low, close, volume], ...]}
