@@ -273,9 +273,11 @@ case "$set_name" in
     *) soak "$build" ;;
 esac
 # The tours and the tests that drive the floor and the model server wait on them and on the
-# window's animations for a good part of their time: one test more than the cores keeps them
-# busy. The longest start first (their COST, tests/test_costs.txt).
-test_jobs=$((cores + 1))
+# window's animations for a good part of their time (a tour some two fifths of it): two tests more
+# than the cores keep the cores busy, as many as some 1.2 GB each fit in the free memory. The
+# longest start first (their COST, tests/test_costs.txt).
+test_jobs=$(awk -v cores="$cores" '/^MemAvailable:/ {
+    j = int($2 / 1200000); if (j > cores + 2) j = cores + 2; if (j < 1) j = 1; print j }' /proc/meminfo)
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \

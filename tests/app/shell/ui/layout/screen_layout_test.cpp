@@ -802,16 +802,7 @@ class ScreenLayouts : public TradingFloorWindow {
         EXPECT_TRUE(found_.empty()) << found_.size() << " findings:" << test::joinedLines(found_);
     }
 
-    // One language's stops.
-    struct LanguageTour {
-        AppLocale locale;
-        std::vector<Stop> stops;
-    };
-
-    // The languages' tours one after the other in one window, signed in and trading once: each
-    // language is picked from the one before, as a trader switches, and its round trip from the
-    // phone's width is held against its own fresh layouts.
-    void tour(std::initializer_list<LanguageTour> languages) {
+    void tourIn(AppLocale locale, std::initializer_list<Stop> stops) {
         if (!claimProcessServices()) {
             GTEST_SKIP() << "another test of this process has opened the settings; run alone";
         }
@@ -820,40 +811,34 @@ class ScreenLayouts : public TradingFloorWindow {
                             "(PLOVERMINT_ASSETS)";
         }
         signInAndTrade(kMaximised, {});
-        for (const LanguageTour& language : languages) {
-            fresh_.clear();
-            for (const Stop& stop : language.stops) {
-                ASSERT_NO_FATAL_FAILURE(probeAt(language.locale, stop));
-            }
+        for (const Stop& stop : stops) {
+            probeAt(locale, stop);
         }
         expectNothingFound();
     }
 
-    // A language's stops at every window size; `small`, `fullHd` and `hd` are the text sizes of
-    // the windows that get only one.
-    static LanguageTour atEverySize(AppLocale locale, TextSize small, TextSize fullHd,
-                                    TextSize hd) {
-        return {locale,
-                {{kMaximised, TextSize::large, true, Round::fresh},
-                 {kMaximised, TextSize::larger},
-                 {kSmall, small},
-                 {kFullHd, fullHd},
-                 {kHd, hd},
-                 {kPhone, TextSize::large},
-                 {kPhone, TextSize::larger},
-                 {kSmallPhone, TextSize::larger},
-                 {kMaximised, TextSize::large, false, Round::back}}};
+    // The stops of one language's tour; `small`, `fullHd` and `hd` are the text sizes of the
+    // windows that get only one.
+    void tourIn(AppLocale locale, TextSize small, TextSize fullHd, TextSize hd) {
+        tourIn(locale, {{kMaximised, TextSize::large, true, Round::fresh},
+                        {kMaximised, TextSize::larger},
+                        {kSmall, small},
+                        {kFullHd, fullHd},
+                        {kHd, hd},
+                        {kPhone, TextSize::large},
+                        {kPhone, TextSize::larger},
+                        {kSmallPhone, TextSize::larger},
+                        {kMaximised, TextSize::large, false, Round::back}});
     }
 
-    // A language whose texts run long: the sizes traders use at the default text size, and back
-    // from the phone's to the first.
-    static LanguageTour ofLongTexts(AppLocale locale) {
-        return {locale,
-                {{kMaximised, TextSize::large, true, Round::fresh},
-                 {kSmall, TextSize::large},
-                 {kFullHd, TextSize::large},
-                 {kPhone, TextSize::large},
-                 {kMaximised, TextSize::large, false, Round::back}}};
+    // The tour of a language whose texts run long: the sizes traders use at the default text
+    // size, and back from the phone's to the first.
+    void tourOfLongTexts(AppLocale locale) {
+        tourIn(locale, {{kMaximised, TextSize::large, true, Round::fresh},
+                        {kSmall, TextSize::large},
+                        {kFullHd, TextSize::large},
+                        {kPhone, TextSize::large},
+                        {kMaximised, TextSize::large, false, Round::back}});
     }
 
     std::set<std::string> seen_;
@@ -864,26 +849,59 @@ class ScreenLayouts : public TradingFloorWindow {
 };
 
 // Each language visits the maximised window (the trader's first start) at the default text size,
-// Large, where the items traders meet show, and at the largest; English, German, Arabic and
-// Japanese visit the 1100 x 760, full-HD and 1280 x 720 windows at one text size each, so that
-// every size meets all four text sizes (the smaller two in English and German, whose fonts the
-// others' scripts fall back from), the phone layout at Large and Larger, and the small phone at
-// the largest text size, where its rows and legends have the least room. The other languages
-// whose texts run longest, or that a right-to-left layout or a script of its own sets apart,
-// visit the sizes traders use. (Every language's tables at every size and text size: TableFit.)
-// The languages share two windows, each signed in and trading once: a window of its own for
-// each language spent a third of each tour's time on the same first day.
-TEST_F(ScreenLayouts, EnglishGermanAndTheOtherLatinScripts) {
-    tour({atEverySize(AppLocale::en, TextSize::small, TextSize::standard, TextSize::standard),
-          atEverySize(AppLocale::de, TextSize::standard, TextSize::small, TextSize::small),
-          ofLongTexts(AppLocale::fi), ofLongTexts(AppLocale::fr), ofLongTexts(AppLocale::es),
-          ofLongTexts(AppLocale::it), ofLongTexts(AppLocale::icelandic)});
+// Large, where the items traders meet show, and at the largest; the 1100 x 760, full-HD and
+// 1280 x 720 windows at one text size each, so that every size meets all four text sizes (the
+// smaller two in English and German, whose fonts the others' scripts fall back from); the phone
+// layout at Large and Larger, and the small phone at the largest text size, where its rows and
+// legends have the least room. (Every language's tables at every size and text size: TableFit.)
+TEST_F(ScreenLayouts, English) {
+    tourIn(AppLocale::en, TextSize::small, TextSize::standard, TextSize::standard);
 }
 
-TEST_F(ScreenLayouts, ArabicJapaneseAndTheOtherScripts) {
-    tour({atEverySize(AppLocale::ar, TextSize::larger, TextSize::large, TextSize::larger),
-          atEverySize(AppLocale::ja, TextSize::large, TextSize::larger, TextSize::large),
-          ofLongTexts(AppLocale::he), ofLongTexts(AppLocale::ru), ofLongTexts(AppLocale::hi)});
+TEST_F(ScreenLayouts, German) {
+    tourIn(AppLocale::de, TextSize::standard, TextSize::small, TextSize::small);
+}
+
+TEST_F(ScreenLayouts, Arabic) {
+    tourIn(AppLocale::ar, TextSize::larger, TextSize::large, TextSize::larger);
+}
+
+TEST_F(ScreenLayouts, Japanese) {
+    tourIn(AppLocale::ja, TextSize::large, TextSize::larger, TextSize::large);
+}
+
+// The other languages whose texts run longest, or that a right-to-left layout or a script of
+// its own sets apart, at the sizes traders use.
+TEST_F(ScreenLayouts, Finnish) {
+    tourOfLongTexts(AppLocale::fi);
+}
+
+TEST_F(ScreenLayouts, French) {
+    tourOfLongTexts(AppLocale::fr);
+}
+
+TEST_F(ScreenLayouts, Spanish) {
+    tourOfLongTexts(AppLocale::es);
+}
+
+TEST_F(ScreenLayouts, Italian) {
+    tourOfLongTexts(AppLocale::it);
+}
+
+TEST_F(ScreenLayouts, Icelandic) {
+    tourOfLongTexts(AppLocale::icelandic);
+}
+
+TEST_F(ScreenLayouts, Russian) {
+    tourOfLongTexts(AppLocale::ru);
+}
+
+TEST_F(ScreenLayouts, Hindi) {
+    tourOfLongTexts(AppLocale::hi);
+}
+
+TEST_F(ScreenLayouts, Hebrew) {
+    tourOfLongTexts(AppLocale::he);
 }
 
 }  // namespace
