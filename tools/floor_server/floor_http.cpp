@@ -53,17 +53,6 @@ PageReply fromRpc(const RpcReply& reply) {
     return page;
 }
 
-HttpReply toHttp(const PageReply& page) {
-    HttpReply reply{.status = page.status, .contentType = page.contentType, .body = page.body};
-    if (page.location) {
-        reply.headers.append({"Location", page.location->toUtf8()});
-    }
-    if (page.refresh) {
-        reply.headers.append({"Refresh", "0; url=" + page.refresh->toUtf8()});
-    }
-    return reply;
-}
-
 PageReply jsonPage(const QJsonObject& object) {
     PageReply page;
     page.contentType = "application/json";
@@ -84,6 +73,17 @@ RpcRequest rpcRequest(const HttpRequest& request, const QStringList& parts) {
 }
 
 }  // namespace
+
+HttpReply toHttp(const PageReply& page) {
+    HttpReply reply{.status = page.status, .contentType = page.contentType, .body = page.body};
+    if (page.location) {
+        reply.headers.append({"Location", page.location->toUtf8()});
+    }
+    if (page.refresh) {
+        reply.headers.append({"Refresh", "0; url=" + page.refresh->toUtf8()});
+    }
+    return reply;
+}
 
 FloorHttp::FloorHttp(FloorServer& server, const tools::ServerLimits& limits)
     : server_(server),
