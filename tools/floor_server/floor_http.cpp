@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_methods.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/floor_state.h"
@@ -283,11 +284,16 @@ PageReply FloorHttp::control(const QString& action, bool post, const Fields& que
             return textPage(
                 400, QStringLiteral("price takes symbol=<listed contract> and price=<above 0>."));
         }
-        const auto ticks = static_cast<std::int64_t>(std::llround(price / terms->wire.tickSize));
-        if (!state.market.printAt(symbol, ticks, state.clock.nowMilliseconds())) {
+        const double tick = terms->wire.tickSize;
+        const std::optional<std::int64_t> ticks = priceTicks(price, tick);
+        if (!ticks) {
+            return textPage(400, QStringLiteral("price takes a price of %1 from one tick to %2.")
+                                     .arg(symbol, QString::number(kMaxPriceTicks * tick, 'g', 15)));
+        }
+        if (!state.market.printAt(symbol, *ticks, state.clock.nowMilliseconds())) {
             return textPage(404, QStringLiteral("No listed contract ") + symbol);
         }
-        return textPage(200, QString::number(static_cast<double>(ticks) * terms->wire.tickSize));
+        return textPage(200, QString::number(static_cast<double>(*ticks) * tick));
     }
     if (action == u"backtests") {
         // Held backtests finish but reply only when let go.
