@@ -3,8 +3,9 @@
 # a copy of its corpus, and prints the coverage it started with and reached. Fails when a target
 # is not built, fails its own checks or crashes, finds a sanitizer error (memory, undefined
 # behaviour, a leak), runs out of time or memory on one input, or made fewer mutated runs than the
-# floor (its corpus replayed, it barely fuzzed); the input that did it is copied here. A target
-# whose corpus already covers all of its small decoder is marked, not failed.
+# floor (its corpus replayed, it barely fuzzed); the input that did it is copied here (or to
+# $PLOVERMINT_FUZZ_ARTIFACTS), with the line a harness's check printed ("check failed: ...").
+# A target whose corpus already covers all of its small decoder is marked, not failed.
 #   scripts/fuzz_smoke.sh [seconds] [target...]      (default: 5 seconds, every target)
 # The budget is `seconds` for each target: a target stops once it has made
 # $PLOVERMINT_FUZZ_MAX_RUNS mutated runs (1,000), and the time the fast ones leave goes to the
@@ -18,6 +19,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLOVERMINT_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+artifacts="${PLOVERMINT_FUZZ_ARTIFACTS:-$root}"
 seconds="${1:-5}"
 shift || true
 floor="${PLOVERMINT_FUZZ_MIN_RUNS:-100}"
@@ -88,10 +90,10 @@ fuzz() {
 report_failure() {
     local target="$1" log="$work/$1.log"
     echo "$target: FAILED ($why)"
-    { grep -E "$reports|deadly signal|Test unit written" "$log" || tail -n 5 "$log"; } |
+    { grep -E "$reports|^check failed: |deadly signal|Test unit written" "$log" || tail -n 5 "$log"; } |
         head -n 8 | sed 's/^/  /'
     for artifact in "$work/$target"-*; do
-        if [ -f "$artifact" ]; then cp "$artifact" "$root/"; fi
+        if [ -f "$artifact" ]; then cp "$artifact" "$artifacts/"; fi
     done
     failed+=("$target")
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/floor_state.h"
 #include "floor_test_http.h"
@@ -210,6 +211,14 @@ TEST_F(FloorMarketState, AMarketSectionThatDoesNotReadIsSetAsideWithTheFile) {
         {"a day whose low is above its high",
          with([](core::Json& c) { c["day"]["low"] = c["day"]["high"].get<int>() + 1; })},
         {"a contract without its prints", with([](core::Json& c) { c.erase("prints"); })},
+        {"a price past the floor's highest",
+         with([](core::Json& c) { c["last"] = floor::kMaxPriceTicks + 1; })},
+        {"a day that traded more than a day can",
+         with([](core::Json& c) { c["day"]["volume"] = floor::kMaxDayContracts + 1; })},
+        {"a day's turnover past its volume at its high", with([](core::Json& c) {
+             c["day"]["turnover"] =
+                 c["day"]["volume"].get<std::int64_t>() * c["day"]["high"].get<std::int64_t>() + 1;
+         })},
     };
     for (const auto& [name, state] : cases) {
         SCOPED_TRACE(name);

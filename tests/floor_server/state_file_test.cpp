@@ -18,6 +18,8 @@
 #include "api/client_exceptions.h"
 #include "api/stream/legacy_stream_hub.h"
 #include "api/stream/stream_session.h"
+#include "floor_server/catalog_store.h"
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/floor_state_file.h"
@@ -167,6 +169,24 @@ TEST_F(FloorStateFile, AFileThatDoesNotReadIsSetAsideAndTheFloorStartsEmpty) {
     // Past the signed 64-bit range: refused, not read as -1.
     core::Json hugeCount = good;
     hugeCount["sections"]["accounts"]["nextOrder"] = std::numeric_limits<std::uint64_t>::max();
+    // Within 64 bits, past the floor's bounds (floor_bounds.h).
+    const auto withLot = [&](std::size_t at, std::int64_t value) {
+        core::Json state = good;
+        state["sections"]["accounts"]["accounts"].begin().value()["books"]["CLD"]["lots"][0][at] =
+            value;
+        return QByteArray::fromStdString(state.dump());
+    };
+    core::Json fastListing = good;
+    {
+        const floor::CatalogStore catalog =
+            floor::CatalogStore::load(QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR "/contracts.json"));
+        core::Json listed = floor::CatalogStore::jsonOf(*catalog.find("CLD"));
+        listed["symbol"] = "FST";
+        listed["sim"]["tradesPerSecond"] = 1e6;
+        fastListing["sections"]["listings"]["added"].push_back(listed);
+    }
+    core::Json lastCount = good;
+    lastCount["sections"]["accounts"]["nextOrder"] = std::numeric_limits<std::int64_t>::max();
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"not JSON", "{\"format\": \"plovermint-floor-state\", "},
         {"not a state file", "[1, 2, 3]"},
@@ -174,6 +194,12 @@ TEST_F(FloorStateFile, AFileThatDoesNotReadIsSetAsideAndTheFloorStartsEmpty) {
         {"a version that is no integer", QByteArray::fromStdString(hugeVersion.dump())},
         {"a count past 64 bits", QByteArray::fromStdString(hugeCount.dump())},
         {"a section its store refuses", QByteArray::fromStdString(brokenAccounts.dump())},
+        {"a lot past the floor's highest price", withLot(1, floor::kMaxPriceTicks + 1)},
+        {"a lot past the floor's most contracts", withLot(2, floor::kMaxContracts + 1)},
+        {"a listing that trades faster than the market does",
+         QByteArray::fromStdString(fastListing.dump())},
+        {"an order number the floor cannot count on from",
+         QByteArray::fromStdString(lastCount.dump())},
         // Deeper than any walk of the tree survives; the floor writes ten levels.
         {"an unknown section nested 200,000 deep",
          R"({"format": "plovermint-floor-state", "version": 1, "sections": {"later": )" +

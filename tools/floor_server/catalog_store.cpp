@@ -3,9 +3,12 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "core/json.h"
+#include "floor_server/floor_bounds.h"
 
 namespace pm::floor {
 
@@ -45,9 +48,28 @@ ContractTerms CatalogStore::termsOf(const core::Json& entry) {
     terms.startPrice = core::readDouble(sim, "startPrice");
     terms.dailyVolatility = core::readDouble(sim, "dailyVolatility");
     terms.tradesPerSecond = core::readDouble(sim, "tradesPerSecond");
-    if (!(terms.wire.tickSize > 0) || !(terms.startPrice > terms.wire.tickSize)) {
-        throw std::runtime_error(terms.wire.symbol.toStdString() +
-                                 ": the tick size and start price must be positive");
+    const std::string symbol = terms.wire.symbol.toStdString();
+    if (!(terms.wire.tickSize > 0) || !std::isfinite(terms.wire.tickSize) ||
+        !(terms.startPrice > terms.wire.tickSize) ||
+        !priceTicks(terms.startPrice, terms.wire.tickSize)) {
+        throw std::runtime_error(symbol +
+                                 ": the tick size and start price must be positive, the "
+                                 "start price at most " +
+                                 std::to_string(kMaxPriceTicks) + " ticks");
+    }
+    // Within what the simulated market and the order check take (floor_bounds.h).
+    if (!(terms.tradesPerSecond >= 0 && terms.tradesPerSecond <= kMaxTradesPerSecond) ||
+        !(terms.dailyVolatility >= 0 && terms.dailyVolatility <= 10)) {
+        throw std::runtime_error(symbol + ": trades a second from 0 to " +
+                                 std::to_string(static_cast<int>(kMaxTradesPerSecond)) +
+                                 ", a daily volatility from 0 to 10");
+    }
+    if (terms.wire.positionLimit < 0 || terms.wire.positionLimit > kMaxContracts ||
+        !(terms.wire.initialMargin >= 0) || !std::isfinite(terms.wire.initialMargin) ||
+        !(terms.wire.feePerSide >= 0) || !std::isfinite(terms.wire.feePerSide)) {
+        throw std::runtime_error(symbol + ": a position limit from 0 to " +
+                                 std::to_string(kMaxContracts) +
+                                 ", a margin and a fee of 0 or more");
     }
     return terms;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_errors.h"
 
 namespace pm::floor {
@@ -30,6 +31,18 @@ std::optional<QString> bookTag(const FloorAccount& account, const QString& symbo
     throw refusal(error);
 }
 
+std::int64_t positionLimitOf(const ContractTerms& terms) {
+    return positionLimitWithin(terms.wire.positionLimit);
+}
+
+[[noreturn]] void refuseOverLimit(const ContractTerms& terms) {
+    api::OrderRejectedException error;
+    error.code = api::OrderRejection::positionLimit;
+    error.symbol = terms.wire.symbol;
+    error.limit = static_cast<double>(positionLimitOf(terms));
+    throw refusal(error);
+}
+
 std::optional<Kind> kindOf(const QString& name) {
     if (name == u"market")
         return Kind::market;
@@ -52,24 +65,25 @@ QString kindName(Kind kind) {
     return {};
 }
 
-std::int64_t toTicksOf(const ContractTerms& terms, double price) {
-    return std::llround(price / terms.wire.tickSize);
+// A price in price units as the nearest whole tick, when it is a price the floor takes.
+std::optional<std::int64_t> toTicksOf(const ContractTerms& terms, double price) {
+    return priceTicks(price, terms.wire.tickSize);
 }
 
 // A long position's take-profit sits above the bid and its stop below; a short's the other way.
 void checkBracketSides(const ContractTerms& terms, const api::PbQuote& touch, bool isLong,
                        std::optional<double> takeProfit, std::optional<double> stopLoss) {
     const std::int64_t exitTouch = isLong ? touch.bid : touch.ask;
+    // A level past the floor's prices is on neither side.
     if (takeProfit) {
-        const std::int64_t tp = toTicksOf(terms, *takeProfit);
-        if (!std::isfinite(*takeProfit) || (isLong ? tp <= exitTouch : tp >= exitTouch) ||
-            tp <= 0) {
+        const std::optional<std::int64_t> tp = toTicksOf(terms, *takeProfit);
+        if (!tp || (isLong ? *tp <= exitTouch : *tp >= exitTouch)) {
             reject(api::OrderRejection::takeProfitSide, terms.wire.symbol);
         }
     }
     if (stopLoss) {
-        const std::int64_t sl = toTicksOf(terms, *stopLoss);
-        if (!std::isfinite(*stopLoss) || (isLong ? sl >= exitTouch : sl <= exitTouch) || sl <= 0) {
+        const std::optional<std::int64_t> sl = toTicksOf(terms, *stopLoss);
+        if (!sl || (isLong ? *sl >= exitTouch : *sl <= exitTouch)) {
             reject(api::OrderRejection::stopLossSide, terms.wire.symbol);
         }
     }
@@ -104,11 +118,6 @@ const ContractTerms& FloorAccounts::contract(const QString& symbol) const {
     return *terms;
 }
 
-std::int64_t FloorAccounts::toTicks(const ContractTerms& terms, double price) const {
-    // Prices arrive in price units; the nearest tick is the order's price.
-    return std::llround(price / terms.wire.tickSize);
-}
-
 QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::int64_t nowMs) {
     const ContractTerms& terms = contract(order.symbol);
     const std::optional<Kind> kind = kindOf(order.kind);
@@ -119,12 +128,16 @@ QString FloorAccounts::place(const QUuid& trader, const Placement& order, std::i
     if (order.qty < 1) {
         reject(api::OrderRejection::fractionalQty, order.symbol);
     }
+    if (order.qty > kMaxContracts) {
+        refuseOverLimit(terms);
+    }
+    // Prices arrive in price units; the nearest tick is the order's price.
     std::optional<std::int64_t> priceTicks;
     if (*kind != Kind::market) {
-        if (!order.price || !std::isfinite(*order.price) || toTicks(terms, *order.price) <= 0) {
+        priceTicks = order.price ? toTicksOf(terms, *order.price) : std::nullopt;
+        if (!priceTicks) {
             reject(api::OrderRejection::needsPrice, order.symbol);
         }
-        priceTicks = toTicks(terms, *order.price);
     }
     const api::PbQuote touch = market_.quote(order.symbol);
     if (*kind == Kind::stop && (buy ? *priceTicks <= touch.ask : *priceTicks >= touch.bid)) {
@@ -187,10 +200,11 @@ void FloorAccounts::modify(const QUuid& trader, const QString& orderId, double p
         if (order.tag) {
             reject(api::OrderRejection::managedByStrategy, order.symbol);
         }
-        if (!std::isfinite(price) || toTicks(terms, price) <= 0) {
+        const std::optional<std::int64_t> moved = toTicksOf(terms, price);
+        if (!moved) {
             reject(api::OrderRejection::needsPrice, order.symbol);
         }
-        const std::int64_t ticks = toTicks(terms, price);
+        const std::int64_t ticks = *moved;
         const api::PbQuote touch = market_.quote(order.symbol);
         if (order.kind == Kind::stop && (order.buy ? ticks <= touch.ask : ticks >= touch.bid)) {
             reject(api::OrderRejection::stopCrossed, order.symbol);
@@ -401,7 +415,12 @@ void FloorAccounts::runTrail(FloorAccount& account, const QString& symbol, std::
     if (!next) {
         return;
     }
-    const std::int64_t ticks = toTicksOf(*terms, *next);
+    // A stop past the floor's prices is no move.
+    const std::optional<std::int64_t> moved = toTicksOf(*terms, *next);
+    if (!moved) {
+        return;
+    }
+    const std::int64_t ticks = *moved;
     // The move is a stop order like any other: one at or through the exit touch would fill at
     // once, so the floor refuses it and the trail pauses.
     if (isLong ? ticks >= touch.bid : ticks <= touch.ask) {
@@ -432,13 +451,18 @@ void FloorAccounts::attachBrackets(FloorAccount& account, const QString& symbol,
     if (net == 0 || terms == nullptr) {
         return;
     }
+    // The levels were checked when the order came (checkBracketSides).
     auto leg = [&](double price, Kind kind, const char* role) {
+        const std::optional<std::int64_t> ticks = toTicksOf(*terms, price);
+        if (!ticks) {
+            return;
+        }
         account.orders.push_back(FloorAccount::Order{.id = QStringLiteral("o%1").arg(nextOrder_++),
                                                      .symbol = symbol,
                                                      .buy = net < 0,
                                                      .kind = kind,
                                                      .qty = std::llabs(net),
-                                                     .priceTicks = toTicksOf(*terms, price),
+                                                     .priceTicks = *ticks,
                                                      .role = QString::fromLatin1(role)});
     };
     if (takeProfit) {
@@ -474,13 +498,8 @@ void FloorAccounts::checkRisk(const FloorAccount& account, const ContractTerms& 
     if (std::llabs(after) <= std::llabs(net)) {
         return;  // a reducing order needs no margin and keeps within the limit
     }
-    const std::int64_t limit = terms.wire.positionLimit;
-    if (limit > 0 && std::llabs(after) > limit) {
-        api::OrderRejectedException error;
-        error.code = api::OrderRejection::positionLimit;
-        error.symbol = terms.wire.symbol;
-        error.limit = static_cast<double>(limit);
-        throw refusal(error);
+    if (std::llabs(after) > positionLimitOf(terms)) {
+        refuseOverLimit(terms);
     }
     const double added =
         static_cast<double>(std::llabs(after) - std::llabs(net)) * terms.wire.initialMargin;
@@ -577,16 +596,16 @@ void FloorAccounts::fill(FloorAccount& account, const QString& symbol, std::int6
     const std::int64_t traded = std::llabs(signedQty);
     closing.tradedQty += traded;
     closing.tradedTicks += traded * priceTicks;
-    book.feeContracts += traded;
-    book.dayFeeContracts += traded;
+    book.feeContracts = addWithin(book.feeContracts, traded);
+    book.dayFeeContracts = addWithin(book.dayFeeContracts, traded);
     // Close the oldest lots of the other side first.
     while (signedQty != 0 && !book.lots.empty() && (book.lots.front().qty > 0) != (signedQty > 0)) {
         FloorAccount::Lot& lot = book.lots.front();
         const std::int64_t take = std::min(std::llabs(lot.qty), std::llabs(signedQty));
         const std::int64_t direction = lot.qty > 0 ? 1 : -1;
         const std::int64_t pnl = direction * take * (priceTicks - lot.entryTicks);
-        book.realizedTicks += pnl;
-        book.dayRealizedTicks += pnl;
+        book.realizedTicks = addWithin(book.realizedTicks, pnl);
+        book.dayRealizedTicks = addWithin(book.dayRealizedTicks, pnl);
         closing.isLong = direction > 0;
         closing.fills.push_back(FloorLedger::Fill{.qty = take,
                                                   .entryTicks = lot.entryTicks,
@@ -677,7 +696,7 @@ double FloorAccounts::equity(const FloorAccount& account) const {
         for (const FloorAccount::Lot& lot : book.lots) {
             open += lot.qty * (last - lot.entryTicks);
         }
-        equity += static_cast<double>(book.realizedTicks + open) * terms->wire.tickSize -
+        equity += static_cast<double>(addWithin(book.realizedTicks, open)) * terms->wire.tickSize -
                   static_cast<double>(book.feeContracts) * terms->wire.feePerSide;
     }
     return equity;

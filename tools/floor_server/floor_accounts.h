@@ -179,7 +179,6 @@ class FloorAccounts final : public StateSection {
   private:
     FloorAccount& account(const QUuid& trader);
     const ContractTerms& contract(const QString& symbol) const;
-    std::int64_t toTicks(const ContractTerms& terms, double price) const;
     // Where a fill comes from, for the trade it closes.
     struct Origin {
         std::optional<QString> orderId;

@@ -1,9 +1,11 @@
 // The accounts' part of the state file: every account in whole ticks and contracts, as the
 // server keeps it, and the ledger of closed trades.
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "floor_server/floor_accounts.h"
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_shared.h"
 
 namespace pm::floor {
@@ -142,9 +144,13 @@ FloorAccount accountFrom(const QUuid& id, const core::Json& json) {
             // A position's lots are all of its side; the fills rely on it.
             const FloorAccount::Lot& added = book.lots.back();
             if (added.qty == 0 || (added.qty > 0) != (book.lots.front().qty > 0) ||
-                added.entryTicks <= 0) {
+                added.entryTicks < 1 || added.entryTicks > kMaxPriceTicks ||
+                added.qty < -kMaxContracts || added.qty > kMaxContracts) {
                 throw std::runtime_error("accounts: a lot is not of its position");
             }
+        }
+        if (std::llabs(book.net()) > kMaxContracts) {
+            throw std::runtime_error("accounts: a position past the floor's limit");
         }
         book.realizedTicks = core::asInt(entry.at("realizedTicks"), "realizedTicks");
         book.dayRealizedTicks = core::asInt(entry.at("dayRealizedTicks"), "dayRealizedTicks");
@@ -169,13 +175,17 @@ FloorAccount accountFrom(const QUuid& id, const core::Json& json) {
         order.takeProfit = optionalOf<double>(entry, "takeProfit");
         order.stopLoss = optionalOf<double>(entry, "stopLoss");
         order.tag = core::readOptionalQString(entry, "tag");
-        if (order.qty < 1 || order.priceTicks < 1) {
-            throw std::runtime_error("accounts: an order without quantity or price");
+        if (order.qty < 1 || order.qty > kMaxContracts || order.priceTicks < 1 ||
+            order.priceTicks > kMaxPriceTicks) {
+            throw std::runtime_error("accounts: an order without a quantity or price it may have");
         }
         account.orders.push_back(std::move(order));
     }
     account.dayStartMs = core::asInt(json.at("dayStartMs"), "dayStartMs");
     account.tradesVersion = core::asInt(json.at("tradesVersion"), "tradesVersion");
+    if (account.tradesVersion < 0 || account.tradesVersion > kMaxCount) {
+        throw std::runtime_error("accounts: a trades version out of range");
+    }
     if (json.contains("liquidation")) {
         const core::Json& entry = json.at("liquidation");
         api::LiquidationWire record;
@@ -215,6 +225,9 @@ void FloorAccounts::restore(const core::Json& json) {
     FloorLedger ledger;
     ledger.restore(json.at("ledger"));
     const std::int64_t nextOrder = core::asInt(json.at("nextOrder"), "nextOrder");
+    if (nextOrder < 0 || nextOrder > kMaxCount) {
+        throw std::runtime_error("accounts: nextOrder out of range");
+    }
     accounts_ = std::move(accounts);
     ledger_ = std::move(ledger);
     nextOrder_ = nextOrder;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_methods.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/floor_state.h"
@@ -53,17 +54,6 @@ PageReply fromRpc(const RpcReply& reply) {
     return page;
 }
 
-HttpReply toHttp(const PageReply& page) {
-    HttpReply reply{.status = page.status, .contentType = page.contentType, .body = page.body};
-    if (page.location) {
-        reply.headers.append({"Location", page.location->toUtf8()});
-    }
-    if (page.refresh) {
-        reply.headers.append({"Refresh", "0; url=" + page.refresh->toUtf8()});
-    }
-    return reply;
-}
-
 PageReply jsonPage(const QJsonObject& object) {
     PageReply page;
     page.contentType = "application/json";
@@ -84,6 +74,17 @@ RpcRequest rpcRequest(const HttpRequest& request, const QStringList& parts) {
 }
 
 }  // namespace
+
+HttpReply toHttp(const PageReply& page) {
+    HttpReply reply{.status = page.status, .contentType = page.contentType, .body = page.body};
+    if (page.location) {
+        reply.headers.append({"Location", page.location->toUtf8()});
+    }
+    if (page.refresh) {
+        reply.headers.append({"Refresh", "0; url=" + page.refresh->toUtf8()});
+    }
+    return reply;
+}
 
 FloorHttp::FloorHttp(FloorServer& server, const tools::ServerLimits& limits)
     : server_(server),
@@ -283,11 +284,16 @@ PageReply FloorHttp::control(const QString& action, bool post, const Fields& que
             return textPage(
                 400, QStringLiteral("price takes symbol=<listed contract> and price=<above 0>."));
         }
-        const auto ticks = static_cast<std::int64_t>(std::llround(price / terms->wire.tickSize));
-        if (!state.market.printAt(symbol, ticks, state.clock.nowMilliseconds())) {
+        const double tick = terms->wire.tickSize;
+        const std::optional<std::int64_t> ticks = priceTicks(price, tick);
+        if (!ticks) {
+            return textPage(400, QStringLiteral("price takes a price of %1 from one tick to %2.")
+                                     .arg(symbol, QString::number(kMaxPriceTicks * tick, 'g', 15)));
+        }
+        if (!state.market.printAt(symbol, *ticks, state.clock.nowMilliseconds())) {
             return textPage(404, QStringLiteral("No listed contract ") + symbol);
         }
-        return textPage(200, QString::number(static_cast<double>(ticks) * terms->wire.tickSize));
+        return textPage(200, QString::number(static_cast<double>(*ticks) * tick));
     }
     if (action == u"backtests") {
         // Held backtests finish but reply only when let go.

@@ -12,6 +12,9 @@ namespace pm::floor {
 
 class FloorServer;
 
+// A page's reply as it goes out: its status, type and body, with its Location and Refresh.
+tools::HttpReply toHttp(const PageReply& page);
+
 // The HTTP side of the floor server on its port of 127.0.0.1: every request meets the checks of
 // a local server first (its Host and Origin, the run's secret for the control endpoint, the
 // limits of its head and body), then goes to one handler that routes by path; a WebSocket

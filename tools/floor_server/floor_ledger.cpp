@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_market.h"
 #include "floor_server/floor_shared.h"
 
@@ -284,9 +285,21 @@ void FloorLedger::restore(const core::Json& json) {
             trade.tickSize = entry.at("tickSize").get<double>();
             trade.feePerSide = entry.at("feePerSide").get<double>();
             if (trade.fills.empty() || !(trade.tickSize > 0) || !(trade.feePerSide >= 0) ||
-                std::any_of(trade.fills.begin(), trade.fills.end(),
-                            [](const Fill& f) { return f.qty < 1; })) {
+                !std::isfinite(trade.tickSize) || !std::isfinite(trade.feePerSide)) {
                 throw std::runtime_error("ledger: a trade without fills, tick or fee");
+            }
+            // A trade closes one position, within the floor's bounds.
+            std::int64_t closed = 0;
+            for (const Fill& f : trade.fills) {
+                if (f.qty < 1 || f.qty > kMaxContracts || f.entryTicks < 1 ||
+                    f.entryTicks > kMaxPriceTicks || f.exitTicks < 1 ||
+                    f.exitTicks > kMaxPriceTicks) {
+                    throw std::runtime_error("ledger: a fill's size or price out of range");
+                }
+                closed += f.qty;
+            }
+            if (closed > kMaxContracts || trade.id < 0 || trade.id > kMaxCount) {
+                throw std::runtime_error("ledger: a trade past the floor's bounds");
             }
             if (entry.contains("tag")) {
                 trade.tag = qtext(entry.at("tag"));
@@ -303,6 +316,9 @@ void FloorLedger::restore(const core::Json& json) {
         }
     }
     const std::int64_t next = core::asInt(json.at("nextTrade"), "nextTrade");
+    if (next < 0 || next > kMaxCount) {
+        throw std::runtime_error("ledger: nextTrade out of range");
+    }
     books_ = std::move(books);
     nextTrade_ = next;
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "api/stream/price_of_ticks.h"
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_shared.h"
 
 namespace pm::floor {
@@ -23,6 +24,13 @@ double gaussian(std::mt19937_64& random) {
 std::int64_t levelSize(std::mt19937_64& random, int depth) {
     // Thinner near the touch, deeper further out, as resting liquidity tends to be.
     return 1 + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(4 + depth * 2));
+}
+
+// A price of the simulation in whole ticks, within the floor's bounds.
+std::int64_t ticksWithin(double ticks) {
+    return std::isnan(ticks)
+               ? 1
+               : std::llround(std::clamp(ticks, 1.0, static_cast<double>(kMaxPriceTicks)));
 }
 
 api::PbBar merged(api::PbBar into, const api::PbBar& bar) {
@@ -80,11 +88,10 @@ void FloorMarket::generateHistory(Contract& c, std::int64_t startMinute, int day
         const double low = std::min(open, close) * std::exp(-std::abs(gaussian(c.random)) * wick);
         api::PbBar& bar = c.bars[static_cast<std::size_t>(count - 1 - k)];
         bar.timeMs = startMinute - (k + 1) * kMinuteMs;
-        bar.open = std::max<std::int64_t>(1, std::llround(open));
-        bar.close = std::max<std::int64_t>(1, std::llround(close));
-        bar.high = std::max<std::int64_t>({bar.open, bar.close, std::llround(high)});
-        bar.low = std::max<std::int64_t>(
-            1, std::min<std::int64_t>({bar.open, bar.close, std::llround(low)}));
+        bar.open = ticksWithin(open);
+        bar.close = ticksWithin(close);
+        bar.high = std::max<std::int64_t>({bar.open, bar.close, ticksWithin(high)});
+        bar.low = std::min<std::int64_t>({bar.open, bar.close, ticksWithin(low)});
         bar.volume = 1 + std::poisson_distribution<std::int64_t>(tradesPerMinute * 2.0)(c.random);
         close = open;
     }
@@ -121,8 +128,8 @@ void FloorMarket::settleFromHistory(Contract& c, std::int64_t startMinute) {
         }
         c.stats.high = std::max(c.stats.high, bar.high);
         c.stats.low = std::min(c.stats.low, bar.low);
-        c.stats.volume += bar.volume;
-        c.turnoverTicks += bar.close * bar.volume;
+        c.stats.volume = addWithin(c.stats.volume, bar.volume);
+        c.turnoverTicks = addWithin(c.turnoverTicks, bar.close * bar.volume);
     }
 }
 
@@ -130,7 +137,7 @@ bool FloorMarket::printAt(const QString& symbol, std::int64_t priceTicks, std::i
     const auto it = std::find_if(contracts_.begin(), contracts_.end(), [&](const Contract& c) {
         return c.terms->wire.symbol == symbol && c.terms->listed;
     });
-    if (it == contracts_.end() || priceTicks < 1) {
+    if (it == contracts_.end() || priceTicks < 1 || priceTicks > kMaxPriceTicks) {
         return false;
     }
     Contract& c = *it;
@@ -161,9 +168,6 @@ std::vector<api::PbBar> FloorMarket::minuteBars(const QString& symbol, std::int6
 
 namespace {
 
-// The most ticks a price of a history file may be: far past any contract's range, well inside
-// what the market's tick arithmetic holds.
-constexpr double kMaxHistoryTicks = 1e12;
 // 3000-01-01 UTC: past any floor's clock.
 constexpr std::int64_t kLastHistoryMs = 32503680000000;
 
@@ -173,12 +177,14 @@ api::PbBar historyBar(const core::Json& row, double tick, const std::string& sym
     }
     const auto ticks = [&](std::size_t i) {
         const double price = core::asDouble(row[i], "a price");
-        const double inTicks = price / tick;
-        if (!std::isfinite(inTicks) || price <= 0 || inTicks > kMaxHistoryTicks) {
+        // A positive price below half a tick is one tick.
+        const std::optional<std::int64_t> inTicks = priceTicks(std::max(price, tick), tick);
+        if (!(price > 0) || !inTicks) {
             throw core::JsonFormatError("history file: a price of " + symbol +
-                                        " is not a positive price");
+                                        " is not a positive price of at most " +
+                                        std::to_string(kMaxPriceTicks) + " ticks");
         }
-        return std::max<std::int64_t>(1, std::llround(inTicks));
+        return *inTicks;
     };
     const std::int64_t time = core::asInt(row[0], "a time");
     if (time < 0 || time > kLastHistoryMs) {
@@ -190,8 +196,9 @@ api::PbBar historyBar(const core::Json& row, double tick, const std::string& sym
                    .low = ticks(3),
                    .close = ticks(4),
                    .volume = core::asInt(row[5], "a volume")};
-    if (bar.volume < 0) {
-        throw core::JsonFormatError("history file: a volume of " + symbol + " below 0");
+    if (bar.volume < 0 || bar.volume > kMaxMinuteContracts) {
+        throw core::JsonFormatError("history file: a volume of " + symbol + " below 0 or over " +
+                                    std::to_string(kMaxMinuteContracts) + " contracts a minute");
     }
     if (bar.low > std::min(bar.open, bar.close) || bar.high < std::max(bar.open, bar.close)) {
         throw core::JsonFormatError("history file: a bar of " + symbol +
@@ -285,17 +292,20 @@ void FloorMarket::stepContract(Contract& c, std::int64_t nowMs, ContractStep& ou
     const bool newDay = utcDayStart(minute) > c.dayStartMs;
     rollDay(c, minute);
 
-    c.mid = std::max(2.0, c.mid * std::exp(c.sigmaPerStep * gaussian(c.random)));
+    c.mid = std::clamp(c.mid * std::exp(c.sigmaPerStep * gaussian(c.random)), 2.0,
+                       static_cast<double>(kMaxPriceTicks));
     requote(c, out);
 
     // A still market (speed 0) prints nothing of its own.
     const int trades =
-        c.tradesPerStep > 0 ? std::poisson_distribution<int>(c.tradesPerStep)(c.random) : 0;
+        c.tradesPerStep > 0
+            ? std::min(std::poisson_distribution<int>(c.tradesPerStep)(c.random), kMaxPrintsPerStep)
+            : 0;
     for (int i = 0; i < trades; ++i) {
         // Buyers lift the ask and sellers hit the bid; sizes are mostly small.
         const bool buy = (c.random() & 1U) != 0;
         const auto qty = 1 + std::geometric_distribution<std::int64_t>(0.45)(c.random);
-        print(c, nowMs, buy ? c.ask : c.bid, std::min<std::int64_t>(qty, 50), buy, out);
+        print(c, nowMs, buy ? c.ask : c.bid, std::min(qty, kMaxPrintContracts), buy, out);
     }
     if (trades > 0 && c.bar) {
         out.delta.bar = *c.bar;
@@ -331,7 +341,7 @@ void FloorMarket::print(Contract& c, std::int64_t timeMs, std::int64_t price, st
         c.bar->high = std::max(c.bar->high, price);
         c.bar->low = std::min(c.bar->low, price);
         c.bar->close = price;
-        c.bar->volume += qty;
+        c.bar->volume = addWithin(c.bar->volume, qty);
     }
     c.last = price;
     if (c.stats.volume == 0 && c.stats.high == 0) {
@@ -339,13 +349,14 @@ void FloorMarket::print(Contract& c, std::int64_t timeMs, std::int64_t price, st
     }
     c.stats.high = std::max(c.stats.high, price);
     c.stats.low = std::min(c.stats.low, price);
-    c.stats.volume += qty;
-    c.turnoverTicks += price * qty;
+    c.stats.volume = addWithin(c.stats.volume, qty);
+    c.turnoverTicks = addWithin(c.turnoverTicks, price * qty);
 }
 
 void FloorMarket::requote(Contract& c, ContractStep& out) {
     const std::int64_t spread = 1 + static_cast<std::int64_t>(c.random() % 2);
-    c.bid = std::max<std::int64_t>(1, std::llround(c.mid - spread / 2.0));
+    c.bid =
+        std::clamp<std::int64_t>(std::llround(c.mid - spread / 2.0), 1, kMaxPriceTicks - spread);
     c.ask = c.bid + spread;
     rebuildBook(c, out);
 }
@@ -372,7 +383,7 @@ void FloorMarket::rebuildBook(Contract& c, ContractStep& out) {
         next.reserve(kBookLevels);
         for (int depth = 0; depth < kBookLevels; ++depth) {
             const std::int64_t price = touch + direction * depth;
-            if (price < 1) {
+            if (price < 1 || price > kMaxPriceTicks) {
                 break;
             }
             const std::int64_t* resting = old(depth);

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_market.h"
 #include "floor_server/floor_shared.h"
 
@@ -26,11 +27,14 @@ namespace pm::floor {
 namespace {
 
 constexpr std::size_t kChunkBars = 1440;
-// Beyond any contract's price in ticks, well inside what the market's arithmetic holds.
-constexpr std::int64_t kMaxKeptTicks = 1'000'000'000'000;
+// Prices and sizes within the floor's bounds (floor_bounds.h): a minute's bar holds at most what
+// a minute of the market trades, a print what one of its trades does.
+constexpr std::int64_t kMaxKeptTicks = kMaxPriceTicks;
 // 3000-01-01 UTC in minutes: past any floor's clock.
 constexpr std::int64_t kLastKeptMinute = 32503680000000 / kMinuteMs;
-constexpr std::int64_t kMaxKeptVolume = std::int64_t{1} << 50;
+constexpr std::int64_t kMaxKeptVolume = kMaxMinuteContracts;
+// Far past the starts of any floor.
+constexpr std::int64_t kMaxStarts = 1'000'000'000'000;
 // The most bytes one chunk unpacks to: its bars at ten bytes a figure, far more than they take.
 constexpr qsizetype kMaxUnpackedBytes = 1440 * 6 * 10;
 
@@ -204,7 +208,7 @@ std::deque<api::PbPrint> unpackPrints(const core::Json& packed, std::int64_t unt
         price = in.next(price, 1, kMaxKeptTicks, "a price");
         const std::uint64_t sizeAndSide = in.unsignedValue();
         if ((sizeAndSide >> 1) < 1 ||
-            (sizeAndSide >> 1) > static_cast<std::uint64_t>(kMaxKeptVolume)) {
+            (sizeAndSide >> 1) > static_cast<std::uint64_t>(kMaxPrintContracts)) {
             in.fail("holds a size out of range");
         }
         const auto qty = static_cast<std::int64_t>(sizeAndSide >> 1);
@@ -319,7 +323,11 @@ void readDay(const core::Json& day, std::int64_t untilMs, std::int64_t& startMs,
     stats.low = ticksIn(day, "low");
     stats.volume = core::readInt(day, "volume");
     turnover = core::readInt(day, "turnover");
-    if (stats.low > stats.high || stats.volume < 0 || turnover < 0) {
+    if (stats.volume < 0 || stats.volume > kMaxDayContracts) {
+        throw JsonFormatError("market: the day's volume is out of range");
+    }
+    // Every print of the day was at most the day's high.
+    if (stats.low > stats.high || turnover < 0 || turnover > stats.volume * stats.high) {
         throw JsonFormatError("market: the day's figures do not hold together");
     }
 }
@@ -329,7 +337,7 @@ void readDay(const core::Json& day, std::int64_t untilMs, std::int64_t& startMs,
 void FloorMarket::restore(const core::Json& state) {
     const std::int64_t starts = core::readInt(state, "starts");
     const std::int64_t steppedTo = core::readInt(state, "steppedToMs");
-    if (starts < 1 || starts > kMaxKeptTicks || steppedTo < 0) {
+    if (starts < 1 || starts > kMaxStarts || steppedTo < 0) {
         throw JsonFormatError("market: starts or steppedToMs out of range");
     }
     std::map<QString, Restored> read;

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "floor_server/floor_bounds.h"
 #include "tool_support/command_line.h"
 
 namespace pm::floor {
@@ -82,7 +83,7 @@ FloorOptions parseFloorOptions(const QStringList& arguments) {
                        : static_cast<std::uint32_t>(integerOption(parser, "seed", 0, 0xffffffffLL));
     bool speedOk = false;
     options.speed = parser.value("speed").toDouble(&speedOk);
-    if (!speedOk || !(options.speed >= 0.0) || options.speed > 100.0) {
+    if (!speedOk || !(options.speed >= 0.0) || options.speed > kMaxSpeed) {
         failOption(QStringLiteral("--speed takes a number from 0 (a still market) to 100"));
     }
     options.steppedClock = parser.isSet("stepped-clock");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_shared.h"
 
@@ -117,10 +118,13 @@ void FloorStandings::restore(const core::Json& state) {
         if (looks < 0 || looks > 1'000'000) {
             throw core::JsonFormatError("simulated: looksHeld out of range");
         }
-        kept[QString::fromStdString(handle)] =
-            Kept{.symbol = core::readQString(entry, "symbol"),
-                 .lastSeenTicks = core::readInt(entry, "lastSeenTicks"),
-                 .looksHeld = static_cast<int>(looks)};
+        const std::int64_t lastSeen = core::readInt(entry, "lastSeenTicks");
+        if (lastSeen < 0 || lastSeen > kMaxPriceTicks) {
+            throw core::JsonFormatError("simulated: lastSeenTicks out of range");
+        }
+        kept[QString::fromStdString(handle)] = Kept{.symbol = core::readQString(entry, "symbol"),
+                                                    .lastSeenTicks = lastSeen,
+                                                    .looksHeld = static_cast<int>(looks)};
     }
     steps_ = steps;
     for (const auto& sim : sims_) {

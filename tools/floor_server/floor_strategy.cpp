@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_shared.h"
 
 namespace pm::floor {
@@ -77,6 +78,13 @@ TraderBot::Holding holdingOf(const core::Json& json) {
     }
     if (h.targetLines.size() != h.targets.size()) {
         h.targetLines.assign(h.targets.size(), -1);
+    }
+    // A bot's position is a position of the floor's (floor_bounds.h).
+    const auto contracts = [](std::int64_t qty) {
+        return qty >= -kMaxContracts && qty <= kMaxContracts;
+    };
+    if (!contracts(h.qty) || !contracts(h.entryQty) || h.adds < 0 || h.adds > kMaxContracts) {
+        throw core::JsonFormatError("strategy: a holding's size out of range");
     }
     return h;
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/strategy_backtest_broker.h"
@@ -261,10 +262,11 @@ BacktestSnapshot backtestSnapshot(const FloorState& state,
             s.simulated = true;
         }
         s.minutes[symbol] = std::move(bars);
-        s.terms[symbol] = BacktestTerms{.tickSize = tick,
-                                        .feePerSide = terms->wire.feePerSide,
-                                        .initialMargin = terms->wire.initialMargin,
-                                        .positionLimit = terms->wire.positionLimit};
+        s.terms[symbol] =
+            BacktestTerms{.tickSize = tick,
+                          .feePerSide = terms->wire.feePerSide,
+                          .initialMargin = terms->wire.initialMargin,
+                          .positionLimit = positionLimitWithin(terms->wire.positionLimit)};
     }
     if (s.simulated) {
         api::BacktestHistoryWire history;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "api/stream/price_of_ticks.h"
+#include "floor_server/floor_bounds.h"
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
@@ -365,7 +366,7 @@ std::optional<StrategyBroker::Terms> LiveBroker::terms(const QString& symbol) co
     }
     return Terms{.margin = terms->wire.initialMargin,
                  .fee = terms->wire.feePerSide,
-                 .limit = terms->wire.positionLimit};
+                 .limit = positionLimitWithin(terms->wire.positionLimit)};
 }
 
 double LiveBroker::accountEquity() const {

@@ -3,25 +3,31 @@
 // redeemed as the terminal or Google's token endpoint would), Google's token endpoint, Apple's
 // authorize page and form post (its code and id token redeemed as the terminal would), and every
 // control action. Whatever the fields, a redirect goes only where the client registered, a page
-// never carries a field as markup, and a code works once.
+// the browser shows holds no markup but its own (a "text/plain" reply may echo any text), and a
+// code works once.
 //
 // The first byte picks the page, the second's first bit makes the request a POST and its second
 // adds the run's proof of the page's path and fields, as the run's program does; the rest is split
 // at line breaks: the query (or form) fields, the token request's (or login's) fields, or the
 // control action's name.
+//
+// $PLOVERMINT_FUZZ_PLANT=markup plants a fault in every reply, for the test that the checks catch
+// it: the fields as given in every page.
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/clock.h"
 #include "core/run_proof.h"
 #include "floor_server/floor_http.h"
 #include "floor_server/floor_server.h"
+#include "floor_server/fuzz/floor_pages_markup.h"
 #include "floor_server/identity_providers.h"
-#include "platform/browser_tabs.h"
+#include "support/served_replies.h"
 
 namespace floor_pages_fuzz {
 
@@ -57,18 +63,42 @@ Floor& floor() {
     return *made;
 }
 
+// The input being run, and its fields as given, for a planted fault.
+struct Asked {
+    QByteArray input;
+    QString fields;
+};
+
+Asked& asked() {
+    static Asked current;
+    return current;
+}
+
+enum class Plant { none, markup };
+
+Plant planted() {
+    static const Plant plant = [] {
+        return qgetenv("PLOVERMINT_FUZZ_PLANT") == "markup" ? Plant::markup : Plant::none;
+    }();
+    return plant;
+}
+
+void expectNoFault(const std::optional<QString>& fault) {
+    if (fault) {
+        std::fprintf(stderr, "check failed: %s\n", qPrintable(*fault));
+        std::abort();
+    }
+}
+
 // What a page never does, whatever it was sent.
-void checkPage(const PageReply& reply, const QString& registeredPrefix) {
-    if (reply.location && !reply.location->startsWith(registeredPrefix)) {
+void checkPage(PageReply page, const QString& registeredPrefix) {
+    if (page.location && !page.location->startsWith(registeredPrefix)) {
         std::abort();  // a redirect goes only to the registered address
     }
-    // The sign-in pages carry scripts of their own (that close their tabs), which hold no field.
-    QByteArray body = reply.body;
-    body.replace(pm::platform::kClosesWhenBackScript, "");
-    body.replace(pm::platform::kReplacesEarlierTabsScript, "");
-    if (body.contains("<script") || body.contains("<SCRIPT")) {
-        std::abort();  // a field is never markup
+    if (planted() == Plant::markup && pm::test::rendersAsPage(page.contentType)) {
+        page.body += asked().fields.toUtf8();
     }
+    expectNoFault(pm::test::bodyFault(page.contentType, page.body, pm::test::floorPagesMarkup()));
 }
 
 // The code in a redirect's query, or none.
@@ -174,6 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      pm::core::runProofOf(kSecret, path, parameters, {QStringLiteral("trader")}));
     }
     const Fields second = pm::floor::parseFields(parts.value(1));
+    asked().input = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    asked().fields.clear();
+    for (const Fields* fields : {static_cast<const Fields*>(&first), &second}) {
+        for (auto it = fields->begin(); it != fields->end(); ++it) {
+            asked().fields += it.key() + u'=' + it.value() + u'\n';
+        }
+    }
     floor_pages_fuzz::floor().clock.advance(std::chrono::minutes(11));
     pm::floor::IdentityProviders& identity = floor_pages_fuzz::floor().identity;
     switch (page) {

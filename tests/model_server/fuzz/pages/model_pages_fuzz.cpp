@@ -1,9 +1,10 @@
 // The model server's web pages, key exchange and control endpoint, with whatever a browser or a
 // test sends: the authorisation page (asked and answered, and a code it gives exchanged as the
 // app would), the keys page, the privacy page, the key exchange's body and every control action.
-// Whatever comes, a page never carries a field as markup nor a kept key whole, a code gives one
-// key at most and a challenge one code, and the keys page makes a key only in a session of its
-// own.
+// Whatever comes, no header of a reply holds a character the request chose outside what a
+// header allows, a page the browser shows holds no markup but its own (a "text/plain" or JSON
+// reply may echo any text) nor a kept key whole, a code gives one key at most and a challenge one
+// code, and the keys page makes a key only in a session of its own.
 //
 // The first byte picks the page, the second's first bit makes the request a POST and its second
 // adds the run's proof of the page's path and fields, as the run's program does. The rest is split
@@ -17,13 +18,17 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 
 #include "core/run_proof.h"
+#include "model_server/fuzz/pages/model_pages_markup.h"
 #include "model_server/model_server.h"
+#include "support/served_replies.h"
 #include "tool_support/http_connection.h"
+#include "tool_support/http_wire.h"
 
 namespace model_pages_fuzz {
 
@@ -62,6 +67,24 @@ pm::models::ModelServer& server() {
     return *kept;
 }
 
+void expectNoFault(const std::optional<QString>& fault) {
+    if (fault) {
+        std::fprintf(stderr, "check failed: %s\n", qPrintable(*fault));
+        std::abort();
+    }
+}
+
+// What a reply never does, whatever it was sent: checked on every header the server asks to
+// send and on the reply as it goes out.
+void checkReply(const HttpReply& reply) {
+    const pm::test::ServedMarkup& markup = pm::test::modelPagesMarkup();
+    expectNoFault(pm::test::headerFault("Content-Type", reply.contentType, markup));
+    for (const auto& [name, value] : reply.headers) {
+        expectNoFault(pm::test::headerFault(name, value, markup));
+    }
+    expectNoFault(pm::test::servedReplyFault(pm::tools::encodeReply(reply), markup));
+}
+
 std::optional<HttpReply> send(const QByteArray& method, const QByteArray& path,
                               const QByteArray& query, const QByteArray& body) {
     HttpRequest request;
@@ -75,12 +98,8 @@ std::optional<HttpReply> send(const QByteArray& method, const QByteArray& path,
     pm::tools::HttpConnection connection(new QTcpSocket, {}, {});
     try {
         std::optional<HttpReply> reply = server().route(connection, request);
-        // The authorisation page's own script holds no field.
-        const QByteArray body =
-            reply ? QByteArray(reply->body).replace(pm::models::ModelServer::authPageScript(), "")
-                  : QByteArray();
-        if (body.contains("<script") || body.contains("<SCRIPT")) {
-            std::abort();  // a field is never markup
+        if (reply) {
+            checkReply(*reply);
         }
         return reply;
     } catch (const std::exception&) {
