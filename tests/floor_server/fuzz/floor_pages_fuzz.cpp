@@ -64,7 +64,7 @@ void checkPage(const PageReply& reply, const QString& registeredPrefix) {
     }
     // The sign-in pages carry scripts of their own (that close their tabs), which hold no field.
     QByteArray body = reply.body;
-    body.replace(pm::platform::kClosesWhenBackScript, "");
+    body.replace(pm::platform::kSaysDoneWhenBackScript, "");
     body.replace(pm::platform::kReplacesEarlierTabsScript, "");
     if (body.contains("<script") || body.contains("<SCRIPT")) {
         std::abort();  // a field is never markup

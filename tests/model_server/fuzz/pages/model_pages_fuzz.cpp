@@ -23,6 +23,7 @@
 
 #include "core/run_proof.h"
 #include "model_server/model_server.h"
+#include "platform/browser_tabs.h"
 #include "tool_support/http_connection.h"
 
 namespace model_pages_fuzz {
@@ -75,10 +76,11 @@ std::optional<HttpReply> send(const QByteArray& method, const QByteArray& path,
     pm::tools::HttpConnection connection(new QTcpSocket, {}, {});
     try {
         std::optional<HttpReply> reply = server().route(connection, request);
-        // The authorisation page's own script holds no field.
-        const QByteArray body =
-            reply ? QByteArray(reply->body).replace(pm::models::ModelServer::authPageScript(), "")
-                  : QByteArray();
+        // The authorisation page's own scripts hold no field.
+        const QByteArray body = reply ? QByteArray(reply->body)
+                                            .replace(pm::models::ModelServer::authPageScript(), "")
+                                            .replace(pm::platform::kReplacesEarlierTabsScript, "")
+                                      : QByteArray();
         if (body.contains("<script") || body.contains("<SCRIPT")) {
             std::abort();  // a field is never markup
         }
