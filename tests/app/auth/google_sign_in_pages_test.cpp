@@ -36,6 +36,7 @@ class TraderBrowser final : public platform::UrlLauncher {
     std::function<std::optional<QUrl>(const QUrl&)> before;
     QList<QUrl> signInPages;
     std::vector<Shown> shown;
+    int visiting = 0;  // pages still loading
 
     bool open(const QUrl& url) override {
         const std::optional<QUrl> address = platform::handedOffAddress(url.toLocalFile());
@@ -43,6 +44,7 @@ class TraderBrowser final : public platform::UrlLauncher {
             return false;
         }
         signInPages.append(*address);
+        ++visiting;
         core::detach(visit(*address), QStringLiteral("browser: "));
         return true;
     }
@@ -79,6 +81,7 @@ class TraderBrowser final : public platform::UrlLauncher {
             }
         }
         shown.push_back(co_await get(back));
+        --visiting;
     }
 
     QNetworkAccessManager network_;
@@ -101,7 +104,9 @@ class GoogleSignInPages : public test::AuthTest {
 
     bool signInAs(const QString& trader) {
         browser.trader = trader;
-        return runTask(wiring->flows().signInWithGoogle());
+        const bool signedIn = runTask(wiring->flows().signInWithGoogle());
+        test::processEventsUntil([&] { return browser.visiting == 0; });
+        return signedIn;
     }
     void signOut() { runTask(wiring->session().updateSignedInUser(std::nullopt)); }
 
