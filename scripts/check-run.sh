@@ -3,9 +3,11 @@
 # 1. scripts/run.sh brings up the floor server and the model server and starts the program built
 #    against them; the keychain's default collection exists (else the first sign-in would have
 #    gnome-keyring ask for a password) and, as root, web addresses open in the run's browser.
-# 2. The trader signs in as with a browser: "Continue with GitHub" opens the floor's sign-in page
-#    in a stand-in browser (PLOVERMINT_BROWSER), which opens a window of its own (the focus goes
-#    there), answers the page with a trader name and hands the app its address as a browser does.
+# 2. The trader signs in with a browser: "Continue with GitHub" opens the floor's sign-in page in
+#    Chromium where it is installed (its pages' scripts run; the name is typed into the page),
+#    else in a stand-in browser (PLOVERMINT_BROWSER), which opens a window of its own (the focus
+#    goes there), answers the page with a trader name and hands the app its address as a browser
+#    does.
 #    The program's window must be the active one after that callback. The GitHub handle is the
 #    floor name: the program goes on to the floor without a name step.
 # 3. Every page of the web site that the program links to (About, Help, the terms and the
@@ -20,7 +22,8 @@
 # 7. The floor killed under the program: the run says so in one line with its log, starts it
 #    again on its state (every price as saved), and the program's stream comes back by itself.
 # 8. Ctrl+C in the first run's terminal and the menu's Quit in the second's end the run, and the
-#    browser that the sign-in opened stays open after either; a third run names the logs of the
+#    browser that the sign-in opened stays open after either (Chromium with the sign-in's last
+#    page, whose tab never closes when the trader comes back to it); a third run names the logs of the
 #    two before it, kept, the second's with the floor killed under it.
 # 9. No run's terminal holds a Qt warning or the shell's report of a killed process, the runs that
 #    had nothing to build print no build line, and the voice's missing sound output is said at
@@ -143,12 +146,37 @@ os.execvp(sys.argv[1], sys.argv[1:])
 EOF_SIGINT
 chmod 755 "$work/with-sigint"
 
-# The stand-in browser: a window of its own, as a browser has, then the floor's sign-in page
-# answered with a trader name, and the app's address that the page hands on opened as a browser
-# opens it. Addresses other than a sign-in page (the legal pages) are only noted.
-# Its window stays open, as a browser's does, until the check ends (browser-windows), and takes
-# SIGINT as a browser does.
-cat >"$work/browser" <<EOF_BROWSER
+# The browser: Chromium itself where it is installed, so that the pages' scripts run as they run
+# for a trader (PLOVERMINT_CHECK_STAND_IN=1 asks for the stand-in instead). It is handed what the
+# program hands a browser (noted, with the address the page leads to) and runs as the run's
+# Chromium does, with a profile of the check's own in which "Always allow" was answered for the
+# floor's pages opening PloverMint. Its first start is the browser, which stays open until the
+# check ends (browser-windows); later starts hand their address to it.
+# The stand-in: a window of its own, as a browser has, then the floor's sign-in page answered
+# with a trader name, and the app's address that the page hands on opened as a browser opens it;
+# it runs no page script. Addresses other than a sign-in page (the legal pages) are only noted.
+# Either takes SIGINT as a browser does.
+if [ -z "${PLOVERMINT_CHECK_STAND_IN:-}" ] && command -v chromium >/dev/null 2>&1; then
+    browser_kind=chromium
+    mkdir -p "$work/chromium/Default"
+    printf '{"protocol_handler":{"allowed_origin_protocol_pairs":{"http://127.0.0.1:%s":{"plovermint":true}}}}\n' \
+        "$port" >"$work/chromium/Default/Preferences"
+    cat >"$work/browser" <<EOF_BROWSER
+#!/bin/sh
+page="\${1#file://}"
+if [ -f "\$page" ]; then
+    echo "handed: \$1" >>"$work/browser-opened"
+    sed -n 's/.*<a id="address" href="\([^"]*\)".*/\1/p' "\$page" | sed 's/&amp;/\&/g' >>"$work/browser-opened"
+else
+    echo "\$1" >>"$work/browser-opened"
+fi
+[ -s "$work/browser-windows" ] || echo "\$\$" >>"$work/browser-windows"
+exec "$work/with-sigint" chromium --no-sandbox --no-first-run --no-default-browser-check \
+    --password-store=basic --user-data-dir="$work/chromium" "\$1"
+EOF_BROWSER
+else
+    browser_kind=stand-in
+    cat >"$work/browser" <<EOF_BROWSER
 #!/bin/sh
 # The program hands over a page only its user reads, which leads to the address.
 page="\${1#file://}"
@@ -165,6 +193,7 @@ app="\$(curl -s -D - -o /dev/null "\$1&trader=checker" | tr -d '\r' | sed -n 's/
 echo "app: \$app" >>"$work/browser-opened"
 xdg-open "\$app"
 EOF_BROWSER
+fi
 chmod 755 "$work/browser"
 : >"$work/browser-opened"
 export PLOVERMINT_BROWSER="$work/browser"
@@ -350,13 +379,36 @@ check_quiet_terminal() {
     fi
 }
 
-# The browser's windows that the sign-in opened are open still (after a run's end).
+# The browser's windows that the sign-in opened are open still (after a run's end); Chromium's
+# with the sign-in's last page in it, which the trader came back to.
 check_browser_open() {
     local pid
     [ -s "$work/browser-windows" ] || fail "the sign-in opened no browser window"
     while read -r pid; do
         kill -0 "$pid" 2>/dev/null || fail "the browser's window went with the run ($1)"
     done <"$work/browser-windows"
+    if [ "$browser_kind" = chromium ]; then
+        sleep 2  # the page's script has had the focus back
+        kill -0 "$(head -n 1 "$work/browser-windows")" 2>/dev/null ||
+            fail "Chromium ended after the run ($1): the sign-in's last page closed its last tab"
+        xdotool search --onlyvisible --name '^Signed in' >/dev/null 2>&1 ||
+            fail "Chromium shows no \"Signed in\" page after the run ($1)"
+    fi
+}
+
+# Chromium's sign-in page answered as a trader answers it: the name typed, then Return.
+answer_in_chromium() {
+    local page=""
+    for _ in $(seq 60); do
+        page="$(xdotool search --onlyvisible --name 'Sign in with GitHub' 2>/dev/null | head -n 1 || true)"
+        [ -n "$page" ] && break
+        sleep 0.5
+    done
+    [ -n "$page" ] || fail "Chromium shows no sign-in page ($(cat "$work/browser-opened"))"
+    xdotool windowactivate --sync "$page" >/dev/null 2>&1 || true
+    sleep 1
+    xdotool type --delay 40 checker
+    xdotool key Return
 }
 
 start_run "$work/run.log"
@@ -406,15 +458,25 @@ xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 sleep 1
 xdotool key --window "$window" Tab
 xdotool key --window "$window" space
-for _ in $(seq 60); do
-    grep -q "^app: plovermint:" "$work/browser-opened" && break
-    sleep 0.5
-done
+if [ "$browser_kind" = chromium ]; then
+    answer_in_chromium
+    for _ in $(seq 60); do
+        xdotool search --onlyvisible --name '^Signed in' >/dev/null 2>&1 && break
+        sleep 0.5
+    done
+    xdotool search --onlyvisible --name '^Signed in' >/dev/null 2>&1 ||
+        fail "Chromium did not show the sign-in's last page"
+else
+    for _ in $(seq 60); do
+        grep -q "^app: plovermint:" "$work/browser-opened" && break
+        sleep 0.5
+    done
+    grep -q "^app: plovermint://auth?" "$work/browser-opened" ||
+        fail "the sign-in page handed on no app address"
+fi
 grep -q "/login/oauth/authorize" "$work/browser-opened" ||
     fail "Continue with GitHub did not open the sign-in page ($(cat "$work/browser-opened"))"
-grep -q "^app: plovermint://auth?" "$work/browser-opened" ||
-    fail "the sign-in page handed on no app address"
-echo "check-run: the sign-in page opened in the browser and handed the app its address"
+echo "check-run: the sign-in page opened in the browser ($browser_kind) and handed the app its address"
 # The browser's command line, which every user reads, held a page of the program's own only.
 grep -q "^handed: " "$work/browser-opened" ||
     fail "the browser was handed the sign-in's address itself, not a page that leads there"

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "host/main_window.h"
+#include "platform/google_sign_in.h"
 #include "platform/platform_services.h"
 
 namespace pm::host {
@@ -44,6 +45,12 @@ void PaneoHost::attachMainWindow(MainPaneoWindow& window, Wiring wiring) {
         .showMain = [this] { showMain(); },
         .withTray = wiring.withTray && QSystemTrayIcon::isSystemTrayAvailable(),
         .badge = &badge_});
+    // Google's sign-in comes back to the program itself, not through a second start: the
+    // window comes to the front as it does for the other sign-ins.
+    if (services.googleSignIn) {
+        connect(services.googleSignIn.get(), &platform::GoogleSignIn::handedBack, &window,
+                [this] { showMain(); });
+    }
 }
 
 void PaneoHost::showInitialStatus() {

@@ -17,6 +17,49 @@
 namespace pm::host {
 namespace {
 
+// The state a window had while it was last shown (full screen, maximised or neither), kept on
+// the window for bringUp.
+constexpr char kShownStateProperty[] = "plovermintShownState";
+// A state held this long while shown is the window's own, not a step of its going away: a
+// window manager drops full screen as it minimises a window, just before it does.
+constexpr int kSettledStateMs = 250;
+
+class ShownStateMemory final : public QObject {
+  public:
+    explicit ShownStateMemory(QWidget& window) : QObject(&window), window_(window) {
+        settled_.setSingleShot(true);
+        settled_.setInterval(kSettledStateMs);
+        connect(&settled_, &QTimer::timeout, this, [this] { keep(); });
+        keep();
+        window.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show) {
+            if (shown()) {
+                settled_.start();
+            } else {
+                settled_.stop();
+            }
+        }
+        return false;
+    }
+
+  private:
+    bool shown() const { return window_.isVisible() && !window_.isMinimized(); }
+    void keep() {
+        if (shown()) {
+            window_.setProperty(
+                kShownStateProperty,
+                int(window_.windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized)));
+        }
+    }
+
+    QWidget& window_;
+    QTimer settled_;
+};
+
 const QSize kSymbolContent(1100, 720);
 const QSize kSymbolMinimumContent(860, 560);
 
@@ -120,11 +163,22 @@ bool windowPositionsApply() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+void rememberShownState(QWidget& window) {
+    new ShownStateMemory(window);
+}
+
 void bringUp(QWidget& window, const QString& activationToken) {
-    if (window.isMaximized()) {
-        window.showMaximized();
-    } else {
-        window.showNormal();
+    // A window in the Dock or the tray comes back as it was shown last: full screen, maximised
+    // or neither (the window manager or Qt may have dropped that as it went).
+    const bool away = !window.isVisible() || window.isMinimized();
+    const QVariant kept = window.property(kShownStateProperty);
+    if (away) {
+        const Qt::WindowStates state = kept.isValid() ? Qt::WindowStates(kept.toInt())
+                                                      : window.windowState() & ~Qt::WindowMinimized;
+        window.setWindowState(state);
+    }
+    if (!window.isVisible()) {
+        window.show();
     }
     if (QWindow* handle = window.windowHandle()) {
         platform::raiseAndActivate(*handle, activationToken);
@@ -143,6 +197,7 @@ WindowsChannel::WindowsChannel(Options options)
       clock_(options.clock),
       trayVisible_(std::move(options.trayVisible)) {
     options.mainWindow.installEventFilter(this);
+    rememberShownState(options.mainWindow);
     channel_.setHandler(this, [this](const platform::MethodCall& call) { return handle(call); });
 }
 
@@ -232,6 +287,7 @@ platform::MethodReply WindowsChannel::open(const QVariantMap& arguments) {
     record.window = window;
     symbolWindows_.push_back(std::move(owned));
     window->installEventFilter(this);
+    rememberShownState(*window);
 
     // Shown on the next turn, so the app can fill the view first; never once closed.
     QTimer::singleShot(0, window, [this, window] {

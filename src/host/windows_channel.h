@@ -95,9 +95,12 @@ ScreenInfo screenInfo(const QScreen& screen);
 std::vector<ScreenInfo> screenInfos();
 // Wayland neither lets a client place its windows nor tells it where they are.
 bool windowPositionsApply();
-// Restores, raises and activates a window, with the desktop's activation token when there is one.
+// Restores a window as it was before it went to the Dock or the tray (full screen, maximised or
+// neither), raises and activates it, with the desktop's activation token when there is one.
 // The one way the program brings a window forward for the trader: a second start, a sign-in
 // back from the browser, the tray, a notification's action.
 void bringUp(QWidget& window, const QString& activationToken = {});
+// Keeps, on the window, the state it had while it was last shown, which bringUp restores.
+void rememberShownState(QWidget& window);
 
 }  // namespace pm::host

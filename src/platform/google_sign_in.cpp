@@ -25,11 +25,14 @@ namespace {
 const QString kCanceled = QStringLiteral("canceled");
 const QString kGoogleLaunchFailed = QStringLiteral("launch_failed");
 
-// The pages the receiver answers the browser with.
-QByteArray page(const char* title, const char* text, bool closesWhenBack = false) {
+// The pages the receiver answers the browser with. The flow's own last pages take the place of
+// earlier flows' tabs, as every sign-in and connect page does.
+QByteArray page(const char* title, const char* text, bool lastOfFlow = false) {
     return QByteArray("<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>") + title +
            "</title></head>\n<body><h1>" + title + "</h1>\n<p id=\"next\">" + text + "</p>\n" +
-           (closesWhenBack ? QByteArray(kClosesWhenBackScript) : QByteArray()) + "</body></html>\n";
+           (lastOfFlow ? QByteArray(kSaysDoneWhenBackScript) + kReplacesEarlierTabsScript
+                       : QByteArray()) +
+           "</body></html>\n";
 }
 
 void requireEndpoint(const QUrl& url, const char* what) {
@@ -218,7 +221,8 @@ void LoopbackGoogleSignIn::cancel() {
     }
 }
 
-QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
+QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes,
+                                                       std::optional<GoogleAccount> forAccount) {
     if (!options_) {
         throw PlatformError(QStringLiteral("not_initialized"),
                             QStringLiteral("Google sign-in is not initialised"));
@@ -243,7 +247,10 @@ QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
     query.addQueryItem(QStringLiteral("code_challenge"), pkceChallengeOf(verifier));
     query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
     query.addQueryItem(QStringLiteral("state"), state);
-    if (chooseAccount_) {
+    if (forAccount && !forAccount->email.isEmpty()) {
+        // More access for the account signed in: Google offers that account.
+        query.addQueryItem(QStringLiteral("login_hint"), forAccount->email);
+    } else if (chooseAccount_) {
         query.addQueryItem(QStringLiteral("prompt"), QStringLiteral("select_account"));
     }
     authorize.setQuery(query.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), "%2B"),
@@ -275,6 +282,11 @@ QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
     QPointer<LoopbackGoogleSignIn> self(this);
     for (;;) {
         const Arrival arrival = co_await receiver->next();
+        if (!self) {
+            throw PlatformError(kCanceled, QStringLiteral("the sign-in component is gone"));
+        }
+        // The trader is done in the browser: the program comes to the front.
+        emit handedBack();
         QString code;
         try {
             code = google_loopback::codeOf(arrival.address, state);
@@ -282,7 +294,8 @@ QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
             answer(arrival.socket, "200 OK",
                    page("Not signed in",
                         "The sign-in with Google did not finish. You can close "
-                        "this tab and return to PloverMint."));
+                        "this tab and return to PloverMint.",
+                        true));
             throw;
         }
         const TokenReply reply = co_await exchange(network_, options, code, redirect, verifier);
@@ -297,21 +310,33 @@ QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes) {
                         "This is no answer to the sign-in PloverMint is waiting for."));
             continue;
         }
+        GoogleGrant grant;
         try {
-            GoogleGrant grant =
+            grant =
                 google_loopback::grantOf(reply.status, reply.transportFailed, reply.body, scopes);
-            answer(arrival.socket, "200 OK",
-                   page("Signed in",
-                        "Signed in with Google. You can close this tab and return to PloverMint.",
-                        true));
-            co_return grant;
         } catch (const PlatformError&) {
             answer(arrival.socket, "200 OK",
                    page("Not signed in",
                         "Google did not confirm the sign-in. You can close this "
-                        "tab and try again from PloverMint."));
+                        "tab and try again from PloverMint.",
+                        true));
             throw;
         }
+        // Access for another account than the one signed in would not go with its ID token.
+        if (forAccount && !forAccount->id.isEmpty() && grant.account.id != forAccount->id) {
+            answer(arrival.socket, "200 OK",
+                   page("Not signed in",
+                        "Google gave access for another account than the one you signed in "
+                        "with. You can close this tab and try again from PloverMint.",
+                        true));
+            throw PlatformError(QStringLiteral("sign_in_failed"),
+                                QStringLiteral("Google gave access for another account"));
+        }
+        answer(
+            arrival.socket, "200 OK",
+            page("Signed in",
+                 "Signed in with Google. You can close this tab and return to PloverMint.", true));
+        co_return grant;
     }
 }
 
@@ -345,7 +370,7 @@ QCoro::Task<std::optional<GoogleAuthorization>> LoopbackGoogleSignIn::authorizat
     QPointer<LoopbackGoogleSignIn> self(this);
     QStringList wanted{QStringLiteral("openid")};
     wanted.append(scopes);
-    GoogleGrant grant = co_await runFlow(wanted);
+    GoogleGrant grant = co_await runFlow(wanted, account_);
     if (!self) {
         throw PlatformError(kCanceled, QStringLiteral("the sign-in component is gone"));
     }

@@ -61,6 +61,11 @@ class GoogleSignIn : public QObject {
         QStringList scopes, bool interactive) = 0;
     // Forgets the account; the next sign-in offers the account choice again.
     virtual QCoro::Task<void> signOut() = 0;
+
+  signals:
+    // The browser brought back the answer of a sign-in of this component: the trader is done
+    // there, and the program's window comes to the front.
+    void handedBack();
 };
 
 // OAuth 2.0 for installed apps (RFC 8252) with PKCE (RFC 7636): the browser opens Google's
@@ -88,7 +93,9 @@ class LoopbackGoogleSignIn final : public GoogleSignIn {
     void cancel();
 
   private:
-    QCoro::Task<GoogleGrant> runFlow(QStringList scopes);
+    // `forAccount`: more access for the account signed in, which the grant must be for.
+    QCoro::Task<GoogleGrant> runFlow(QStringList scopes,
+                                     std::optional<GoogleAccount> forAccount = std::nullopt);
 
     UrlLauncher& launcher_;
     core::RandomSource& random_;

@@ -7,6 +7,21 @@
 
 namespace pm::platform::google_loopback {
 
+QStringList grantedScopes(const QStringList& named) {
+    QStringList scopes;
+    for (const QString& scope : named) {
+        // Google names the user-info scopes by their short aliases as well as by address.
+        if (scope == u"email") {
+            scopes << GoogleSignIn::kEmailScope;
+        } else if (scope == u"profile") {
+            scopes << GoogleSignIn::kProfileScope;
+        } else {
+            scopes << scope;
+        }
+    }
+    return scopes;
+}
+
 ReceivedRequest readRequest(const QByteArray& received) {
     if (received.size() > kMaxRequest) {
         return {.kind = ReceivedRequest::Kind::tooLarge, .target = {}};
@@ -62,7 +77,8 @@ GoogleGrant grantOf(int status, bool transportFailed, const QByteArray& body,
     grant.authorization.accessToken = accessToken;
     const QString granted = reply.value(QStringLiteral("scope")).toString();
     grant.authorization.scopes =
-        granted.isEmpty() ? scopes : granted.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        granted.isEmpty() ? scopes
+                          : grantedScopes(granted.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     const QString idToken = reply.value(QStringLiteral("id_token")).toString();
     if (!idToken.isEmpty()) {
         grant.account.idToken = idToken;

@@ -31,6 +31,10 @@ ReceivedRequest readRequest(const QByteArray& received);
 // sign-in, "sign_in_failed" for another error or no code.
 QString codeOf(const QUrl& answer, const QString& state);
 
+// The scopes a grant names, the short aliases "email" and "profile" by their addresses, so that
+// a grant of either form covers a request of the other.
+QStringList grantedScopes(const QStringList& named);
+
 // The token endpoint's reply (`status`, and whether the transport failed) to the exchange of a
 // code asked for `scopes`: the access token, the granted scopes (those asked for when it names
 // none) and the account its ID token names. Throws PlatformError "token_exchange" for a failure

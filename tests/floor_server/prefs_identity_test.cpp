@@ -133,9 +133,11 @@ TEST_F(FloorIdentityTest, AGitHubSignInIsNamedByItsHandleWhereThatNameIsFree) {
     const std::vector<Handle> handles{
         // Free: named as GitHub spells it.
         {"Dana-7", QStringLiteral("Dana-7"), UsernameStatus::alreadyNamed, "Dana-7"},
-        {"carol", std::nullopt, UsernameStatus::taken, "carol1"},   // taken, in another case
-        {"dana-7", std::nullopt, UsernameStatus::taken, "dana_7"},  // by the first of them
-        {"x", std::nullopt, UsernameStatus::invalid, "x_trader"},   // too short: padded
+        {"carol", std::nullopt, UsernameStatus::taken, "carol1"},  // taken, in another case
+        // By the first of them: a number after it, never a look-alike ("dana_7").
+        {"dana-7", std::nullopt, UsernameStatus::taken, "dana-71"},
+        {"Sim-Trend", std::nullopt, UsernameStatus::taken, "sim-trend1"},  // a simulated trader
+        {"x", std::nullopt, UsernameStatus::invalid, "x_trader"},          // too short: padded
         {"Ab", std::nullopt, UsernameStatus::invalid, "ab_trader"},
         {"admin", std::nullopt, UsernameStatus::reserved, "admin1"},
         // No number makes it a name the floor allows: the plain proposal, at once.

@@ -150,13 +150,19 @@ TEST_F(RunSignIn, TheRunsProofGetsAFormThatApprovesTheNameItChoseOnce) {
     EXPECT_TRUE(page.contains("You are signed in to PloverMint as Bob &lt;b&gt;."));
     EXPECT_TRUE(page.contains("You can return to PloverMint now"));
     EXPECT_TRUE(page.contains("href=\"" + approved.refresh.toHtmlEscaped() + "\""));
-    // Back from the program, the tab closes where the browser lets it, else says it can go; the
-    // script holds nothing of the request.
-    const QString script = page.section("<script>", 1).section("</script>", 0, 0);
-    EXPECT_TRUE(script.contains("window.close()"));
-    EXPECT_TRUE(script.contains("You can close this tab."));
-    EXPECT_FALSE(script.contains("Bob")) << script.toStdString();
-    EXPECT_FALSE(script.contains("plovermint:")) << script.toStdString();
+    // Back from the program, the page says that the tab can go and never closes it (it may be
+    // the browser's last tab); it closes for a newer sign-in or connect page only. The scripts
+    // hold nothing of the request.
+    const QString whenBack = page.section("<script>", 1, 1).section("</script>", 0, 0);
+    EXPECT_TRUE(whenBack.contains("You can close this tab."));
+    EXPECT_FALSE(whenBack.contains("close()")) << whenBack.toStdString();
+    const QString newer = page.section("<script>", 2, 2).section("</script>", 0, 0);
+    EXPECT_TRUE(newer.contains("plovermint-flow-tab"));
+    EXPECT_TRUE(newer.contains("window.close()"));
+    for (const QString& script : {whenBack, newer}) {
+        EXPECT_FALSE(script.contains("Bob")) << script.toStdString();
+        EXPECT_FALSE(script.contains("plovermint:")) << script.toStdString();
+    }
 
     // Whoever had the address (were it not kept from them) cannot have it approve another name,
     // nor see its form again.

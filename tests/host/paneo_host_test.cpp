@@ -7,6 +7,7 @@
 
 #include "host/main_window.h"
 #include "host/paneo_host.h"
+#include "platform/google_sign_in.h"
 #include "platform/platform_services.h"
 
 using namespace pm::host;
@@ -35,6 +36,12 @@ TEST(PaneoHost, WiresOnceBeforeTheAppStarts) {
     // The app's entry point runs later, on the event loop: wiring the host starts nothing of it.
     EXPECT_EQ(window.windowTitle(), QStringLiteral("plovermint"));
     EXPECT_EQ(&host.api().registry, &host.registry());
+
+    // Google's sign-in comes back to the program itself: the window comes to the front.
+    EXPECT_FALSE(window.isVisible());
+    emit pm::platform::PlatformServices::instance().googleSignIn->handedBack();
+    EXPECT_TRUE(window.isVisible());
+    window.hide();
 
     MainPaneoWindow second(settings);
     host.attachMainWindow(second, {.withTray = false});

@@ -21,9 +21,9 @@ using pm::test::runTask;
 
 namespace {
 
-QString fakeIdToken() {
+QString fakeIdToken(const QString& subject = QStringLiteral("1234")) {
     const QByteArray claims =
-        QJsonDocument(QJsonObject{{"sub", "1234"}, {"email", "ada@example.com"}, {"name", "Ada"}})
+        QJsonDocument(QJsonObject{{"sub", subject}, {"email", "ada@example.com"}, {"name", "Ada"}})
             .toJson(QJsonDocument::Compact);
     return QStringLiteral("eyJhbGciOiJSUzI1NiJ9.") + base64UrlNoPadding(claims) +
            QStringLiteral(".c2ln");
@@ -66,7 +66,8 @@ struct FakeGoogle {
     }
 };
 
-QString failureCode(QCoro::Task<GoogleAccount> task) {
+template <typename T>
+QString failureCode(QCoro::Task<T> task) {
     try {
         runTask(std::move(task));
     } catch (const PlatformError& error) {
@@ -113,6 +114,37 @@ TEST(GoogleSignIn, RunsThePkceFlowOverALoopbackRedirect) {
     EXPECT_FALSE(runTask(signIn.authorizationForScopes({GoogleSignIn::kEmailScope}, false)));
     runTask(signIn.authenticate());
     EXPECT_EQ(google.lastAuthorize.queryItemValue("prompt"), QStringLiteral("select_account"));
+}
+
+// Google names the user-info scopes by their short aliases too: a grant of those covers a
+// request of their addresses, so the sign-in asks for no second consent. More access, where
+// the trader granted less, is asked for the account signed in, and refused for another.
+TEST(GoogleSignIn, AliasesCoverTheirScopesAndMoreAccessIsForTheAccountSignedIn) {
+    const QStringList both{GoogleSignIn::kEmailScope, GoogleSignIn::kProfileScope};
+    FakeGoogle google;
+    google.tokens["scope"] = "openid email profile";
+    HeadlessUrlLauncher browser;
+    LoopbackGoogleSignIn signIn(browser);
+    runTask(signIn.initialize(google.options()));
+    runTask(signIn.authenticate());
+    EXPECT_TRUE(runTask(signIn.authorizationForScopes(both, false)).has_value());
+
+    google.tokens["scope"] = "openid email";  // the profile unticked on the consent page
+    runTask(signIn.authenticate());
+    EXPECT_FALSE(runTask(signIn.authorizationForScopes(both, false)).has_value());
+    google.tokens["scope"] = "openid email profile";
+    EXPECT_TRUE(runTask(signIn.authorizationForScopes(both, true)).has_value());
+    EXPECT_EQ(google.lastAuthorize.queryItemValue("login_hint", QUrl::FullyDecoded),
+              QStringLiteral("ada@example.com"));
+    EXPECT_FALSE(google.lastAuthorize.hasQueryItem("prompt"));
+
+    google.tokens["scope"] = "openid email";
+    runTask(signIn.authenticate());
+    google.tokens["scope"] = "openid email profile";
+    google.tokens["id_token"] = fakeIdToken(QStringLiteral("5678"));
+    EXPECT_EQ(failureCode(signIn.authorizationForScopes(both, true)),
+              QStringLiteral("sign_in_failed"))
+        << "access for another account goes with no ID token of the one signed in";
 }
 
 TEST(GoogleSignIn, ARefusalAFailedExchangeAndMissingTokens) {

@@ -26,6 +26,11 @@ const QStringList& objectionableWords() {
     return words;
 }
 
+// What two names look alike by: case and "-" against "_" do not tell them apart.
+QString lookAlikeKey(const QString& name) {
+    return name.toLower().replace(u'-', u'_');
+}
+
 QString qtext(const core::Json& object, std::string_view key) {
     return core::readQString(object, key);
 }
@@ -107,7 +112,9 @@ QString FloorIdentity::suggest(const Trader& trader) const {
     for (const QChar c : trader.subject) {
         if (c.isLetterOrNumber() && c.unicode() < 128) {
             base += c.toLower();
-        } else if ((c == u'_' || c == u'-' || c == u' ') && !base.isEmpty()) {
+        } else if ((c == u'_' || c == u'-') && !base.isEmpty()) {
+            base += c;
+        } else if (c == u' ' && !base.isEmpty()) {
             base += u'_';
         }
     }
@@ -119,12 +126,28 @@ QString FloorIdentity::suggest(const Trader& trader) const {
     } else if (base.size() < kMinNameLength) {
         base += QStringLiteral("_trader");
     }
+    // Never a look-alike of a name someone holds: a number after it instead ("ann1" for "ann").
     for (int n = 0;; ++n) {
         const QString candidate = n == 0 ? base : base + QString::number(n);
-        if (verdict(trader, candidate) == api::UsernameStatus::available) {
+        if (verdict(trader, candidate) == api::UsernameStatus::available &&
+            !looksLikeAHeldName(candidate)) {
             return candidate;
         }
     }
+}
+
+bool FloorIdentity::looksLikeAHeldName(const QString& name) const {
+    const QString key = lookAlikeKey(name);
+    if (std::ranges::any_of(reserved_,
+                            [&](const QString& held) { return lookAlikeKey(held) == key; })) {
+        return true;
+    }
+    for (const auto& [id, other] : auth_.traders()) {
+        if (other.handle && lookAlikeKey(*other.handle) == key) {
+            return true;
+        }
+    }
+    return false;
 }
 
 api::UsernameStatus FloorIdentity::handleVerdict(const Trader& trader) const {

@@ -50,6 +50,9 @@ class FloorIdentity final : public StateSection {
     // A free name made from the trader's sign-in name: a short one padded ("ab_trader"), a
     // taken one numbered ("ann1"), "trader" when nothing of it can be used.
     QString suggest(const Trader& trader) const;
+    // Whether a held name (a trader's or a reserved one) differs from `name` only in case or
+    // in "-" against "_".
+    bool looksLikeAHeldName(const QString& name) const;
     // The verdict on a GitHub account's handle as its floor name, as its sign-in found it;
     // `invalid` for an account of another provider, which has no handle.
     api::UsernameStatus handleVerdict(const Trader& trader) const;

@@ -135,7 +135,7 @@ PageReply handOffPage(const QString& appUrl, const QString& title, const QString
                      "open PloverMint, allow it, or <a href=\"%3\">open PloverMint</a>.</p>\n%4"
                      "</body></html>\n")
                      .arg(html(title), html(text), html(appUrl),
-                          QLatin1String(platform::kClosesWhenBackScript) +
+                          QLatin1String(platform::kSaysDoneWhenBackScript) +
                               QLatin1String(platform::kReplacesEarlierTabsScript))
                      .toUtf8();
     return reply;
@@ -336,6 +336,7 @@ PageReply IdentityProviders::authorizeWithCode(const QString& provider, const QS
             .redirectUri = redirectUri,
             .challenge = challenge,
             .subject = trader,
+            .scope = query.value("scope"),
         });
         std::vector<std::pair<QString, QString>> fields{{"code", code}};
         if (query.contains("state")) {
@@ -376,11 +377,14 @@ PageReply IdentityProviders::googleToken(const Fields& form) {
     });
     const QString accessToken = QStringLiteral("ya29.") + randomCode();
     googleAccessTokens_[accessToken] = subject;
+    // Granted as asked, named as the authorize address named them.
+    const QString scope =
+        grant->scope.isEmpty() ? QStringLiteral("openid email profile") : grant->scope;
     return jsonReply(200, QJsonObject{
                               {"access_token", accessToken},
                               {"expires_in", static_cast<qint64>(kIdTokenLifetimeSeconds)},
                               {"id_token", idToken},
-                              {"scope", form.value("scope", "openid email profile")},
+                              {"scope", scope},
                               {"token_type", "Bearer"},
                           });
 }

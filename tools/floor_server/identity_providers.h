@@ -35,9 +35,9 @@ struct PageReply {
 
 // The last page a browser shows of a sign-in: it says what happened and that the trader can go
 // back to the app, and hands `appUrl` (the app's own scheme) to the app as it is shown, with a
-// link for a browser that asks first. When the trader comes back to it, or a newer sign-in or
-// connect page of the site opens, the tab closes itself where the browser lets a page do that
-// (platform/browser_tabs.h), else the page says that it can be closed. A redirect
+// link for a browser that asks first. When the trader comes back to it, it says that the tab can
+// be closed; when a newer sign-in or connect page opens in another tab, the tab closes itself
+// where the browser lets a page do that (platform/browser_tabs.h). A redirect
 // straight to the app's scheme would leave the browser on the page before it, as if nothing had
 // happened.
 PageReply handOffPage(const QString& appUrl, const QString& title, const QString& text);
@@ -95,6 +95,7 @@ class IdentityProviders {
         QString redirectUri;
         QString challenge;
         QString subject;
+        QString scope;    // Google: what the authorize address asked for
         QString idToken;  // Apple
         std::int64_t expiresMs = 0;
     };

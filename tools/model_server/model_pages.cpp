@@ -7,6 +7,7 @@
 
 #include "core/run_proof.h"
 #include "model_server/model_server.h"
+#include "platform/browser_tabs.h"
 #include "tool_support/server_guard.h"
 
 namespace pm::models {
@@ -188,14 +189,17 @@ HttpReply ModelServer::authAnswer(const HttpRequest& request) {
         kept.removeAllQueryItems(QStringLiteral("decision"));
         const QString label =
             field("key_label").isEmpty() ? QStringLiteral("an app") : field("key_label");
-        return page(200, QStringLiteral("Authorize ") + label,
-                    QStringLiteral("<p>%1 asks for a key to the local model server's account.</p>"
-                                   "<form method=\"post\" action=\"/auth\">%2"
-                                   "<button name=\"decision\" value=\"allow\">Allow</button> "
-                                   "<button name=\"decision\" value=\"deny\">Deny</button></form>"
-                                   "%3")
-                        .arg(escaped(label), hiddenFields(kept),
-                             callback.isEmpty() ? QString() : QLatin1String(kAnswerInPlaceScript)));
+        return page(
+            200, QStringLiteral("Authorize ") + label,
+            QStringLiteral("<p>%1 asks for a key to the local model server's account.</p>"
+                           "<form method=\"post\" action=\"/auth\">%2"
+                           "<button name=\"decision\" value=\"allow\">Allow</button> "
+                           "<button name=\"decision\" value=\"deny\">Deny</button></form>"
+                           "%3")
+                .arg(escaped(label), hiddenFields(kept),
+                     callback.isEmpty() ? QString()
+                                        : QLatin1String(kAnswerInPlaceScript) +
+                                              QLatin1String(platform::kReplacesEarlierTabsScript)));
     }
     // With the run's secret only an address the program opened takes up its one answer (a
     // denial of any other leaves no mark to fill the state file with).

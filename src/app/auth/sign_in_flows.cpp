@@ -120,7 +120,26 @@ std::optional<SignInFailure> gitHubFailure(std::exception_ptr error) {
 }
 
 QString signInErrorText(std::exception_ptr error) {
-    return core::errorMessage<AppleWebSignInException>(error);
+    // The server's refusals of a sign-in, in words: their own text form is the record's name.
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppleWebSignInException& e) {
+        return e.message();
+    } catch (const api::GoogleIdTokenVerificationException&) {
+        return QStringLiteral("the Google ID token did not verify");
+    } catch (const api::GitHubAccessTokenVerificationException&) {
+        return QStringLiteral("the GitHub access token did not verify");
+    } catch (const api::AuthUserBlockedException&) {
+        return QStringLiteral("the account is blocked");
+    } catch (const api::AuthUserNotFoundException&) {
+        return QStringLiteral("the account was not found");
+    } catch (const api::SignInWhileAuthenticatedException&) {
+        return QStringLiteral("a trader is signed in already");
+    } catch (const api::CorvaneClientException& e) {
+        return e.message();
+    } catch (...) {
+        return core::errorMessage(std::current_exception());
+    }
 }
 
 QString challengeOf(const QString& verifier) {

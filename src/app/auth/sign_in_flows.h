@@ -49,7 +49,8 @@ class AppleWebSignInException : public std::runtime_error {
 // The screen's texts for errors of the two flows; none when nothing is shown.
 std::optional<SignInFailure> googleFailure(std::exception_ptr error);
 std::optional<SignInFailure> gitHubFailure(std::exception_ptr error);
-// The text after "Authentication failed: " for any error of a flow.
+// The text after "Authentication failed: " (and "Sign-in failed: ") for any error of a flow: the
+// server's refusals in words ("the Google ID token did not verify"), a failed call by its message.
 QString signInErrorText(std::exception_ptr error);
 
 // The S256 challenge of a PKCE verifier: base64url of its SHA-256 digest, without "=".

@@ -325,3 +325,35 @@ TEST(SignInFailures, RowsAreTestedFromTheTop) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the terminal's "Sign-in failed: " line and the screen's fallback say of a failure: the
+// server's refusals in words, never the name of their record.
+TEST(SignInFailures, AreSaidInWords) {
+    struct Row {
+        std::exception_ptr error;
+        QString text;
+    };
+    const std::vector<Row> rows = {
+        {std::make_exception_ptr(api::GoogleIdTokenVerificationException()),
+         QStringLiteral("the Google ID token did not verify")},
+        {std::make_exception_ptr(api::GitHubAccessTokenVerificationException()),
+         QStringLiteral("the GitHub access token did not verify")},
+        {std::make_exception_ptr(api::AuthUserBlockedException()),
+         QStringLiteral("the account is blocked")},
+        {std::make_exception_ptr(api::CorvaneClientBadRequest(
+             QStringLiteral("The Apple identity token or code did not verify."))),
+         QStringLiteral("The Apple identity token or code did not verify.")},
+        {std::make_exception_ptr(AppleWebSignInException(QStringLiteral("Apple said no."))),
+         QStringLiteral("Apple said no.")},
+        {std::make_exception_ptr(platform::PlatformError("launch_failed", "no browser")),
+         QStringLiteral("launch_failed: no browser")},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(signInErrorText(row.error), row.text);
+        EXPECT_FALSE(signInErrorText(row.error).contains(QStringLiteral("Exception")));
+    }
+}
+
+}  // namespace

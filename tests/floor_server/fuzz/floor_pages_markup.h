@@ -16,7 +16,7 @@ inline const ServedMarkup& floorPagesMarkup() {
                      "input", "label", "button"},
         .attributes = {"charset", "id", "href", "method", "action", "onsubmit", "onload", "type",
                        "name", "value", "maxlength", "required", "autofocus"},
-        .ownScripts = {platform::kClosesWhenBackScript, platform::kReplacesEarlierTabsScript},
+        .ownScripts = {platform::kSaysDoneWhenBackScript, platform::kReplacesEarlierTabsScript},
     };
     return markup;
 }

@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "app/auth/identity.h"
 #include "app/i18n/fmt.h"
@@ -130,6 +132,63 @@ TEST(X11, ANewWindowTakesFocusAndReportsItsFrame) {
     const QVariantMap frame = report.value(QStringLiteral("frame")).toMap();
     EXPECT_EQ(frame.value(QStringLiteral("x")).toInt(), window->frameGeometry().x());
     EXPECT_EQ(frame.value(QStringLiteral("y")).toInt(), window->frameGeometry().y());
+}
+
+namespace {
+
+Qt::WindowStates shownState(const QWidget& window) {
+    return window.windowState() &
+           (Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized);
+}
+
+}  // namespace
+
+// Bringing the main window forward (a sign-in back from the browser, a second start, the tray)
+// keeps the state it had: full screen stays full screen, maximised stays maximised, and one
+// minimised or hidden to the tray comes back as it was before, where it was.
+TEST(X11, TheMainWindowComesForwardInTheStateItHad) {
+    Desktop desktop;
+    MainPaneoWindow& window = desktop.mainWindow;
+    struct Kept {
+        const char* name;
+        std::function<void()> enter;
+        Qt::WindowStates state;
+    };
+    const std::vector<Kept> states{
+        {"full screen", [&] { window.showFullScreen(); }, Qt::WindowFullScreen},
+        {"maximised", [&] { window.showMaximized(); }, Qt::WindowMaximized},
+        {"neither", [&] { window.showNormal(); }, Qt::WindowNoState},
+    };
+    struct Away {
+        const char* name;
+        std::function<void()> go;
+        std::function<bool()> gone;
+    };
+    const std::vector<Away> aways{
+        {"minimised", [&] { window.showMinimized(); }, [&] { return window.isMinimized(); }},
+        {"hidden", [&] { window.hide(); }, [&] { return !window.isVisible(); }},
+    };
+    for (const Kept& kept : states) {
+        SCOPED_TRACE(kept.name);
+        kept.enter();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownState(window) == kept.state; }, 3000))
+            << "state " << int(shownState(window));
+        QTest::qWait(300);  // the window manager has placed it
+        const QRect frame = window.frameGeometry();
+        for (const Away& away : aways) {
+            SCOPED_TRACE(away.name);
+            away.go();
+            ASSERT_TRUE(QTest::qWaitFor(away.gone, 3000));
+            QTest::qWait(200);
+            desktop.channel->handle({QStringLiteral("showMain"), QVariantMap{}});
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return window.isVisible() && shownState(window) == kept.state; }, 3000))
+                << "state " << int(shownState(window));
+            QTest::qWait(300);
+            EXPECT_EQ(window.frameGeometry(), frame);
+        }
+    }
+    window.showNormal();
 }
 
 namespace {

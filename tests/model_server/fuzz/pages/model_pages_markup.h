@@ -4,6 +4,7 @@
 // check of every reply they send (support/served_replies.h).
 
 #include "model_server/model_server.h"
+#include "platform/browser_tabs.h"
 #include "support/served_replies.h"
 
 namespace pm::test {
@@ -15,7 +16,7 @@ inline const ServedMarkup& modelPagesMarkup() {
         .elements = {"!doctype", "html", "head", "meta", "title", "body", "h1", "p", "form",
                      "button", "input", "code", "table", "tr", "th", "td"},
         .attributes = {"charset", "method", "action", "name", "value", "type", "id", "placeholder"},
-        .ownScripts = {models::ModelServer::authPageScript()},
+        .ownScripts = {models::ModelServer::authPageScript(), platform::kReplacesEarlierTabsScript},
     };
     return markup;
 }
