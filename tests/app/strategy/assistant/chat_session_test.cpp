@@ -14,6 +14,7 @@
 #include "app/strategy/editor/strategy_diff.h"
 #include "chat_fixture.h"
 #include "core/number_text.h"
+#include "model_server/change_source.h"
 #include "model_server/strategy_lines.h"
 #include "support/http_test_server.h"
 
@@ -353,7 +354,9 @@ class ChangeRequests : public ChatTurns {
             EXPECT_EQ(removed, c.removed.isEmpty() ? QStringList{} : QStringList{c.removed});
             EXPECT_EQ(added, c.added.isEmpty() ? QStringList{} : QStringList{c.added});
             EXPECT_TRUE(reply.startsWith(
-                QStringLiteral("Changed: %1. Every other line is as it was. ").arg(c.named)))
+                QStringLiteral("Changed in your %1 in the editor: %2. Every other line is as it "
+                               "was. ")
+                    .arg(*models::nameOf(c.text), c.named)))
                 << reply.toStdString();
             ASSERT_TRUE(proposals.front()->backtest) << "the change was backtested";
         }
@@ -400,14 +403,23 @@ TEST_F(ChangeRequests, TheSkipScoreExitAndInputLinesByTheirKindStudyOrNumber) {
         {kEveryRule, "Score by RSI instead", score, "score ta.rsi(close, 14) on 1h",
          to(score, "score ta.rsi(close, 14) on 1h")},
         // What it cannot map: nothing proposed, and the reply says why.
-        {kEveryRule, "Change the SMA length in the score to 50", {}, {}, "it uses no SMA"},
-        {kEveryRule, "Change the 30 in the skip rule to 40", {}, {}, "has no 30"},
+        {kEveryRule,
+         "Change the SMA length in the score to 50",
+         {},
+         {},
+         "`score ta.roc(close, lookback) on 1h` uses no SMA"},
+        {kEveryRule,
+         "Change the 30 in the skip rule to 40",
+         {},
+         {},
+         "its 2 lines of the skip rule, `skip if close < ta.sma(close, 20) on 1d` and `skip if "
+         "ta.rsi(close, 14) > 80`, have no 30"},
         {kEveryRule,
          "Change the RSI length to 10",
          {},
          {},
-         "RSI stands in 2 lines (skip if ta.rsi(close, 14) > 80; exit if ta.rsi(close, 14) > 70 "
-         "on 1h); say which"},
+         "RSI stands in 2 lines, `skip if ta.rsi(close, 14) > 80` and `exit if ta.rsi(close, 14) > "
+         "70 on 1h`: say which"},
         {kEveryRule, "Change the EMA length to 10", {}, {}, "no line uses EMA"},
         {kEveryRule, "Change the exit", {}, {}, "it has an exit rule and an exit after; say which"},
         {kSlowMomentum, "Change it so that it wins more", {}, {}, "changes, so I changed nothing"},
@@ -563,6 +575,103 @@ TEST_F(ChangeRequests, ANumberOfEachLineOfTheFloorsStartersByItsLinesKind) {
     expectEach(cases);
 }
 
+// The floor's Hourly momentum as a trader has it now: a skip and an exit on one SMA, a keep rule.
+const QString kHourlyMomentumNow = QStringLiteral(
+    "strategy \"Hourly momentum\"\nuniverse agri, indices, ETH, GLD\n"
+    "skip if close < ta.sma(close, 20) on 1h\nscore ta.roc(close, 6) on 1h\npick top 3\n"
+    "rebalance hourly\nkeep while rank <= 5\nexit if close < ta.sma(close, 20) on 1h\n"
+    "stop 2 * ta.atr(14) on 1h\n");
+
+// The words traders write for one line, whatever the verb or its spelling: a value in words, a
+// time without "at", one contract out, "on the daily", the keep rule's "top 4", the two lines
+// "both" names; a line the text does not have; an ask about the unsaved proposal the editor's
+// text could answer; and a new strategy only where asked for, which says whose place it takes.
+TEST_F(ChangeRequests, TheWordsTradersWriteNameTheLineWhateverTheVerb) {
+    const QString stop = QStringLiteral("stop 2 * ta.atr(14) on 1h");
+    const QString stop3 = QStringLiteral("stop 3 * ta.atr(14) on 1h");
+    const QString toThree = QStringLiteral("stop 2 × ATR → 3 × ATR");
+    const QString skip = QStringLiteral("skip if close < ta.sma(close, 20) on 1h");
+    const QString exitSma = QStringLiteral("exit if close < ta.sma(close, 20) on 1h");
+    const QString exitRsi = QStringLiteral("exit if ta.rsi(close, 14) > 70 on 1h");
+    const QString daily = QStringLiteral("rebalance daily at 00:05 UTC");
+    expectEach({
+        {kHourlyMomentumNow, "Bump the stop to 3 ATR.", stop, stop3, toThree},
+        {kHourlyMomentumNow, "Move the stop to 3 ATR.", stop, stop3, toThree},
+        {kHourlyMomentumNow, "Try a 3 ATR stop.", stop, stop3, toThree},
+        {kHourlyMomentumNow, "Cut the pick count to 2.", "pick top 3", "pick top 2",
+         "pick top 3 → top 2"},
+        {kHourlyMomentumNow, "Set the stop to 2.5 ATR", stop, "stop 2.5 * ta.atr(14) on 1h",
+         "stop 2 × ATR → 2.5 × ATR"},
+        {kHourlyMomentumNow, "Go with a four ATR stop", stop, "stop 4 * ta.atr(14) on 1h",
+         "stop 2 × ATR → 4 × ATR"},
+        {kHourlyMomentumNow, "I'd like the stop at 3 ATR", stop, stop3, toThree},
+        {kHourlyMomentumNow, "Could the stop be 3 ATR?", stop, stop3, toThree},
+        {kHourlyMomentumNow, "Chnage the stop to 3 ATR.", stop, stop3, toThree},
+        {kHourlyMomentumNow,
+         "Kill at 15% drawdown.",
+         {},
+         "kill at drawdown 15%",
+         "added kill at drawdown 15%"},
+        {kHourlyMomentumNow, "Tighten the keep rule to the top 4.", "keep while rank <= 5",
+         "keep while rank <= 4", "keep while rank <= 5 → 4"},
+        {kHourlyMomentumNow, "Change the skip filter to the 50 SMA on the daily.", skip,
+         "skip if close < ta.sma(close, 50) on 1d",
+         skip + " → skip if close < ta.sma(close, 50) on 1d"},
+        {kHourlyMomentumNow, "Drop ETH from the universe.", "universe agri, indices, ETH, GLD",
+         "universe agri, indices, GLD", "universe agri, indices, ETH, GLD → agri, indices, GLD"},
+        {kDailyTrend, "Change the rebalance to 00:10 UTC.", daily, "rebalance daily at 00:10 UTC",
+         "rebalance daily at 00:05 UTC → daily at 00:10 UTC"},
+        {kRsiRebound, "Exit when the RSI is over seventy five", exitRsi,
+         "exit if ta.rsi(close, 14) > 75 on 1h",
+         exitRsi + " → exit if ta.rsi(close, 14) > 75 on 1h"},
+        {kDailyTrend, "Lower the cap from 20,000 to 10,000.", {}, {}, "nothing: it has no cap."},
+    });
+
+    // "Both": each line named, once, as the card's diff holds them.
+    session->clear();
+    controller->edit(kHourlyMomentumNow);
+    send("Change the SMA length to 50 in both the skip and the exit rule.");
+    auto proposals = entriesOf<StrategyProposal>();
+    ASSERT_EQ(proposals.size(), 1u);
+    const auto [removed, added] = diffOf(*proposals.back());
+    EXPECT_EQ(removed, (QStringList{skip, exitSma}));
+    EXPECT_EQ(added, (QStringList{"skip if close < ta.sma(close, 50) on 1h",
+                                  "exit if close < ta.sma(close, 50) on 1h"}));
+    EXPECT_TRUE(entriesOf<StrategyAssistantEntry>().back()->text.startsWith(
+        QStringLiteral("Changed in your Hourly momentum in the editor: %1 → skip if close < "
+                       "ta.sma(close, 50) on 1h; %2 → exit if close < ta.sma(close, 50) on 1h. "
+                       "Every other line is as it was. ")
+            .arg(skip, exitSma)))
+        << entriesOf<StrategyAssistantEntry>().back()->text.toStdString();
+
+    // A second ask is read against the unsaved proposal, and its reply says so.
+    session->clear();
+    controller->edit(kDailyTrend);
+    send("Change the SMA length in the skip rule from 20 to 50.");
+    send("Change the 20 in the skip rule to 30.");
+    EXPECT_EQ(entriesOf<StrategyProposal>().size(), 1u);
+    EXPECT_TRUE(entriesOf<StrategyAssistantEntry>().back()->text.startsWith(
+        "I could not tell which line of my unsaved proposal on the card (Daily trend) that "
+        "changes, so I changed nothing: the skip rule `skip if close < ta.sma(close, 50) on 1d` "
+        "has no 20. Your text in the editor has what you name: to change it there, discard my "
+        "proposal and ask again. "))
+        << entriesOf<StrategyAssistantEntry>().back()->text.toStdString();
+
+    // Asked for, a new strategy says first that it replaces the trader's.
+    session->clear();
+    controller->edit(kHourlyMomentumNow);
+    send("Write me a new basket strategy instead.");
+    proposals = entriesOf<StrategyProposal>();
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals.front()->base, kHourlyMomentumNow);
+    const QString reply = entriesOf<StrategyAssistantEntry>().back()->text;
+    EXPECT_TRUE(reply.startsWith(
+        QStringLiteral("This new strategy, %1, replaces your Hourly momentum in the editor if "
+                       "you save it. ")
+            .arg(*models::nameOf(proposals.front()->text))))
+        << reply.toStdString();
+}
+
 // A second ask while the first proposal is open changes that proposal; its card shows it
 // against the editor's text, and the reply names both lines the card's diff holds.
 TEST_F(ChangeRequests, AFollowUpNamesTheOpenProposalsChangeItKeeps) {
@@ -575,8 +684,9 @@ TEST_F(ChangeRequests, AFollowUpNamesTheOpenProposalsChangeItKeeps) {
     EXPECT_EQ(removed, (QStringList{"pick top 4", "exit after 10 days"}));
     EXPECT_EQ(added, (QStringList{"pick top 2", "exit after 5 days"}));
     EXPECT_TRUE(entriesOf<StrategyAssistantEntry>().back()->text.startsWith(
-        "Changed: pick top 4 → top 2. My last proposal's changes to your text stay: exit after "
-        "10 days → 5 days. Every other line is as it was. "))
+        "Changed in my unsaved proposal on the card (Daily trend): pick top 4 → top 2. My last "
+        "proposal's changes to your text stay: exit after 10 days → 5 days. Every other line is "
+        "as it was. "))
         << entriesOf<StrategyAssistantEntry>().back()->text.toStdString();
 }
 
