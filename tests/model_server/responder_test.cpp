@@ -665,6 +665,8 @@ TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
         // "at" the schedule's.
         {"Tighten the keep rule to the top 4.", "keep while rank <= 5", "keep while rank <= 4",
          "keep while rank <= 5 → 4"},
+        {"Keep up to rank 6", "keep while rank <= 5", "keep while rank <= 6",
+         "keep while rank <= 5 → 6"},
         {"Read the stop on the hourly bars", "stop 3 * ta.atr(14) on 1d # wide on purpose",
          "stop 3 * ta.atr(14) on 1h # wide on purpose",
          "stop 3 * ta.atr(14) on 1d → 3 * ta.atr(14) on 1h"},

@@ -333,8 +333,10 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
              "(?:\\d+\\s*(?:h\\b|hours?)|hour|day|week)\\b|\\bonce\\s+a\\s+(?:day|week)\\b|"
              "(?<![\\d:])\\b\\d{1,2}:\\d{2}\\b"))},
         {kind(LineKind::weight), re(QStringLiteral("\\bweight\\w*|\\bequal(?:ly)?\\b|\\brisk\\b"))},
-        {kind(LineKind::keep), re(QStringLiteral("\\bkeep\\s+(?:while|rule|holding|the\\s+top)\\b|"
-                                                 "\\brank\\s+(?:is\\s+)?at\\s+most\\b"))},
+        {kind(LineKind::keep),
+         re(QStringLiteral(
+             "\\bkeep\\s+(?:while|rule|holding|the\\s+top|up\\s+to|at\\s+most|ranks?)\\b|"
+             "\\brank\\s+(?:is\\s+)?at\\s+most\\b"))},
         {kind(LineKind::kill),
          re(QStringLiteral("\\bkill\\b|\\bmax(?:imum)?\\s+drawdown\\b|\\bdrawdown\\b"))},
         {kind(LineKind::cap),
