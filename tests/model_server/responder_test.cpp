@@ -667,6 +667,8 @@ TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
          "keep while rank <= 5 → 4"},
         {"Keep up to rank 6", "keep while rank <= 5", "keep while rank <= 6",
          "keep while rank <= 5 → 6"},
+        {"Make it a long/short strategy", "pick top 3", "pick top 3, short bottom 3",
+         "pick top 3 → top 3, short bottom 3"},
         {"Read the stop on the hourly bars", "stop 3 * ta.atr(14) on 1d # wide on purpose",
          "stop 3 * ta.atr(14) on 1h # wide on purpose",
          "stop 3 * ta.atr(14) on 1d → 3 * ta.atr(14) on 1h"},

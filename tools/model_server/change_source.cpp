@@ -127,10 +127,11 @@ QString sourceWords(const ChangeSource& source) {
 
 bool asksForNewStrategy(const QString& userText) {
     // "A momentum bot", "a new strategy", "another one": the words between the article and the
-    // noun describe the strategy ("a slow momentum bot"); "a stop to my bot" speaks of the one
-    // there is.
+    // noun describe the strategy ("a slow momentum bot"); "a stop to my bot" and "make it a
+    // long/short strategy" speak of the one there is.
     static const QRegularExpression another(
         QStringLiteral(
+            "(?<!\\bit\\s)(?<!\\bthis\\s)(?<!\\bthat\\s)(?<!\\bis\\s)"
             "\\b(?:a|an|new|another|different|fresh|second)\\s+"
             "(?:(?!(?:to|my|the|this|that|your|our|its|of|for|in|on|from|into|with|at|by)\\b)"
             "[\\w/-]+\\s+){0,3}(?:bot|strategy)\\b|"
