@@ -730,6 +730,14 @@ TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
             << ask.toStdString() << "\n"
             << both.reply.toStdString();
     }
+    // A timeframe one of them names holds for both.
+    const Conversation hourly =
+        converse("Move both the stop and the target to 5 ATR on the hourly", floorWith({1.0}),
+                 kAllTools, {}, systemWithEditor(kCurrent));
+    EXPECT_TRUE(hourly.reply.startsWith(
+        "Changed in your Trend three in the editor: stop 3 * ta.atr(14) on 1d → 5 * ta.atr(14) on "
+        "1h; target 6 * ta.atr(14) on 1d → 5 * ta.atr(14) on 1h. "))
+        << hourly.reply.toStdString();
 }
 
 // Words that name no line it can change, or ask for what is so already, get a reply that says

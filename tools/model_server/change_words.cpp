@@ -518,20 +518,26 @@ bool connects(const QString& between) {
     return joining.match(between).hasMatch();
 }
 
+// The kinds of line whose value is a number the words may give once for several.
+bool numbered(const std::optional<Named>& named) {
+    static const std::set<LineKind> kinds{
+        LineKind::skip, LineKind::exitIf, LineKind::exitAfter, LineKind::enter, LineKind::add,
+        LineKind::stop, LineKind::target, LineKind::trail,     LineKind::kill,  LineKind::cap,
+        LineKind::keep, LineKind::wait,   LineKind::resize,    LineKind::input};
+    return named && kinds.contains(named->kind);
+}
+
 // A mention with nothing of its own after it but joining words ("the skip and the exit rule"),
 // of a kind whose value is a number the words give once for all.
 bool bareMention(const QString& own, const Named& named) {
     static const QRegularExpression filler = re(QStringLiteral(
         "^(?:\\s|[.,;!?&]|\\b(?:and|or|the|its|both|each|rules?|lines?|too|as\\s+well)\\b)*$"));
-    static const std::set<LineKind> numbered{
-        LineKind::skip, LineKind::exitIf, LineKind::exitAfter, LineKind::enter, LineKind::add,
-        LineKind::stop, LineKind::target, LineKind::trail,     LineKind::kill,  LineKind::cap,
-        LineKind::keep, LineKind::wait,   LineKind::resize,    LineKind::input};
-    return numbered.contains(named.kind) && filler.match(own).hasMatch();
+    return numbered(named) && filler.match(own).hasMatch();
 }
 
-// Bare mentions joined to one that gives a number take what it says: "the stop and the target
-// to 3 ATR", "the SMA to 50 in both the skip and the exit rule".
+// Bare mentions joined to one that gives a number take what it says, and a timeframe one of
+// them names holds for each: "the stop and the target to 3 ATR", "the SMA to 50 in both the
+// skip and the exit rule on the daily".
 void shareValues(std::vector<Stretch>& stretches, const std::vector<bool>& joined,
                  const std::vector<bool>& receives) {
     std::size_t first = 0;
@@ -541,14 +547,22 @@ void shareValues(std::vector<Stretch>& stretches, const std::vector<bool>& joine
             ++last;
         }
         std::optional<Said> shared;
-        for (std::size_t i = first; i <= last && !shared; ++i) {
-            if (stretches[i].said.becomes) {
+        std::optional<QString> timeframe;
+        for (std::size_t i = first; i <= last; ++i) {
+            if (!shared && stretches[i].said.becomes && numbered(stretches[i].named)) {
                 shared = stretches[i].said;
             }
+            if (!timeframe && stretches[i].said.timeframe) {
+                timeframe = stretches[i].said.timeframe;
+            }
         }
-        for (std::size_t i = first; shared && i <= last; ++i) {
-            if (receives[i] && !stretches[i].said.becomes && !stretches[i].said.removal) {
-                stretches[i].said = *shared;
+        for (std::size_t i = first; shared && last > first && i <= last; ++i) {
+            Said& said = stretches[i].said;
+            if (receives[i] && !said.becomes && !said.removal) {
+                said = *shared;
+            }
+            if (said.becomes && !said.timeframe && numbered(stretches[i].named)) {
+                said.timeframe = timeframe;
             }
         }
         first = last + 1;
@@ -685,7 +699,7 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
                             mentions[k].end - mentions[k].start,
                             QString(mentions[k].end - mentions[k].start, u' '));
             }
-            receives.push_back(bareMention(own, mentions[i].named));
+            receives.push_back(bareMention(withoutTimeframes(own), mentions[i].named));
             stretches.push_back({mentions[i].named, std::move(said)});
             i = next - 1;
         }
