@@ -641,6 +641,46 @@ TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
         {"Use RSI for the score", "score ta.roc(close, lookback)", "score ta.rsi(close, 14)",
          "score ta.roc(close, lookback) → score ta.rsi(close, 14)"},
         {"Remove the target", "target 6 * ta.atr(14) on 1d", "", "removed target 6 × ATR"},
+        // Whatever the verb, its spelling or where the value stands: the line named.
+        {"Bump the stop to 4 ATR.", "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 4 * ta.atr(14) on 1d # wide on purpose", "stop 3 × ATR → 4 × ATR"},
+        {"Move the stop to 4 ATR.", "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 4 * ta.atr(14) on 1d # wide on purpose", "stop 3 × ATR → 4 × ATR"},
+        {"Try a 4 ATR stop.", "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 4 * ta.atr(14) on 1d # wide on purpose", "stop 3 × ATR → 4 × ATR"},
+        {"Go with a four ATR stop", "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 4 * ta.atr(14) on 1d # wide on purpose", "stop 3 × ATR → 4 × ATR"},
+        {"I'd like the stop at 4 ATR", "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 4 * ta.atr(14) on 1d # wide on purpose", "stop 3 × ATR → 4 × ATR"},
+        {"Could the stop be 4 ATR?", "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 4 * ta.atr(14) on 1d # wide on purpose", "stop 3 × ATR → 4 × ATR"},
+        {"Chnage the stop to 4 ATR.", "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 4 * ta.atr(14) on 1d # wide on purpose", "stop 3 × ATR → 4 × ATR"},
+        {"Cut the pick count to 2.", "pick top 3", "pick top 2", "pick top 3 → top 2"},
+        {"Kill at 10% drawdown.", "kill at drawdown 15%", "kill at drawdown 10%",
+         "kill at drawdown 15% → 10%"},
+        {"Change the kill switch to twelve percent", "kill at drawdown 15%", "kill at drawdown 12%",
+         "kill at drawdown 15% → 12%"},
+        // "Keep … top N" is the keep rule's; "on the hourly" the line's bars; a time without
+        // "at" the schedule's.
+        {"Tighten the keep rule to the top 4.", "keep while rank <= 5", "keep while rank <= 4",
+         "keep while rank <= 5 → 4"},
+        {"Keep up to rank 6", "keep while rank <= 5", "keep while rank <= 6",
+         "keep while rank <= 5 → 6"},
+        {"Make it a long/short strategy", "pick top 3", "pick top 3, short bottom 3",
+         "pick top 3 → top 3, short bottom 3"},
+        {"Read the stop on the hourly bars", "stop 3 * ta.atr(14) on 1d # wide on purpose",
+         "stop 3 * ta.atr(14) on 1h # wide on purpose",
+         "stop 3 * ta.atr(14) on 1d → 3 * ta.atr(14) on 1h"},
+        {"Rebalance daily, 00:10 UTC", "rebalance every 12h", "rebalance daily at 00:10 UTC",
+         "rebalance every 12h → daily at 00:10 UTC"},
+        // One contract taken out of the universe or added, the rest of the line as written.
+        {"Drop BTC from the universe", "universe crypto, indices",
+         "universe crypto, indices except BTC",
+         "universe crypto, indices → crypto, indices except "
+         "BTC"},
+        {"Add Gold to the universe", "universe crypto, indices", "universe crypto, indices, GLD",
+         "universe crypto, indices → crypto, indices, GLD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ask.toStdString());
@@ -657,7 +697,9 @@ TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
                   kCurrent.count(u'\n') + (c.from.isEmpty() ? 1 : 0) - (c.to.isEmpty() ? 1 : 0))
             << "every other line kept, the blank ones too";
         EXPECT_TRUE(talk.reply.startsWith(
-            QStringLiteral("Changed: %1. Every other line is as it was. ").arg(c.named)))
+            QStringLiteral("Changed in your Trend three in the editor: %1. Every other line is as "
+                           "it was. ")
+                .arg(c.named)))
             << talk.reply.toStdString();
         EXPECT_TRUE(talk.reply.contains("-0.80%")) << "its own backtest, losing or not";
         ASSERT_EQ(talk.checkedTexts.size(), 1u);
@@ -671,11 +713,31 @@ TEST(Responder, AChangeRequestEditsOnlyTheLineItNamesAndSaysSo) {
         "remove the kill switch, rebalance every 4 hours, risk at most 1% and trade only Bitcoin",
         floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
     EXPECT_TRUE(many.reply.startsWith(
-        "Changed: universe crypto, indices → BTC; pick top 3 → top 2; weight equal → size risk 1% "
+        "Changed in your Trend three in the editor: universe crypto, indices → BTC; pick top 3 → "
+        "top 2; weight equal → size risk 1% "
         "per position; rebalance every 12h → every 4h; added exit if close < ta.sma(close, 20) on "
         "1h; stop 3 × ATR → 2 × ATR; removed kill at drawdown 15%; added trail after 2 atr by 1 "
         "atr, breakeven. Every other line is as it was. "))
         << many.reply.toStdString();
+    // "Both", or mentions joined by "and" alone: the value said once for every line named.
+    for (const QString& ask : {QStringLiteral("Change the stop and the target to 5 ATR"),
+                               QStringLiteral("Set both the stop and the target to five ATR")}) {
+        const Conversation both =
+            converse(ask, floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
+        EXPECT_TRUE(
+            both.reply.startsWith("Changed in your Trend three in the editor: stop 3 × ATR "
+                                  "→ 5 × ATR; target 6 × ATR → 5 × ATR. "))
+            << ask.toStdString() << "\n"
+            << both.reply.toStdString();
+    }
+    // A timeframe one of them names holds for both.
+    const Conversation hourly =
+        converse("Move both the stop and the target to 5 ATR on the hourly", floorWith({1.0}),
+                 kAllTools, {}, systemWithEditor(kCurrent));
+    EXPECT_TRUE(hourly.reply.startsWith(
+        "Changed in your Trend three in the editor: stop 3 * ta.atr(14) on 1d → 5 * ta.atr(14) on "
+        "1h; target 6 * ta.atr(14) on 1d → 5 * ta.atr(14) on 1h. "))
+        << hourly.reply.toStdString();
 }
 
 // Words that name no line it can change, or ask for what is so already, get a reply that says
@@ -694,30 +756,45 @@ TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
     }
     const Conversation vague =
         converse("Make it better", floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
-    EXPECT_TRUE(vague.reply.startsWith("I could not tell which line of Trend three that changes"))
+    EXPECT_TRUE(vague.reply.startsWith(
+        "I could not tell which line of your Trend three in the editor that changes, so I changed "
+        "nothing. I can change any of its lines: "))
         << vague.reply.toStdString();
     const Conversation same = converse("Set the stop to 3 ATR", floorWith({1.0}), kAllTools, {},
                                        systemWithEditor(kCurrent));
-    EXPECT_EQ(same.reply, "Trend three has that already: stop 3 × ATR. What should change?");
+    EXPECT_EQ(same.reply,
+              "Your Trend three in the editor has that already: stop 3 × ATR. What should change?");
     const Conversation tighter =
         converse("Make the stop-loss a little tighter, please.", floorWith({1.0}), kAllTools, {},
                  systemWithEditor(kCurrent));
     EXPECT_EQ(tighter.reply,
-              "I changed nothing: you did not say what it should become (now: stop 3 × ATR). Say "
-              "the new value, for example \"change the stop to 1.5 ATR\".");
+              "I changed nothing in your Trend three in the editor: you did not say what it should "
+              "become (now: stop 3 × ATR). Say the new value, for example \"change the stop to 1.5 "
+              "ATR\".");
     // Words that name a line, a study or a number the strategy does not hold in that way: the
     // reply says what it could not map and lists what it can change.
     const struct {
         QString ask, why;
     } unmapped[] = {
         {"Change the SMA length in the score to 50",
-         "(the score (score ta.roc(close, lookback)): it uses no SMA)"},
-        {"Change the 7 in the stop to 5", "(the stop (stop 3 * ta.atr(14) on 1d): it has no 7)"},
-        {"Change the skip rule to 30", "(it has no skip rule)"},
+         "the score `score ta.roc(close, lookback)` uses no SMA"},
+        {"Change the 7 in the stop to 5", "the stop `stop 3 * ta.atr(14) on 1d` has no 7"},
+        {"Change the skip rule to 30", "it has no skip rule"},
         {"Change the 14 to 21",
-         "(14 stands in 2 lines (stop 3 * ta.atr(14) on 1d; target 6 * ta.atr(14) on 1d); say "
-         "which)"},
-        {"Change the EMA length to 10", "(no line uses EMA)"},
+         "14 stands in 2 lines, `stop 3 * ta.atr(14) on 1d` and `target 6 * ta.atr(14) on 1d`: "
+         "say which"},
+        {"Change the EMA length to 10", "no line uses EMA"},
+        // A line the text does not have is not added where the words speak of it as there.
+        {"Lower the cap from 20,000 to 10,000.", "it has no cap"},
+        {"Change the trail to 1 ATR", "it has no trail"},
+        // What the words ask for that the line cannot take, as it was read.
+        {"Change the stop to 3 ticks",
+         "the stop `stop 3 * ta.atr(14) on 1d` cannot be set to 3 "
+         "ticks"},
+        {"Change the rebalance to 00:10 UTC",
+         "the rebalance `rebalance every 12h` runs at no time of day: say \"daily at 00:10 UTC\" "
+         "or \"weekly on monday at 00:10 UTC\""},
+        {"Drop Gold from the universe", "the universe `universe crypto, indices` holds no GLD"},
     };
     for (const auto& c : unmapped) {
         SCOPED_TRACE(c.ask.toStdString());
@@ -725,10 +802,10 @@ TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
             converse(c.ask, floorWith({1.0}), kAllTools, {}, systemWithEditor(kCurrent));
         EXPECT_EQ(namesOf(talk), (QStringList{"list_contracts"}));
         EXPECT_TRUE(talk.reply.startsWith(
-            QStringLiteral("I could not tell which line of Trend three that changes %1, so I "
-                           "changed nothing. I can change any of its lines: the universe "
-                           "(universe crypto, indices), the input (input lookback = 240 "
-                           "(72..720)), the score (score ta.roc(close, lookback)), ")
+            QStringLiteral("I could not tell which line of your Trend three in the editor that "
+                           "changes, so I changed nothing: %1. I can change any of its lines: the "
+                           "universe `universe crypto, indices`, the input `input lookback = 240 "
+                           "(72..720)`, the score `score ta.roc(close, lookback)`, ")
                 .arg(c.why)))
             << talk.reply.toStdString();
         EXPECT_TRUE(talk.reply.contains("; or add a trail, a cap, for example \"change the "))
@@ -757,8 +834,9 @@ TEST(Responder, AChangeEditsTheOpenProposalElseTheEditorsText) {
     // The app shows it against the editor's text: the reply names the line the proposal had
     // changed already too.
     EXPECT_TRUE(open.reply.startsWith(
-        "Changed: pick top 3 → top 2. My last proposal's changes to your text stay: universe "
-        "crypto, indices → crypto. Every other line is as it was. "))
+        "Changed in my unsaved proposal on the card (Trend three): pick top 3 → top 2. My last "
+        "proposal's changes to your text stay: universe crypto, indices → crypto. Every other line "
+        "is as it was. "))
         << open.reply.toStdString();
     expected = kCurrent;
     expected.replace("pick top 3", "pick top 2");
@@ -780,6 +858,68 @@ TEST(Responder, AChangeEditsTheOpenProposalElseTheEditorsText) {
         EXPECT_TRUE(blockOf(draft.reply).startsWith(other.starter))
             << other.ask.toStdString() << "\n"
             << draft.reply.toStdString();
+        // It says first that it would take the place of the trader's strategy.
+        EXPECT_TRUE(draft.reply.startsWith(
+            QStringLiteral("This new strategy, %1, replaces your Trend three in the editor if you "
+                           "save it. ")
+                .arg(other.starter.mid(10).chopped(1))))
+            << draft.reply.toStdString();
+    }
+    // Words that name nothing of it are no ask for another strategy.
+    const Conversation hello = converse("Hi, what do you think?", floorWith({1.0}), kAllTools, {},
+                                        systemWithEditor(kCurrent));
+    EXPECT_EQ(namesOf(hello), (QStringList{"list_contracts"}));
+    EXPECT_TRUE(hello.reply.endsWith("For a new strategy in place of it, ask for one."))
+        << hello.reply.toStdString();
+}
+
+// Each reply names the text it read: the unsaved proposal on the card, the version the trader
+// saved (also in a later turn), the editor's text; and an ask the proposal cannot answer that
+// the editor's text can says so.
+TEST(Responder, AChangeNamesTheTextItRead) {
+    QString proposed = kCurrent;
+    proposed.replace("keep while rank <= 5", "keep while rank <= 6");
+    const QJsonObject asked{{"role", "user"}, {"content", "Keep up to rank 6"}};
+    const QJsonObject answered{{"role", "assistant"},
+                               {"content", QStringLiteral("Changed.\n\n```strategy\n") +
+                                               proposed.trimmed() + QStringLiteral("\n```")}};
+    const QString saved = QStringLiteral("[The trader saved your proposal as version 4.]");
+    const struct {
+        QJsonArray earlier;
+        QString editor, note, ask, starts;
+    } cases[] = {
+        {{asked, answered},
+         kCurrent,
+         {},
+         "Change the 5 in the keep rule to 7",
+         "I could not tell which line of my unsaved proposal on the card (Trend three) that "
+         "changes, so I changed nothing: the keep rule `keep while rank <= 6` has no 5. Your text "
+         "in the editor has what you name: to change it there, discard my proposal and ask "
+         "again. I can change any of its lines: "},
+        {{asked, answered},
+         proposed,
+         saved,
+         "Hold 2",
+         "Changed in Trend three as you saved it (version 4): pick top 3 → top 2. Every other "
+         "line is as it was. "},
+        {{asked, answered,
+          QJsonObject{{"role", "user"}, {"content", saved + QStringLiteral("\nReview my week")}},
+          QJsonObject{{"role", "assistant"}, {"content", "You made 3 trades."}}},
+         proposed,
+         {},
+         "Hold 2",
+         "Changed in Trend three as you saved it (version 4): pick top 3 → top 2. "},
+        {{asked, answered},
+         kCurrent,
+         QStringLiteral("[The trader discarded your proposal.]"),
+         "Change the 5 in the keep rule to 7",
+         "Changed in your Trend three in the editor: keep while rank <= 5 → 7. "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ask.toStdString());
+        const Conversation talk = converse(c.ask, floorWith({1.0}), kAllTools, c.earlier,
+                                           systemWithEditor(c.editor), c.note);
+        EXPECT_TRUE(talk.reply.startsWith(c.starts)) << talk.reply.toStdString();
     }
 }
 

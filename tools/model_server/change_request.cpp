@@ -1,5 +1,5 @@
-// How the responder reads a change request: the strategy the trader has now, whether the message
-// asks to change it, and the strategy with the change made.
+// How the responder makes a change request: the strategy with the lines the words name changed,
+// or what it could not map.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -18,34 +18,6 @@ namespace pm::models {
 
 namespace {
 
-QString messageText(const QJsonObject& message) {
-    return messageContentText(message.value("content"));
-}
-
-// The last ```strategy block of a text, or none.
-std::optional<QString> lastBlock(const QString& text) {
-    static const QRegularExpression fence(QStringLiteral("```strategy\\n([\\s\\S]*?)\\n```"));
-    std::optional<QString> last;
-    for (auto it = fence.globalMatch(text); it.hasNext();) {
-        last = it.next().captured(1);
-    }
-    return last;
-}
-
-// The editor's text as the app's system message quotes it; none when it is empty or not there.
-std::optional<QString> editorText(const QString& system) {
-    const qsizetype at = system.indexOf(QStringLiteral("The strategy text in the editor now"));
-    if (at < 0) {
-        return std::nullopt;
-    }
-    static const QRegularExpression fence(
-        QStringLiteral("^[^\\n]*\\n```strategy\\n([\\s\\S]*?)\\n```"));
-    const auto match = fence.match(system.mid(at));
-    return match.hasMatch() && !match.captured(1).trimmed().isEmpty()
-               ? std::optional(match.captured(1))
-               : std::nullopt;
-}
-
 // A phrase that names the strategy: call it "X", name it "X", rename it to "X", named "X".
 std::optional<QString> namedAs(const QString& userText) {
     static const QRegularExpression naming(
@@ -54,67 +26,6 @@ std::optional<QString> namedAs(const QString& userText) {
     const auto match = naming.match(userText);
     return match.hasMatch() ? std::optional(match.captured(1).trimmed()) : std::nullopt;
 }
-
-}  // namespace
-
-std::optional<QString> currentStrategy(const QJsonArray& messages) {
-    qsizetype lastUser = -1;
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        if (messages[i].toObject().value("role").toString() == u"user") {
-            lastUser = i;
-        }
-    }
-    std::optional<QString> editor, proposal;
-    for (qsizetype i = 0; i < lastUser; ++i) {
-        const QJsonObject message = messages[i].toObject();
-        const QString role = message.value("role").toString();
-        if (role == u"system") {
-            editor = editorText(messageText(message));
-        } else if (role == u"assistant") {
-            if (const auto block = lastBlock(messageText(message))) {
-                proposal = block;
-            }
-        }
-    }
-    // A proposal the trader saved or discarded since is no longer what the talk is about: the
-    // editor holds what the trader kept.
-    const QString asked = lastUser < 0 ? QString() : messageText(messages[lastUser].toObject());
-    const bool settled = asked.contains(QStringLiteral("[The trader saved your proposal")) ||
-                         asked.contains(QStringLiteral("[The trader discarded your proposal."));
-    if (proposal && !settled) {
-        return proposal;
-    }
-    return editor ? editor : proposal;
-}
-
-bool asksForChange(const QString& userText) {
-    static const QRegularExpression change(
-        QStringLiteral(
-            "\\b(change|make (?:it|the)|set(?!\\s+up\\b)|switch|replace|instead|edit|tweak|"
-            "tighter|wider|looser|shorter|longer|"
-            "modify|adjust|raise|lower|increase|decrease|reduce|rename|call it|remove|"
-            "drop|delete|add|tighten|widen|loosen|rather than)\\b|"
-            "^\\s*(?:please\\s+)?(?:use|rank|sort|skip|exit)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    // "Set up a basket bot", "switch to a new strategy": a new one, not a change.
-    static const QRegularExpression another(
-        QStringLiteral("\\b(a|an|new|another)\\s+(?:[\\w-]+\\s+){0,3}(bot|strategy)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    return change.match(userText).hasMatch() && !another.match(userText).hasMatch();
-}
-
-std::optional<QString> editorStrategy(const QJsonArray& messages) {
-    std::optional<QString> editor;
-    for (const QJsonValue& value : messages) {
-        const QJsonObject message = value.toObject();
-        if (message.value("role").toString() == u"system") {
-            editor = editorText(messageText(message));
-        }
-    }
-    return editor;
-}
-
-namespace {
 
 // --- The lines a change names
 
@@ -173,11 +84,20 @@ qsizetype inputLine(const StrategyLines& lines, const QString& name) {
     return index < 0 ? -1 : at[static_cast<std::size_t>(index)];
 }
 
-// "the skip rule (skip if close < ta.sma(close, 20) on 1d)".
+// "the skip rule `skip if close < ta.sma(close, 20) on 1d`": the statement as code, which the
+// app's reply shows in its own face.
 QString lineWords(const StrategyLines& lines, qsizetype at) {
     const std::optional<LineKind> kind = lines.kindAt(at);
-    return QStringLiteral("%1 (%2)").arg(kind ? kindWords(*kind) : QStringLiteral("a line"),
+    return QStringLiteral("%1 `%2`").arg(kind ? kindWords(*kind) : QStringLiteral("a line"),
                                          lines.statementAt(at));
+}
+
+// What the words could not single out in a line, said of that line: "it has no 30" of the skip
+// rule reads "the skip rule `…` has no 30".
+QString aboutLine(const StrategyLines& lines, qsizetype at, const QString& why) {
+    return why.startsWith(QStringLiteral("it "))
+               ? lineWords(lines, at) + why.mid(2)
+               : QStringLiteral("%1: %2").arg(lineWords(lines, at), why);
 }
 
 QString studiesWords(const QStringList& studies) {
@@ -189,12 +109,32 @@ QString studiesWords(const QStringList& studies) {
     return names.join(QStringLiteral(" or "));
 }
 
+// "`a`", "`a` and `b`", "`a`, `b` and `c`".
 QString linesWords(const StrategyLines& lines, const std::vector<qsizetype>& at) {
     QStringList out;
     for (const qsizetype each : at) {
-        out.append(lines.statementAt(each));
+        out.append(QStringLiteral("`%1`").arg(lines.statementAt(each)));
     }
-    return out.join(QStringLiteral("; "));
+    if (out.size() < 2) {
+        return out.join(QString());
+    }
+    const QString last = out.takeLast();
+    return out.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// What the lines of a kind lack, said of them: "the skip rule `…` uses no EMA", "its 2 lines
+// of the skip rule, `…` and `…`, use no EMA".
+QString ofLines(const StrategyLines& lines, LineKind kind, const std::vector<qsizetype>& at,
+                const QString& lacking) {
+    if (at.size() == 1) {
+        return QStringLiteral("%1 %2").arg(lineWords(lines, at.front()), lacking);
+    }
+    QString plural = lacking;
+    plural.replace(QRegularExpression(QStringLiteral("^has ")), QStringLiteral("have "));
+    plural.replace(QRegularExpression(QStringLiteral("^uses ")), QStringLiteral("use "));
+    return QStringLiteral("its %1 lines of %2, %3, %4")
+        .arg(at.size())
+        .arg(kindWords(kind), linesWords(lines, at), plural);
 }
 
 // The line a stretch of the words means, of the kind it names: -1 where the text has none of
@@ -204,6 +144,9 @@ struct Target {
     qsizetype at = -1;
     QString why;
     bool none = false;  // the words name no line at all
+    // The lines the words fit where they do not choose between them ("say which"): each of
+    // them is meant where the words say "both" or "each".
+    std::vector<qsizetype> several = {};
 };
 
 bool speaksOfTime(const Said& said) {
@@ -270,27 +213,26 @@ Target targetOf(const StrategyLines& lines, const Named& named, const Said& said
             candidates = using_;
         } else if (ofExpressions(kind)) {
             return {kind, -1,
-                    QStringLiteral("%1 (%2) uses no %3")
-                        .arg(kindWords(kind), linesWords(lines, candidates),
-                             studiesWords(said.studies))};
+                    ofLines(lines, kind, candidates,
+                            QStringLiteral("uses no ") + studiesWords(said.studies))};
         }
     }
     if (said.was && candidates.size() > 1) {
         const std::vector<qsizetype> with = holding(lines, candidates, said.was->number);
         if (with.empty() && ofExpressions(kind)) {
             return {kind, -1,
-                    QStringLiteral("%1 (%2) has no %3")
-                        .arg(kindWords(kind), linesWords(lines, candidates),
-                             numberText(said.was->number))};
+                    ofLines(lines, kind, candidates,
+                            QStringLiteral("has no ") + numberText(said.was->number))};
         }
         candidates = with.empty() ? candidates : with;
     }
     // Two targets: the first, as the language reads a target without a share.
     if (candidates.size() > 1 && kind != LineKind::target) {
         return {kind, -1,
-                QStringLiteral("it has %1 lines of %2 (%3); say which")
+                QStringLiteral("it has %1 lines of %2, %3: say which")
                     .arg(candidates.size())
-                    .arg(kindWords(kind), linesWords(lines, candidates))};
+                    .arg(kindWords(kind), linesWords(lines, candidates)),
+                false, candidates};
     }
     return {kind, candidates.front()};
 }
@@ -312,10 +254,11 @@ Target targetByWhatItHolds(const StrategyLines& lines, const Said& said) {
             return {*lines.kindAt(at.front()), at.front()};
         }
         return {LineKind::strategy, -1,
-                QStringLiteral("%1 stands in %2 lines (%3); say which")
+                QStringLiteral("%1 stands in %2 lines, %3: say which")
                     .arg(what)
                     .arg(at.size())
-                    .arg(linesWords(lines, at))};
+                    .arg(linesWords(lines, at)),
+                false, at};
     };
     if (!said.studies.isEmpty()) {
         std::vector<qsizetype> with = calling(lines, eligible, said.studies);
@@ -436,11 +379,12 @@ void editInPlace(Change& c, qsizetype at, const Said& said) {
     if (const auto* edited = std::get_if<NumberEdited>(&edit)) {
         c.lines.setAt(at, edited->statement);
     } else if (const auto* missing = std::get_if<NumberNotFound>(&edit)) {
-        c.unmapped.append(QStringLiteral("%1: %2").arg(lineWords(c.lines, at), missing->why));
+        c.unmapped.append(aboutLine(c.lines, at, missing->why));
     }
 }
 
-void apply(Change& c, const Target& target, const Said& said) {
+// The line named set from what the words ask for.
+void applyValue(Change& c, const Target& target, const Said& said) {
     const LineKind kind = target.kind;
     const qsizetype at = target.at;
     if (said.removal) {
@@ -474,7 +418,7 @@ void apply(Change& c, const Target& target, const Said& said) {
                           kind != LineKind::moveStop && kind != LineKind::score;
     // "The 7 in the stop" of a stop without a 7 is not the stop the trader thinks it has.
     if (settable && at >= 0 && said.was && !holdsNumber(statement, said.was->number)) {
-        c.unmapped.append(QStringLiteral("%1: it has no %2")
+        c.unmapped.append(QStringLiteral("%1 has no %2")
                               .arg(lineWords(c.lines, at), numberText(said.was->number)));
         return;
     }
@@ -524,9 +468,104 @@ void apply(Change& c, const Target& target, const Said& said) {
             edit = editRule(c.lines, at, kind, said);
             break;
     }
-    if (edit == Edit::noValue) {
+    if (edit == Edit::noTime) {
+        c.unmapped.append(
+            statement.contains(u':')
+                ? QStringLiteral("%1 cannot run at that time of day").arg(lineWords(c.lines, at))
+                : QStringLiteral("%1 runs at no time of day: say \"daily at "
+                                 "00:10 UTC\" or \"weekly on monday at 00:10 UTC\"")
+                      .arg(lineWords(c.lines, at)));
+    } else if (edit == Edit::noValue && said.becomes) {
+        // What it read, where the line cannot take it: "3 ticks" for a stop in ATRs.
+        c.unmapped.append(QStringLiteral("%1 cannot be set to %2")
+                              .arg(at >= 0 ? lineWords(c.lines, at)
+                                           : QStringLiteral("a ") + kindWords(kind).mid(4),
+                                   valueWords(*said.becomes)));
+    } else if (edit == Edit::noValue) {
         c.unclear.append(at >= 0 ? describe(statement) : QStringLiteral("no ") + labelOf(kind));
     }
+}
+
+// The kinds of line that read bars of a timeframe of their own (`on 1d`).
+bool takesTimeframe(LineKind kind) {
+    return kind == LineKind::skip || kind == LineKind::score || kind == LineKind::exitIf ||
+           kind == LineKind::enter || kind == LineKind::add || kind == LineKind::stop ||
+           kind == LineKind::target;
+}
+
+// The line read on another timeframe: its `on` changed, or one added (before a target's share).
+void setTimeframe(Change& c, qsizetype at, const QString& timeframe) {
+    static const QRegularExpression on(QStringLiteral("\\s+on\\s+\\w+(?=\\s*(?:,|$))"));
+    static const QRegularExpression sell(QStringLiteral("\\s*,\\s*sell\\b"));
+    QString statement = c.lines.statementAt(at);
+    const QString wanted = QStringLiteral(" on ") + timeframe;
+    if (const auto match = on.match(statement); match.hasMatch()) {
+        statement.replace(match.capturedStart(), match.capturedLength(), wanted);
+    } else if (const auto share = sell.match(statement); share.hasMatch()) {
+        statement.insert(share.capturedStart(), wanted);
+    } else {
+        statement += wanted;
+    }
+    c.lines.setAt(at, statement);
+}
+
+// The schedule a timeframe stands for, where the words put the rebalance "on the daily".
+QString scheduleOf(const QString& timeframe) {
+    return timeframe == u"1d"   ? QStringLiteral(" daily")
+           : timeframe == u"4h" ? QStringLiteral(" every 4 hours")
+                                : QStringLiteral(" hourly");
+}
+
+// Lines the words speak of as there ("lower the cap", "the cap from 20,000") are changed only
+// where the text has them; the kinds a strategy always has, or holds in another's place, are
+// set whatever the words.
+bool presumedThere(LineKind kind, const Said& said) {
+    const bool always = kind == LineKind::moveStop || kind == LineKind::weight ||
+                        kind == LineKind::sizeRisk || kind == LineKind::strategy;
+    return !always && (said.was || said.presumes);
+}
+
+void apply(Change& c, const Target& target, const Said& said) {
+    const LineKind kind = target.kind;
+    const qsizetype at = target.at;
+    if (kind == LineKind::universe) {
+        QString why;
+        if (editUniverseItems(c.lines, at, said, c.contracts, why)) {
+            c.name(at);
+            if (!why.isEmpty()) {
+                c.unmapped.append(why);
+            }
+            return;
+        }
+        if (said.removal && at >= 0) {
+            c.unmapped.append(QStringLiteral(
+                "a strategy cannot go without its universe, the contracts it trades"));
+            return;
+        }
+    }
+    if (at < 0 && !said.removal && presumedThere(kind, said)) {
+        c.unmapped.append(QStringLiteral("it has no %1").arg(kindWords(kind).mid(4)));
+        return;
+    }
+    if (said.timeframe && kind == LineKind::rebalance) {
+        Said schedule = said;
+        schedule.asked += scheduleOf(*said.timeframe);
+        applyValue(c, target, schedule);
+        return;
+    }
+    if (said.timeframe && at >= 0 && takesTimeframe(kind) && !said.removal) {
+        const qsizetype unmapped = c.unmapped.size();
+        if (said.becomes || said.was) {
+            applyValue(c, target, said);
+        } else {
+            c.name(at);
+        }
+        if (c.unmapped.size() == unmapped) {
+            setTimeframe(c, at, *said.timeframe);
+        }
+        return;
+    }
+    applyValue(c, target, said);
 }
 
 // Each statement the trader writes out between backticks: in place of the line of its kind, or
@@ -560,7 +599,7 @@ void writtenStatements(Change& c, QString& asked) {
 void checkAgainstTheWords(Change& c) {
     for (const qsizetype touched : c.lines.touched()) {
         if (!c.named.contains(touched)) {
-            c.unmapped.append(QStringLiteral("it would also change %1, which you did not name")
+            c.unmapped.append(QStringLiteral("it would also change `%1`, which you did not name")
                                   .arg(c.lines.original()[touched].trimmed()));
         }
     }
@@ -568,8 +607,9 @@ void checkAgainstTheWords(Change& c) {
     for (const LineHunk& hunk : compareLines(c.lines.original(), now)) {
         for (const qsizetype removed : hunk.removed) {
             if (!c.lines.touched().contains(removed)) {
-                c.unmapped.append(QStringLiteral("it would also change %1, which you did not name")
-                                      .arg(c.lines.original()[removed].trimmed()));
+                c.unmapped.append(
+                    QStringLiteral("it would also change `%1`, which you did not name")
+                        .arg(c.lines.original()[removed].trimmed()));
             }
         }
         for (const qsizetype added : hunk.added) {
@@ -578,7 +618,7 @@ void checkAgainstTheWords(Change& c) {
             const bool named =
                 origin ? c.lines.touched().contains(*origin) : kind && c.addable.contains(*kind);
             if (!named) {
-                c.unmapped.append(QStringLiteral("it would also add %1, which you did not name")
+                c.unmapped.append(QStringLiteral("it would also add `%1`, which you did not name")
                                       .arg(now[added].trimmed()));
             }
         }
@@ -664,6 +704,15 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
             continue;
         }
         spoken = true;
+        if (!target.why.isEmpty() && stretch.said.every && !target.several.empty()) {
+            // "Both", "each": every line the words fit, the last first, so that a removal
+            // leaves the others where they stand.
+            for (auto at = target.several.rbegin(); at != target.several.rend(); ++at) {
+                apply(c, Target{.kind = c.lines.kindAt(*at).value_or(target.kind), .at = *at},
+                      stretch.said);
+            }
+            continue;
+        }
         if (!target.why.isEmpty()) {
             c.unmapped.append(target.why);
             continue;

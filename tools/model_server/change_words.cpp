@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace pm::models {
 
@@ -12,6 +13,50 @@ namespace {
 
 QRegularExpression re(const QString& pattern) {
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+// --- Timeframes: "the 50 SMA on the daily" reads that line's bars, not the schedule.
+
+const QRegularExpression& timeframePattern() {
+    static const QRegularExpression pattern = re(QStringLiteral(
+        "\\b(?:on\\s+(?:the\\s+)?|to\\s+the\\s+)(daily|hourly|1d|1h|4h|15m|5m|4[- ]?hours?|"
+        "15[- ]?min(?:ute)?s?|"
+        "5[- ]?min(?:ute)?s?)(?:\\s+(?:bars?|candles?|charts?|timeframe))?(?![\\w:])|"
+        "\\b(daily|hourly|1d|1h|4h|15m|5m|4[- ]?hour|15[- ]?minute|5[- ]?minute)\\s+"
+        "(?:bars?|candles?|charts?|timeframe)\\b"));
+    return pattern;
+}
+
+QString timeframeNamed(const QString& said) {
+    const QString word = said.toLower();
+    if (word.startsWith(u"daily") || word == u"1d") {
+        return QStringLiteral("1d");
+    }
+    if (word.startsWith(u"hourly") || word == u"1h") {
+        return QStringLiteral("1h");
+    }
+    return word.startsWith(u'4')    ? QStringLiteral("4h")
+           : word.startsWith(u"15") ? QStringLiteral("15m")
+                                    : QStringLiteral("5m");
+}
+
+// The words with every timeframe phrase blanked out, each character a space, so that what
+// stands around it keeps its place.
+QString withoutTimeframes(QString words) {
+    for (auto it = timeframePattern().globalMatch(words); it.hasNext();) {
+        const auto match = it.next();
+        words.replace(match.capturedStart(), match.capturedLength(),
+                      QString(match.capturedLength(), u' '));
+    }
+    return words;
+}
+
+std::optional<QString> timeframeIn(const QString& words) {
+    const auto match = timeframePattern().match(words);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return timeframeNamed(match.captured(1).isEmpty() ? match.captured(2) : match.captured(1));
 }
 
 // The studies a trader names, by the words for them.
@@ -22,10 +67,10 @@ struct Study {
 };
 
 constexpr std::array<Study, 18> kStudies{{
-    {"\\bsma\\b|simple moving average", "ta.sma", "SMA"},
-    {"\\bema\\b|exponential moving average", "ta.ema", "EMA"},
-    {"\\bwma\\b|weighted moving average", "ta.wma", "WMA"},
-    {"\\bhma\\b|hull moving average", "ta.hma", "HMA"},
+    {"\\bsmas?\\b|simple moving averages?", "ta.sma", "SMA"},
+    {"\\bemas?\\b|exponential moving averages?", "ta.ema", "EMA"},
+    {"\\bwmas?\\b|weighted moving averages?", "ta.wma", "WMA"},
+    {"\\bhmas?\\b|hull moving averages?", "ta.hma", "HMA"},
     {"\\bvwma\\b", "ta.vwma", "VWMA"},
     {"\\brma\\b", "ta.rma", "RMA"},
     {"\\brsi\\b|relative strength", "ta.rsi", "RSI"},
@@ -65,7 +110,7 @@ QStringList studiesIn(const QString& words) {
         }
         return out;
     }();
-    static const QRegularExpression movingAverage = re(QStringLiteral("\\bmoving\\s+average\\b"));
+    static const QRegularExpression movingAverage = re(QStringLiteral("\\bmoving\\s+averages?\\b"));
     QStringList out;
     for (std::size_t i = 0; i < kStudies.size(); ++i) {
         const QString function = QString::fromLatin1(kStudies[i].function);
@@ -104,9 +149,9 @@ struct Number {
 
 std::vector<Number> numbersOf(const QString& words) {
     static const QRegularExpression number(
-        QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)(?:\\s*-?\\s*(?:(?:x|×|\\*|times)\\s*)?(?:"
+        QStringLiteral("(?<![\\w.:])(\\d+(?:\\.\\d+)?)(?:\\s*-?\\s*(?:(?:x|×|\\*|times)\\s*)?(?:"
                        "the\\s+)?(atrs?\\b|%|"
-                       "percent\\b|ticks?\\b|bars?\\b|hours?\\b|h\\b|days?\\b))?(?![a-z\\d])"));
+                       "percent\\b|ticks?\\b|bars?\\b|hours?\\b|h\\b|days?\\b))?(?![a-z\\d:])"));
     std::vector<Number> out;
     for (auto it = number.globalMatch(words); it.hasNext();) {
         const auto match = it.next();
@@ -258,7 +303,10 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
     // "move the stop" the rule's, "2 lowest" the pick count's, "exit after" the exit after's.
     return {
         {kind(LineKind::trail), re(QStringLiteral("\\btrail(?:ing)?(?:\\s+stop)?s?\\b"))},
-        {kind(LineKind::moveStop), re(QStringLiteral("\\bmove\\s+(?:the\\s+)?stop\\b"))},
+        {kind(LineKind::moveStop),
+         re(QStringLiteral(
+             "\\bmove\\s+(?:the\\s+)?stop\\s+to\\s+(?:the\\s+)?(?:entry|break[- ]?even)"
+             "(?:\\s+after\\s+(?:the\\s+)?first\\s+target)?\\b"))},
         {kind(LineKind::exitAfter),
          re(QStringLiteral("\\bexit\\s+after\\b|\\bhold\\s+(?:for|at\\s+most)\\b"))},
         {kind(LineKind::wait),
@@ -282,10 +330,13 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
          re(QStringLiteral(
              "(?<!\\d\\s)\\brebalanc\\w*|\\bschedule\\b|\\bhourly\\b|\\bdaily\\b|\\bweekly\\b|"
              "\\bevery\\s+"
-             "(?:\\d+\\s*(?:h\\b|hours?)|hour|day|week)\\b|\\bonce\\s+a\\s+(?:day|week)\\b"))},
+             "(?:\\d+\\s*(?:h\\b|hours?)|hour|day|week)\\b|\\bonce\\s+a\\s+(?:day|week)\\b|"
+             "(?<![\\d:])\\b\\d{1,2}:\\d{2}\\b"))},
         {kind(LineKind::weight), re(QStringLiteral("\\bweight\\w*|\\bequal(?:ly)?\\b|\\brisk\\b"))},
-        {kind(LineKind::keep), re(QStringLiteral("\\bkeep\\s+(?:while|rule|holding|the\\s+top)\\b|"
-                                                 "\\brank\\s+(?:is\\s+)?at\\s+most\\b"))},
+        {kind(LineKind::keep),
+         re(QStringLiteral(
+             "\\bkeep\\s+(?:while|rule|holding|the\\s+top|up\\s+to|at\\s+most|ranks?)\\b|"
+             "\\brank\\s+(?:is\\s+)?at\\s+most\\b"))},
         {kind(LineKind::kill),
          re(QStringLiteral("\\bkill\\b|\\bmax(?:imum)?\\s+drawdown\\b|\\bdrawdown\\b"))},
         {kind(LineKind::cap),
@@ -304,9 +355,27 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
     };
 }
 
-std::vector<Mention> mentionsIn(const QString& clause, const QStringList& inputs,
+// Where a word stands whole in a text, not inside a longer one, as start and end.
+std::vector<std::pair<qsizetype, qsizetype>> wholeWordsAt(const QString& text, const QString& word,
+                                                          Qt::CaseSensitivity cs) {
+    const auto inWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    for (qsizetype at = text.indexOf(word, 0, cs); at >= 0; at = text.indexOf(word, at + 1, cs)) {
+        const qsizetype end = at + word.size();
+        const bool starts = !inWord(word.front()) || at == 0 || !inWord(text[at - 1]);
+        const bool ends = !inWord(word.back()) || end == text.size() || !inWord(text[end]);
+        if (starts && ends) {
+            out.emplace_back(at, end);
+        }
+    }
+    return out;
+}
+
+std::vector<Mention> mentionsIn(const QString& said, const QStringList& inputs,
                                 const QJsonArray& contracts) {
     static const std::vector<std::pair<Named, QRegularExpression>> patterns = mentionPatterns();
+    // "On the daily" is a line's timeframe, never the schedule.
+    const QString clause = withoutTimeframes(said);
     std::vector<Mention> found;
     for (const auto& [named, pattern] : patterns) {
         for (auto it = pattern.globalMatch(clause); it.hasNext();) {
@@ -326,14 +395,9 @@ std::vector<Mention> mentionsIn(const QString& clause, const QStringList& inputs
             if (word.isEmpty()) {
                 continue;
             }
-            const QRegularExpression pattern(
-                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(word)),
-                symbol ? QRegularExpression::NoPatternOption
-                       : QRegularExpression::CaseInsensitiveOption);
-            for (auto it = pattern.globalMatch(clause); it.hasNext();) {
-                const auto match = it.next();
-                found.push_back({match.capturedStart(), match.capturedEnd(),
-                                 Named{.kind = LineKind::universe}});
+            for (const auto& [start, end] :
+                 wholeWordsAt(clause, word, symbol ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
+                found.push_back({start, end, Named{.kind = LineKind::universe}});
             }
         }
     }
@@ -358,9 +422,16 @@ std::vector<Mention> mentionsIn(const QString& clause, const QStringList& inputs
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Mention& a, const Mention& b) { return a.start < b.start; });
+    // "The keep rule to the top 4": the value of the line named before it, not the pick.
+    static const QRegularExpression top = re(QStringLiteral("^top\\s+\\d+$"));
+    static const QRegularExpression to = re(QStringLiteral("\\bto\\s+(?:the\\s+)?$"));
     std::vector<Mention> kept;
     for (const Mention& m : found) {
-        if (kept.empty() || m.start >= kept.back().end) {
+        const bool valueOfTheLast = !kept.empty() && m.named.kind == LineKind::pick &&
+                                    kept.back().named != m.named &&
+                                    top.match(clause.mid(m.start, m.end - m.start)).hasMatch() &&
+                                    to.match(clause.left(m.start)).hasMatch();
+        if ((kept.empty() || m.start >= kept.back().end) && !valueOfTheLast) {
             kept.push_back(m);
         }
     }
@@ -381,7 +452,174 @@ QStringList clausesOf(const QString& request) {
     return out;
 }
 
+// --- Numbers in words
+
+constexpr std::array<const char*, 20> kUnits{
+    "zero",     "one",     "two",     "three",     "four",     "five",    "six",
+    "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
+    "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+constexpr std::array<const char*, 8> kTens{"twenty", "thirty",  "forty",  "fifty",
+                                           "sixty",  "seventy", "eighty", "ninety"};
+
+QString alternation(const auto& words) {
+    QStringList out;
+    for (const char* word : words) {
+        out.append(QString::fromLatin1(word));
+    }
+    return out.join(u'|');
+}
+
+int indexIn(const auto& words, const QString& word) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (word.compare(QString::fromLatin1(words[i]), Qt::CaseInsensitive) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Whether a lone "one" stands as a number: before a unit or what it counts, or after a word that
+// a number follows; "the one with the RSI" is no number.
+bool oneCounts(const QString& before, const QString& after) {
+    static const QRegularExpression unit = re(QStringLiteral(
+        "^\\s*(?:-\\s*)?(?:atrs?|%|percent|days?|hours?|bars?|ticks?|rebalances?|contracts?|"
+        "picks?|symbols?|markets?|coins?|and\\s+a\\s+half|point)\\b"));
+    static const QRegularExpression lead = re(QStringLiteral(
+        "\\b(?:to|by|at|of|from|than|top|pick|hold|after|wait|under|over|above|below|is|be|"
+        "just|only)\\s+$"));
+    return unit.match(after).hasMatch() || lead.match(before).hasMatch();
+}
+
+// Words that speak of a line there is: where the text has none, they change nothing.
+bool presumesALine(const QString& clause) {
+    static const QRegularExpression changing = re(QStringLiteral(
+        "\\b(?:change|lower|raise|reduce|increase|decrease|tighten|loosen|widen|narrow|bump|"
+        "cut|move|shorten|lengthen|adjust|modify|tweak|edit|halve|double|replace)\\b|"
+        "\\bmake\\s+(?:it|the)\\b"));
+    static const QRegularExpression adding =
+        re(QStringLiteral("\\b(?:add|include|put|give|with|plus|new)\\b"));
+    return changing.match(clause).hasMatch() && !adding.match(clause).hasMatch();
+}
+
+// "Both", "each", "in all of them": every line the words single out.
+bool speaksOfEvery(const QString& clause) {
+    static const QRegularExpression every = re(QStringLiteral(
+        "\\b(?:both|each)\\b|\\bevery\\s+(?:rule|line|one)\\b|"
+        "\\ball\\s+(?:of\\s+)?(?:them|these|those|its\\s+lines|the\\s+\\w+\\s+(?:rules|lines))\\b|"
+        "\\bin\\s+all\\b"));
+    return every.match(clause).hasMatch();
+}
+
+// Words between two mentions that only join them: "the skip and the exit rule".
+bool connects(const QString& between) {
+    static const QRegularExpression joining = re(QStringLiteral(
+        "^(?:\\s|,|&|\\band\\b|\\bor\\b|\\bthe\\b|\\bits\\b|\\bboth\\b|\\beach\\b|\\bplus\\b|"
+        "\\bas\\s+well\\s+as\\b)*$"));
+    return joining.match(between).hasMatch();
+}
+
+// The kinds of line whose value is a number the words may give once for several.
+bool numbered(const std::optional<Named>& named) {
+    static const std::set<LineKind> kinds{
+        LineKind::skip, LineKind::exitIf, LineKind::exitAfter, LineKind::enter, LineKind::add,
+        LineKind::stop, LineKind::target, LineKind::trail,     LineKind::kill,  LineKind::cap,
+        LineKind::keep, LineKind::wait,   LineKind::resize,    LineKind::input};
+    return named && kinds.contains(named->kind);
+}
+
+// A mention with nothing of its own after it but joining words ("the skip and the exit rule"),
+// of a kind whose value is a number the words give once for all.
+bool bareMention(const QString& own, const Named& named) {
+    static const QRegularExpression filler = re(QStringLiteral(
+        "^(?:\\s|[.,;!?&]|\\b(?:and|or|the|its|both|each|rules?|lines?|too|as\\s+well)\\b)*$"));
+    return numbered(named) && filler.match(own).hasMatch();
+}
+
+// Bare mentions joined to one that gives a number take what it says, and a timeframe one of
+// them names holds for each: "the stop and the target to 3 ATR", "the SMA to 50 in both the
+// skip and the exit rule on the daily".
+void shareValues(std::vector<Stretch>& stretches, const std::vector<bool>& joined,
+                 const std::vector<bool>& receives) {
+    std::size_t first = 0;
+    while (first < stretches.size()) {
+        std::size_t last = first;
+        while (last + 1 < stretches.size() && joined[last + 1]) {
+            ++last;
+        }
+        std::optional<Said> shared;
+        std::optional<QString> timeframe;
+        for (std::size_t i = first; i <= last; ++i) {
+            if (!shared && stretches[i].said.becomes && numbered(stretches[i].named)) {
+                shared = stretches[i].said;
+            }
+            if (!timeframe && stretches[i].said.timeframe) {
+                timeframe = stretches[i].said.timeframe;
+            }
+        }
+        for (std::size_t i = first; shared && last > first && i <= last; ++i) {
+            Said& said = stretches[i].said;
+            if (receives[i] && !said.becomes && !said.removal) {
+                said = *shared;
+            }
+            if (said.becomes && !said.timeframe && numbered(stretches[i].named)) {
+                said.timeframe = timeframe;
+            }
+        }
+        first = last + 1;
+    }
+}
+
 }  // namespace
+
+QString withDigits(const QString& words) {
+    static const QRegularExpression number =
+        re(QStringLiteral("\\b(?:(?:a|one)\\s+(hundred)|(%1)(?:[\\s-]+(%2))?|(%3))\\b")
+               .arg(alternation(kTens),
+                    alternation(std::array{"one", "two", "three", "four", "five", "six", "seven",
+                                           "eight", "nine"}),
+                    alternation(kUnits)));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = number.globalMatch(words); it.hasNext();) {
+        const auto match = it.next();
+        int value = 0;
+        if (!match.captured(1).isEmpty()) {
+            value = 100;
+        } else if (!match.captured(2).isEmpty()) {
+            value = 20 + 10 * indexIn(kTens, match.captured(2)) +
+                    (match.captured(3).isEmpty() ? 0 : indexIn(kUnits, match.captured(3)));
+        } else {
+            value = indexIn(kUnits, match.captured(4));
+            if (value == 1 &&
+                !oneCounts(words.left(match.capturedStart()), words.mid(match.capturedEnd()))) {
+                continue;
+            }
+        }
+        out += words.mid(from, match.capturedStart() - from) + QString::number(value);
+        from = match.capturedEnd();
+    }
+    out += words.mid(from);
+    // "2 and a half", "2 point 5".
+    static const QRegularExpression half = re(QStringLiteral("\\b(\\d+)\\s+and\\s+a\\s+half\\b"));
+    static const QRegularExpression point = re(QStringLiteral("\\b(\\d+)\\s+point\\s+(\\d+)\\b"));
+    out.replace(half, QStringLiteral("\\1.5"));
+    out.replace(point, QStringLiteral("\\1.\\2"));
+    return out;
+}
+
+QString valueWords(const Value& value) {
+    const QString number = QString::number(value.number, 'g', 12);
+    if (value.unit.isEmpty()) {
+        return number;
+    }
+    if (value.unit == u"%") {
+        return number + u'%';
+    }
+    if (value.unit == u"atr") {
+        return number + QStringLiteral(" ATR");
+    }
+    return number + u' ' + (value.number == 1 ? value.unit.chopped(1) : value.unit);
+}
 
 QString studyName(const QString& function) {
     for (const Study& study : kStudies) {
@@ -395,7 +633,8 @@ QString studyName(const QString& function) {
 Said readSaid(const QString& words) {
     Said said;
     said.original = words;
-    said.words = words.toLower();
+    said.timeframe = timeframeIn(words);
+    said.words = withoutTimeframes(words).toLower();
     said.asked = withoutThePast(said.words);
     readValues(said.words, said);
     said.studies = studiesIn(said.words);
@@ -417,11 +656,16 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
     QString words = request;
     words.replace(thousands, QStringLiteral("\\1\\2"));
     words.remove(re(rest.pattern()));
+    words = withDigits(words);
     std::vector<Stretch> out;
     for (const QString& clause : clausesOf(words)) {
         const std::vector<Mention> mentions = mentionsIn(clause, inputs, contracts);
+        const bool presumes = presumesALine(clause);
+        const bool every = speaksOfEvery(clause);
         if (mentions.empty()) {
             Said said = readSaid(clause);
+            said.presumes = presumes;
+            said.every = every;
             if (said.becomes || said.was || !said.studies.isEmpty() || said.removal) {
                 out.push_back({std::nullopt, std::move(said)});
             }
@@ -429,6 +673,9 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
         }
         // A verb before the first mention ("remove the stop and the trail") holds for each.
         const bool removal = removes(clause.left(mentions.front().start).toLower());
+        std::vector<Stretch> stretches;
+        std::vector<bool> joined;    // to the stretch before by "and" or a comma alone
+        std::vector<bool> receives;  // a bare mention, which takes the value of those joined
         for (std::size_t i = 0; i < mentions.size(); ++i) {
             std::size_t next = i + 1;
             while (next < mentions.size() && mentions[next].named == mentions[i].named) {
@@ -439,11 +686,25 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
             Said said = readSaid(clause.mid(from, to - from));
             // "…, remove the kill switch": the verb since the mention before.
             const qsizetype since = i == 0 ? 0 : mentions[i - 1].end;
-            const bool lead = removes(clause.mid(since, mentions[i].start - since).toLower());
+            const QString between = clause.mid(since, mentions[i].start - since);
+            const bool lead = removes(between.toLower());
             said.removal = said.removal || ((removal || lead) && !said.becomes);
-            out.push_back({mentions[i].named, std::move(said)});
+            said.presumes = presumes;
+            said.every = every;
+            joined.push_back(i > 0 && connects(between));
+            // What the stretch says besides its mentions.
+            QString own = clause.mid(mentions[i].start, to - mentions[i].start);
+            for (std::size_t k = i; k < next; ++k) {
+                own.replace(mentions[k].start - mentions[i].start,
+                            mentions[k].end - mentions[k].start,
+                            QString(mentions[k].end - mentions[k].start, u' '));
+            }
+            receives.push_back(bareMention(withoutTimeframes(own), mentions[i].named));
+            stretches.push_back({mentions[i].named, std::move(said)});
             i = next - 1;
         }
+        shareValues(stretches, joined, receives);
+        out.insert(out.end(), stretches.begin(), stretches.end());
     }
     return out;
 }

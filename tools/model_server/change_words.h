@@ -47,6 +47,13 @@ struct Said {
     // "the SMA length" is one the line has.
     bool lengthBeforeStudy = false;
     bool removal = false;  // "remove", "drop", "no …", without a value
+    // The timeframe the line should read its bars on: "on the daily" is "1d".
+    std::optional<QString> timeframe;
+    // The words speak of a line there is ("lower the cap", "change the stop"): where the text
+    // has none, there is nothing to change, and nothing is added.
+    bool presumes = false;
+    // "Both", "each": every line the words single out, where they stand in several.
+    bool every = false;
 };
 
 // One stretch of the words and what it names; none for a clause that names no kind of line.
@@ -55,14 +62,23 @@ struct Stretch {
     Said said;
 };
 
-// The request read for a change: "keep everything else" and thousands' separators dropped, split
-// into clauses, each clause into the stretches its mentions begin (the first with the words
-// before it), and a clause without a mention as one stretch of its own.
+// The request read for a change: "keep everything else" and thousands' separators dropped,
+// numbers in words as digits, split into clauses, each clause into the stretches its mentions
+// begin (the first with the words before it), and a clause without a mention as one stretch of
+// its own. Mentions joined by "and" or a comma alone ("the skip and the exit rule to 50") share
+// the value one of them gives.
 std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inputs,
                                  const QJsonArray& contracts);
 
 // What a stretch of words says.
 Said readSaid(const QString& words);
+
+// Numbers written in words up to a hundred as digits: "three ATR" reads "3 ATR", "seventy five"
+// "75", "two and a half" "2.5"; "one" only where it counts ("to one ATR", not "the one with").
+QString withDigits(const QString& words);
+
+// A value as a reply names it: "3 ATR", "15%", "10 days".
+QString valueWords(const Value& value);
 
 // The natural names of a function, as a reply writes it: "ta.sma" → "SMA".
 QString studyName(const QString& function);

@@ -1,5 +1,6 @@
 #include "model_server/line_editors.h"
 
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include "model_server/request_words.h"
@@ -182,11 +183,13 @@ Edit editRebalance(StrategyLines& lines, qsizetype at, const Said& said) {
     if (!rebalance) {
         rebalance = rebalanceOf(words);
     }
-    // "At 00:10 UTC": the time of a daily or weekly rebalance, the line's own days where the
-    // words name no schedule.
-    static const QRegularExpression time(QStringLiteral("\\bat\\s+(\\d{1,2}):(\\d{2})\\b"));
-    static const QRegularExpression timeOfDay(QStringLiteral("\\b\\d{1,2}:\\d{2}\\b"));
-    const auto asked = time.match(words);
+    // "At 00:10 UTC", "to 00:10": the time of a daily or weekly rebalance, the last the words
+    // give ("from 00:05 to 00:10"), the line's own days where they name no schedule.
+    static const QRegularExpression timeOfDay(QStringLiteral("\\b(\\d{1,2}):(\\d{2})\\b"));
+    QRegularExpressionMatch asked;
+    for (auto it = timeOfDay.globalMatch(words); it.hasNext();) {
+        asked = it.next();
+    }
     const bool validTime =
         asked.hasMatch() && asked.captured(1).toInt() < 24 && asked.captured(2).toInt() < 60;
     QString schedule = rebalance.value_or(statementAt(lines, at));
@@ -195,7 +198,7 @@ Edit editRebalance(StrategyLines& lines, qsizetype at, const Said& said) {
                                         .arg(asked.captured(1).toInt(), 2, 10, QChar(u'0'))
                                         .arg(asked.captured(2)));
     } else if (!rebalance) {
-        return Edit::noValue;
+        return asked.hasMatch() ? Edit::noTime : Edit::noValue;
     }
     put(lines, at, schedule);
     return Edit::made;
@@ -236,6 +239,73 @@ Edit editUniverse(StrategyLines& lines, qsizetype at, const Said& said,
         return Edit::noValue;
     }
     put(lines, at, QStringLiteral("universe ") + universe);
+    return Edit::made;
+}
+
+std::optional<Edit> editUniverseItems(StrategyLines& lines, qsizetype at, const Said& said,
+                                      const QJsonArray& contracts, QString& why) {
+    static const QRegularExpression out(QStringLiteral(
+        "\\b(?:remove|drop|delete|without|exclude|except|minus|take\\s+(?:\\w+\\s+)?out|"
+        "no\\s+longer|stop\\s+trading)\\b"));
+    static const QRegularExpression in(
+        QStringLiteral("\\b(?:add|include|plus|also|too|as\\s+well|more)\\b"));
+    const bool removing = said.removal || out.match(said.words).hasMatch();
+    const bool adding = !removing && in.match(said.words).hasMatch();
+    const QString named = universeOf(said.original, contracts);
+    if (at < 0 || (!removing && !adding) || named.isEmpty()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression parts(
+        QStringLiteral("^universe\\s+(.*?)(?:\\s+except\\s+(.*))?$"));
+    const QString statement = lines.statementAt(at);
+    const auto now = parts.match(statement);
+    const auto listed = [](const QString& text) {
+        QStringList items;
+        for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
+            items.append(item.trimmed());
+        }
+        return items;
+    };
+    QStringList items = listed(now.captured(1));
+    QStringList except = listed(now.captured(2));
+    const auto categoryOf = [&](const QString& symbol) {
+        for (const QJsonValue& value : contracts) {
+            if (value.toObject().value("symbol").toString() == symbol) {
+                return value.toObject().value("category").toString();
+            }
+        }
+        return QString();
+    };
+    // Held through "all" or its category, not by name.
+    const auto throughAnother = [&](const QString& item) {
+        const QString category = categoryOf(item);
+        return items.contains(QStringLiteral("all")) ||
+               (!category.isEmpty() && items.contains(category));
+    };
+    for (const QString& item : named.split(QStringLiteral(", "))) {
+        if (removing) {
+            if (!items.contains(item) && (!throughAnother(item) || except.contains(item))) {
+                why = QStringLiteral("the universe `%1` holds no %2").arg(statement, item);
+                return Edit::noValue;
+            }
+            items.removeAll(item);
+            if (throughAnother(item) && !except.contains(item)) {
+                except.append(item);
+            }
+        } else if (except.contains(item)) {
+            except.removeAll(item);
+        } else if (!items.contains(item) && !throughAnother(item)) {
+            items.append(item);
+        }
+    }
+    if (items.isEmpty()) {
+        why = QStringLiteral("the universe `%1` would hold nothing").arg(statement);
+        return Edit::noValue;
+    }
+    lines.setAt(at, QStringLiteral("universe ") + items.join(QStringLiteral(", ")) +
+                        (except.isEmpty()
+                             ? QString()
+                             : QStringLiteral(" except ") + except.join(QStringLiteral(", "))));
     return Edit::made;
 }
 

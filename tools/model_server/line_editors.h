@@ -7,13 +7,16 @@
 #include <QJsonArray>
 #include <QString>
 
+#include <optional>
+
 #include "model_server/change_words.h"
 #include "model_server/strategy_lines.h"
 
 namespace pm::models {
 
-// What an edit made of the words: the line set (or so already), or no value for it in them.
-enum class Edit { made, noValue };
+// What an edit made of the words: the line set (or so already), no value for it in them, or a
+// time of day the line cannot take (an hourly rebalance, "25:00").
+enum class Edit { made, noValue, noTime };
 
 // `at` is the line the words name, or -1 where the text has none of that kind (the line is then
 // added where the formatter puts it). The words are those that ask (`Said::asked`).
@@ -25,6 +28,11 @@ Edit editRebalance(StrategyLines& lines, qsizetype at, const Said& said);
 Edit editWeight(StrategyLines& lines, const Said& said);
 Edit editUniverse(StrategyLines& lines, qsizetype at, const Said& said,
                   const QJsonArray& contracts);
+// Contracts or categories taken out of the universe or added to it ("drop ETH", "add SOL too"),
+// every other item as written; none where the words neither take out nor add. `why` says what
+// the universe does not hold that is to go, or that it would hold nothing.
+std::optional<Edit> editUniverseItems(StrategyLines& lines, qsizetype at, const Said& said,
+                                      const QJsonArray& contracts, QString& why);
 // A rule of one number: cap, kill switch, keep, the wait after an exit, exit after, resize.
 Edit editRule(StrategyLines& lines, qsizetype at, LineKind kind, const Said& said);
 

@@ -1,5 +1,6 @@
 #include "model_server/responder.h"
 
+#include "model_server/change_source.h"
 #include "model_server/strategy_lines.h"
 
 #include "core/number_text.h"
@@ -212,8 +213,32 @@ std::vector<Backtest> backtestsOf(const Turn& turn) {
     return out;
 }
 
+// The text a new strategy takes the place of, as a reply names it: the editor's (the card shows
+// a proposal against it), else the open proposal.
+QString replacedWords(const ChangeSource& source) {
+    if (source.kind == ChangeSource::Kind::proposal && source.editor) {
+        return sourceWords(ChangeSource{.text = *source.editor, .editor = source.editor});
+    }
+    if (source.kind == ChangeSource::Kind::proposal) {
+        const std::optional<QString> name = nameOf(source.text);
+        return name ? QStringLiteral("my earlier proposal on the card (%1)").arg(*name)
+                    : QStringLiteral("my earlier proposal on the card");
+    }
+    return sourceWords(source);
+}
+
+// A new strategy's reply says first what it replaces: "This new strategy, Equal basket,
+// replaces your Daily trend in the editor."
+QString replacing(const std::optional<QString>& replaced, const QString& text) {
+    if (!replaced) {
+        return {};
+    }
+    return QStringLiteral("This new strategy, %1, replaces %2 if you save it. ")
+        .arg(strategyName(text), *replaced);
+}
+
 // Rule 1: an answer without tools from the turn's backtests.
-ReplyPlan answerNow(const Turn& turn) {
+ReplyPlan answerNow(const Turn& turn, const std::optional<QString>& replaced) {
     const std::vector<Backtest> backtests = backtestsOf(turn);
     if (backtests.empty()) {
         return ReplyPlan{.content = QStringLiteral(
@@ -238,6 +263,7 @@ ReplyPlan answerNow(const Turn& turn) {
     }
     QString reply = lines.join(u'\n');
     if (best != nullptr) {
+        reply = replacing(replaced, best->text) + reply;
         reply +=
             QStringLiteral("\n\nThe best is %1, with %2% over %3.\n\n")
                 .arg(strategyName(best->text), figure(best->heldBack()), best->heldBackSpan()) +
@@ -256,7 +282,7 @@ ReplyPlan review(const Turn& turn, const Offer& offer) {
     const bool week = turn.lower.contains(u"week") || turn.lower.contains(u"7 days");
     if (report == nullptr) {
         if (!offer.may(QStringLiteral("bot_report"))) {
-            return answerNow(turn);
+            return answerNow(turn, std::nullopt);
         }
         return calling(
             {{QStringLiteral("bot_report"), QJsonObject{{"period", week ? "week" : "today"}}}});
@@ -351,9 +377,10 @@ bool offersDraftTools(const Offer& offer) {
 
 // Rule 3: draft, check and backtest a strategy from the starters.
 ReplyPlan draft(const Turn& turn, const Offer& offer,
-                const std::vector<StrategyTemplate>& templates) {
+                const std::vector<StrategyTemplate>& templates,
+                const std::optional<QString>& replaced) {
     if (!offersDraftTools(offer)) {
-        return answerNow(turn);
+        return answerNow(turn, replaced);
     }
     const auto contractsAt = std::find_if(turn.exchanges.begin(), turn.exchanges.end(),
                                           [&](const Exchange& e) { return e.name == kListTool; });
@@ -406,10 +433,12 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
                 continue;
             }
             if (run.worthRunning()) {
-                return proposal(run);
+                ReplyPlan reply = proposal(run);
+                reply.content = replacing(replaced, run.text) + reply.content;
+                return reply;
             }
             if (drafts.size() >= 3 || tried + 1 >= count) {
-                return answerNow(turn);
+                return answerNow(turn, replaced);
             }
             ++tried;
             adapted = true;
@@ -422,19 +451,47 @@ ReplyPlan draft(const Turn& turn, const Offer& offer,
     return calling({{kCheckTool, QJsonObject{{"text", templateText()}}}});
 }
 
-// Where the change edits the proposal the talk is on, the app shows it against the editor's
-// text: the lines that proposal changed already are named too, so that the reply names every
-// line the trader sees changed.
-QString earlierChanges(const StrategyChange& changed, const QString& current,
-                       const std::optional<QString>& editor) {
-    if (!editor || editor->trimmed() == current.trimmed()) {
-        return {};
+// A sentence that begins with words a reply names a text by: "Your Daily trend in the editor".
+QString capitalised(QString words) {
+    if (!words.isEmpty()) {
+        words[0] = words[0].toUpper();
     }
-    QStringList earlier =
-        describeChanges(editor->trimmed().split(u'\n'), changed.text.trimmed().split(u'\n'));
-    for (const QString& now : changed.changes) {
-        earlier.removeOne(now);
+    return words;
+}
+
+// The changes as the card shows them. Where the change edits the open proposal, the app shows
+// it against the editor's text: the lines the words changed now, each as that comparison pairs
+// it, and those the proposal had changed already, so that the reply names every line of the
+// card's diff once.
+struct CardChanges {
+    QStringList now;
+    QStringList earlier;
+    // A line changed now that the proposal had changed already: the card shows it from the
+    // editor's text, not from the proposal's.
+    bool againstTheEditor = false;
+};
+
+CardChanges cardChanges(const StrategyChange& changed, const ChangeSource& source) {
+    if (source.kind != ChangeSource::Kind::proposal || !source.editor ||
+        source.editor->trimmed() == source.text.trimmed()) {
+        return {changed.changes, {}};
     }
+    const QStringList editor = source.editor->trimmed().split(u'\n');
+    const QStringList proposed = describeChanges(editor, source.text.trimmed().split(u'\n'));
+    CardChanges out;
+    for (const QString& line : describeChanges(editor, changed.text.trimmed().split(u'\n'))) {
+        (proposed.contains(line) ? out.earlier : out.now).append(line);
+    }
+    if (out.now.isEmpty()) {
+        out.now = changed.changes;  // lines put back as the editor has them
+    }
+    out.againstTheEditor = std::any_of(out.now.begin(), out.now.end(), [&](const QString& line) {
+        return !changed.changes.contains(line);
+    });
+    return out;
+}
+
+QString earlierWords(const QStringList& earlier) {
     if (earlier.isEmpty()) {
         return {};
     }
@@ -446,44 +503,71 @@ QString earlierChanges(const StrategyChange& changed, const QString& current,
         .arg(earlier.join(QStringLiteral("; ")));
 }
 
+// Where the words fit the editor's text but not the open proposal they were read against.
+QString editorHint(const Turn& turn, const ChangeSource& source, const QJsonArray& contracts) {
+    if (source.kind != ChangeSource::Kind::proposal || !source.editor) {
+        return {};
+    }
+    const std::optional<StrategyChange> there =
+        changeStrategy(*source.editor, turn.text, contracts);
+    if (!there || !there->unmapped.isEmpty() || there->changes.isEmpty()) {
+        return {};
+    }
+    return QStringLiteral(
+        "Your text in the editor has what you name: to change it there, "
+        "discard my proposal and ask again. ");
+}
+
+// What a change it cannot make says: the text it read, what it could not map, and what it can
+// change.
+ReplyPlan cannotMap(const Turn& turn, const ChangeSource& source,
+                    const std::optional<StrategyChange>& changed, const QJsonArray& contracts) {
+    const QString why =
+        changed ? QStringLiteral(": ") + changed->unmapped.join(QStringLiteral("; ")) : QString();
+    const QString offer = changed ? QString()
+                                  : QStringLiteral(
+                                        " For a new strategy in place of it, ask for "
+                                        "one.");
+    return ReplyPlan{.content =
+                         QStringLiteral("I could not tell which line of %1 that changes, "
+                                        "so I changed nothing%2. %3%4 Which line should "
+                                        "change, and to what?%5")
+                             .arg(sourceWords(source), why, editorHint(turn, source, contracts),
+                                  changeableLines(source.text), offer)};
+}
+
 // A change to the strategy the trader has: that strategy with the lines the words name changed
 // and every other line kept as written, compared with it line by line, checked and backtested,
 // whatever its result (the trader asked for this one). Words that name nothing it can change,
 // or that would change a line they do not name, get a reply that says so, without a block.
-ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
-                 const std::optional<QString>& editor) {
+// Every reply names the text it read.
+ReplyPlan change(const Turn& turn, const Offer& offer, const ChangeSource& source) {
     if (!offersDraftTools(offer)) {
-        return answerNow(turn);
+        return answerNow(turn, std::nullopt);
     }
-    const Exchange* contracts = findExchange(turn, kListTool);
-    if (contracts == nullptr) {
+    const Exchange* listed = findExchange(turn, kListTool);
+    if (listed == nullptr) {
         return calling({{kListTool, QJsonObject{}}});
     }
-    if (const auto failure = failureOf(contracts->result)) {
+    if (const auto failure = failureOf(listed->result)) {
         return quoting(QStringLiteral("Listing the contracts"), *failure);
     }
-    const std::optional<StrategyChange> changed =
-        changeStrategy(current, turn.text, contracts->result.toArray());
+    const QJsonArray contracts = listed->result.toArray();
+    const std::optional<StrategyChange> changed = changeStrategy(source.text, turn.text, contracts);
     if (!changed || !changed->unmapped.isEmpty()) {
-        const QString why =
-            changed ? QStringLiteral(" (%1)").arg(changed->unmapped.join(QStringLiteral("; ")))
-                    : QString();
-        return ReplyPlan{.content = QStringLiteral("I could not tell which line of %1 that "
-                                                   "changes%2, so I changed nothing. %3 Which "
-                                                   "line should change, and to what?")
-                                        .arg(strategyName(current), why, changeableLines(current))};
+        return cannotMap(turn, source, changed, contracts);
     }
     if (changed->changes.isEmpty() && !changed->already.isEmpty()) {
         return ReplyPlan{.content = QStringLiteral("%1 has that already: %2. What should change?")
-                                        .arg(strategyName(current),
+                                        .arg(capitalised(sourceWords(source)),
                                              changed->already.join(QStringLiteral("; ")))};
     }
     if (changed->changes.isEmpty()) {
         return ReplyPlan{
-            .content = QStringLiteral("I changed nothing: you did not say what it should become "
-                                      "(now: %1). Say the new value, for example \"change the "
-                                      "stop to 1.5 ATR\".")
-                           .arg(changed->unclear.join(QStringLiteral("; ")))};
+            .content = QStringLiteral("I changed nothing in %1: you did not say what it should "
+                                      "become (now: %2). Say the new value, for example "
+                                      "\"change the stop to 1.5 ATR\".")
+                           .arg(sourceWords(source), changed->unclear.join(QStringLiteral("; ")))};
     }
     const Exchange* checked = findExchange(turn, kCheckTool);
     if (checked == nullptr) {
@@ -495,11 +579,12 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
     const QJsonObject verdict = checked->result.toObject();
     if (!verdict.value("ok").toBool()) {
         const QJsonObject first = verdict.value("errors").toArray().first().toObject();
-        return ReplyPlan{.content = QStringLiteral("The change (%1) does not check: line %2: %3. "
-                                                   "How else should it go?")
-                                        .arg(changed->changes.join(QStringLiteral("; ")))
-                                        .arg(first.value("line").toInt())
-                                        .arg(first.value("message").toString())};
+        return ReplyPlan{
+            .content = QStringLiteral("The change to %1 (%2) does not check: line "
+                                      "%3: %4. How else should it go?")
+                           .arg(sourceWords(source), changed->changes.join(QStringLiteral("; ")))
+                           .arg(first.value("line").toInt())
+                           .arg(first.value("message").toString())};
     }
     // The text as changed, not as the check formats it: the trader's other lines, blank lines
     // and comments stay as they wrote them.
@@ -520,10 +605,16 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const QString& current,
         left = QStringLiteral("You did not say what to make of %1, so it stays. ")
                    .arg(changed->unclear.join(QStringLiteral("; ")));
     }
-    reply.content =
-        QStringLiteral("Changed: %1. ").arg(changed->changes.join(QStringLiteral("; "))) +
-        earlierChanges(*changed, current, editor) +
-        QStringLiteral("Every other line is as it was. ") + left + reply.content;
+    const CardChanges card = cardChanges(*changed, source);
+    const QString frame = card.againstTheEditor
+                              ? QStringLiteral(
+                                    ", against your text in the editor as the card "
+                                    "shows it")
+                              : QString();
+    reply.content = QStringLiteral("Changed in %1%2: %3. ")
+                        .arg(sourceWords(source), frame, card.now.join(QStringLiteral("; "))) +
+                    earlierWords(card.earlier) + QStringLiteral("Every other line is as it was. ") +
+                    left + reply.content;
     return reply;
 }
 
@@ -555,22 +646,27 @@ int pickTemplate(const std::vector<StrategyTemplate>& templates, const QString& 
 }
 
 ReplyPlan planReply(const QJsonObject& request, const std::vector<StrategyTemplate>& templates) {
-    const Turn turn = readTurn(request.value("messages").toArray());
+    const QJsonArray messages = request.value("messages").toArray();
+    const Turn turn = readTurn(messages);
     const Offer offer = offerOf(request);
+    const std::optional<ChangeSource> source = changeSource(messages);
     if (offer.tools.isEmpty()) {
-        return answerNow(turn);
+        return answerNow(turn, source && asksForNewStrategy(turn.text)
+                                   ? std::optional(replacedWords(*source))
+                                   : std::nullopt);
     }
     if (turn.lower.contains(u"review") || turn.lower.contains(u"what my bot did")) {
         return review(turn, offer);
     }
-    if (asksForChange(turn.text)) {
-        if (const std::optional<QString> current =
-                currentStrategy(request.value("messages").toArray())) {
-            return change(turn, offer, *current,
-                          editorStrategy(request.value("messages").toArray()));
+    // While there is a strategy, every ask is a change to it, whatever its verb, unless the
+    // trader asks for another strategy.
+    if (source) {
+        if (!asksForNewStrategy(turn.text)) {
+            return change(turn, offer, *source);
         }
+        return draft(turn, offer, templates, replacedWords(*source));
     }
-    return draft(turn, offer, templates);
+    return draft(turn, offer, templates, std::nullopt);
 }
 
 }  // namespace pm::models

@@ -36,17 +36,6 @@ QString messageContentText(const QJsonValue& content);
 // long/short, risk per position. `contracts` is the list_contracts result.
 QString adaptTemplate(const QString& text, const QString& userText, const QJsonArray& contracts);
 
-// The strategy a change request edits: the proposal the conversation is on (the assistant's
-// newest, unless the trader saved or discarded it since), else the text in the trader's editor
-// as the system message quotes it; none without either.
-std::optional<QString> currentStrategy(const QJsonArray& messages);
-// The text in the trader's editor as the system message quotes it; none when it is empty.
-std::optional<QString> editorStrategy(const QJsonArray& messages);
-
-// Whether the trader asks to change what there is ("change", "make it", "instead", "use ...",
-// ...), not for a new bot or strategy.
-bool asksForChange(const QString& userText);
-
 // What a change request made of the strategy: the text with the changes made and every other
 // line, blank line and comment as written, and each change as the reply names it.
 struct StrategyChange {

@@ -47,6 +47,20 @@ const KindInfo& infoOf(LineKind kind) {
     return kKinds[static_cast<std::size_t>(kind)];
 }
 
+// The pattern of each kind's keywords at the start of a statement, made once: every line of a
+// change is told by its keyword many times over.
+const QRegularExpression& leadOf(LineKind kind) {
+    static const std::array<QRegularExpression, kKinds.size()> leads = [] {
+        std::array<QRegularExpression, kKinds.size()> out;
+        for (std::size_t i = 0; i < kKinds.size(); ++i) {
+            out[i] = QRegularExpression(
+                QStringLiteral("^%1(?!\\w)\\s*").arg(QString::fromLatin1(kKinds[i].lead)));
+        }
+        return out;
+    }();
+    return leads[static_cast<std::size_t>(kind)];
+}
+
 // A line in its three parts: the indentation, the statement and a trailing comment (with the
 // blanks before it); a blank or comment line has no statement.
 struct Parts {
@@ -104,10 +118,8 @@ std::pair<QString, QString> labelAndValue(const QString& statement) {
     if (*kind == LineKind::moveStop) {
         return {statement, QString()};
     }
-    const QRegularExpression lead(
-        QStringLiteral("^%1(?!\\w)\\s*").arg(QString::fromLatin1(info.lead)));
     QString value = statement;
-    value.remove(lead);
+    value.remove(leadOf(info.kind));
     QString label = QString::fromLatin1(info.label);
     if (*kind == LineKind::input || *kind == LineKind::let) {
         static const QRegularExpression named(QStringLiteral("^(\\w+)\\s*=?\\s*"));
@@ -130,9 +142,7 @@ std::optional<LineKind> kindOf(const QString& statement) {
         return std::nullopt;
     }
     for (const KindInfo& info : kKinds) {
-        const QRegularExpression lead(
-            QStringLiteral("^%1(?!\\w)").arg(QString::fromLatin1(info.lead)));
-        if (lead.match(s).hasMatch()) {
+        if (leadOf(info.kind).match(s).hasMatch()) {
             return info.kind;
         }
     }
