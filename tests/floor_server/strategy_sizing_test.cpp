@@ -5,8 +5,8 @@
 // position at its first rebalance on a fresh account of 100,000 ZLD, none that its own exit rules
 // sell at the next check.
 #include "strategy_bot_fixture.h"
+#include "strategy_starters.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +16,6 @@
 #include "floor_server/strategy_backtest.h"
 #include "floor_server/strategy_backtest_broker.h"
 #include "floor_server/strategy_live.h"
-#include "floor_server/strategy_templates.h"
 
 // After the fixture, which brings the client's stream session.
 #include "floor_other_trader.h"
@@ -249,29 +248,6 @@ TEST_F(FloorTooDear, PicksThatCannotTakeOneContractAreSkippedNoRoom) {
     }
 }
 
-// The starters: the floor's templates, and the assistant's (the model server's), "Slow momentum"
-// also as the assistant adapted it for two picks.
-std::vector<std::pair<QString, QString>> starters() {
-    std::vector<std::pair<QString, QString>> out;
-    for (const floor::StrategyTemplate& t :
-         floor::readStrategyTemplates(QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR))) {
-        out.emplace_back(t.name, t.text);
-    }
-    const QDir dir(QStringLiteral(PLOVERMINT_MODEL_TEMPLATES_DIR));
-    for (const QString& name : dir.entryList({QStringLiteral("*.strategy")}, QDir::Files)) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
-        out.emplace_back(name, text);
-        if (name.contains(u"slow-momentum")) {
-            QString two = text;
-            two.replace(QStringLiteral("pick top 3"), QStringLiteral("pick top 2"));
-            out.emplace_back(name + QStringLiteral(", top 2"), two);
-        }
-    }
-    return out;
-}
-
 // 2026-01-04 23:59:30 UTC: half a minute before the daily rebalances, 30 days of made history.
 constexpr std::int64_t kBeforeMidnightMs = 1767571170000;
 
@@ -294,7 +270,7 @@ class FloorStarters : public test::FloorTest {
 // minute sees them; and at the next check none of it goes by an exit rule (no bar of the rules'
 // timeframes closed in between, so no price can have moved across one).
 TEST_F(FloorStarters, EachPickGetsAPositionThatItsOwnExitRulesKeepPastTheNextCheck) {
-    const auto list = starters();
+    const auto list = test::starters();
     ASSERT_GE(list.size(), 7u);
     std::vector<std::unique_ptr<test::OtherTrader>> traders;
     for (std::size_t i = 0; i < list.size(); ++i) {

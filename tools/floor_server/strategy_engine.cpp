@@ -118,9 +118,35 @@ std::optional<PositionView> positionFor(const sl::StrategyLine& line,
 
 }  // namespace
 
+void StrategyEngine::judgeAt(const TraderBot& bot, std::int64_t nowMs, bool rebalanceNow) {
+    minuteMs_ = floorTo(nowMs, kMinuteMs);
+    if (rebalanceNow) {
+        momentMs_ = minuteMs_;
+    } else if (bot.lastRebalanceMs) {
+        momentMs_ = floorTo(*bot.lastRebalanceMs, kMinuteMs);
+    } else {
+        momentMs_.reset();
+    }
+}
+
+const StrategyBars& StrategyEngine::barsFor(const sl::StrategyLine& line) {
+    const std::int64_t span =
+        static_cast<std::int64_t>(sl::timeframeMinutes(line.timeframe)) * kMinuteMs;
+    // A moment on a bar's boundary reads what closed by then: the bars closed by now, until
+    // the next bar closes.
+    if (!momentMs_ || floorTo(*momentMs_, span) == *momentMs_ ||
+        floorTo(*momentMs_, span) != floorTo(minuteMs_, span)) {
+        return bars_;
+    }
+    if (!moment_ || moment_->untilMs() != *momentMs_) {
+        moment_.emplace(bars_.asOf(*momentMs_));
+    }
+    return *moment_;
+}
+
 std::optional<double> StrategyEngine::lineValue(const QString& symbol, const sl::StrategyLine& line,
                                                 const TraderBot::Holding* holding) {
-    StrategyEvaluator evaluator(bars_, symbol, positionFor(line, holding));
+    StrategyEvaluator evaluator(barsFor(line), symbol, positionFor(line, holding));
     return evaluator.last(line);
 }
 
@@ -128,7 +154,7 @@ std::optional<double> StrategyEngine::lineValue(const QString& symbol, const sl:
 core::Json StrategyEngine::conditionReason(const QString& kind, const QString& symbol,
                                            const sl::StrategyLine& line,
                                            const TraderBot::Holding* holding) {
-    StrategyEvaluator evaluator(bars_, symbol, positionFor(line, holding));
+    StrategyEvaluator evaluator(barsFor(line), symbol, positionFor(line, holding));
     core::Json reason{{"kind", text(kind)}, {"expression", text(line.text)}};
     const std::optional<double> value = evaluator.last(line);
     reason["holds"] = value && *value == 1;
@@ -171,6 +197,9 @@ std::int64_t StrategyEngine::exitAfterAtMs(const TraderBot::Holding& h) const {
 }
 
 void StrategyEngine::minute(TraderBot& bot, std::int64_t nowMs, bool rebalanceNow, bool manual) {
+    // The exits, the waiting picks and the rebalance of this check judge their lines on the same
+    // bars.
+    judgeAt(bot, nowMs, rebalanceNow);
     // The holdings as their fills stand: still there (or their entry still filling), or gone
     // without the bot.
     for (auto& [symbol, h] : bot.holdings) {
@@ -460,7 +489,8 @@ void StrategyEngine::settle(const QString& symbol, TraderBot::Holding& h) {
     }
 }
 
-void StrategyEngine::describePicks(TraderBot& bot, std::int64_t /*nowMs*/) {
+void StrategyEngine::describePicks(TraderBot& bot, std::int64_t nowMs) {
+    judgeAt(bot, nowMs, false);
     const sl::Strategy& s = strategy_.strategy;
     for (TraderBot::Pick& pick : bot.picks) {
         const auto holding = bot.holdings.find(pick.symbol);
