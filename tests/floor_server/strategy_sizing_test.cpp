@@ -215,6 +215,80 @@ TEST_F(FloorSizing, PicksShareTheMarginByTheirWeightsAndABacktestSizesThemTheSam
     }
 }
 
+// Hourly closes of the 08:00 and 09:00 bars: LNX +4, VSC +3, PYC +2, RST +1, RCT -1.
+const std::map<QString, std::vector<double>> kKeepCloses{
+    {"LNX", {100, 104}}, {"VSC", {100, 103}}, {"PYC", {100, 102}},
+    {"RST", {100, 101}}, {"RCT", {100, 99}},
+};
+
+class FloorKeep : public test::BotFloorTest {
+  protected:
+    FloorKeep() : BotFloorTest(kKeepCloses) {}
+};
+
+// Three picks of the cap's 20,000 at 10:00, a third each: 64 LNX at 104, 64 VSC at 103, 65 PYC
+// at 102. By 11:00 RST leads (106), LNX (107) and VSC (105) follow and PYC (103) ranks fourth,
+// kept by its keep line: four holdings, each with a quarter of the cap, 5,000: RST enters with
+// 47, and the held ones are brought down to their share, 46 LNX, 47 VSC and 48 PYC, where
+// keeping their sizes would have held 27,000 of a 20,000 cap. With a resize line, a held one
+// is resized only past its tolerance: none of them is 30% off its target, so they keep theirs.
+TEST_F(FloorKeep, EveryHoldingThatStaysIsBroughtToItsShareAsTheNewPicksAre) {
+    const struct {
+        const char* name;
+        const char* resize;
+        std::map<QString, double> at11;
+    } cases[] = {
+        {"brought to their shares", "", {{"LNX", 46}, {"PYC", 48}, {"RST", 47}, {"VSC", 47}}},
+        {"within the resize line's tolerance",
+         "resize when off by 30%\n",
+         {{"LNX", 64}, {"PYC", 65}, {"RST", 47}, {"VSC", 64}}},
+    };
+    std::vector<std::unique_ptr<test::OtherTrader>> traders;
+    for (const auto& c : cases) {
+        traders.push_back(std::make_unique<test::OtherTrader>(server, QString::fromUtf8(c.name)));
+        runTask(traders.back()->client.strategy.save(StrategySaveRequest{
+            .text = QStringLiteral("strategy \"Kept\"\nuniverse LNX, VSC, PYC, RST, RCT\n"
+                                   "cap 20000\nscore close - close[1]\npick top 3\n"
+                                   "keep while rank <= 5\nrebalance hourly\n") +
+                    QString::fromUtf8(c.resize),
+            .note = std::nullopt,
+            .applyNow = false}));
+        runTask(traders.back()->client.strategy.start());
+    }
+    const auto heldBy = [&](const test::OtherTrader& trader) {
+        std::map<QString, double> out;
+        for (const PositionWire& p : server.state().accounts.state(trader.id).positions) {
+            if (p.netQty != 0)
+                out[p.symbol] = p.netQty;
+        }
+        return out;
+    };
+    advanceTo(kTenMs + 1000);
+    for (const auto& trader : traders) {
+        EXPECT_EQ(heldBy(*trader),
+                  (std::map<QString, double>{{"LNX", 64}, {"PYC", 65}, {"VSC", 64}}));
+    }
+    advanceTo(kTenMs + 30 * 60'000);
+    print("RST", 106);
+    print("LNX", 107);
+    print("VSC", 105);
+    print("PYC", 103);
+    advanceTo(kTenMs + test::kHourMs + 1000);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(heldBy(*traders[i]), cases[i].at11);
+        const floor::TraderBot& bot = server.state().strategy.bot(traders[i]->id);
+        for (const floor::TraderBot::Pick& pick : bot.picks) {
+            EXPECT_EQ(pick.state, QStringLiteral("held")) << pick.symbol.toStdString();
+            EXPECT_EQ(pick.units, cases[i].at11.at(pick.symbol)) << pick.symbol.toStdString();
+        }
+        EXPECT_EQ(bot.picks.size(), 4u);
+        for (const StrategyEventWire& e : bot.events) {
+            EXPECT_NE(e.kind, QStringLiteral("refusal")) << e.detail.toStdString();
+        }
+    }
+}
+
 // Contracts too dear for the cap: half of 20,000 buys no BTC at 42,500 and no NDQ at 16,800;
 // both are skipped with the reason, nothing is ordered, nothing is refused.
 class FloorTooDear : public test::BotFloorTest {

@@ -772,17 +772,18 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
         total += w;
     const double budget = strategy_.settings.cap.value_or(broker_.equity());
     // Sizes: the formula's for every pick, then shared out within the limits and the margin
-    // among the picks entered now and the held ones a resize line sets afresh.
+    // among the picks entered now and the held ones, each holding that stays brought to its
+    // share (a kept one too), so that every holding has the share its weight gives it.
     std::map<QString, Sized> sized;
     std::set<QString> resized;
     for (const auto& [symbol, w] : weights) {
         sized[symbol] = size(symbol, w / total, budget);
         const auto holding = bot.holdings.find(symbol);
         if (holding != bot.holdings.end()) {
-            if (strategy_.settings.resizePercent && !holding->second.filling) {
+            if (!holding->second.filling) {
                 resized.insert(symbol);
             } else {
-                sized[symbol].refusal = QStringLiteral("held");  // keeps its size
+                sized[symbol].refusal = QStringLiteral("held");  // its entry still fills
             }
         }
     }
@@ -802,8 +803,8 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
             continue;
         }
         TraderBot::Pick pick = pickOf(symbol);
-        // A held pick is resized only with a resize line, past its tolerance, once its entry has
-        // filled.
+        // A held pick is brought to its target once its entry has filled; with a resize line,
+        // only when it is further off than the line allows.
         const int side = wanted[symbol];
         const std::int64_t have = std::llabs(holding->second.qty);
         const std::int64_t want = resized.contains(symbol) ? targets[symbol] : 0;
