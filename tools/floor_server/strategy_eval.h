@@ -134,11 +134,12 @@ class StrategyEvaluator {
 
     std::vector<double> column(const strategy_language::StrategyExpr& expr,
                                strategy_language::StrategyTimeframe tf);
-    // The value at the timeframe's last closed bar; none for na or without bars.
+    // The value at the timeframe's newest bar by the cursor (its last closed one, or as of a
+    // moment the bar in progress); none for na or without bars.
     std::optional<double> last(const strategy_language::StrategyLine& line);
     // Whether a condition line holds (only at 1), and the values of its two sides.
     bool holds(const strategy_language::StrategyLine& line);
-    // A column's value at the cursor's last closed bar; none for na.
+    // A column's value at the newest bar by the cursor; none for na.
     std::optional<double> atCursor(const std::vector<double>& column,
                                    strategy_language::StrategyTimeframe tf) const;
 
