@@ -227,11 +227,12 @@ class FloorKeep : public test::BotFloorTest {
 };
 
 // Three picks of the cap's 20,000 at 10:00, a third each: 64 LNX at 104, 64 VSC at 103, 65 PYC
-// at 102. By 11:00 RST leads (106), LNX (107) and VSC (105) follow and PYC (103) ranks fourth,
-// kept by its keep line: four holdings, each with a quarter of the cap, 5,000: RST enters with
-// 47, and the held ones are brought down to their share, 46 LNX, 47 VSC and 48 PYC, where
-// keeping their sizes would have held 27,000 of a 20,000 cap. With a resize line, a held one
-// is resized only past its tolerance: none of them is 30% off its target, so they keep theirs.
+// at 102. At a rebalance by hand at 10:02 RST leads (106), LNX (107) and VSC (105) follow and PYC
+// (103) ranks fourth, kept by its keep line: four holdings, each with a quarter of the cap,
+// 5,000: RST enters with 47, and the held ones are brought down to their share, 46 LNX, 47 VSC
+// and 48 PYC, where keeping their sizes would have held 27,000 of a 20,000 cap. With a resize
+// line, a held one is resized only past its tolerance: none of them is 30% off its target, so
+// they keep theirs.
 TEST_F(FloorKeep, EveryHoldingThatStaysIsBroughtToItsShareAsTheNewPicksAre) {
     const struct {
         const char* name;
@@ -268,12 +269,15 @@ TEST_F(FloorKeep, EveryHoldingThatStaysIsBroughtToItsShareAsTheNewPicksAre) {
         EXPECT_EQ(heldBy(*trader),
                   (std::map<QString, double>{{"LNX", 64}, {"PYC", 65}, {"VSC", 64}}));
     }
-    advanceTo(kTenMs + 30 * 60'000);
+    advanceTo(kTenMs + 30'000);
     print("RST", 106);
     print("LNX", 107);
     print("VSC", 105);
     print("PYC", 103);
-    advanceTo(kTenMs + test::kHourMs + 1000);
+    advanceTo(kTenMs + 2 * 60'000 + 1000);
+    for (const auto& trader : traders) {
+        runTask(trader->client.strategy.rebalanceNow());
+    }
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(heldBy(*traders[i]), cases[i].at11);
