@@ -117,7 +117,8 @@ const std::vector<Case>& cases() {
              .earlierFees = 60 + 29.4,
              .point = std::pair{kDayOne + 2 * kDay + kHourMs, 100000 + 1250 - 60.0}},
         // A floor started at 10:00:30 backtests from 10:00 thirty days back, when the daily
-        // rebalance is due: 50 GLD bought at 2,000 on day one, worth 2,030 at the end.
+        // rebalance is due: 50 GLD bought at 2,000 on day one, worth 2,030 at the end (never 10%
+        // off their share, so never resized).
         Case{.name = "ARebalanceDueAtTheFirstMinuteTrades",
              .history =
                  [] {
@@ -127,7 +128,7 @@ const std::vector<Case>& cases() {
                      });
                  },
              .text = "strategy \"First\"\nuniverse GLD\nscore close\npick top 1\n"
-                     "rebalance daily at 10:00 UTC\n",
+                     "rebalance daily at 10:00 UTC\nresize when off by 10%\n",
              .startMs = kTenMs + 30'000,
              .finalEquity = 100000 + 50 * 30 - 30,
              .earlierFees = 30,

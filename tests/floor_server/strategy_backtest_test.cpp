@@ -304,14 +304,15 @@ TEST_F(FloorBacktestTrail, TheTrailMovesTheStopUpAndTheFallClosesThePosition) {
     signIn();
     const QString base = QStringLiteral(
         "strategy \"Trail\"\nuniverse RST\ncap 10000\nscore close\npick top 1\n"
-        "rebalance daily at 00:00 UTC\nstop 100\n");
+        "rebalance daily at 00:00 UTC\nstop 100\nresize when off by 100%\n");
     const BacktestReportWire fixed =
         runTask(client.strategy.backtest(base, {}), std::chrono::seconds(30));
     const BacktestReportWire trailed =
         runTask(client.strategy.backtest(base + "trail after 150 ticks by 100 ticks\n", {}),
                 std::chrono::seconds(30));
-    // Without the trail the stop stays at 400 and the position is held to the end; with it the
-    // stop follows 2,000 up to 1,999 and the fall to 1,500 closes the position at that open.
+    // The position keeps its size through the climb (it is never more than 100% off the cap's
+    // share). Without the trail the stop stays at 400 and the position is held to the end; with it
+    // the stop follows 2,000 up to 1,999 and the fall to 1,500 closes the position at that open.
     EXPECT_EQ(fixed.heldBack.trades, 0);
     EXPECT_EQ(trailed.heldBack.trades, 1);
     // 20 bought at 500, sold at 1,500, fees 0.2 a side; the next midnight buys RST again with
@@ -354,6 +355,43 @@ TEST_F(FloorBacktestKill, AFlatHeldBackStretchAfterAKillHasNoDrawdownOfItsOwn) {
     EXPECT_EQ(r.heldBack.trades, 0);
     EXPECT_EQ(r.heldBack.returnPercent, 0.0);
     EXPECT_EQ(r.heldBack.maxDrawdownPercent, 0.0);
+}
+
+// LNX at 1,000, at 1,100 from twenty days before the end, 1,050 from sixteen (the split, fourteen
+// days before the end, falls in it) and 985 from twelve, inside the held-back days.
+std::map<QString, std::vector<double>> fallAcrossTheSplit() {
+    std::vector<double> lnx(kHours, 1000);
+    for (int h = kHours - 20 * 24; h < kHours; ++h)
+        lnx[h] = h < kHours - 16 * 24 ? 1100 : h < kHours - 12 * 24 ? 1050 : 985;
+    return {{"LNX", lnx}};
+}
+
+class FloorBacktestKillAcrossTheSplit : public test::BotFloorTest {
+  protected:
+    FloorBacktestKillAcrossTheSplit() : BotFloorTest(fallAcrossTheSplit()) {}
+};
+
+// The bot buys 10 LNX at 1,000 (fees 2): 9,998, then 10,998 at 1,100, its highest; 10,498 at the
+// split (the earlier history's drawdown 500 / 10,998); the fall to 985 is 10.5% from the highest,
+// and the kill switch at 10% sells at 985 (fees 2): 9,846. The held-back days' own fall from
+// their first equity is 6.2%, but the test's deepest fall came in them: theirs is that one, so
+// the card's figure, the larger of the two, is the drawdown the kill switch measured.
+TEST_F(FloorBacktestKillAcrossTheSplit, TheCardsDrawdownIsTheOneTheKillSwitchMeasured) {
+    signIn();
+    const BacktestReportWire r =
+        runTask(client.strategy.backtest(QStringLiteral("strategy \"Kill\"\nuniverse LNX\n"
+                                                        "cap 10000\nscore close\npick top 1\n"
+                                                        "rebalance daily at 00:00 UTC\n"
+                                                        "resize when off by 50%\n"
+                                                        "kill at drawdown 10%\n"),
+                                         {}),
+                std::chrono::seconds(30));
+    ASSERT_TRUE(r.killedAtMs);
+    EXPECT_GT(*r.killedAtMs, r.splitMs);
+    EXPECT_NEAR(r.earlier.maxDrawdownPercent, 500.0 / 10998 * 100, 1e-9);
+    EXPECT_NEAR(r.heldBack.maxDrawdownPercent, (1 - 9846.0 / 10998) * 100, 1e-9);
+    EXPECT_NEAR(r.heldBack.returnPercent, (9846.0 / 10498 - 1) * 100, 1e-9);
+    EXPECT_GE(std::max(r.earlier.maxDrawdownPercent, r.heldBack.maxDrawdownPercent), 10.0);
 }
 
 }  // namespace

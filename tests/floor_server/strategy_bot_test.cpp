@@ -137,13 +137,14 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     place("RST");
     EXPECT_FALSE(position("RST")->tag);
 
-    // 10:00 to 11:00: LNX 103 -> 101 (-2), VSC 103 -> 106 (+3), RST (the trader's), RCT 98 ->
-    // 99 (+1). VSC stays, LNX goes, RCT comes in at floor(5,000 / 99) = 50.
+    // 10:00 to 11:00: LNX 103 -> 101 (-2), VSC 103 -> 104 (+1), RST (the trader's), RCT 98 ->
+    // 98.5 (+0.5). VSC stays, its share of 5,000 still 48 contracts at 104, LNX goes, RCT comes
+    // in at floor(5,000 / 98.5) = 50.
     advanceTo(kTenMs + 30 * 60'000);
     print("LNX", 101);
-    print("VSC", 106);
+    print("VSC", 104);
     print("RST", 104);
-    print("RCT", 99);
+    print("RCT", 98.5);
     advanceTo(kTenMs + kHourMs + 1000);
     const std::vector<core::Json> second = events("rebalance");
     ASSERT_EQ(second.size(), 2u);
@@ -190,7 +191,7 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     // Today's replay, from the start at 09:59:30: the still market prints nothing the replay's
     // orders could fill (a print of one contract leaves no tenth to take), so it holds nothing
     // and the whole gap is the live bot's fills. Live: the LNX trade after fees, VSC and RCT
-    // marked at their last closes (106, 99) after the opening fee.
+    // marked at their last closes (104, 98.5) after the opening fee.
     ASSERT_TRUE(report.replay);
     EXPECT_FALSE(report.replayRefusal);
     const StrategyReplayWire& replay = *report.replay;
@@ -198,8 +199,8 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     EXPECT_EQ(replay.spans[0].version, 1);
     EXPECT_EQ(replay.spans[0].fromMs, test::kBotStartMs);
     EXPECT_EQ(replay.spans[0].toMs, now);
-    const double live = trades[0].pnl - trades[0].fees + 48 * (106 - position("VSC")->avgPrice) -
-                        48 * vscFee + 50 * (99 - position("RCT")->avgPrice) - 50 * rctFee;
+    const double live = trades[0].pnl - trades[0].fees + 48 * (104 - position("VSC")->avgPrice) -
+                        48 * vscFee + 50 * (98.5 - position("RCT")->avgPrice) - 50 * rctFee;
     EXPECT_NEAR(replay.livePnl, live, 1e-6);
     EXPECT_EQ(replay.liveTrades, 1);
     EXPECT_NEAR(replay.liveFees, report.fees, 1e-6);
@@ -210,7 +211,7 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     // LNX and VSC were the replay's decisions too, its orders left unfilled: partial fills. At
     // 11:00 the replay, which leaves none of the trader's contracts out, ranked RST where the
     // live bot bought RCT: RCT, traded only live, is in the gap and in none of its parts.
-    const double rctLive = 50 * (99 - position("RCT")->avgPrice) - 50 * rctFee;
+    const double rctLive = 50 * (98.5 - position("RCT")->avgPrice) - 50 * rctFee;
     EXPECT_NEAR(replay.partialFills, replay.gap - rctLive, 1e-6);
     EXPECT_EQ(replay.skippedSymbols, (std::vector<QString>{"RST"}));
     EXPECT_EQ(replay.skipped, 0.0);  // neither traded it

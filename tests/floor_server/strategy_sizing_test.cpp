@@ -5,8 +5,8 @@
 // position at its first rebalance on a fresh account of 100,000 ZLD, none that its own exit rules
 // sell at the next check.
 #include "strategy_bot_fixture.h"
+#include "strategy_starters.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +16,6 @@
 #include "floor_server/strategy_backtest.h"
 #include "floor_server/strategy_backtest_broker.h"
 #include "floor_server/strategy_live.h"
-#include "floor_server/strategy_templates.h"
 
 // After the fixture, which brings the client's stream session.
 #include "floor_other_trader.h"
@@ -216,6 +215,84 @@ TEST_F(FloorSizing, PicksShareTheMarginByTheirWeightsAndABacktestSizesThemTheSam
     }
 }
 
+// Hourly closes of the 08:00 and 09:00 bars: LNX +4, VSC +3, PYC +2, RST +1, RCT -1.
+const std::map<QString, std::vector<double>> kKeepCloses{
+    {"LNX", {100, 104}}, {"VSC", {100, 103}}, {"PYC", {100, 102}},
+    {"RST", {100, 101}}, {"RCT", {100, 99}},
+};
+
+class FloorKeep : public test::BotFloorTest {
+  protected:
+    FloorKeep() : BotFloorTest(kKeepCloses) {}
+};
+
+// Three picks of the cap's 20,000 at 10:00, a third each: 64 LNX at 104, 64 VSC at 103, 65 PYC
+// at 102. At a rebalance by hand at 10:02 RST leads (106), LNX (107) and VSC (105) follow and PYC
+// (103) ranks fourth, kept by its keep line: four holdings, each with a quarter of the cap,
+// 5,000: RST enters with 47, and the held ones are brought down to their share, 46 LNX, 47 VSC
+// and 48 PYC, where keeping their sizes would have held 27,000 of a 20,000 cap. With a resize
+// line, a held one is resized only past its tolerance: none of them is 30% off its target, so
+// they keep theirs.
+TEST_F(FloorKeep, EveryHoldingThatStaysIsBroughtToItsShareAsTheNewPicksAre) {
+    const struct {
+        const char* name;
+        const char* resize;
+        std::map<QString, double> at11;
+    } cases[] = {
+        {"brought to their shares", "", {{"LNX", 46}, {"PYC", 48}, {"RST", 47}, {"VSC", 47}}},
+        {"within the resize line's tolerance",
+         "resize when off by 30%\n",
+         {{"LNX", 64}, {"PYC", 65}, {"RST", 47}, {"VSC", 64}}},
+    };
+    std::vector<std::unique_ptr<test::OtherTrader>> traders;
+    for (const auto& c : cases) {
+        traders.push_back(std::make_unique<test::OtherTrader>(server, QString::fromUtf8(c.name)));
+        runTask(traders.back()->client.strategy.save(StrategySaveRequest{
+            .text = QStringLiteral("strategy \"Kept\"\nuniverse LNX, VSC, PYC, RST, RCT\n"
+                                   "cap 20000\nscore close - close[1]\npick top 3\n"
+                                   "keep while rank <= 5\nrebalance hourly\n") +
+                    QString::fromUtf8(c.resize),
+            .note = std::nullopt,
+            .applyNow = false}));
+        runTask(traders.back()->client.strategy.start());
+    }
+    const auto heldBy = [&](const test::OtherTrader& trader) {
+        std::map<QString, double> out;
+        for (const PositionWire& p : server.state().accounts.state(trader.id).positions) {
+            if (p.netQty != 0)
+                out[p.symbol] = p.netQty;
+        }
+        return out;
+    };
+    advanceTo(kTenMs + 1000);
+    for (const auto& trader : traders) {
+        EXPECT_EQ(heldBy(*trader),
+                  (std::map<QString, double>{{"LNX", 64}, {"PYC", 65}, {"VSC", 64}}));
+    }
+    advanceTo(kTenMs + 30'000);
+    print("RST", 106);
+    print("LNX", 107);
+    print("VSC", 105);
+    print("PYC", 103);
+    advanceTo(kTenMs + 2 * 60'000 + 1000);
+    for (const auto& trader : traders) {
+        runTask(trader->client.strategy.rebalanceNow());
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(heldBy(*traders[i]), cases[i].at11);
+        const floor::TraderBot& bot = server.state().strategy.bot(traders[i]->id);
+        for (const floor::TraderBot::Pick& pick : bot.picks) {
+            EXPECT_EQ(pick.state, QStringLiteral("held")) << pick.symbol.toStdString();
+            EXPECT_EQ(pick.units, cases[i].at11.at(pick.symbol)) << pick.symbol.toStdString();
+        }
+        EXPECT_EQ(bot.picks.size(), 4u);
+        for (const StrategyEventWire& e : bot.events) {
+            EXPECT_NE(e.kind, QStringLiteral("refusal")) << e.detail.toStdString();
+        }
+    }
+}
+
 // Contracts too dear for the cap: half of 20,000 buys no BTC at 42,500 and no NDQ at 16,800;
 // both are skipped with the reason, nothing is ordered, nothing is refused.
 class FloorTooDear : public test::BotFloorTest {
@@ -249,29 +326,6 @@ TEST_F(FloorTooDear, PicksThatCannotTakeOneContractAreSkippedNoRoom) {
     }
 }
 
-// The starters: the floor's templates, and the assistant's (the model server's), "Slow momentum"
-// also as the assistant adapted it for two picks.
-std::vector<std::pair<QString, QString>> starters() {
-    std::vector<std::pair<QString, QString>> out;
-    for (const floor::StrategyTemplate& t :
-         floor::readStrategyTemplates(QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR))) {
-        out.emplace_back(t.name, t.text);
-    }
-    const QDir dir(QStringLiteral(PLOVERMINT_MODEL_TEMPLATES_DIR));
-    for (const QString& name : dir.entryList({QStringLiteral("*.strategy")}, QDir::Files)) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
-        out.emplace_back(name, text);
-        if (name.contains(u"slow-momentum")) {
-            QString two = text;
-            two.replace(QStringLiteral("pick top 3"), QStringLiteral("pick top 2"));
-            out.emplace_back(name + QStringLiteral(", top 2"), two);
-        }
-    }
-    return out;
-}
-
 // 2026-01-04 23:59:30 UTC: half a minute before the daily rebalances, 30 days of made history.
 constexpr std::int64_t kBeforeMidnightMs = 1767571170000;
 
@@ -294,7 +348,7 @@ class FloorStarters : public test::FloorTest {
 // minute sees them; and at the next check none of it goes by an exit rule (no bar of the rules'
 // timeframes closed in between, so no price can have moved across one).
 TEST_F(FloorStarters, EachPickGetsAPositionThatItsOwnExitRulesKeepPastTheNextCheck) {
-    const auto list = starters();
+    const auto list = test::starters();
     ASSERT_GE(list.size(), 7u);
     std::vector<std::unique_ptr<test::OtherTrader>> traders;
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -50,6 +50,28 @@ class MinuteSeries {
             }
         }
     }
+    // Every bar opened in [fromMs, untilMs), oldest first.
+    template <class Visit>
+    void eachOpenedIn(std::int64_t fromMs, std::int64_t untilMs, Visit&& visit) const {
+        auto chunk =
+            std::upper_bound(chunks_.begin(), chunks_.end(), fromMs,
+                             [](std::int64_t x, const Chunk& c) { return x < c->front().timeMs; });
+        if (chunk != chunks_.begin()) {
+            --chunk;  // the chunk that may hold fromMs
+        }
+        for (; chunk != chunks_.end(); ++chunk) {
+            const std::vector<MinuteBar>& bars = **chunk;
+            auto bar =
+                std::lower_bound(bars.begin(), bars.end(), fromMs,
+                                 [](const MinuteBar& b, std::int64_t x) { return b.timeMs < x; });
+            for (; bar != bars.end(); ++bar) {
+                if (bar->timeMs >= untilMs) {
+                    return;
+                }
+                visit(*bar);
+            }
+        }
+    }
     // The bar opened at `t`; none without one.
     const MinuteBar* at(std::int64_t t) const {
         const MinuteBar* bar = lastOpenedBy(t);

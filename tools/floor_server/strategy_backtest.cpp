@@ -318,8 +318,12 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     report.simulated = s.simulated;
     report.history = s.history;
     // Each period's figures are its own, its drawdown as its return: the largest fall from the
-    // highest equity since the period began, the held-back days' from their first equity on.
+    // highest equity since the period began, the held-back days' from their first equity on;
+    // but when the test's deepest fall from its highest equity came in the held-back days, theirs
+    // is that fall, so that the larger of the two is the whole test's, the drawdown the kill
+    // switch measures.
     double peakEarlier = s.startEquity, peakHeld = s.startEquity, drawEarlier = 0, drawHeld = 0;
+    double peakWhole = s.startEquity, drawWhole = 0;
     double splitEquity = s.startEquity, splitHold = s.startEquity;
     // The minutes from the first to the one before the end: a rebalance due at the first
     // happens, and what the last one orders fills in its bar.
@@ -341,6 +345,7 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
             peak = std::max(peak, equity);
             draw = std::max(draw, peak > 0 ? 1 - equity / peak : 0);
         };
+        fall(peakWhole, drawWhole);
         // The split's own minute ends the earlier history and begins the held-back days.
         if (now <= s.splitMs) {
             fall(peakEarlier, drawEarlier);
@@ -360,8 +365,9 @@ BacktestOutcome runBacktest(const BacktestSnapshot& s,
     const double endEquity = broker.equity();
     report.earlier = periodOf(s.fromMs, s.splitMs, s.startEquity, splitEquity, drawEarlier,
                               broker.earlier(), s.startEquity, splitHold);
-    report.heldBack = periodOf(s.splitMs, s.toMs, splitEquity, endEquity, drawHeld,
-                               broker.heldBack(), splitHold, holdValue());
+    report.heldBack = periodOf(s.splitMs, s.toMs, splitEquity, endEquity,
+                               drawWhole > drawEarlier ? drawWhole : drawHeld, broker.heldBack(),
+                               splitHold, holdValue());
     return BacktestOutcome{std::move(report), std::nullopt};
 }
 

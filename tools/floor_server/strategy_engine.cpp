@@ -118,9 +118,35 @@ std::optional<PositionView> positionFor(const sl::StrategyLine& line,
 
 }  // namespace
 
+void StrategyEngine::judgeAt(const TraderBot& bot, std::int64_t nowMs, bool rebalanceNow) {
+    minuteMs_ = floorTo(nowMs, kMinuteMs);
+    if (rebalanceNow) {
+        momentMs_ = minuteMs_;
+    } else if (bot.lastRebalanceMs) {
+        momentMs_ = floorTo(*bot.lastRebalanceMs, kMinuteMs);
+    } else {
+        momentMs_.reset();
+    }
+}
+
+const StrategyBars& StrategyEngine::barsFor(const sl::StrategyLine& line) {
+    const std::int64_t span =
+        static_cast<std::int64_t>(sl::timeframeMinutes(line.timeframe)) * kMinuteMs;
+    // A moment on a bar's boundary reads what closed by then: the bars closed by now, until
+    // the next bar closes.
+    if (!momentMs_ || floorTo(*momentMs_, span) == *momentMs_ ||
+        floorTo(*momentMs_, span) != floorTo(minuteMs_, span)) {
+        return bars_;
+    }
+    if (!moment_ || moment_->untilMs() != *momentMs_) {
+        moment_.emplace(bars_.asOf(*momentMs_));
+    }
+    return *moment_;
+}
+
 std::optional<double> StrategyEngine::lineValue(const QString& symbol, const sl::StrategyLine& line,
                                                 const TraderBot::Holding* holding) {
-    StrategyEvaluator evaluator(bars_, symbol, positionFor(line, holding));
+    StrategyEvaluator evaluator(barsFor(line), symbol, positionFor(line, holding));
     return evaluator.last(line);
 }
 
@@ -128,7 +154,7 @@ std::optional<double> StrategyEngine::lineValue(const QString& symbol, const sl:
 core::Json StrategyEngine::conditionReason(const QString& kind, const QString& symbol,
                                            const sl::StrategyLine& line,
                                            const TraderBot::Holding* holding) {
-    StrategyEvaluator evaluator(bars_, symbol, positionFor(line, holding));
+    StrategyEvaluator evaluator(barsFor(line), symbol, positionFor(line, holding));
     core::Json reason{{"kind", text(kind)}, {"expression", text(line.text)}};
     const std::optional<double> value = evaluator.last(line);
     reason["holds"] = value && *value == 1;
@@ -171,6 +197,9 @@ std::int64_t StrategyEngine::exitAfterAtMs(const TraderBot::Holding& h) const {
 }
 
 void StrategyEngine::minute(TraderBot& bot, std::int64_t nowMs, bool rebalanceNow, bool manual) {
+    // The exits, the waiting picks and the rebalance of this check judge their lines on the same
+    // bars.
+    judgeAt(bot, nowMs, rebalanceNow);
     // The holdings as their fills stand: still there (or their entry still filling), or gone
     // without the bot.
     for (auto& [symbol, h] : bot.holdings) {
@@ -460,7 +489,8 @@ void StrategyEngine::settle(const QString& symbol, TraderBot::Holding& h) {
     }
 }
 
-void StrategyEngine::describePicks(TraderBot& bot, std::int64_t /*nowMs*/) {
+void StrategyEngine::describePicks(TraderBot& bot, std::int64_t nowMs) {
+    judgeAt(bot, nowMs, false);
     const sl::Strategy& s = strategy_.strategy;
     for (TraderBot::Pick& pick : bot.picks) {
         const auto holding = bot.holdings.find(pick.symbol);
@@ -742,17 +772,18 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
         total += w;
     const double budget = strategy_.settings.cap.value_or(broker_.equity());
     // Sizes: the formula's for every pick, then shared out within the limits and the margin
-    // among the picks entered now and the held ones a resize line sets afresh.
+    // among the picks entered now and the held ones, each holding that stays brought to its
+    // share (a kept one too), so that every holding has the share its weight gives it.
     std::map<QString, Sized> sized;
     std::set<QString> resized;
     for (const auto& [symbol, w] : weights) {
         sized[symbol] = size(symbol, w / total, budget);
         const auto holding = bot.holdings.find(symbol);
         if (holding != bot.holdings.end()) {
-            if (strategy_.settings.resizePercent && !holding->second.filling) {
+            if (!holding->second.filling) {
                 resized.insert(symbol);
             } else {
-                sized[symbol].refusal = QStringLiteral("held");  // keeps its size
+                sized[symbol].refusal = QStringLiteral("held");  // its entry still fills
             }
         }
     }
@@ -772,8 +803,8 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
             continue;
         }
         TraderBot::Pick pick = pickOf(symbol);
-        // A held pick is resized only with a resize line, past its tolerance, once its entry has
-        // filled.
+        // A held pick is brought to its target once its entry has filled; with a resize line,
+        // only when it is further off than the line allows.
         const int side = wanted[symbol];
         const std::int64_t have = std::llabs(holding->second.qty);
         const std::int64_t want = resized.contains(symbol) ? targets[symbol] : 0;

@@ -224,6 +224,13 @@ class StrategyEngine {
                     std::optional<core::Json> entered);
     // When a held position exits by its exit after: the time of the first check that lets it go.
     std::int64_t exitAfterAtMs(const TraderBot::Holding& h) const;
+    // The moment the lines are judged at this check: its minute, and the last rebalance's (this
+    // one's when it rebalances now).
+    void judgeAt(const TraderBot& bot, std::int64_t nowMs, bool rebalanceNow);
+    // The bars a line is judged on: as of the last rebalance's minute while the bar of the
+    // line's timeframe that moment fell inside has not closed (a rebalance and the checks after
+    // it read the same bars until a new one closes), else the bars closed by now.
+    const StrategyBars& barsFor(const strategy_language::StrategyLine& line);
     Sized size(const QString& symbol, double share, double budget);
     std::optional<double> lineValue(const QString& symbol,
                                     const strategy_language::StrategyLine& line,
@@ -235,6 +242,9 @@ class StrategyEngine {
     const CompiledStrategy& strategy_;
     StrategyBroker& broker_;
     const StrategyBars& bars_;
+    std::int64_t minuteMs_ = 0;             // the check's minute
+    std::optional<std::int64_t> momentMs_;  // the last rebalance's minute
+    std::optional<StrategyBars> moment_;    // bars_ as of `momentMs_`, made when first read
 };
 
 }  // namespace pm::floor

@@ -238,7 +238,58 @@ const std::vector<double>& StrategyBars::keepColumn(const ColumnKey& key,
     return out;
 }
 
+StrategyBars StrategyBars::asOf(std::int64_t momentMs) const {
+    StrategyBars moment(minutes_, momentMs, resolve_, sinceMs_);
+    moment.source_ = this;
+    return moment;
+}
+
+BarColumnsOf StrategyBars::momentBars(std::size_t symbol, sl::StrategyTimeframe tf) const {
+    const BarColumnsOf* closed = source_->bars(symbol, tf);
+    const std::int64_t span = tfMs(tf);
+    const std::int64_t start = floorTo(untilMs_, span);
+    BarColumnsOf out;
+    const auto n = static_cast<std::size_t>(
+        std::lower_bound(closed->time.begin(), closed->time.end(), static_cast<double>(start)) -
+        closed->time.begin());
+    const auto prefix = [n](const std::vector<double>& column) {
+        return std::vector<double>(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    out.time = prefix(closed->time);
+    out.open = prefix(closed->open);
+    out.high = prefix(closed->high);
+    out.low = prefix(closed->low);
+    out.close = prefix(closed->close);
+    out.volume = prefix(closed->volume);
+    bool any = false;
+    double open = 0, high = 0, low = 0, close = 0, volume = 0;
+    series_[symbol].eachOpenedIn(std::max(start, sinceMs_), untilMs_, [&](const MinuteBar& m) {
+        if (!any) {
+            open = m.open;
+            high = m.high;
+            low = m.low;
+            any = true;
+        }
+        high = std::max(high, m.high);
+        low = std::min(low, m.low);
+        close = m.close;
+        volume += m.volume;
+    });
+    if (any) {
+        out.time.push_back(static_cast<double>(start));
+        out.open.push_back(open);
+        out.high.push_back(high);
+        out.low.push_back(low);
+        out.close.push_back(close);
+        out.volume.push_back(volume);
+    }
+    return out;
+}
+
 std::size_t StrategyBars::visible(const BarColumnsOf& b, sl::StrategyTimeframe tf) const {
+    if (asOfMoment()) {
+        return b.size();
+    }
     if (b.seenCursorMs == cursorMs_) {
         return b.seenVisible;
     }
@@ -270,7 +321,8 @@ const BarColumnsOf* StrategyBars::bars(std::size_t symbol, sl::StrategyTimeframe
     }
     std::optional<BarColumnsOf>& built = built_[symbol][static_cast<std::size_t>(tf)];
     if (!built) {
-        built = aggregateBars(series_[symbol], tf, untilMs_, sinceMs_);
+        built = asOfMoment() ? momentBars(symbol, tf)
+                             : aggregateBars(series_[symbol], tf, untilMs_, sinceMs_);
     }
     return &*built;
 }
@@ -342,7 +394,7 @@ StrategyEvaluator::Series StrategyEvaluator::field(const BarColumnsOf* b, sl::Ba
 }
 
 // Values on the bars of `fromTf`, read at each bar of tf: the value of the last bar of `fromTf`
-// that closed by the close of this bar.
+// that closed by the close of this bar, or by the moment for a bar still in progress then.
 StrategyEvaluator::Series StrategyEvaluator::alignedTo(sl::StrategyTimeframe fromTf,
                                                        const Series& values,
                                                        sl::StrategyTimeframe tf) const {
@@ -357,8 +409,10 @@ StrategyEvaluator::Series StrategyEvaluator::alignedTo(sl::StrategyTimeframe fro
     const auto fromSpan = static_cast<double>(tfMs(fromTf));
     std::size_t j = 0;
     std::optional<std::size_t> lastClosed;
+    const auto until = static_cast<double>(bars_.untilMs());
     for (std::size_t i = 0; i < n; ++i) {
-        while (j < from->size() && from->time[j] + fromSpan <= own->time[i] + ownSpan) {
+        const double end = std::min(own->time[i] + ownSpan, until);
+        while (j < from->size() && from->time[j] + fromSpan <= end) {
             lastClosed = j++;
         }
         if (lastClosed) {

@@ -67,8 +67,16 @@ class StrategyBars {
     // the bars built once; live it is `untilMs`).
     std::int64_t cursorMs() const { return cursorMs_; }
     void setCursor(std::int64_t ms) { cursorMs_ = ms; }
-    // How many of the bars had closed by the cursor.
+    // How many of the bars had closed by the cursor (all of them as of a moment).
     std::size_t visible(const BarColumnsOf& bars, strategy_language::StrategyTimeframe tf) const;
+
+    // These bars as of `momentMs`, a whole minute: of each timeframe the bars that closed by
+    // then and, when the moment falls inside one, the bar in progress, made of its minutes
+    // opened before the moment, as the newest. A rebalance judges every line on them; the
+    // closed bars they are made from must outlive them.
+    StrategyBars asOf(std::int64_t momentMs) const;
+    // Whether these are bars as of a moment (asOf), their newest bar perhaps in progress.
+    bool asOfMoment() const { return source_ != nullptr; }
 
     // Columns of expressions that read no position, shared by every evaluator of these bars, by
     // expression, contract (its place; the number of contracts for none) and timeframe.
@@ -83,6 +91,10 @@ class StrategyBars {
     const std::vector<double>& keepColumn(const ColumnKey& key, std::vector<double> values) const;
 
   private:
+    // A contract's bars of a timeframe as of the moment: the source's closed ones before the
+    // bar in progress, and that bar.
+    BarColumnsOf momentBars(std::size_t symbol, strategy_language::StrategyTimeframe tf) const;
+
     std::map<QString, MinuteSeries> minutes_;
     SymbolIndex index_;                 // minutes_' contracts
     std::vector<MinuteSeries> series_;  // by place
@@ -90,6 +102,7 @@ class StrategyBars {
     std::int64_t sinceMs_;
     std::int64_t cursorMs_;
     Resolver resolve_;
+    const StrategyBars* source_ = nullptr;  // the closed bars these are as of a moment of
     // By place and timeframe, built when first read.
     mutable std::vector<
         std::array<std::optional<BarColumnsOf>, std::size(strategy_language::kAllTimeframes)>>
@@ -121,11 +134,12 @@ class StrategyEvaluator {
 
     std::vector<double> column(const strategy_language::StrategyExpr& expr,
                                strategy_language::StrategyTimeframe tf);
-    // The value at the timeframe's last closed bar; none for na or without bars.
+    // The value at the timeframe's newest bar by the cursor (its last closed one, or as of a
+    // moment the bar in progress); none for na or without bars.
     std::optional<double> last(const strategy_language::StrategyLine& line);
     // Whether a condition line holds (only at 1), and the values of its two sides.
     bool holds(const strategy_language::StrategyLine& line);
-    // A column's value at the cursor's last closed bar; none for na.
+    // A column's value at the newest bar by the cursor; none for na.
     std::optional<double> atCursor(const std::vector<double>& column,
                                    strategy_language::StrategyTimeframe tf) const;
 

@@ -2,12 +2,17 @@
 
 #include <QSet>
 
+#include <charconv>
+#include <cmath>
+#include <string>
+
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/floor_services.h"
 #include "broker/broker_records.h"
+#include "core/number_text.h"
 
 namespace pm::app::strategy {
 
@@ -44,6 +49,27 @@ std::optional<double> botOpenPnl(const api::StrategyStatusWire* status,
         if (position.qty != 0.0 && locked.contains(position.symbol))
             sum = sum.value_or(0.0) + position.unrealizedPnl;
     return sum;
+}
+
+namespace {
+
+// The amount as its text shows it, to the cent (read back in the C locale's digits).
+double shownCents(double amount) {
+    if (!std::isfinite(amount))
+        return amount;
+    const std::string text = core::doubleToFixedString(amount, 2);
+    double cents = amount;
+    std::from_chars(text.data(), text.data() + text.size(), cents);
+    return cents;
+}
+
+}  // namespace
+
+double botTodayPnl(const api::StrategyStatusWire& status, const api::StrategyReportWire* today,
+                   std::optional<double> open) {
+    if (today == nullptr)
+        return status.todayPnl;
+    return shownCents(today->pnl) - shownCents(today->fees) + shownCents(open.value_or(0.0));
 }
 
 std::vector<BotFill> fillsToday(const std::vector<BotFill>& fills, std::int64_t nowMs) {

@@ -42,6 +42,13 @@ BotFillsValue& floorBotFills();
 std::optional<double> botOpenPnl(const api::StrategyStatusWire* status,
                                  const broker::AccountState* account);
 
+// Today's P&L as the bot's day line reads it, from the Today tab's figures of the same moment:
+// what the bot closed today (the report's P&L) less today's fees, plus its open P&L valued live,
+// each at the cent it shows at, so that the day line adds up with the tab and moves with its
+// open figure. Without today's report, the status's own figure.
+double botTodayPnl(const api::StrategyStatusWire& status, const api::StrategyReportWire* today,
+                   std::optional<double> open);
+
 // The fills at or after 00:00:00.000 UTC of the day of `nowMs`, in their order.
 std::vector<BotFill> fillsToday(const std::vector<BotFill>& fills, std::int64_t nowMs);
 

@@ -406,10 +406,10 @@ LANGUAGE_CASES = [
          "guillemets: 8 texts hold it, where the language writes it in 7"),
         (change("trail.dialogTitle", lambda l: l.replace("على {symbol}", "لـ {symbol}")),
          "the tatweel: 31 texts hold it"),
-        (change("quote.changeLabel", lambda l: l.replace("التغير", "التغيّر")), "diacritics: 411 texts hold it"),
+        (change("quote.changeLabel", lambda l: l.replace("التغير", "التغيّر")), "diacritics: 410 texts hold it"),
     )),
     *one_more("ar", "settings.title", "الإعدادات", (
-        (" 2", "Western digits", 132), (" X", "Latin letters", 403), ("؛", "the Arabic semicolon", 28),
+        (" 2", "Western digits", 131), (" X", "Latin letters", 403), ("؛", "the Arabic semicolon", 28),
         ("؟", "the Arabic question mark", 26), (".", "the full stop", 276), ("…", "the ellipsis", 39),
         (" · العامة", "the middle dot", 25), (" → العامة", "the arrow →", 8), (" › العامة", "the angle ›", 3),
         (" ↑↓", "the arrow keys ↑↓", 1), (" — العامة", "the em dash", 5), (" 1–2", "the en dash", 2),

@@ -166,8 +166,8 @@ TEST_F(BacktestText, FiguresSumThePeriodsAndTakeTheLargerDrawdown) {
     EXPECT_EQ(rows[0].tip, "Over the earlier history, before the last 14 days");
     // Where a label leaves its span unsaid, the tip says it.
     EXPECT_EQ(rows[1].tip,
-              "The larger of the earlier history's and the last 14 days' drawdowns, "
-              "each within its own period");
+              "The largest fall from the highest equity over the whole test, as the kill switch "
+              "measures it");
     EXPECT_EQ(rows[2].value, "52");
     EXPECT_EQ(rows[2].tip, "Over the whole test: the earlier history and the last 14 days");
     EXPECT_EQ(rows[3].tip, rows[2].tip);

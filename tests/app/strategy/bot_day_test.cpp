@@ -63,6 +63,29 @@ TEST(BotDay, OpenPnlCoversOnlyOpenPositionsOnTheLockedSymbols) {
     EXPECT_EQ(botOpenPnl(&status, nullptr), std::nullopt);
 }
 
+// The day line is the Today tab's figures as they show: the report's P&L less its fees, plus
+// the open P&L, each to the cent it shows at; without today's report, the status's figure.
+TEST(BotDay, TodaysPnlIsTheTodayTabsFiguresAsTheyShow) {
+    api::StrategyStatusWire status = managing({"ABC"});
+    status.todayPnl = -327.05;
+    api::StrategyReportWire report;
+    report.pnl = -20.004;
+    report.fees = 61.195;
+    const struct {
+        const char* name;
+        const api::StrategyReportWire* today;
+        std::optional<double> open;
+        double pnl;
+    } cases[] = {
+        {"the tab's figures", &report, -245.846, -20.00 - 61.20 - 245.85},
+        {"no open position", &report, std::nullopt, -20.00 - 61.20},
+        {"no report yet", nullptr, -245.846, -327.05},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(botTodayPnl(status, c.today, c.open), c.pnl, 1e-9) << c.name;
+    }
+}
+
 TEST(BotDay, TodaysFillsStartAtMidnightUtc) {
     const std::int64_t midnight = 1'766'102'400'000;  // 2025-12-19 00:00:00.000 UTC
     const std::vector<BotFill> fills = {

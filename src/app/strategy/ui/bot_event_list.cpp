@@ -186,14 +186,16 @@ BotDayPnl::BotDayPnl(api::StrategyStatusWire status, Options options, QWidget* p
     refresh();
 }
 
-void BotDayPnl::setStatus(api::StrategyStatusWire status) {
+void BotDayPnl::setStatus(api::StrategyStatusWire status,
+                          std::optional<api::StrategyReportWire> today) {
     status_ = std::move(status);
+    report_ = std::move(today);
     refresh();
 }
 
 void BotDayPnl::refresh() {
-    today_->setValue(status_.todayPnl);
     const std::optional<double> open = botOpenPnl(&status_, account_.value().get());
+    today_->setValue(botTodayPnl(status_, report_ ? &*report_ : nullptr, open));
     separator_->setVisible(open.has_value());
     open_->setVisible(open.has_value());
     if (open)

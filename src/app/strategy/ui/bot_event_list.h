@@ -59,7 +59,8 @@ class BotEventList : public QWidget {
 };
 
 // The bot's day: "Today +12.50 ZLD", then " · open +3.00 ZLD" while it holds a position on a
-// symbol it manages, valued live from the account.
+// symbol it manages, valued live from the account. With today's report the day is the Today
+// tab's figures (its P&L less its fees, and the open P&L), so it moves with the open figure.
 class BotDayPnl : public QWidget {
     Q_OBJECT
 
@@ -74,7 +75,9 @@ class BotDayPnl : public QWidget {
     explicit BotDayPnl(api::StrategyStatusWire status, QWidget* parent = nullptr)
         : BotDayPnl(std::move(status), Options{}, parent) {}
 
-    void setStatus(api::StrategyStatusWire status);
+    // The status shown, and today's report (none before it has loaded).
+    void setStatus(api::StrategyStatusWire status,
+                   std::optional<api::StrategyReportWire> today = std::nullopt);
     PnlText* today() const { return today_; }
     // "bot-open-pnl"; hidden without an open P&L.
     PnlText* open() const { return open_; }
@@ -83,6 +86,7 @@ class BotDayPnl : public QWidget {
     void refresh();
 
     api::StrategyStatusWire status_;
+    std::optional<api::StrategyReportWire> report_;
     AccountValue& account_;
     double size_;
     PnlText* today_;

@@ -335,9 +335,8 @@ void BotTopBar::refresh() {
             secondRow_->removeWidget(heartbeat_);
             secondRow_->addWidget(day_);
             secondRow_->addWidget(heartbeat_);
-        } else {
-            day_->setStatus(*status);
         }
+        day_->setStatus(*status, controller_.today());
     }
     heartbeat_->setVisible(second && facts.running());
 

@@ -317,7 +317,7 @@ void BotPanel::refreshWorking() {
     banner_->setVisible(!status.available);
     bannerGap_->setVisible(!status.available);
     state_->setState(status.state);
-    dayPnl_->setStatus(status);
+    dayPnl_->setStatus(status, controller_.today());
     heartbeatRow_->setVisible(controller_.running());
     versionRow_->setVisible(controller_.pendingVersion().has_value());
     holdingsCaption_->setText(

@@ -337,7 +337,7 @@ void BotPhonePage::refreshWorking() {
     version_->setVisible(status && status->version.has_value());
     dayGap_->setVisible(hasBot);
     if (hasBot && status)
-        dayPnl_->setStatus(*status);
+        dayPnl_->setStatus(*status, controller_.today());
     heartbeatGap_->setVisible(controller_.running());
     refreshActions();
     backtest_->setVisible(open);

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "app/strategy/ui/backtest_views.h"
 #include "app/strategy/ui/bot_actions.h"
 #include "app/strategy/ui/bot_activity_views.h"
+#include "app/strategy/ui/bot_event_list.h"
 #include "app/strategy/ui/bot_page.h"
 #include "app/strategy/ui/bot_panel.h"
 #include "app/strategy/ui/bot_route_page.h"
@@ -257,6 +259,91 @@ TEST_F(BotPageInTheShell, AStarterSavedStartedWatchedPausedAndStoppedByHand) {
     EXPECT_EQ(page->historyView(), nullptr);
     EXPECT_TRUE(page->panel()->isVisible());
     EXPECT_TRUE(page->tabs()->isVisible());
+}
+
+// An amount as a figure's text shows it, in cents: "Today -1,234.50 ZLD" gives -123450.
+qint64 centsOf(const QString& text) {
+    static const QRegularExpression amount(
+        QStringLiteral("([+\\-\\x{2212}]?)([\\d,]+)\\.(\\d\\d)"));
+    const QRegularExpressionMatch m = amount.match(text);
+    EXPECT_TRUE(m.hasMatch()) << text.toStdString();
+    const qint64 value =
+        QString(m.captured(2)).remove(u',').toLongLong() * 100 + m.captured(3).toLongLong();
+    return m.captured(1).isEmpty() || m.captured(1) == u"+" ? value : -value;
+}
+
+// The day line above the page reads the Today tab's figures of the same moment: "Today" is the
+// tab's P&L less its fees plus its open P&L, and "open" is the tab's Open. So it adds up with the
+// tab when the bot's rebalance has filled, as the open P&L moves with the market between two
+// checks (the day line with it), and after the next minute's check has brought a new status and
+// report.
+TEST_F(BotPageInTheShell, TheDayLineIsTheTodayTabsFiguresAtAFillAndAtTheMinuteCheck) {
+    launch(true);
+    runTask(client.strategy.save(api::StrategySaveRequest{
+        .text = QStringLiteral("strategy \"Day\"\nuniverse GLD, SLV, CLD, WHT\n"
+                               "score close - close[1]\npick top 2\nrebalance hourly\n"),
+        .note = std::nullopt,
+        .applyNow = false}));
+    runTask(client.strategy.start());
+    showBotShell();
+    BotPage* page = openBotPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return page->shows() == BotPageShows::working; }));
+    controller->tab.set(BotTab::today);
+    const QUuid me = server.state().auth.traders().keys().front();
+    // The floor's open P&L of the bot, as the account feed brings it.
+    const auto floorOpen = [&] {
+        double sum = 0;
+        for (const api::PositionWire& p : botPositions())
+            sum += p.unrealizedPnl;
+        return sum;
+    };
+    const auto addsUp = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                const auto* open = page->tabs()->today()->open()->figure();
+                return open->isVisibleTo(page) &&
+                       std::abs(static_cast<double>(centsOf(open->text())) - floorOpen() * 100) <=
+                           1;
+            },
+            20s))
+            << "the feed brings the floor's open P&L";
+        settle();
+        BotDayPnl* day = page->topBar()->dayPnl();
+        ASSERT_NE(day, nullptr);
+        TodayTab* today = page->tabs()->today();
+        ASSERT_TRUE(day->open()->isVisibleTo(page));
+        const qint64 open = centsOf(day->open()->text());
+        EXPECT_EQ(open, centsOf(today->open()->figure()->text()));
+        EXPECT_EQ(centsOf(day->today()->text()),
+                  centsOf(today->pnl()->text()) - centsOf(today->fees()->text()) + open)
+            << day->today()->text().toStdString() << " against P&L "
+            << today->pnl()->text().toStdString() << ", Fees "
+            << today->fees()->text().toStdString() << ", Open " << open;
+    };
+
+    // The 11:00 rebalance fills.
+    moveTo(test::kFloorStartMs + 3'600'000);
+    ASSERT_TRUE(processEventsUntil([&] { return !botPositions().empty(); }, 60s));
+    runTask(controller->refresh());
+    ASSERT_TRUE(controller->today().has_value());
+    ASSERT_GT(controller->today()->fees, 0);
+    addsUp("at the fill");
+
+    // The market moves the open P&L; the status and the report stay as they were.
+    const double before = floorOpen();
+    for (int i = 0; i < 40 && floorOpen() == before; ++i) {
+        step(4);
+    }
+    ASSERT_NE(floorOpen(), before) << "the market moved";
+    addsUp("between two checks");
+
+    // The next minute's check, and the poll after it.
+    moveTo(server.clock().nowMilliseconds() + 60'000);
+    runTask(controller->refresh());
+    addsUp("at the minute check");
+    EXPECT_EQ(server.state().strategy.bot(me).lastCheckMs.value_or(0) % 60'000, 0);
 }
 
 TEST_F(BotPageInTheShell, WithTheLaunchSwitchedOffARunningBotShowsTheBannerAndNoChat) {

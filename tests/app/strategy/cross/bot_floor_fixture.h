@@ -150,7 +150,8 @@ class BotOnTheFloor : public BotFloorTest {
         const auto signedZld = [&](double v) {
             return fmt.zld(v, {.decimals = 2, .signed_ = true});
         };
-        QString today = texts.strategy.todayPnl({.amount = signedZld(status().todayPnl)});
+        QString today = texts.strategy.todayPnl(
+            {.amount = signedZld(app::strategy::botTodayPnl(status(), &report, open))});
         if (open) {
             today +=
                 QStringLiteral(" · ") + texts.strategyTrading.openPnl({.amount = signedZld(*open)});
