@@ -637,8 +637,13 @@ LANGUAGE_CASES = [
         (change("strategyChat.creditsOut", lambda l: l.replace("openrouter.ai", "{@openRouterCreditsUrl}")),
          "the Latin colon: 11 texts hold it"),
         (change("strategy.functions.ta_valuewhen", lambda l: l.replace("（n回前）", "、n回前")),
-         "full-width parentheses: 120 texts hold it"),
-        (change("book.bidsAndAsks", lambda l: l.replace("・", "と")), "the katakana middle dot: 61 texts hold it"),
+         "full-width parentheses: 119 texts hold it"),
+        (change("book.bidsAndAsks", lambda l: l.replace("・", "と")), "the katakana middle dot: 59 texts hold it"),
+        # The two texts that the description quotes otherwise than its totals have them stay as quoted.
+        (text("strategyChat.model.price", "入力{prompt}、出力{completion}（100万トークンあたり）"),
+         "full-width parentheses: 121 texts hold it, where the language writes it in 120"),
+        (text("phone.sheets.bracketTitleLong", "{symbol} ロング{size}：利確・損切り"),
+         "the katakana middle dot: 61 texts hold it, where the language writes it in 60"),
         (change("profile.legendLine", lambda l: l.replace("（{price}）", " @ {price}")), "the at sign: 12 texts hold it"),
     )),
     # How many texts hold the other marks, signs and Latin words of the Japanese texts.
@@ -834,6 +839,10 @@ CASES += [
             "times; the texts the description counts hold it 186 times"),
     passing("hi", expect="apart: hi: a text ending with the question mark: the description writes it in 25 texts, "
             'the table in 23 texts; "?" stands where the English text has it'),
+    passing("ja", expect="apart: ja: full-width parentheses: the description writes it in 121 texts, the table "
+            "in 120 texts; the description quotes strategyChat.model.price"),
+    passing("ja", expect="apart: ja: the katakana middle dot: the description writes it in 62 texts, the table in "
+            "60 texts; the description quotes phone.sheets.bracketTitleLong"),
 ]
 
 
