@@ -1,6 +1,7 @@
 // The floor's RPC surface through the project's client: the catalog in two languages, the
 // idempotent retry that does the work once, the statuses of a method not served and of a missing
 // session, the versions feed, and listing changes that move the catalog epoch.
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -8,6 +9,7 @@
 #include "api/rpc_transport.h"
 #include "app/i18n/app_locale.h"
 #include "app/i18n/translations.h"
+#include "core/json.h"
 #include "floor_fixture.h"
 #include "floor_other_trader.h"
 #include "floor_server/stream_server.h"
@@ -67,6 +69,36 @@ TEST_F(FloorRpc, TheCategoriesTheTextTablesNameComeAsEachLanguagesTableNamesThem
         }
     }
     EXPECT_EQ(named, 8 * 19) << "eight of the floor's categories have a text of their own";
+}
+
+// No category's name falls back to English: the floor's data names every category in every
+// language of the program, and the floor serves that name for the language asked.
+TEST_F(FloorRpc, EveryCategoryComesNamedInEachLanguageOfTheProgram) {
+    QFile file(QStringLiteral(PLOVERMINT_FLOOR_DATA_DIR "/contracts.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const core::Json data = core::parseJson(file.readAll());
+    const core::Json& categories = data.at("categories");
+    for (const app::i18n::AppLocale locale : app::i18n::allAppLocales()) {
+        if (locale == app::i18n::AppLocale::en) {
+            continue;
+        }
+        const QString tag = app::i18n::languageTag(locale);
+        const CatalogWire catalog = runTask(client.catalog.get(tag));
+        ASSERT_EQ(catalog.categories.size(), categories.size()) << tag.toStdString();
+        for (std::size_t i = 0; i < categories.size(); ++i) {
+            const CategoryWire& served = catalog.categories[i];
+            const core::Json& names = categories[i].at("names");
+            const auto own = names.find(tag.toStdString());
+            ASSERT_NE(own, names.end()) << tag.toStdString() << " has no name for the category "
+                                        << served.code.toStdString();
+            EXPECT_EQ(served.name, QString::fromStdString(own->get<std::string>()))
+                << tag.toStdString() << " " << served.code.toStdString();
+        }
+    }
+    // The house's own categories among them, which the text tables do not name.
+    const CatalogWire finnish = runTask(client.catalog.get("fi"));
+    EXPECT_EQ(finnish.categories.front().code, QStringLiteral("energy"));
+    EXPECT_EQ(finnish.categories.front().name, QStringLiteral("Energia"));
 }
 
 TEST_F(FloorRpc, DelistingAndListingMoveTheEpoch) {
