@@ -137,9 +137,10 @@ QString ChartFormat::number(int decimals, double x) const {
 }
 
 QString ChartFormat::change(int decimals, double x) const {
+    // A rise too small to show still reads as one ("+0.00"); a fall that rounds to zero reads as
+    // the plain zero `number` writes.
     const QString text = number(decimals, x);
-    // A change that shows as zero has no sign.
-    return core::shownSign(x, clampDecimals(decimals)) > 0 ? plus + text : text;
+    return x > 0 ? plus + text : text;
 }
 
 QString ChartFormat::signedPercent(double x) const {

@@ -77,11 +77,17 @@ TEST(ChartFormatTest, LocalizedFormatsMapSymbolsInOnePass) {
 
 TEST(ChartFormatTest, ChangePercentMoneyAndQuantity) {
     const ChartFormat f;
-    EXPECT_EQ(f.change(2, 0.001), "0.00") << "a change that shows as zero has no sign";
-    EXPECT_EQ(f.change(2, 0.005), "+0.01");
+    // A rise too small to show still reads as a rise; a fall that small reads as the plain zero.
+    const struct {
+        double x;
+        const char* text;
+    } changes[] = {{0.001, "+0.00"}, {0.005, "+0.01"}, {0, "0.00"},  {-0.0, "0.00"},
+                   {-0.001, "0.00"}, {-1, "-1.00"},    {kNaN, "--"}, {1234.5, "+1,234.50"}};
+    for (const auto& c : changes) {
+        EXPECT_EQ(f.change(2, c.x), c.text) << c.x;
+    }
+    EXPECT_EQ(german().change(2, 0.001), "+0,00");
     EXPECT_EQ(f.compact(-0.4), "0") << "a compact figure that shows as zero has no sign";
-    EXPECT_EQ(f.change(2, 0), "0.00");
-    EXPECT_EQ(f.change(2, -1), "-1.00");
     EXPECT_EQ(f.signedPercent(1.234), "+1.23%");
     EXPECT_EQ(f.signedPercent(-0.004), "0.00%");
     EXPECT_EQ(f.signedPercent(0), "0.00%");

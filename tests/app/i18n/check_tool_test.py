@@ -455,6 +455,24 @@ LANGUAGE_CASES = [
      'the buy command "खरीदें": 7 texts hold it, where the language writes it in 6'),
     ("hi", text("macMenu.sell", "बिक्री"),
      'the sell label "बिक्री": 13 texts hold it, where the language writes it in 12'),
+    # The glossary's words keep their nukta, and a question mark stands where the English text has one.
+    ("hi", text("positions.takeProfit", "टेक प्रॉफिट"), 'positions.takeProfit: writes "प्रॉफ़िट" without its nukta'),
+    ("hi", text("chat.title", "फ्लोर चैट"), 'chat.title: writes "फ़्लोर" without its nukta'),
+    ("hi", text("journal.week", "हफ्ता"), 'journal.week: writes "हफ़्ता" without its nukta'),
+    ("hi", text("strategy.panel.waiting", "एंट्री का इंतजार"), 'strategy.panel.waiting: writes "इंतज़ार" without its nukta'),
+    ("hi", text("shell.deleteTitle", "अपना अकाउंट डिलीट करें।"),
+     "shell.deleteTitle: a question mark stands where the English text has one, and only there"),
+    ("hi", text("strategy.saveNote", "यह बदलाव क्यों (वैकल्पिक)"),
+     "strategy.saveNote: a question mark stands where the English text has one, and only there"),
+    # How often each nukta letter stands, the danda joins two sentences, and texts end in "?".
+    ("hi", text("settings.title", "फ़ीज़ सेटिंग्स"), 'the nukta letter "ज़": it stands 212 times, where the language '
+     "writes it 211 times"),
+    ("hi", text("studies.sources.close", "क्लोज"), 'the nukta letter "ज़": it stands 210 times'),
+    ("hi", text("settings.title", "फ़्लोर की सेटिंग्स"), 'the nukta letter "फ़": it stands 191 times'),
+    ("hi", text("settings.title", "बड़ी सेटिंग्स"), 'the nukta letter "ड़": it stands 63 times'),
+    ("hi", text("settings.title", "पढ़ी सेटिंग्स"), 'the nukta letter "ढ़": it stands 9 times'),
+    ("hi", text("settings.savedOnDevice", "इस डिवाइस पर। सेव किया गया।"),
+     "a danda and a blank between two sentences: it stands 110 times, where the language writes it 109 times"),
     # How many texts end with the danda, hold a mark, a word for "last" or "try again", or keep a Latin name.
     *one_more("hi", "settings.title", "सेटिंग्स", (
         ("।", "a text ending with the danda", 259), ("…", "the ellipsis", 39), (" — खोलें", "the em dash", 5),
@@ -619,8 +637,13 @@ LANGUAGE_CASES = [
         (change("strategyChat.creditsOut", lambda l: l.replace("openrouter.ai", "{@openRouterCreditsUrl}")),
          "the Latin colon: 11 texts hold it"),
         (change("strategy.functions.ta_valuewhen", lambda l: l.replace("（n回前）", "、n回前")),
-         "full-width parentheses: 120 texts hold it"),
-        (change("book.bidsAndAsks", lambda l: l.replace("・", "と")), "the katakana middle dot: 61 texts hold it"),
+         "full-width parentheses: 119 texts hold it"),
+        (change("book.bidsAndAsks", lambda l: l.replace("・", "と")), "the katakana middle dot: 59 texts hold it"),
+        # The two texts that the description quotes otherwise than its totals have them stay as quoted.
+        (text("strategyChat.model.price", "入力{prompt}、出力{completion}（100万トークンあたり）"),
+         "full-width parentheses: 121 texts hold it, where the language writes it in 120"),
+        (text("phone.sheets.bracketTitleLong", "{symbol} ロング{size}：利確・損切り"),
+         "the katakana middle dot: 61 texts hold it, where the language writes it in 60"),
         (change("profile.legendLine", lambda l: l.replace("（{price}）", " @ {price}")), "the at sign: 12 texts hold it"),
     )),
     # How many texts hold the other marks, signs and Latin words of the Japanese texts.
@@ -809,6 +832,18 @@ LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
                    for tag in ("he", "ar", "hi", "ru", "zh-Hans", "zh-Hant", "ja", "ko")]
 
 CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
+# The counts whose figure a language's description gives otherwise stand in the check's list of
+# them, beside the table's own figure and why the table keeps it.
+CASES += [
+    passing("hi", expect='apart: hi: the nukta letter "फ़": the description writes it 196 times, the table 190 '
+            "times; the texts the description counts hold it 186 times"),
+    passing("hi", expect="apart: hi: a text ending with the question mark: the description writes it in 25 texts, "
+            'the table in 23 texts; "?" stands where the English text has it'),
+    passing("ja", expect="apart: ja: full-width parentheses: the description writes it in 121 texts, the table "
+            "in 120 texts; the description quotes strategyChat.model.price"),
+    passing("ja", expect="apart: ja: the katakana middle dot: the description writes it in 62 texts, the table in "
+            "60 texts; the description quotes phone.sheets.bracketTitleLong"),
+]
 
 
 class CheckToolTest(unittest.TestCase):

@@ -56,6 +56,29 @@ INSTANTIATE_TEST_SUITE_P(
         Row{u"studies.obv.choices.maType.SMA + Bollinger Bands", {}, u"SMA + बोलिंजर बैंड्स"},
         Row{u"studies.sources.hlcc4", {}, u"HLCC4"}));
 
+// The glossary's terms as it spells them, each nukta letter the base letter and U+093C; a question
+// mark where the English text has one.
+INSTANTIATE_TEST_SUITE_P(
+    Glossary, HindiText,
+    ::testing::Values(
+        Row{u"positions.takeProfit", {}, u"टेक प्रॉफ\u093cिट"},
+        Row{u"chat.title", {}, u"फ\u093c्लोर चैट"},
+        Row{u"settings.notifications.fills", {}, u"ऑर्डर एक्ज\u093cीक्यूशन"},
+        Row{u"journal.columns.exit", {}, u"एग्ज\u093cिट"},
+        Row{u"strategy.versions.title", {}, u"वर्ज\u093cन"},
+        Row{u"username.label", {}, u"यूज\u093cरनेम"},
+        Row{u"strategy.panel.waiting", {}, u"एंट्री का इंतज\u093cार"},
+        Row{u"listing.repoLabel", {}, u"GitHub रिपॉज\u093cिटरी"},
+        Row{u"trail.onBarCloseLower", {}, u"बार क्लोज\u093c पर"},
+        Row{u"journal.week", {}, u"हफ\u093c्ता"}, Row{u"profile.when.week", {}, u"इस हफ\u093c्ते"},
+        Row{u"appearance.font.label", {}, u"फ\u093cॉन्ट"},
+        Row{u"settings.notifications.macSettings",
+            {},
+            u"इन्हें सिस्टम सेटिंग्ज\u093c › सूचनाएँ › PloverMint में चालू करें।"},
+        Row{u"listing.lastActivity", {{u"date", "3 मार्च"}}, u"आख\u093cिरी गतिविधि 3 मार्च"},
+        Row{u"shell.deleteTitle", {}, u"अपना अकाउंट डिलीट करें?"},
+        Row{u"strategy.saveNote", {}, u"यह बदलाव क्यों? (वैकल्पिक)"}));
+
 // A chart-type name in Devanagari and the voice line for a lost feed.
 INSTANTIATE_TEST_SUITE_P(Trading, HindiText,
                          ::testing::Values(Row{u"chart.types.renko", {}, u"रेंको"},

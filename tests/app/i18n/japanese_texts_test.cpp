@@ -77,6 +77,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{u"orders.workingCount", {{u"count", "2"}, {u"n", 2}}, u"2件有効"},
                       Row{u"alerts.opened", {{u"head", "H"}, {u"price", "101.5"}}, u"H（101.5）"}));
 
+// Texts quoted word for word: the model price leads with its unit, and the bracket sheets join
+// their two legs with と.
+INSTANTIATE_TEST_SUITE_P(Quoted, JapaneseText,
+                         ::testing::Values(Row{u"strategyChat.model.price",
+                                               {{u"completion", "$15.00"}, {u"prompt", "$3.00"}},
+                                               u"100万トークンあたり 入力$3.00、出力$15.00"},
+                                           Row{u"phone.sheets.bracketTitleLong",
+                                               {{u"size", "2"}, {u"symbol", "CLD"}},
+                                               u"CLD ロング2：利確と損切り"},
+                                           Row{u"phone.sheets.bracketTitleShort",
+                                               {{u"size", "1"}, {u"symbol", "GLD"}},
+                                               u"GLD ショート1：利確と損切り"}));
+
 // The sell texts read as the buy texts with 売り, the quantity counted with 枚; the day that a rank
 // covers is 本日.
 INSTANTIATE_TEST_SUITE_P(

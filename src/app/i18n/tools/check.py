@@ -24,6 +24,11 @@ begins or ends, or a run it holds) must stay. A language may add rules of its ow
 keys, comparisons with the English text, the words for the sides of an order, texts that stay
 English, keys that give one text); a language whose rule asks it gives every plural category in
 every plural text, complete or not.
+
+Where a language's description gives a count that its table cannot hold (its own rules, glossary
+or quoted texts settle another figure, or nothing accounts for the description's), the language
+lists that count apart (language_rules.counts_apart): the check holds the table to its own figure
+and reports each such count after the table's verdict, as a line "apart: ...".
 """
 
 import argparse
@@ -173,6 +178,7 @@ def check_tables(schema, categories, tables, english, require_complete=(), compl
         status = "FAILED" if errors else "ok"
         report.append(f"{tag}: {status}; {len(schema.keys) - len(untranslated)} of {len(schema.keys)} keys translated"
                       + (f"; not yet: {detail}" if detail else ""))
+        report += [f"apart: {line}" for line in language_rules.described_apart(tag)]
     return failed, report
 
 

@@ -357,7 +357,11 @@ class Counted:
     only a text's own words count, never a parameter's name. studies: whether the study texts count;
     within: the key prefixes whose texts alone count (every key when empty); placed: the pattern is
     matched against the whole template, so that it can say where a parameter stands ("{percent} %");
-    plain: only the plain texts count, no template."""
+    plain: only the plain texts count, no template; occurrences: every time the pattern occurs
+    counts, in each form of a plural text, rather than each text that holds it.
+    described: the figure the language's description gives where the table holds another, with
+    why (the rule, glossary entry or quoted text that settles the table's figure, or that none
+    accounts for the description's); such a count is one of the language's counts apart."""
     what: str
     pattern: re.Pattern
     texts: int
@@ -365,10 +369,37 @@ class Counted:
     within: tuple = ()
     placed: bool = False
     plain: bool = False
+    occurrences: bool = False
+    described: object = None
+    why: str = ""
+
+    def unit(self, n):
+        return f"{n} times" if self.occurrences else f"in {n} texts"
 
 
-def counted(what, pattern, texts, studies=True, within=(), placed=False, plain=False):
-    return Counted(what, re.compile(pattern), texts, studies, tuple(within), placed, plain)
+def counted(what, pattern, texts, studies=True, within=(), placed=False, plain=False, occurrences=False,
+            described=None, why=""):
+    if (described is None) != (not why) or described == texts:
+        raise ValueError(f"{what}: a count apart gives the description's other figure and why the table keeps its own")
+    return Counted(what, re.compile(pattern), texts, studies, tuple(within), placed, plain, occurrences, described,
+                   why)
+
+
+# By language tag, the counts whose figure the language's description gives otherwise: the list of
+# where the descriptions part from the tables, which the check reports beside its verdict.
+APART = {}
+
+
+def counts_apart(tag, *counts):
+    """Registers the counts of a language (as counted_texts takes them) whose figure its
+    description gives otherwise; the check lists them for the tag, and holds the table to its own."""
+    APART[tag] = APART.get(tag, ()) + tuple(c for group in counts for c in group if c.described is not None)
+
+
+def described_apart(tag):
+    """The lines of the list of where the description of the language tag parts from its table."""
+    return [f"{tag}: {count.what}: the description writes it {count.unit(count.described)}, the table "
+            f"{count.unit(count.texts)}; {count.why}" for count in APART.get(tag, ())]
 
 
 # The product's, its currency's and its partners' names stand in Latin letters in the same texts
@@ -392,12 +423,18 @@ def counted_texts(table, counts):
         words = [PLACEHOLDER.sub("", t) if "{" in t else t for t in templates]
         for i, count in enumerate(counts):
             if ((count.studies or not study) and (fixed or not count.plain)
-                    and (not count.within or key.startswith(count.within))
-                    and any(count.pattern.search(w) for w in (templates if count.placed else words))):
-                found[i] += 1
+                    and (not count.within or key.startswith(count.within))):
+                seen = templates if count.placed else words
+                if count.occurrences:
+                    found[i] += sum(len(count.pattern.findall(w)) for w in seen)
+                elif any(count.pattern.search(w) for w in seen):
+                    found[i] += 1
     for count, found in zip(counts, found):
         if found != count.texts:
-            yield f"0: {count.what}: {found} texts hold it, where the language writes it in {count.texts}"
+            if count.occurrences:
+                yield f"0: {count.what}: it stands {found} times, where the language writes it {count.texts} times"
+            else:
+                yield f"0: {count.what}: {found} texts hold it, where the language writes it in {count.texts}"
 
 
 def study_text_counts(table, distinct=None, short_as_name=None, serving_several=None):

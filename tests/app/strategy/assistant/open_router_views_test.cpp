@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +21,7 @@
 #include "app/strategy/assistant/ui/open_router_dialogs.h"
 #include "app/strategy/assistant/ui/strategy_consent_dialog.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
@@ -167,8 +175,15 @@ TEST(PasteDialog, ARefusedKeyStaysInTheFieldWithTheErrorInTheDownColour) {
     EXPECT_FALSE(connect->isEnabled());
     QTest::keyClicks(dialog->field(), "sk-or-local-wrong");
     EXPECT_TRUE(connect->isEnabled()) << "key mode needs no opened page";
+    EXPECT_EQ(dialog->field()->displayText(), QString(17, QChar(0x2022))) << "a bullet for each";
+    EXPECT_EQ(dialog->field()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                  dialog->field()),
+              0x2022);
     clickOn(connect);
     EXPECT_TRUE(dialog->busy());
+    QTest::mouseClick(&shown.window, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QCoreApplication::sendPostedEvents(dialog, QEvent::MetaCall);
+    EXPECT_TRUE(dialog->isVisible()) << "busy, it refuses a press outside as it refuses Cancel";
     processEventsUntil([&] { return !dialog->busy(); });
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->field()->text(), "sk-or-local-wrong");
@@ -188,14 +203,116 @@ TEST(PasteDialog, ARefusedKeyStaysInTheFieldWithTheErrorInTheDownColour) {
     EXPECT_TRUE(result);
     EXPECT_EQ(router->key(), pm::test::kTestKey);
 
-    // Closed from outside: false.
+    // Closed by a press outside it, on the window below: false, and the barrier goes with it.
     finished = false;
     settle();
     auto again = keyDialog();
     auto* second = shown.waitFor<PasteDialog>();
-    QTest::keyClick(second, Qt::Key_Escape);
+    auto& overlays = pm::app::terminal::WindowContext::of(&shown.window).overlays();
+    EXPECT_TRUE(overlays.barrierShown()) << "the window below is dimmed";
+    QTest::keyClicks(second->field(), "sk-or-half");
+    QTest::mouseClick(&shown.window, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
     processEventsUntil([&] { return finished; });
     EXPECT_FALSE(result);
+    EXPECT_EQ(router->key(), pm::test::kTestKey) << "the kept key stays";
+    EXPECT_FALSE(overlays.barrierShown());
+}
+
+// Each dialog closes on a press outside it, on the window below, without a result: false for the
+// paste dialogs, no choice for the picker; the window's barrier goes with it.
+TEST(OpenRouterDialogs, EachClosesOnAPressOutsideWithoutAResult) {
+    GatewayRig rig;
+    ShownWindow shown;
+    auto router = rig.makeRouter();
+    runTask(router->loadModels());
+    router->setModel("x/y");
+    auto& overlays = pm::app::terminal::WindowContext::of(&shown.window).overlays();
+    using Open = std::function<QCoro::Task<bool>()>;
+    const std::vector<std::pair<QString, Open>> dialogs{
+        {"openrouter-key-dialog",
+         [&] { return pm::app::strategy::ui::showOpenRouterKeyDialog(&shown.window, *router); }},
+        {"openrouter-code-dialog",
+         [&] { return pm::app::strategy::ui::showOpenRouterCodeDialog(&shown.window, *router); }},
+        {"openrouter-models",
+         [&]() -> QCoro::Task<bool> {
+             co_await pm::app::strategy::ui::pickOpenRouterModel(&shown.window, *router);
+             co_return router->model() != QStringLiteral("x/y");
+         }},
+    };
+    for (const auto& row : dialogs) {
+        const QString& name = row.first;
+        const Open& open = row.second;
+        SCOPED_TRACE(name.toStdString());
+        std::optional<bool> result;
+        auto waiting = [&]() -> QCoro::Task<void> { result = co_await open(); };
+        auto running = waiting();
+        QDialog* dialog = nullptr;
+        processEventsUntil([&] {
+            dialog = shown.window.findChild<QDialog*>(name);
+            return dialog != nullptr && dialog->isVisible();
+        });
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(overlays.barrierShown());
+        if (auto* field = dialog->findChild<QLineEdit*>()) {
+            QTest::keyClicks(field, "typed");
+        }
+        QTest::mouseClick(&shown.window, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+        processEventsUntil([&] { return result.has_value(); });
+        EXPECT_EQ(result, false);
+        EXPECT_FALSE(overlays.barrierShown());
+        settle();
+    }
+    EXPECT_FALSE(router->key());
+}
+
+// A press outside closes the dialog over the window pressed, and only that one: a press inside a
+// dialog, or in another window, leaves it open with what was typed in it.
+TEST(PasteDialog, APressOutsideClosesOnlyTheDialogOverTheWindowPressed) {
+    GatewayRig rig;
+    ShownWindow shown;
+    QWidget other;
+    other.resize(600, 400);
+    pm::app::terminal::WindowContext::install(&other);
+    other.show();
+    auto router = rig.makeRouter();
+    runTask(router->loadModels());
+    router->setModel("x/y");
+    std::optional<bool> pasted;
+    bool picked = false;
+    auto pasting = [&]() -> QCoro::Task<void> {
+        pasted = co_await pm::app::strategy::ui::showOpenRouterKeyDialog(&shown.window, *router);
+    };
+    auto picking = [&]() -> QCoro::Task<void> {
+        co_await pm::app::strategy::ui::pickOpenRouterModel(&other, *router);
+        picked = true;
+    };
+    auto paste = pasting();
+    auto* dialog = shown.waitFor<PasteDialog>();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->field(), "sk-or-typed-here");
+    auto pick = picking();
+    ModelPicker* picker = nullptr;
+    processEventsUntil([&] { return (picker = other.findChild<ModelPicker*>()) != nullptr; });
+    ASSERT_TRUE(picker);
+
+    clickOn(dialog->field());
+    clickOn(picker->search());
+    settle();
+    EXPECT_TRUE(dialog->isVisible()) << "a press in a dialog is no press outside the other";
+    EXPECT_TRUE(picker->isVisible());
+
+    QTest::mouseClick(&other, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    processEventsUntil([&] { return picked; });
+    EXPECT_EQ(router->model(), "x/y") << "closed without a choice";
+    EXPECT_FALSE(pasted);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->field()->text(), "sk-or-typed-here");
+    EXPECT_TRUE(pm::app::terminal::WindowContext::of(&shown.window).overlays().barrierShown());
+
+    QTest::mouseClick(&shown.window, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    processEventsUntil([&] { return pasted.has_value(); });
+    EXPECT_EQ(pasted, false);
+    EXPECT_FALSE(router->key());
 }
 
 TEST(ModelPicker, RowsFilterByNameOrIdAndShowPrices) {

@@ -1,7 +1,9 @@
 """The rules of the Hindi table (hi)."""
 
-from language_rules import (characters, counted, counted_texts, english_exactly_where_listed, kept_names, language_rule,
-                            parameters_ordered_as_listed, sides, study_texts)
+import re
+
+from language_rules import (characters, counted, counted_texts, counts_apart, english_exactly_where_listed, kept_names,
+                            language_rule, parameters_ordered_as_listed, sides, study_texts)
 
 # A nukta letter is the base letter and U+093C, never precomposed; digits are 0-9; the danda ends
 # exactly the texts whose English text ends in a full stop; no exclamation mark; the apostrophe
@@ -13,6 +15,12 @@ HI_FORBIDDEN = {
     "!": "an exclamation mark", "\u0965": "a double danda",
 }
 HI_APOSTROPHE_KEYS = {"chart.crosshairDate"}
+# The glossary's words that hold a nukta letter: none of them is written without its nukta
+# ("पोजिशन" for "पोज़िशन"). The native "आख़िरी" is not among them: the table writes it both ways.
+HI_NUKTA_WORDS = ("पोज़िशन", "प्रॉफ़िट", "फ़्लोर", "एक्ज़ीक्यूशन", "एक्ज़ीक्यूट", "एग्ज़िट", "वर्ज़न", "यूज़रनेम",
+                  "सेटिंग्ज़", "नोटिफ़िकेशन", "फ़ॉन्ट", "इंतज़ार", "रिपॉज़िटरी", "क्लोज़", "हफ़्ता", "हफ़्ते")
+HI_WITHOUT_NUKTA = tuple((word, re.compile(f"(?<![\u0900-\u097f]){word.replace(chr(0x093c), '')}(?![\u0900-\u097f])"))
+                         for word in HI_NUKTA_WORDS)
 # The texts that equal their English text, each list with the namespaces it covers: marks, units,
 # codes and names, the typed word "delete" and the study abbreviations. Every other text is Hindi.
 HI_ENGLISH_KEPT = (
@@ -114,7 +122,8 @@ HI_REORDERED = {
 # side as a label (a column, a chart mark, an order's side) is the noun; rows outside the study
 # texts, each counted once. A row that changes between the two changes its count here.
 HI_NOUN_END = "(?![\u0900-\u097f])"
-# How many texts end a sentence with the danda (those whose English text ends with a full stop),
+# How many texts end a sentence with the danda (those whose English text ends with a full stop; the
+# two consent texts end it before a blank, as their English texts do),
 # hold the ellipsis, the em dash, the apostrophe of the year mark or "कृपया" (where the English
 # text says please); how many write "last" as "आखिरी" (the admin note and the delisting e-mail)
 # or "आख़िरी" (the listing texts), where the others say "अंतिम" (a last price or trade) or
@@ -146,6 +155,32 @@ HI_COUNTED = (
         ("SMMA", 4), ("VWAP", 4), ("RMA", 3), ("MACD", 3), ("BB", 3))),
     counted("study texts with Latin letters", "[A-Za-z]", 266, within=("studies.",)),
 )
+# How often each nukta letter stands, how often a danda and a blank join two sentences, and how
+# many texts end in the question mark, as their English texts do. Where the description gives
+# another figure, the count says why the table keeps its own; the six texts the table holds beyond
+# the description's count with the others.
+HI_MARKS_COUNTED = (
+    counted('the nukta letter "ज़"', "ज\u093c", 211, placed=True, occurrences=True, described=212,
+            why="the texts the description counts hold it 211 times, each glossary word and quoted text spelt as "
+                "they spell it; no rule, glossary entry or quoted text accounts for another"),
+    counted('the nukta letter "फ़"', "फ\u093c", 190, placed=True, occurrences=True, described=196,
+            why="the texts the description counts hold it 186 times, each glossary word and quoted text spelt as "
+                "they spell it, and the two GitHub introductions of the username page 4 times; no rule, glossary "
+                "entry or quoted text accounts for the other 10"),
+    counted('the nukta letter "ड़"', "ड\u093c", 62, placed=True, occurrences=True, described=59,
+            why="the texts the description counts hold it 61 times, each glossary word and quoted text spelt as "
+                "they spell it, and the backtest's drawdown tip once; no rule, glossary entry or quoted text "
+                "accounts for 2 fewer"),
+    counted('the nukta letter "ढ़"', "ढ\u093c", 8, placed=True, occurrences=True),
+    counted('a danda and a blank between two sentences', "\u0964 ", 109, placed=True, occurrences=True,
+            described=108,
+            why="the texts the description counts hold it 107 times (twice at the end of the consent texts, "
+                "whose English texts end in a full stop and a blank) and the two GitHub introductions twice; "
+                "the one text whose English text has a sentence more, chat.event.graduated, the description "
+                "quotes as one sentence"),
+    counted("a text ending with the question mark", r"\?\s*$", 23, placed=True, described=25,
+            why='"?" stands where the English text has it, and 23 English texts end in it'),
+)
 HI_SIDES_COUNTED = (
     counted('the buy command "खरीदें"', "खरीदें", 6, studies=False),
     counted('the sell command "बेचें"', "बेचें", 5, studies=False),
@@ -162,8 +197,13 @@ def hindi_rules(table):
             yield t.says("an apostrophe; rephrase contractions and possessives")
         if " \u0964" in t.text or " ?" in t.text:
             yield t.says("a blank before the danda or the question mark")
+        for word, without in HI_WITHOUT_NUKTA:
+            if without.search(t.text):
+                yield t.says(f'writes "{word}" without its nukta')
         if t.base is None:
             continue
+        if t.text.count("?") != t.base.count("?"):
+            yield t.says("a question mark stands where the English text has one, and only there")
         if t.base.endswith(".") and not t.text.endswith("\u0964"):
             yield t.says("the English text ends in a full stop, so this one ends in the danda")
         elif t.text.endswith("\u0964") and not t.base.endswith("."):
@@ -174,3 +214,7 @@ def hindi_rules(table):
     yield from parameters_ordered_as_listed(table, HI_REORDERED, within=None)
     yield from counted_texts(table, HI_SIDES_COUNTED)
     yield from counted_texts(table, HI_COUNTED)
+    yield from counted_texts(table, HI_MARKS_COUNTED)
+
+
+counts_apart("hi", HI_MARKS_COUNTED)

@@ -2,8 +2,9 @@
 
 import re
 
-from language_rules import (CHIPS_COMPLETED, compiled, counted, counted_texts, english_exactly_where_listed, kept_names,
-                            language_rule, matching, parameters_ordered_as_listed, sides, study_text_counts)
+from language_rules import (CHIPS_COMPLETED, compiled, counted, counted_texts, counts_apart,
+                            english_exactly_where_listed, kept_names, language_rule, matching,
+                            parameters_ordered_as_listed, sides, study_text_counts)
 
 # Full-width punctuation (、 never ，, ％ never), no exclamation mark, the wave dash 〜 for ranges,
 # Latin spaces only, half-width digits and letters, corner brackets as the only quotation marks,
@@ -170,8 +171,12 @@ JA_COUNTED = (
     counted("corner brackets", "[\u300c\u300d]", 8),
     counted("the full-width colon", "\uff1a", 120),
     counted("the Latin colon", ":", 10),
-    counted("full-width parentheses", "[\uff08\uff09]", 121),
-    counted("the katakana middle dot", "\u30fb", 62),
+    counted("full-width parentheses", "[\uff08\uff09]", 120, described=121,
+            why="the description quotes strategyChat.model.price as \"100万トークンあたり 入力{prompt}、出力{completion}\", "
+                "without them"),
+    counted("the katakana middle dot", "\u30fb", 60, described=62,
+            why="the description quotes phone.sheets.bracketTitleLong as \"{symbol} ロング{size}：利確と損切り\", "
+                "and phone.sheets.bracketTitleShort reads as it does, with と"),
     counted("the at sign", "@", 11),
     counted("the ideographic full stop", "\u3002", 280),
     counted("a text ending with the ideographic full stop", "\u3002$", 257, placed=True),
@@ -222,3 +227,6 @@ def japanese_rules(table):
     yield from parameters_ordered_as_listed(table, JA_REORDERED, within=None)
     yield from counted_texts(table, JA_COUNTED)
     yield from study_text_counts(table, short_as_name=33)
+
+
+counts_apart("ja", JA_COUNTED)

@@ -1,6 +1,5 @@
 #include "app/strategy/assistant/ui/model_picker.h"
 
-#include <qcoro/qcorosignal.h>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,12 +8,16 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <memory>
+#include <optional>
+
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/assistant/model_picker_rows.h"
 #include "app/strategy/assistant/open_router.h"
 #include "app/strategy/assistant/ui/assistant_glyphs.h"
+#include "app/terminal/ui/modal_views.h"
 #include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -72,7 +75,6 @@ ModelPicker::ModelPicker(OpenRouter& router, QWidget* parent)
     : QDialog(parent), router_(router), markedId_(router.model()) {
     const auto& texts = i18n::t().strategyChat.model;
     setObjectName(QStringLiteral("openrouter-models"));
-    setModal(true);
     setWindowTitle(texts.pick());
     auto* column = new QVBoxLayout(this);
     auto* content = new QWidget(this);
@@ -201,17 +203,13 @@ void ModelPicker::rebuildRows() {
 }
 
 QCoro::Task<void> pickOpenRouterModel(QWidget* context, OpenRouter& router) {
-    QPointer<ModelPicker> picker =
-        new ModelPicker(router, context != nullptr ? context->window() : nullptr);
-    picker->open();
-    co_await qCoro(picker.data(), &QDialog::finished);
-    if (!picker) {
-        co_return;
-    }
-    const std::optional<QString> chosen = picker->chosen();
-    picker->deleteLater();
-    if (chosen) {
-        router.setModel(*chosen);
+    auto* picker = new ModelPicker(router, context != nullptr ? context->window() : nullptr);
+    // Closed without a row (Cancel, a press outside, its window gone): no choice.
+    auto chosen = std::make_shared<std::optional<QString>>();
+    QObject::connect(picker, &QDialog::finished, [picker, chosen] { *chosen = picker->chosen(); });
+    co_await terminal::showClosingOnAPressOutside(context, picker);
+    if (*chosen) {
+        router.setModel(**chosen);
     }
 }
 

@@ -1,14 +1,15 @@
 #include "app/strategy/assistant/ui/open_router_dialogs.h"
 
-#include <qcoro/qcorosignal.h>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <memory>
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -16,6 +17,7 @@
 #include "app/strategy/assistant/ui/assistant_glyphs.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/flow_layout.h"
+#include "app/terminal/ui/modal_views.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/snack_bar.h"
@@ -35,6 +37,19 @@ QLabel* plainTextLabel(const QString& text, QWidget* parent) {
 }
 
 constexpr int kPasteButtonIconSize = 16;
+
+// The key field's style: each hidden character shows as a bullet, whatever mask character the
+// application's style would draw.
+class BulletMaskStyle final : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return 0x2022;  // •
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 // Enter in the field is the dialog's own rule, never a default button's.
 template <typename Button = QPushButton>
@@ -56,14 +71,13 @@ QPointer<terminal::OverlayHost> overlayHostOf(const QWidget* context) {
 }
 
 QCoro::Task<bool> showPasteDialog(QWidget* context, OpenRouter& router, PasteMode mode) {
-    QPointer<PasteDialog> dialog =
-        new PasteDialog(router, mode, context != nullptr ? context->window() : nullptr);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog) {
-        dialog->deleteLater();
-    }
-    co_return result == QDialog::Accepted;
+    auto* dialog = new PasteDialog(router, mode, context != nullptr ? context->window() : nullptr);
+    // A dialog destroyed with its window closes without a key.
+    auto kept = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QDialog::finished,
+                     [kept](int result) { *kept = result == QDialog::Accepted; });
+    co_await terminal::showClosingOnAPressOutside(context, dialog);
+    co_return *kept;
 }
 
 }  // namespace
@@ -93,7 +107,6 @@ PasteDialog::PasteDialog(OpenRouter& router, PasteMode mode, QWidget* parent)
     const bool key = mode == PasteMode::key;
     setObjectName(key ? QStringLiteral("openrouter-key-dialog")
                       : QStringLiteral("openrouter-code-dialog"));
-    setModal(true);
     setWindowTitle(key ? texts.keyTitle() : texts.codeTitle());
     setMaximumWidth(420);
 
@@ -119,6 +132,11 @@ PasteDialog::PasteDialog(OpenRouter& router, PasteMode mode, QWidget* parent)
     field_->setPlaceholderText(key ? texts.keyHint() : texts.codeHint());
     field_->setFont(QFont(QStringLiteral("GeistMono")));
     field_->setEchoMode(key ? QLineEdit::Password : QLineEdit::Normal);
+    if (key) {
+        auto* mask = new BulletMaskStyle();
+        mask->setParent(field_);
+        field_->setStyle(mask);
+    }
     field_->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText |
                                 Qt::ImhSensitiveData);
     column->addWidget(field_);
