@@ -176,17 +176,27 @@ QString IdentityProviders::newCode(Grant grant) {
     return code;
 }
 
-std::optional<IdentityProviders::Grant> IdentityProviders::takeCode(const QString& provider,
-                                                                    const QString& code) {
+std::optional<IdentityProviders::Grant> IdentityProviders::takeCode(
+    const QString& provider, const QString& code,
+    const std::function<bool(const Grant&)>& rightful) {
     const auto it = codes_.find(code);
     if (it == codes_.end()) {
         return std::nullopt;
     }
-    Grant grant = std::move(it->second);
-    codes_.erase(it);
-    if (grant.provider != provider || grant.expiresMs <= now()) {
+    if (it->second.expiresMs <= now()) {
+        codes_.erase(it);
         return std::nullopt;
     }
+    // Whoever else read the code (a command line shows the app's address) and tries it first
+    // with a verifier of their own leaves it to the program that holds the right one.
+    if (it->second.provider != provider || !rightful(it->second)) {
+        if (++it->second.failedRedemptions >= kMaxFailedRedemptions) {
+            codes_.erase(it);
+        }
+        return std::nullopt;
+    }
+    Grant grant = std::move(it->second);
+    codes_.erase(it);
     return grant;
 }
 
@@ -291,8 +301,10 @@ PageReply IdentityProviders::gitHubAuthorize(const Fields& query) {
 std::optional<Identity> IdentityProviders::redeemGitHubCode(const QString& code,
                                                             const QString& verifier,
                                                             const QString& redirectUri) {
-    const std::optional<Grant> grant = takeCode("github", code);
-    if (!grant || grant->redirectUri != redirectUri || challengeOf(verifier) != grant->challenge) {
+    const std::optional<Grant> grant = takeCode("github", code, [&](const Grant& issued) {
+        return issued.redirectUri == redirectUri && challengeOf(verifier) == issued.challenge;
+    });
+    if (!grant) {
         return std::nullopt;
     }
     return Identity{"github", grant->subject, grant->subject + QStringLiteral("@github.local")};
@@ -368,9 +380,13 @@ PageReply IdentityProviders::googleToken(const Fields& form) {
          form.value("client_secret") != options_.googleClientSecret)) {
         return invalid("invalid_client", "unknown client or wrong secret");
     }
-    const std::optional<Grant> grant = takeCode("google", form.value("code"));
-    if (!grant || grant->redirectUri != form.value("redirect_uri") ||
-        challengeOf(form.value("code_verifier")) != grant->challenge) {
+    const std::optional<Grant> grant =
+        takeCode("google", form.value("code"), [&](const Grant& issued) {
+            return issued.clientId == form.value("client_id") &&
+                   issued.redirectUri == form.value("redirect_uri") &&
+                   challengeOf(form.value("code_verifier")) == issued.challenge;
+        });
+    if (!grant) {
         return invalid("invalid_grant", "the code is unknown, used, expired or not yours");
     }
     const std::int64_t nowSeconds = now() / 1000;
@@ -490,9 +506,11 @@ PageReply IdentityProviders::appleCallback(const Fields& fields) {
 std::optional<Identity> IdentityProviders::redeemApple(const QString& identityToken,
                                                        const QString& code,
                                                        const QString& verifier) {
-    const std::optional<Grant> grant = takeCode("apple", code);
-    if (!grant || grant->idToken != identityToken || challengeOf(verifier) != grant->challenge ||
-        !verifiedClaims(identityToken, options_.appleClientId)) {
+    const std::optional<Grant> grant = takeCode("apple", code, [&](const Grant& issued) {
+        return issued.idToken == identityToken && challengeOf(verifier) == issued.challenge &&
+               verifiedClaims(identityToken, options_.appleClientId).has_value();
+    });
+    if (!grant) {
         return std::nullopt;
     }
     return Identity{"apple", grant->subject,
