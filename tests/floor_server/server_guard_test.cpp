@@ -26,6 +26,7 @@
 #include "floor_server/identity_providers.h"
 #include "floor_test_http.h"
 #include "server_process.h"
+#include "support/loopback_crowd.h"
 #include "support/private_session_bus.h"
 #include "support/raw_http.h"
 #include "support/run_task.h"
@@ -481,6 +482,46 @@ TEST_F(ServerPrograms,
         }
         EXPECT_EQ(answered, 20) << s.what;
         EXPECT_GT(churn.reopened(), before + 20) << s.what << ": the crowd went on meanwhile";
+    }
+}
+
+// Another user's 300 clients that declare large bodies and send them fast (about 150 KB/s each,
+// opened again as each is closed) take every place there is, and keep coming: a well-formed
+// request that comes among them is read and answered, never closed to make room for them. Three
+// runs on each server, since which connection the server takes next varies from run to run.
+TEST_F(ServerPrograms, TwentyWellFormedRequestsAreAllAnsweredBesideThreeHundredFastBodySenders) {
+    constexpr int kSenders = 300;
+    const struct {
+        const char* what;
+        ServerProcess& server;
+        QByteArray ask;
+        int status;
+        const char* bodies;  // a route that takes a large body
+    } servers[] = {
+        {"floor", floor, "GET /app/versions.json HTTP/1.1", 200, "/rpc/exchange/place"},
+        {"model server", models, "GET /api/v1/models HTTP/1.1", 200, "/api/v1/chat/completions"},
+    };
+    for (const auto& s : servers) {
+        const quint16 port = s.server.port();
+        for (int run = 0; run < 3; ++run) {
+            const test::LoopbackCrowd crowd(
+                QStringLiteral(PLOVERMINT_CROWD_PROGRAM),
+                {"bodies", QString::number(port), QString::number(kSenders), s.bodies, "150000"});
+            // Every place taken, and the crowd turning over.
+            ASSERT_TRUE(test::processEventsUntil(
+                [&] { return crowd.reopened() > kSenders || !crowd.running(); }, 30s))
+                << s.what << ": " << crowd.reopened() << " reopened";
+            ASSERT_TRUE(crowd.running()) << s.what;
+            const long before = crowd.reopened();
+            int answered = 0;
+            for (int i = 0; i < 20; ++i) {
+                const test::RawAnswer answer = rawExchange(port, requestHead(s.ask, port));
+                answered += answer.status == s.status ? 1 : 0;
+            }
+            EXPECT_EQ(answered, 20) << s.what << ", run " << run;
+            EXPECT_TRUE(test::processEventsUntil([&] { return crowd.reopened() > before; }, 5s))
+                << s.what << ": the crowd went on meanwhile";
+        }
     }
 }
 

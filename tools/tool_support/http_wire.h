@@ -49,6 +49,8 @@ class RequestReader {
     // what feed() gives next.
     State acceptBody(qsizetype limit);
     State state() const { return state_; }
+    // Whether the request's head has been read whole (its body may still be coming).
+    bool headRead() const { return headRead_; }
     const HttpRequest& request() const { return request_; }
     // For a bad request: the status to answer and why.
     int badStatus() const { return badStatus_; }
