@@ -26,9 +26,11 @@ bool hasWaiting(QTcpSocket& socket) {
 LoopbackReceiver::LoopbackReceiver(Reader reader, core::TimerFactory& timers)
     : reader_(std::move(reader)), timers_(timers) {
     // Few taken off the system's queue at a time, so that what came on those already held is
-    // read between them.
+    // read between them. The queue itself is long: a crowd that keeps it full would have the
+    // system drop the browser's connection (to try again a second or more later) rather than
+    // queue it behind them.
     server_.setMaxPendingConnections(kAcceptBatch);
-    server_.setListenBacklogSize(128);
+    server_.setListenBacklogSize(kListenBacklog);
     connect(&server_, &QTcpServer::newConnection, this, &LoopbackReceiver::acceptSoon);
     connect(&server_, &QTcpServer::acceptError, this, [this] {
         QTimer::singleShot(kAcceptRetry, this, [this] { server_.resumeAccepting(); });
@@ -112,6 +114,11 @@ void LoopbackReceiver::readMore(QTcpSocket* socket) {
         return;
     }
     entry->received.append(socket->readAll());
+    if (entry->received.size() > kMaxHeadBytes) {
+        unfinished_.erase(entry);
+        socket->abort();
+        return;
+    }
     const QByteArray received = entry->received;
     // The reader may answer, keep or close the socket; what it does is not this receiver's
     // business.

@@ -30,6 +30,8 @@ class LoopbackReceiver : public QObject {
     static constexpr int kMaxUnfinished = 8;
     static constexpr std::chrono::milliseconds kHeadTimeout{3000};
     static constexpr std::chrono::milliseconds kSilentGrace{500};
+    // A connection that sends more than this without its reader taking it is closed.
+    static constexpr qsizetype kMaxHeadBytes = 16 * 1024;
 
     // Given a connection and all it has sent so far: true once it has taken the connection,
     // false while what came is not yet a whole request head.
@@ -54,6 +56,7 @@ class LoopbackReceiver : public QObject {
         core::Timer deadline;
     };
     static constexpr int kAcceptBatch = 4;
+    static constexpr int kListenBacklog = 4096;
 
     void acceptSoon();
     void accept();
