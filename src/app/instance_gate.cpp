@@ -17,16 +17,22 @@ const QString kScheme = QStringLiteral("plovermint");
 }  // namespace
 
 bool handOffToRunningInstance(const QStringList& arguments) {
+    // Without a socket of this user's own there is nobody to hand over to (the program says so
+    // once it runs).
+    const std::optional<QString> socket = platform::SingleInstance::defaultSocketPath();
+    if (!socket) {
+        return false;
+    }
     // The desktop's permission to take the focus goes with the address to the running program.
     const QString token = platform::activationTokenOfThisStart();
     return platform::SingleInstance::handOff(
-        platform::SingleInstance::defaultSocketPath(),
-        platform::SingleInstance::messageFor(arguments, kScheme), token);
+        *socket, platform::SingleInstance::messageFor(arguments, kScheme), token);
 }
 
 bool handOffPushActivation() {
-    return platform::SingleInstance::handOff(platform::SingleInstance::defaultSocketPath(),
-                                             platform::SingleInstance::kPushActivation);
+    const std::optional<QString> socket = platform::SingleInstance::defaultSocketPath();
+    return socket &&
+           platform::SingleInstance::handOff(*socket, platform::SingleInstance::kPushActivation);
 }
 
 void becomeRunningInstance(QObject& owner, std::function<void(const QString& token)> activate,

@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <deque>
@@ -17,6 +16,7 @@
 #include "platform/browser_tabs.h"
 #include "platform/deployment_settings.h"
 #include "platform/google_sign_in_replies.h"
+#include "platform/loopback_receiver.h"
 #include "platform/url_launcher.h"
 
 namespace pm::platform {
@@ -66,17 +66,20 @@ struct Arrival {
 
 // The one-sign-in HTTP receiver on 127.0.0.1 (RFC 8252 7.3). Any local process can reach its
 // port, so it hands the flow only a redirect that carries the sign-in's own state, one at a time;
-// everything else is refused at once and it goes on listening for the browser. The flow answers
-// each arrival itself once it knows what the answer was worth.
+// everything else is refused at once and it goes on listening for the browser, holding few
+// unfinished requests and none for long (LoopbackReceiver). The flow answers each arrival itself
+// once it knows what the answer was worth.
 class Receiver {
   public:
-    explicit Receiver(QString state) : state_(std::move(state)) {
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { accept(); });
-    }
+    Receiver(QString state, core::TimerFactory& timers)
+        : state_(std::move(state)),
+          server_([this](QTcpSocket& socket,
+                         const QByteArray& received) { return read(socket, received); },
+                  timers) {}
 
-    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+    bool listen() { return server_.listen(); }
     QString errorString() const { return server_.errorString(); }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.port()); }
 
     QCoro::Task<Arrival> next() {
         if (failed_) {
@@ -102,28 +105,20 @@ class Receiver {
     }
 
   private:
-    void accept() {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                             [this, socket, buffer] { read(*socket, *buffer); });
-        }
-    }
-    void read(QTcpSocket& socket, QByteArray& buffer) {
-        buffer.append(socket.readAll());
+    // Whether the request came whole (and so is answered, refused or handed to the flow).
+    bool read(QTcpSocket& socket, const QByteArray& buffer) {
         using Kind = google_loopback::ReceivedRequest::Kind;
         const google_loopback::ReceivedRequest request = google_loopback::readRequest(buffer);
         if (request.kind == Kind::tooLarge) {
             socket.abort();
-            return;
+            return true;
         }
         if (request.kind == Kind::incomplete) {
-            return;
+            return false;
         }
         if (request.kind == Kind::stray) {
             answer(&socket, "404 Not Found", page("Not found", "Not found."));
-            return;
+            return true;
         }
         const QUrl address(base() + QString::fromLatin1(request.target));
         const QString state = QUrlQuery(address).queryItemValue(QStringLiteral("state"));
@@ -131,21 +126,21 @@ class Receiver {
             answer(&socket, "400 Bad Request",
                    page("Not PloverMint's sign-in",
                         "This is no answer to the sign-in PloverMint is waiting for."));
-            return;
+            return true;
         }
-        QObject::disconnect(&socket, &QTcpSocket::readyRead, nullptr, nullptr);
         const Arrival arrival{.address = address, .socket = &socket};
         if (!waiting_) {
             arrived_.push_back(arrival);
-            return;
+            return true;
         }
         core::Completer<Arrival> waiting = *waiting_;
         waiting_.reset();
         waiting.tryComplete(arrival);
+        return true;
     }
 
     QString state_;
-    QTcpServer server_;
+    LoopbackReceiver server_;
     std::deque<Arrival> arrived_;
     std::optional<core::Completer<Arrival>> waiting_;
     std::exception_ptr failed_;
@@ -232,7 +227,7 @@ QCoro::Task<GoogleGrant> LoopbackGoogleSignIn::runFlow(QStringList scopes,
     const QString verifier = base64UrlNoPadding(random_.nextBytes(32));
 
     // 127.0.0.1 rather than "localhost", which may resolve elsewhere (RFC 8252 8.3).
-    const auto receiver = std::make_shared<Receiver>(state);
+    const auto receiver = std::make_shared<Receiver>(state, timers_);
     if (!receiver->listen()) {
         throw PlatformError(QStringLiteral("network"), receiver->errorString());
     }

@@ -2,15 +2,49 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/log.h"
 #include "platform/web_auth_session.h"
 
 namespace pm::platform {
 
-SingleInstance::SingleInstance(QString socketPath) : socketPath_(std::move(socketPath)) {
+namespace {
+
+// A local socket's address holds 108 bytes with its terminating zero.
+constexpr qsizetype kMaxSocketPath = 107;
+
+// Whether `folder` is this user's own: a folder, no link to one, of this user, that no other
+// user may enter.
+bool isOwnFolder(const QString& folder) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// `folder` made for this user alone where it is missing, when it is (or then is) its own.
+std::optional<QString> ownFolder(const QString& folder) {
+    const QFileInfo where(folder);
+    if (!where.isAbsolute() || !QDir().mkpath(where.absolutePath())) {
+        return std::nullopt;
+    }
+    // A folder that is there already, anyone's, is taken as it is: checked, never changed.
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return isOwnFolder(folder) ? std::optional(folder) : std::nullopt;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance() : SingleInstance(defaultSocketPath()) {}
+
+SingleInstance::SingleInstance(std::optional<QString> socketPath)
+    : socketPath_(std::move(socketPath)) {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     server_.setMaxPendingConnections(8);
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
@@ -20,14 +54,35 @@ SingleInstance::~SingleInstance() {
     server_.close();
 }
 
-QString SingleInstance::defaultSocketPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+std::optional<QString> SingleInstance::defaultSocketPath(QString* why) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const auto socketIn = [&](const QString& folder) -> std::optional<QString> {
+        const QString path = socketPathFor(folder, data, QDir::homePath());
+        return QFile::encodeName(path).size() <= kMaxSocketPath ? std::optional(path)
+                                                                : std::nullopt;
+    };
+    QStringList refused;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && isOwnFolder(runtime)) {
+        if (std::optional<QString> path = socketIn(runtime)) {
+            return path;
+        }
     }
-    return socketPathFor(folder,
-                         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                         QDir::homePath());
+    refused.append(runtime.isEmpty() ? QStringLiteral("no runtime folder") : runtime);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty()) {
+        const QString own = QDir(cache).filePath(kOwnFolderName);
+        if (ownFolder(own)) {
+            if (std::optional<QString> path = socketIn(own)) {
+                return path;
+            }
+        }
+        refused.append(own);
+    }
+    if (why != nullptr) {
+        *why = refused.join(QStringLiteral(", "));
+    }
+    return std::nullopt;
 }
 
 QString SingleInstance::socketPathFor(const QString& runtimeFolder, const QString& dataFolder,
@@ -79,16 +134,26 @@ bool SingleInstance::handOff(const QString& socketPath, const QString& message,
 }
 
 bool SingleInstance::listen() {
+    if (!socketPath_) {
+        QString why;
+        defaultSocketPath(&why);
+        core::logDebug(
+            QStringLiteral("PloverMint runs without the one-instance socket: no folder for it "
+                           "that only this user can enter (%1 refused), so a second start, a "
+                           "sign-in's return from the browser too, starts a program of its own")
+                .arg(why));
+        return false;
+    }
     // With access options Qt moves a new socket over whatever file is there, so a running
     // instance is asked first; a file that nobody answers is left from one that ended abruptly.
     QLocalSocket probe;
-    probe.connectToServer(socketPath_);
+    probe.connectToServer(*socketPath_);
     if (probe.waitForConnected(200)) {
         core::logDebug(QStringLiteral("single instance: another instance is listening"));
         return false;
     }
-    QLocalServer::removeServer(socketPath_);
-    if (!server_.listen(socketPath_)) {
+    QLocalServer::removeServer(*socketPath_);
+    if (!server_.listen(*socketPath_)) {
         core::logDebug(QStringLiteral("single instance: cannot listen: ") + server_.errorString());
         return false;
     }

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace pm::platform {
 
@@ -31,13 +32,20 @@ class SingleInstance : public QObject {
     static inline const QString kActivate = QStringLiteral("activate");
     static inline const QString kPushActivation = QStringLiteral("push");
 
-    // `socketPath`: the local socket; by default the one of this process's data folder.
-    explicit SingleInstance(QString socketPath = defaultSocketPath());
+    // On the socket of this process's data folder (defaultSocketPath()).
+    SingleInstance();
+    // On `socketPath`; with none the program runs without the hand-over: listen() says so and
+    // refuses.
+    explicit SingleInstance(std::optional<QString> socketPath);
     ~SingleInstance() override;
 
-    // The socket of the data folder that QStandardPaths gives this process, in its runtime
-    // folder (the temporary folder when it has none).
-    static QString defaultSocketPath();
+    // The socket of the data folder that QStandardPaths gives this process, in a folder that
+    // only this user can enter (another user listening there first would get every later start's
+    // address, a sign-in's return among them): the runtime folder QStandardPaths gives when it
+    // is sound, else kOwnFolderName in this user's cache folder, made for it. None when neither
+    // is a folder of this user's own (mode 0700, no link); `why` then says which were refused.
+    static std::optional<QString> defaultSocketPath(QString* why = nullptr);
+    static inline const QString kOwnFolderName = QStringLiteral("plovermint-runtime");
     // "plovermint.socket" in `runtimeFolder` for the desktop's usual data folder (~/.local/share
     // of `homeFolder`), else "plovermint-" and a digest of the data folder's path.
     static QString socketPathFor(const QString& runtimeFolder, const QString& dataFolder,
@@ -76,7 +84,7 @@ class SingleInstance : public QObject {
   private:
     void onNewConnection();
 
-    QString socketPath_;
+    std::optional<QString> socketPath_;
     QLocalServer server_;
     std::function<bool(const QUrl&)> claim_;
 };

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWebSocket>
@@ -22,11 +23,14 @@
 #include <vector>
 
 #include "floor_server/floor_server.h"
+#include "floor_server/identity_providers.h"
 #include "floor_test_http.h"
 #include "server_process.h"
+#include "support/loopback_crowd.h"
 #include "support/private_session_bus.h"
 #include "support/raw_http.h"
 #include "support/run_task.h"
+#include "tool_support/http_wire.h"
 
 namespace server_guard_test {
 
@@ -105,6 +109,94 @@ TEST_F(FloorGuard, AForeignHostOrAPageOfAnotherSiteIsRefusedOnEveryRoute) {
         EXPECT_EQ(status(c.request), c.status) << c.what;
     }
     EXPECT_EQ(server.state().market.lastTicks("CLD"), last) << "no refused print moved the price";
+}
+
+// The header lines of a reply's head (the status line left out), each with its line end; a
+// line that is no "Name: value" comes as it is, so that a check names it.
+QList<QByteArray> headerLines(const QByteArray& reply) {
+    const qsizetype end = reply.indexOf("\r\n\r\n");
+    QList<QByteArray> lines = reply.left(end < 0 ? reply.size() : end + 2).split('\n');
+    lines.removeFirst();
+    lines.removeLast();  // after the last line end
+    return lines;
+}
+
+// What the floor writes in a reply's head: its own headers, each value free of control
+// characters, whatever the request held.
+void expectOwnHeadersOnly(const QByteArray& reply, const char* what) {
+    static const QRegularExpression line(
+        "^(Content-Type|Content-Length|Transfer-Encoding|Cache-Control|Connection|Location|"
+        "Refresh): [\\x20-\\x7e]*\r$");
+    const QList<QByteArray> headers = headerLines(reply);
+    EXPECT_FALSE(headers.isEmpty()) << what;
+    for (const QByteArray& header : headers) {
+        EXPECT_TRUE(line.match(QString::fromLatin1(header)).hasMatch())
+            << what << ": " << header.toStdString();
+    }
+}
+
+// A redirect address, a state or a code with line breaks or other control characters in it is
+// refused where it is no address, and encoded where it goes into a header: no reply carries a
+// header of the request's choosing (the response splitting of a Location made of its text).
+TEST_F(FloorGuard, NoReplyHeaderHoldsARequestsLineBreakOrControlCharacter) {
+    const QByteArray google =
+        "/o/oauth2/v2/auth?client_id=plovermint-local.apps.googleusercontent.com"
+        "&code_challenge_method=S256&code_challenge=" +
+        floor::IdentityProviders::challengeOf(QString(43, u'v')).toUtf8();
+    const QByteArray planted = "%0D%0ASet-Cookie:%20planted=1";
+    const struct {
+        const char* what;
+        QByteArray target;
+        int status;
+    } cases[] = {
+        {"a line break in the redirect address",
+         google + "&response_type=code&redirect_uri=http://127.0.0.1:9/" + planted, 400},
+        {"a line break in an own scheme's address",
+         google + "&response_type=code&redirect_uri=x-app:/cb" + planted, 400},
+        {"another control character", google + "&response_type=code&redirect_uri=x-app:/cb%01x",
+         400},
+        {"an encoded line break in the address, which stays encoded",
+         google + "&response_type=code&redirect_uri=" +
+             QUrl::toPercentEncoding("http://127.0.0.1:9/cb%0D%0ASet-Cookie:%20planted=1"),
+         302},
+        {"a line break in the state of an error sent back",
+         google + "&response_type=token&redirect_uri=http://127.0.0.1:9/&state=s" + planted, 302},
+        {"a line break in the state of a code sent back",
+         google + "&response_type=code&redirect_uri=http://127.0.0.1:9/&state=s" + planted, 302},
+        {"a line break in GitHub's state", authorizeTarget() + "&state=s" + planted, 302},
+        {"a line break in the gateway's answer", "/auth/openrouter?code=c" + planted, 200},
+        {"a control character as it is in the address", "/auth/openrouter?code=c\x01x", 400},
+        {"a bare carriage return in the address", "/auth/openrouter?code=c\rSet-Cookie:planted=1",
+         400},
+    };
+    for (const auto& c : cases) {
+        const test::RawAnswer answer =
+            rawExchange(port(), requestHead("GET " + c.target + " HTTP/1.1", port()));
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        expectOwnHeadersOnly(answer.bytes, c.what);
+    }
+    // Apple's form post goes on to the app with its fields in the last page's Refresh.
+    const QByteArray form = "state=s" + planted + "&code=c%0Ax";
+    const test::RawAnswer apple = rawExchange(
+        port(), requestHead("POST /auth/apple/callback HTTP/1.1", port(),
+                            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                QByteArray::number(form.size()) + "\r\n") +
+                    form);
+    EXPECT_EQ(apple.status, 200);
+    expectOwnHeadersOnly(apple.bytes, "Apple's form post");
+
+    // Whatever a route made of a request, a head with a control character in it never goes out:
+    // the request is refused in its place.
+    for (const QByteArray& value : {QByteArray("/a\r\nSet-Cookie: planted=1"),
+                                    QByteArray("/a\nplanted"), QByteArray("/a\x7fplanted")}) {
+        const QByteArray reply = tools::encodeReply(tools::HttpReply{
+            .status = 302, .body = "planted body", .headers = {{"Location", value}}});
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 400 ")) << reply.toStdString();
+        EXPECT_FALSE(reply.contains("planted")) << reply.toStdString();
+    }
+    EXPECT_FALSE(tools::replyHead(200, "text/plain\r\nplanted: 1", 0));
+    EXPECT_FALSE(tools::replyHead(200, "text/plain", 0, {{"Bad Name", "v"}}));
+    EXPECT_TRUE(tools::replyHead(200, "text/plain", 0, {{"Location", "/a%0D%0Ab"}}));
 }
 
 TEST_F(FloorGuard, TheControlEndpointWantsTheRunsSecret) {
@@ -390,6 +482,46 @@ TEST_F(ServerPrograms,
         }
         EXPECT_EQ(answered, 20) << s.what;
         EXPECT_GT(churn.reopened(), before + 20) << s.what << ": the crowd went on meanwhile";
+    }
+}
+
+// Another user's 300 clients that declare large bodies and send them fast (about 150 KB/s each,
+// opened again as each is closed) take every place there is, and keep coming: a well-formed
+// request that comes among them is read and answered, never closed to make room for them. Three
+// runs on each server, since which connection the server takes next varies from run to run.
+TEST_F(ServerPrograms, TwentyWellFormedRequestsAreAllAnsweredBesideThreeHundredFastBodySenders) {
+    constexpr int kSenders = 300;
+    const struct {
+        const char* what;
+        ServerProcess& server;
+        QByteArray ask;
+        int status;
+        const char* bodies;  // a route that takes a large body
+    } servers[] = {
+        {"floor", floor, "GET /app/versions.json HTTP/1.1", 200, "/rpc/exchange/place"},
+        {"model server", models, "GET /api/v1/models HTTP/1.1", 200, "/api/v1/chat/completions"},
+    };
+    for (const auto& s : servers) {
+        const quint16 port = s.server.port();
+        for (int run = 0; run < 3; ++run) {
+            const test::LoopbackCrowd crowd(
+                QStringLiteral(PLOVERMINT_CROWD_PROGRAM),
+                {"bodies", QString::number(port), QString::number(kSenders), s.bodies, "150000"});
+            // Every place taken, and the crowd turning over.
+            ASSERT_TRUE(test::processEventsUntil(
+                [&] { return crowd.reopened() > kSenders || !crowd.running(); }, 30s))
+                << s.what << ": " << crowd.reopened() << " reopened";
+            ASSERT_TRUE(crowd.running()) << s.what;
+            const long before = crowd.reopened();
+            int answered = 0;
+            for (int i = 0; i < 20; ++i) {
+                const test::RawAnswer answer = rawExchange(port, requestHead(s.ask, port));
+                answered += answer.status == s.status ? 1 : 0;
+            }
+            EXPECT_EQ(answered, 20) << s.what << ", run " << run;
+            EXPECT_TRUE(test::processEventsUntil([&] { return crowd.reopened() > before; }, 5s))
+                << s.what << ": the crowd went on meanwhile";
+        }
     }
 }
 

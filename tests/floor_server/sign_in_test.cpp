@@ -42,11 +42,107 @@ TEST_F(SignIn, GitHubAuthorizeRedirectsWithAOneTimeCodeThatTheLoginRedeems) {
     EXPECT_THROW(gitHubLogin(code, verifier), GitHubAccessTokenVerificationException);
 }
 
-TEST_F(SignIn, AWrongVerifierIsRefusedAndUsesTheCodeUp) {
+// Whoever else reads a code (the app's address stands on a command line) and tries it first with
+// a verifier, a redirect address or a token of their own is refused, and the code stays the
+// program's, which holds the verifier; once redeemed it is spent. A code outlives only a few
+// such tries.
+TEST_F(SignIn, OnlyItsOwnRedemptionSpendsACodeAndWrongOnesAreBounded) {
     const QString verifier = QStringLiteral("a").repeated(43);
-    const QString code = queryValue(authorizeGitHub(verifier, "s").location, "code");
-    EXPECT_THROW(gitHubLogin(code, QStringLiteral("b").repeated(43)),
-                 GitHubAccessTokenVerificationException);
+    const QString wrong = QStringLiteral("b").repeated(43);
+    floor::IdentityProviders& identity = server.state().identity;
+    const auto gitHubCode = [&] {
+        return queryValue(authorizeGitHub(verifier, "s").location, "code");
+    };
+    const auto googleCode = [&] {
+        QUrl url = server.url().resolved(QUrl("o/oauth2/v2/auth"));
+        url.setQuery(
+            "client_id=plovermint-local.apps.googleusercontent.com&response_type=code"
+            "&redirect_uri=http%3A%2F%2F127.0.0.1%3A5555%2F&code_challenge_method=S256"
+            "&code_challenge=" +
+            floor::IdentityProviders::challengeOf(verifier));
+        return queryValue(test::fetch(http, url).location, "code");
+    };
+    const auto googleToken = [&](const QString& code, const QString& codeVerifier,
+                                 const QString& redirect) {
+        floor::Fields form{{"grant_type", "authorization_code"},
+                           {"client_id", "plovermint-local.apps.googleusercontent.com"},
+                           {"redirect_uri", redirect},
+                           {"code_verifier", codeVerifier},
+                           {"code", code}};
+        return identity.googleToken(form).status == 200;
+    };
+    const QString loopback = QStringLiteral("http://127.0.0.1:5555/");
+    // Apple's page posts the code with its id token, which the login brings back.
+    QString appleIdToken;
+    const auto appleCode = [&] {
+        QUrl url = server.url().resolved(QUrl("auth/authorize"));
+        url.setQuery("client_id=app.plovermint.local&redirect_uri=" +
+                     QUrl::toPercentEncoding(server.url().toString() + "auth/apple/callback") +
+                     "&response_type=code%20id_token&state=mac.abc&scope=email"
+                     "&response_mode=form_post&code_challenge_method=S256&code_challenge=" +
+                     floor::IdentityProviders::challengeOf(verifier));
+        const floor::Fields posted = floor::parseFields(test::formFields(test::fetch(http, url)));
+        appleIdToken = posted.value("id_token");
+        return posted.value("code");
+    };
+    const struct {
+        const char* what;
+        std::function<QString()> code;
+        std::function<bool(const QString& code)> wrongly;  // another's try
+        std::function<bool(const QString& code)> rightly;  // the program's
+    } flows[] = {
+        {"GitHub, another verifier", gitHubCode,
+         [&](const QString& code) {
+             return identity.redeemGitHubCode(code, wrong, "plovermint://auth").has_value();
+         },
+         [&](const QString& code) {
+             return identity.redeemGitHubCode(code, verifier, "plovermint://auth").has_value();
+         }},
+        {"GitHub, another redirect address", gitHubCode,
+         [&](const QString& code) {
+             return identity.redeemGitHubCode(code, verifier, "plovermint://other").has_value();
+         },
+         [&](const QString& code) {
+             return identity.redeemGitHubCode(code, verifier, "plovermint://auth").has_value();
+         }},
+        {"Google, another verifier", googleCode,
+         [&](const QString& code) { return googleToken(code, wrong, loopback); },
+         [&](const QString& code) { return googleToken(code, verifier, loopback); }},
+        {"Google, another redirect address", googleCode,
+         [&](const QString& code) { return googleToken(code, verifier, "http://127.0.0.1:5556/"); },
+         [&](const QString& code) { return googleToken(code, verifier, loopback); }},
+        {"Apple, another verifier", appleCode,
+         [&](const QString& code) {
+             return identity.redeemApple(appleIdToken, code, wrong).has_value();
+         },
+         [&](const QString& code) {
+             return identity.redeemApple(appleIdToken, code, verifier).has_value();
+         }},
+        {"Apple, another id token", appleCode,
+         [&](const QString& code) {
+             return identity.redeemApple(appleIdToken + "x", code, verifier).has_value();
+         },
+         [&](const QString& code) {
+             return identity.redeemApple(appleIdToken, code, verifier).has_value();
+         }},
+    };
+    for (const auto& flow : flows) {
+        const QString code = flow.code();
+        ASSERT_FALSE(code.isEmpty()) << flow.what;
+        EXPECT_FALSE(flow.wrongly(code)) << flow.what;
+        EXPECT_TRUE(flow.rightly(code)) << flow.what << ": the code stayed the program's";
+        EXPECT_FALSE(flow.rightly(code)) << flow.what << ": and is spent once redeemed";
+
+        const QString tried = flow.code();
+        for (int i = 0; i < floor::IdentityProviders::kMaxFailedRedemptions; ++i) {
+            EXPECT_FALSE(flow.wrongly(tried)) << flow.what;
+        }
+        EXPECT_FALSE(flow.rightly(tried)) << flow.what << ": spent by too many wrong tries";
+    }
+    // Through the login itself, as the trader's program redeems it.
+    const QString code = gitHubCode();
+    EXPECT_THROW(gitHubLogin(code, wrong), GitHubAccessTokenVerificationException);
+    EXPECT_EQ(gitHubLogin(code, verifier).authStrategy, QStringLiteral("github"));
     EXPECT_THROW(gitHubLogin(code, verifier), GitHubAccessTokenVerificationException);
 }
 
@@ -284,7 +380,6 @@ TEST_F(RunSignIn, WhoeverAnswersTheSeenAppleAddressFirstGetsNoSessionAndTheTrade
           std::optional<QString>(QString(43, u'q'))}) {
         EXPECT_ANY_THROW(appleLogin(taken, guess));
     }
-    EXPECT_ANY_THROW(appleLogin(taken, verifier)) << "the code went with the first attempt";
     EXPECT_EQ(runServer.state().auth.traders().size(), 0u) << "nobody signed in";
     // The trader's own answer of that address finds it answered; the trader starts again, and
     // the program's next address signs the trader in with its verifier.

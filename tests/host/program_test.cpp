@@ -11,34 +11,12 @@
 #include "platform/build_info.h"
 #include "platform/single_instance.h"
 #include "support/run_task.h"
+#include "support/scoped_environment.h"
 
 namespace pm::host {
 namespace {
 
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
-        for (const auto& [name, value] : values) {
-            saved_.emplace_back(name, qEnvironmentVariableIsSet(name), qEnvironmentVariable(name));
-            qputenv(name, value.toUtf8());
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, wasSet, value] : saved_) {
-            if (wasSet) {
-                qputenv(name, value.toUtf8());
-            } else {
-                qunsetenv(name);
-            }
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    std::vector<std::tuple<const char*, bool, QString>> saved_;
-};
+using pm::test::ScopedEnvironment;
 
 // The program started with `arguments`, on a thread of its own: the hand-off waits for the
 // running instance's answer, which this thread's event loop gives.

@@ -212,10 +212,17 @@ TEST_F(KeyExchange, TheRightVerifierGivesAKeyOnceAndWithinTenMinutes) {
     EXPECT_EQ(keyData.json().value("data").toObject().value("label").toString(), "PloverMint");
     EXPECT_EQ(exchange(code, verifier).status, 403) << "a code works once";
 
-    // A wrong verifier spends the code too; so does one that comes too late.
-    const QString wrong = codeFor(challengeOf(verifierNo(1)));
-    EXPECT_EQ(exchange(wrong, verifierNo(1) + "y").status, 403);
-    EXPECT_EQ(exchange(wrong, verifierNo(1)).status, 403);
+    // A wrong verifier (another user who read the code off the app's address) is refused and
+    // leaves the code to the program's own; a few of them spend it. So does coming too late.
+    const QString tried = codeFor(challengeOf(verifierNo(1)));
+    EXPECT_EQ(exchange(tried, verifierNo(1) + "y").status, 403);
+    EXPECT_EQ(exchange(tried, verifierNo(1)).status, 200) << "the code stayed the program's";
+    EXPECT_EQ(exchange(tried, verifierNo(1)).status, 403) << "and is spent once redeemed";
+    const QString guessed = codeFor(challengeOf(verifierNo(4)));
+    for (int i = 0; i < pm::models::ModelAccounts::kMaxFailedExchanges; ++i) {
+        EXPECT_EQ(exchange(guessed, verifierNo(4) + QString::number(i)).status, 403);
+    }
+    EXPECT_EQ(exchange(guessed, verifierNo(4)).status, 403) << "spent by too many wrong tries";
     const QString onTime = codeFor(challengeOf(verifierNo(2)));
     const QString late = codeFor(challengeOf(verifierNo(3)));
     advance(10 * 60 * 1000);

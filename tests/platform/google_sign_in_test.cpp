@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <optional>
 
 #include "core/clock.h"
 #include "platform/google_sign_in.h"
 #include "platform/headless_web_auth.h"
+#include "platform/loopback_receiver.h"
 #include "support/http_test_server.h"
+#include "support/loopback_crowd.h"
 #include "support/raw_http.h"
 #include "support/run_task.h"
 
@@ -219,6 +226,71 @@ TEST(GoogleSignIn, TheReceiverRefusesEveryOtherAnswerAndWaitsForItsOwn) {
     const pm::test::RawAnswer own = answer("code=4%2Fcode&state=" + state.toUtf8());
     EXPECT_EQ(own.status, 200);
     EXPECT_TRUE(own.body().contains("Signed in with Google."));
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return account.has_value(); }));
+    EXPECT_EQ(account->id, QStringLiteral("1234"));
+}
+
+// The open-files limit of this process lowered for a test (a common desktop's 1,024), and put
+// back after it.
+class OpenFilesLimit {
+  public:
+    explicit OpenFilesLimit(rlim_t files) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(files, saved_.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OpenFilesLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    OpenFilesLimit(const OpenFilesLimit&) = delete;
+    OpenFilesLimit& operator=(const OpenFilesLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+int openDescriptors() {
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// Another user who opens requests to the receiver's port and never ends them, 1,100 at once and
+// each opened again as it is closed, holds none of the program's descriptors for long: the
+// receiver keeps a few of them and none past a few seconds, and the trader's redirect among them
+// is answered.
+TEST(GoogleSignIn, UnfinishedRequestsOfAnotherUserNeitherHoldTheProgramsFilesNorStallTheRedirect) {
+    FakeGoogle google;
+    FakeUrlLauncher browser;  // the test answers for it
+    LoopbackGoogleSignIn signIn(browser);
+    runTask(signIn.initialize(google.options()));
+    std::optional<GoogleAccount> account;
+    auto run = [&]() -> QCoro::Task<void> { account = co_await signIn.authenticate(); };
+    auto waiting = run();
+    ASSERT_EQ(browser.opened.size(), 1);
+    const QUrlQuery sent(browser.opened.front());
+    const auto port =
+        static_cast<quint16>(QUrl(sent.queryItemValue("redirect_uri", QUrl::FullyDecoded)).port());
+
+    // One that never ends its head is closed after a few seconds.
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, port);
+    slow.write("GET /?state=");
+    EXPECT_TRUE(pm::test::processEventsUntil(
+        [&] { return slow.state() == QAbstractSocket::UnconnectedState; },
+        LoopbackReceiver::kHeadTimeout + std::chrono::seconds(5)));
+
+    const OpenFilesLimit desktop(1024);
+    const pm::test::LoopbackCrowd crowd(QStringLiteral(PLOVERMINT_CROWD_PROGRAM),
+                                        {"heads", QString::number(port), "1100"});
+    ASSERT_TRUE(pm::test::processEventsUntil(
+        [&] { return crowd.reopened() > 2 * 1100 || !crowd.running(); }, std::chrono::seconds(30)))
+        << crowd.reopened() << " reopened";
+    ASSERT_TRUE(crowd.running());
+    EXPECT_LT(openDescriptors(), 200) << "the receiver holds few of the crowd's requests";
+    const pm::test::RawAnswer own = pm::test::rawExchange(
+        port, pm::test::requestHead("GET /?code=4%2Fcode&state=" +
+                                        sent.queryItemValue("state").toUtf8() + " HTTP/1.1",
+                                    port));
+    EXPECT_EQ(own.status, 200) << own.elapsedMs << " ms";
     ASSERT_TRUE(pm::test::processEventsUntil([&] { return account.has_value(); }));
     EXPECT_EQ(account->id, QStringLiteral("1234"));
 }

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+#include "support/run_task.h"
+
 namespace pm::test {
 
 struct OtherUsersRun {
@@ -29,18 +31,41 @@ inline std::optional<QString> noOtherUser() {
     return std::nullopt;
 }
 
-// `command` as uid and gid 65534 without groups; none where noOtherUser() says why not.
-inline std::optional<OtherUsersRun> runAsAnotherUser(const QStringList& command) {
+// Starts `command` in `process` as uid and gid 65534 without groups; false where noOtherUser()
+// says why not.
+inline bool startAsAnotherUser(QProcess& process, const QStringList& command) {
     if (noOtherUser()) {
-        return std::nullopt;
+        return false;
     }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("setpriv"),
                   QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                               QStringLiteral("--clear-groups"), QStringLiteral("--")} +
                       command);
-    if (!process.waitForFinished(10'000)) {
+    return true;
+}
+
+// Starts `command` in `process` as another user where one can be played, else as this one: a
+// local server, or a program's loopback receiver, tells no user apart, so that another process
+// of this user tries the same thing.
+inline void startAsAnotherUserIfAny(QProcess& process, const QStringList& command) {
+    if (!startAsAnotherUser(process, command)) {
+        process.start(command.front(), command.mid(1));
+    }
+}
+
+// `command` as uid and gid 65534 without groups; none where noOtherUser() says why not. The
+// calling thread's events are handled meanwhile, so that the command may ask a server of this
+// process.
+inline std::optional<OtherUsersRun> runAsAnotherUser(const QStringList& command) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!startAsAnotherUser(process, command)) {
+        return std::nullopt;
+    }
+    if (!processEventsUntil([&] { return process.state() == QProcess::NotRunning; },
+                            std::chrono::seconds(10))) {
+        process.kill();
+        process.waitForFinished(1000);
         return std::nullopt;
     }
     return OtherUsersRun{.exitCode = process.exitCode(), .output = process.readAll()};

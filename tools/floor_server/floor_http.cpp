@@ -189,10 +189,14 @@ PageReply FloorHttp::route(const HttpRequest& request) {
     }
     if (path == u"/auth/openrouter") {
         // The product web site's page behind the AI gateway's authorisation: it hands the
-        // gateway's answer (code or error, and the state) to the app unchanged.
+        // gateway's answer (code or error, and the state) to the app unchanged, encoded as an
+        // address in a header must be.
+        QUrl app(QStringLiteral("plovermint://auth/callback"));
         const QString rawQuery = QString::fromUtf8(request.rawQuery());
-        const QString appUrl = QStringLiteral("plovermint://auth/callback") +
-                               (rawQuery.isEmpty() ? QString() : QStringLiteral("?") + rawQuery);
+        if (!rawQuery.isEmpty()) {
+            app.setQuery(rawQuery, QUrl::TolerantMode);
+        }
+        const QString appUrl = app.toString(QUrl::FullyEncoded);
         if (query.contains("code")) {
             return handOffPage(appUrl, QStringLiteral("Connected"),
                                QStringLiteral("The AI gateway gave PloverMint a key."));

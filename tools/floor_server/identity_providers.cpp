@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <QUrlQuery>
 
 #include "core/random.h"
 #include "core/run_proof.h"
@@ -24,32 +25,32 @@ QString randomCode() {
     return QString::fromLatin1(base64Url(core::RandomSource::secure().nextBytes(24)));
 }
 
-QString encoded(const QString& value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
-// `base` followed by the fields as its query, each percent-encoded.
-QString withQuery(const QString& base, const std::vector<std::pair<QString, QString>>& fields) {
-    QString url = base;
-    char separator = base.contains(u'?') ? '&' : '?';
+// `base` with the fields added to its query, every character that an address does not allow as it
+// is percent-encoded.
+QUrl withQuery(QUrl base, const std::vector<std::pair<QString, QString>>& fields) {
+    QUrlQuery query(base);
     for (const auto& [key, value] : fields) {
-        url += QLatin1Char(separator) + encoded(key) + u'=' + encoded(value);
-        separator = '&';
+        query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(key)),
+                           QString::fromLatin1(QUrl::toPercentEncoding(value)));
     }
-    return url;
+    base.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return base;
 }
 
-PageReply redirectTo(const QString& location) {
+// A redirect to `location`, written as an address goes into a header: fully encoded, so that no
+// character of a request's text (a line break above all) ends up in the header as it came.
+PageReply redirectTo(const QUrl& location) {
+    const QString encoded = location.toString(QUrl::FullyEncoded);
     PageReply reply;
     reply.status = 302;
-    reply.location = location;
+    reply.location = encoded;
     reply.contentType = "text/plain; charset=utf-8";
-    reply.body = "Redirecting to " + location.toUtf8() + "\n";
+    reply.body = "Redirecting to " + encoded.toUtf8() + "\n";
     return reply;
 }
 
 // An OAuth error sent back to a redirect address that checked out.
-PageReply oauthError(const QString& redirectUri, const Fields& query, const QString& error,
+PageReply oauthError(const QUrl& redirectUri, const Fields& query, const QString& error,
                      const QString& description) {
     std::vector<std::pair<QString, QString>> fields{{"error", error},
                                                     {"error_description", description}};
@@ -175,17 +176,27 @@ QString IdentityProviders::newCode(Grant grant) {
     return code;
 }
 
-std::optional<IdentityProviders::Grant> IdentityProviders::takeCode(const QString& provider,
-                                                                    const QString& code) {
+std::optional<IdentityProviders::Grant> IdentityProviders::takeCode(
+    const QString& provider, const QString& code,
+    const std::function<bool(const Grant&)>& rightful) {
     const auto it = codes_.find(code);
     if (it == codes_.end()) {
         return std::nullopt;
     }
-    Grant grant = std::move(it->second);
-    codes_.erase(it);
-    if (grant.provider != provider || grant.expiresMs <= now()) {
+    if (it->second.expiresMs <= now()) {
+        codes_.erase(it);
         return std::nullopt;
     }
+    // Whoever else read the code (a command line shows the app's address) and tries it first
+    // with a verifier of their own leaves it to the program that holds the right one.
+    if (it->second.provider != provider || !rightful(it->second)) {
+        if (++it->second.failedRedemptions >= kMaxFailedRedemptions) {
+            codes_.erase(it);
+        }
+        return std::nullopt;
+    }
+    Grant grant = std::move(it->second);
+    codes_.erase(it);
     return grant;
 }
 
@@ -290,8 +301,10 @@ PageReply IdentityProviders::gitHubAuthorize(const Fields& query) {
 std::optional<Identity> IdentityProviders::redeemGitHubCode(const QString& code,
                                                             const QString& verifier,
                                                             const QString& redirectUri) {
-    const std::optional<Grant> grant = takeCode("github", code);
-    if (!grant || grant->redirectUri != redirectUri || challengeOf(verifier) != grant->challenge) {
+    const std::optional<Grant> grant = takeCode("github", code, [&](const Grant& issued) {
+        return issued.redirectUri == redirectUri && challengeOf(verifier) == issued.challenge;
+    });
+    if (!grant) {
         return std::nullopt;
     }
     return Identity{"github", grant->subject, grant->subject + QStringLiteral("@github.local")};
@@ -302,9 +315,17 @@ PageReply IdentityProviders::googleAuthorize(const Fields& query) {
         return textPage(400, QStringLiteral("Unknown client_id."));
     }
     const QString redirectUri = query.value("redirect_uri");
-    const QUrl redirect(redirectUri);
+    // Read strictly: an address with a character it does not allow as it is (a line break, a
+    // space), or not written as its encoded form is, is no redirect address at all. The code
+    // then goes to exactly the address given.
+    const QUrl redirect(redirectUri, QUrl::StrictMode);
+    if (!redirect.isValid() || redirect.toString(QUrl::FullyEncoded) != redirectUri) {
+        return textPage(400, QStringLiteral("The redirect_uri is not an address written as "
+                                            "addresses are, encoded."));
+    }
     // An installed app receives the code on a loopback address or at its own scheme.
-    const bool loopback = redirect.scheme() == u"http" && isLoopbackHost(redirect.host());
+    const bool loopback =
+        redirect.isValid() && redirect.scheme() == u"http" && isLoopbackHost(redirect.host());
     const bool ownScheme = redirect.isValid() && !redirect.scheme().isEmpty() &&
                            redirect.scheme() != u"http" && redirect.scheme() != u"https";
     if (!loopback && !ownScheme) {
@@ -319,13 +340,14 @@ PageReply IdentityProviders::googleAuthorize(const Fields& query) {
 PageReply IdentityProviders::authorizeWithCode(const QString& provider, const QString& clientId,
                                                const QString& title, const QString& path,
                                                const QString& redirectUri, const Fields& query) {
+    const QUrl redirect(redirectUri, QUrl::StrictMode);
     if (query.value("response_type") != u"code") {
-        return oauthError(redirectUri, query, "unsupported_response_type",
+        return oauthError(redirect, query, "unsupported_response_type",
                           "response_type must be code");
     }
     if (query.value("code_challenge_method") != u"S256" ||
         !isChallenge(query.value("code_challenge"))) {
-        return oauthError(redirectUri, query, "invalid_request",
+        return oauthError(redirect, query, "invalid_request",
                           "PKCE with code_challenge_method S256 is required");
     }
     const QString challenge = query.value("code_challenge");
@@ -342,7 +364,7 @@ PageReply IdentityProviders::authorizeWithCode(const QString& provider, const QS
         if (query.contains("state")) {
             fields.emplace_back("state", query.value("state"));
         }
-        return redirectTo(withQuery(redirectUri, fields));
+        return redirectTo(withQuery(redirect, fields));
     };
     return approveOrAsk(title, query, path, approve);
 }
@@ -359,9 +381,13 @@ PageReply IdentityProviders::googleToken(const Fields& form) {
          form.value("client_secret") != options_.googleClientSecret)) {
         return invalid("invalid_client", "unknown client or wrong secret");
     }
-    const std::optional<Grant> grant = takeCode("google", form.value("code"));
-    if (!grant || grant->redirectUri != form.value("redirect_uri") ||
-        challengeOf(form.value("code_verifier")) != grant->challenge) {
+    const std::optional<Grant> grant =
+        takeCode("google", form.value("code"), [&](const Grant& issued) {
+            return issued.clientId == form.value("client_id") &&
+                   issued.redirectUri == form.value("redirect_uri") &&
+                   challengeOf(form.value("code_verifier")) == issued.challenge;
+        });
+    if (!grant) {
         return invalid("invalid_grant", "the code is unknown, used, expired or not yours");
     }
     const std::int64_t nowSeconds = now() / 1000;
@@ -470,7 +496,8 @@ PageReply IdentityProviders::appleCallback(const Fields& fields) {
             carried.emplace_back(QLatin1String(name), fields.value(QLatin1String(name)));
         }
     }
-    const QString appUrl = withQuery(QStringLiteral("plovermint://auth"), carried);
+    const QString appUrl =
+        withQuery(QUrl(QStringLiteral("plovermint://auth")), carried).toString(QUrl::FullyEncoded);
     if (fields.contains("error")) {
         return handOffPage(appUrl, QStringLiteral("Not signed in"),
                            QStringLiteral("The sign-in with Apple did not finish (%1).")
@@ -483,9 +510,11 @@ PageReply IdentityProviders::appleCallback(const Fields& fields) {
 std::optional<Identity> IdentityProviders::redeemApple(const QString& identityToken,
                                                        const QString& code,
                                                        const QString& verifier) {
-    const std::optional<Grant> grant = takeCode("apple", code);
-    if (!grant || grant->idToken != identityToken || challengeOf(verifier) != grant->challenge ||
-        !verifiedClaims(identityToken, options_.appleClientId)) {
+    const std::optional<Grant> grant = takeCode("apple", code, [&](const Grant& issued) {
+        return issued.idToken == identityToken && challengeOf(verifier) == issued.challenge &&
+               verifiedClaims(identityToken, options_.appleClientId).has_value();
+    });
+    if (!grant) {
         return std::nullopt;
     }
     return Identity{"apple", grant->subject,

@@ -65,6 +65,10 @@ struct Identity {
 // approves every name asked, and its own at once; a server with neither approves none.
 class IdentityProviders {
   public:
+    // Wrong redemptions a code outlives: a bound on guessing, far above what a trader's own
+    // program needs (one).
+    static constexpr int kMaxFailedRedemptions = 5;
+
     IdentityProviders(core::Clock& clock, const FloorOptions& options, QUrl serverUrl);
 
     PageReply gitHubAuthorize(const Fields& query);
@@ -73,8 +77,10 @@ class IdentityProviders {
     PageReply appleAuthorize(const Fields& query);
     PageReply appleCallback(const Fields& fields);
 
-    // The proofs the login methods hand over; none when they do not check out. A code is used
-    // up by the first attempt, whether or not its verifier matches.
+    // The proofs the login methods hand over; none when they do not check out. A code is spent
+    // only by its own redemption (its verifier, and its redirect address and client where the
+    // flow has them): a wrong one is refused and leaves the code to its rightful redeemer until
+    // it expires, but for kMaxFailedRedemptions wrong ones, after which it is spent too.
     std::optional<Identity> redeemGitHubCode(const QString& code, const QString& verifier,
                                              const QString& redirectUri);
     std::optional<Identity> verifyGoogle(const QString& idToken, const QString& accessToken);
@@ -98,6 +104,7 @@ class IdentityProviders {
         QString scope;    // Google: what the authorize address asked for
         QString idToken;  // Apple
         std::int64_t expiresMs = 0;
+        int failedRedemptions = 0;
     };
 
     // `path`: the page's own, which the program's proof covers with every parameter.
@@ -115,7 +122,10 @@ class IdentityProviders {
                                 const QString& title, const QString& path,
                                 const QString& redirectUri, const Fields& query);
     QString newCode(Grant grant);
-    std::optional<Grant> takeCode(const QString& provider, const QString& code);
+    // The grant of `code` when `rightful` holds for it (its verifier and what else the flow binds
+    // it to), which spends the code; none otherwise, counting a wrong redemption against it.
+    std::optional<Grant> takeCode(const QString& provider, const QString& code,
+                                  const std::function<bool(const Grant&)>& rightful);
     QString signedToken(const QJsonObject& claims) const;
     std::optional<QJsonObject> verifiedClaims(const QString& token, const QString& audience) const;
     std::int64_t now() const { return clock_.nowMilliseconds(); }

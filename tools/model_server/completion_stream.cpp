@@ -142,7 +142,7 @@ QByteArray CompletionStream::eventOf(const QByteArray& payload) const {
 }
 
 void CompletionStream::start() {
-    connection_->send(replyHead(200, "text/event-stream", std::nullopt));
+    connection_->send(replyHead(200, "text/event-stream", std::nullopt).value());
     // The gateway's keep-alive comment, which clients must skip.
     connection_->send(encodeChunk(": OPENROUTER PROCESSING" + eol_ + eol_));
     sendNext();

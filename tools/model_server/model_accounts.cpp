@@ -77,8 +77,7 @@ const KeyRecord* ModelAccounts::find(const QString& key) const {
 QString ModelAccounts::issueCode(const QString& challenge, const QString& label) {
     // Spent and expired codes go, so the list stays short.
     const std::int64_t now = clock_.nowMilliseconds();
-    std::erase_if(codes_,
-                  [&](const AuthCode& c) { return c.used || now - c.createdMs > kCodeLifetimeMs; });
+    std::erase_if(codes_, [&](const AuthCode& c) { return now - c.createdMs > kCodeLifetimeMs; });
     AuthCode code{
         .code = randomToken(24), .challenge = challenge, .label = label, .createdMs = now};
     codes_.push_back(code);
@@ -94,15 +93,24 @@ bool ModelAccounts::verifierMatches(const QString& verifier, const QString& chal
 std::optional<QString> ModelAccounts::exchange(const QString& code, const QString& verifier) {
     const auto found = std::find_if(codes_.begin(), codes_.end(),
                                     [&](const AuthCode& c) { return sameText(c.code, code); });
-    if (found == codes_.end() || found->used) {
+    if (found == codes_.end()) {
         return std::nullopt;
     }
-    found->used = true;
-    const bool fresh = clock_.nowMilliseconds() - found->createdMs <= kCodeLifetimeMs;
-    if (!fresh || !verifierMatches(verifier, found->challenge)) {
+    if (clock_.nowMilliseconds() - found->createdMs > kCodeLifetimeMs) {
+        codes_.erase(found);
         return std::nullopt;
     }
-    return makeKey(found->label);
+    // Whoever else read the code (the app's address stands on a command line) and tries it with
+    // a verifier of their own leaves it to the program that holds the right one.
+    if (!verifierMatches(verifier, found->challenge)) {
+        if (++found->failedExchanges >= kMaxFailedExchanges) {
+            codes_.erase(found);
+        }
+        return std::nullopt;
+    }
+    const QString label = found->label;
+    codes_.erase(found);
+    return makeKey(label);
 }
 
 std::int64_t ModelAccounts::periodStart(const QString& period) const {

@@ -1,25 +1,8 @@
 #include "tool_support/connection_gate.h"
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 
 namespace pm::tools {
-
-namespace {
-
-// What the client has sent that the server has not read yet: the socket's own buffer and the
-// system's queue.
-qint64 unread(QTcpSocket& socket) {
-    int queued = 0;
-    const qintptr descriptor = socket.socketDescriptor();
-    if (descriptor < 0 || ::ioctl(static_cast<int>(descriptor), FIONREAD, &queued) != 0) {
-        queued = 0;
-    }
-    return socket.bytesAvailable() + queued;
-}
-
-}  // namespace
 
 void ConnectionGate::prune() {
     std::erase_if(entries_, [](const Entry& entry) {
@@ -27,38 +10,51 @@ void ConnectionGate::prune() {
     });
 }
 
-std::deque<ConnectionGate::Entry>::iterator ConnectionGate::leastSending(Clock::time_point now) {
+bool ConnectionGate::full() {
+    prune();
+    return static_cast<int>(entries_.size()) >= limit_;
+}
+
+std::deque<ConnectionGate::Entry>::iterator ConnectionGate::toClose(Clock::time_point now) {
     auto least = entries_.end();
-    // Bytes a microsecond, compared crosswise: a's rate is below b's when
-    // a.sent * b.age < b.sent * a.age. Of equal ones, the older goes.
-    qint64 leastSent = 0;
+    auto oldestSilent = entries_.end();
+    // Bytes read a microsecond, compared crosswise: a's rate is below b's when
+    // a.read * b.age < b.read * a.age. Each counts one byte more, so that of those that sent
+    // nothing the older ranks lower. Of equal ones, the older goes.
+    qint64 leastRead = 0;
     qint64 leastAge = 1;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->settled) {
             continue;
         }
-        const qint64 sent = it->received + unread(*it->socket) + 1;
+        const auto open = now - it->openedAt;
+        if (it->received == 0 && open < kSilentGrace) {
+            if (oldestSilent == entries_.end()) {
+                oldestSilent = it;  // entries are oldest first
+            }
+            continue;
+        }
+        const qint64 read = it->received + 1;
         const qint64 age = std::max<qint64>(
-            1, std::chrono::duration_cast<std::chrono::microseconds>(now - it->openedAt).count());
-        if (least == entries_.end() || sent * leastAge < leastSent * age) {
+            1, std::chrono::duration_cast<std::chrono::microseconds>(open).count());
+        if (least == entries_.end() || read * leastAge < leastRead * age) {
             least = it;
-            leastSent = sent;
+            leastRead = read;
             leastAge = age;
         }
     }
-    return least;
+    return least != entries_.end() ? least : oldestSilent;
 }
 
 bool ConnectionGate::admit(QTcpSocket* socket) {
-    prune();
     const Clock::time_point now = Clock::now();
-    if (static_cast<int>(entries_.size()) >= limit_) {
-        const auto least = leastSending(now);
-        if (least == entries_.end()) {
+    if (full()) {
+        const auto chosen = toClose(now);
+        if (chosen == entries_.end()) {
             return false;
         }
-        const QPointer<QTcpSocket> evicted = least->socket;
-        entries_.erase(least);
+        const QPointer<QTcpSocket> evicted = chosen->socket;
+        entries_.erase(chosen);
         evicted->abort();
     }
     entries_.push_back(Entry{.socket = socket, .openedAt = now});

@@ -10,18 +10,25 @@
 namespace pm::tools {
 
 // Keeps a server's open connections within its limit, so that clients that only hold
-// connections open (a request head that never ends, a stream socket that never says hello, a
-// crowd of them opened again as each closes) cannot lock the others out. When every place is
-// taken, a new connection closes the one that has sent the least for the longest among those
-// that have not settled (sent a whole request, or been welcomed on the stream): the fewest bytes
-// for each second it has been open, what waits unread on the socket counted, each counted one
-// byte more so that one just opened and not yet read ranks above a stale one. A client that
-// sends its whole request at once is read and settled before it could rank last. Only when all
-// have settled is the new one refused.
+// connections open (a request head that never ends, a body that keeps coming, a stream socket
+// that never says hello, a crowd of them opened again as each closes) cannot lock the others
+// out. When every place is taken, a new connection closes one that has not settled (sent a whole
+// request, or been welcomed on the stream): never a settled one, and a connection that has sent
+// nothing yet only while it is new (kSilentGrace) and there is another to close, since its whole
+// request may be on its way. Of the others it closes the one the server has read the least of
+// for each second it has been open (its head so far, or its head and as much of its body as was
+// read): what waits unread counts for nothing, so that a crowd that sends fast gains no place
+// by it. The server reads what waits before it asks (HttpListener), so that a client whose
+// request came whole is settled first. Only when all have settled is the new one refused.
 class ConnectionGate {
   public:
+    // How long a connection that has sent nothing is taken for one whose request is on its way.
+    static constexpr std::chrono::milliseconds kSilentGrace{1000};
+
     explicit ConnectionGate(int limit) : limit_(limit) {}
 
+    // Whether every place is taken: the next connection closes one (or is refused).
+    bool full();
     // A connection just accepted: whether it may stay (the caller closes it otherwise).
     bool admit(QTcpSocket* socket);
     // The connection on `socket` has read `bytes` more of its request.
@@ -43,8 +50,8 @@ class ConnectionGate {
         bool settled = false;
     };
     void prune();
-    // The unsettled entry that has sent the least for the longest; end() when all settled.
-    std::deque<Entry>::iterator leastSending(Clock::time_point now);
+    // The unsettled entry to close for room; end() when all settled.
+    std::deque<Entry>::iterator toClose(Clock::time_point now);
 
     int limit_;
     std::deque<Entry> entries_;  // oldest first

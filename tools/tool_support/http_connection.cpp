@@ -1,5 +1,6 @@
 #include "tool_support/http_connection.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include "tool_support/connection_gate.h"
@@ -50,6 +51,22 @@ HttpConnection::~HttpConnection() = default;
 
 bool HttpConnection::isOpen() const {
     return socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void HttpConnection::readWaiting() {
+    // Only a head may wait whole: a body that waits changes nothing of what the gate may close.
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState || handled_ ||
+        reader_.headRead()) {
+        return;
+    }
+    int queued = 0;
+    const qintptr descriptor = socket_->socketDescriptor();
+    if (descriptor < 0 || ::ioctl(static_cast<int>(descriptor), FIONREAD, &queued) != 0 ||
+        queued <= 0) {
+        return;  // nothing waits: a wait for it would only time out
+    }
+    // Takes what waits into the socket's buffer and signals it, which reads it (readMore).
+    socket_->waitForReadyRead(0);
 }
 
 void HttpConnection::readMore() {

@@ -57,6 +57,9 @@ class HttpConnection : public QObject {
     // Closes at once, dropping what is queued.
     void abort();
     bool isOpen() const;
+    // Reads at once what the client has sent that waits unread (in the system's queue), as its
+    // next read would, while its head has not come: a request that came whole is handled now.
+    void readWaiting();
 
   signals:
     void closed();

@@ -1,5 +1,6 @@
 #include "tool_support/http_listener.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace pm::tools {
@@ -29,12 +30,27 @@ bool HttpListener::listen(quint16 port) {
     return server_.listen(QHostAddress::LocalHost, port);
 }
 
+void HttpListener::readWaiting() {
+    const QList<HttpConnection*> connections =
+        findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<HttpConnection> connection : connections) {
+        if (connection) {
+            connection->readWaiting();
+        }
+    }
+}
+
 void HttpListener::accept() {
     acceptQueued_ = false;
     for (int taken = 0; taken < kAcceptBatch; ++taken) {
         QTcpSocket* socket = server_.nextPendingConnection();
         if (socket == nullptr) {
             return;
+        }
+        // Before a place is made: a client whose request waits whole is read and settled, out
+        // of the choice.
+        if (gate_.full()) {
+            readWaiting();
         }
         if (!gate_.admit(socket)) {
             // Every place is held by a client doing what it came for: refused at once.

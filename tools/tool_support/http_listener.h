@@ -32,6 +32,8 @@ class HttpListener : public QObject {
     static constexpr int kAcceptBatch = 16;
     void acceptSoon();
     void accept();
+    // Every connection reads what waits for it, so that the gate sees what each has sent.
+    void readWaiting();
 
     ServerLimits limits_;
     HttpConnection::Handlers handlers_;

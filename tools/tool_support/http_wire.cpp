@@ -175,8 +175,10 @@ RequestReader::State RequestReader::readChunks() {
 RequestReader::State RequestReader::parseHead(const QByteArray& head) {
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    // A target holds no control character (RFC 9112 3.2): one could reach a header made of it.
     if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.") ||
-        requestLine[0].isEmpty() || !requestLine[1].startsWith('/')) {
+        requestLine[0].isEmpty() || !requestLine[1].startsWith('/') ||
+        !isHeaderValue(requestLine[1])) {
         return fail(400, "Malformed request line");
     }
     request_.method = requestLine[0];
@@ -267,9 +269,33 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
-QByteArray replyHead(int status, const QByteArray& contentType,
-                     std::optional<qsizetype> contentLength,
-                     const QList<QPair<QByteArray, QByteArray>>& headers) {
+namespace {
+
+// RFC 9110's token characters: what a header's name is made of.
+bool isTokenChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
+bool isHeaderName(QByteArrayView name) {
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), isTokenChar);
+}
+
+}  // namespace
+
+bool isHeaderValue(QByteArrayView value) {
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+std::optional<QByteArray> replyHead(int status, const QByteArray& contentType,
+                                    std::optional<qsizetype> contentLength,
+                                    const QList<QPair<QByteArray, QByteArray>>& headers) {
+    if (!isHeaderValue(contentType)) {
+        return std::nullopt;
+    }
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     head += "Content-Type: " + contentType + "\r\n";
@@ -280,6 +306,9 @@ QByteArray replyHead(int status, const QByteArray& contentType,
     }
     head += "Cache-Control: no-store\r\nConnection: close\r\n";
     for (const auto& [name, value] : headers) {
+        if (!isHeaderName(name) || !isHeaderValue(value)) {
+            return std::nullopt;
+        }
         head += name + ": " + value + "\r\n";
     }
     head += "\r\n";
@@ -287,8 +316,15 @@ QByteArray replyHead(int status, const QByteArray& contentType,
 }
 
 QByteArray encodeReply(const HttpReply& reply) {
-    return replyHead(reply.status, reply.contentType, reply.body.size(), reply.headers) +
-           reply.body;
+    if (const std::optional<QByteArray> head =
+            replyHead(reply.status, reply.contentType, reply.body.size(), reply.headers)) {
+        return *head + reply.body;
+    }
+    // A header of the reply was made of what the request chose: the request is refused.
+    const QByteArray refusal =
+        "The reply would carry a header with a character that headers do "
+        "not allow; the request is refused.\n";
+    return *replyHead(400, "text/plain; charset=utf-8", refusal.size()) + refusal;
 }
 
 QByteArray encodeChunk(const QByteArray& data) {

@@ -49,6 +49,8 @@ class RequestReader {
     // what feed() gives next.
     State acceptBody(qsizetype limit);
     State state() const { return state_; }
+    // Whether the request's head has been read whole (its body may still be coming).
+    bool headRead() const { return headRead_; }
     const HttpRequest& request() const { return request_; }
     // For a bad request: the status to answer and why.
     int badStatus() const { return badStatus_; }
@@ -86,11 +88,17 @@ struct HttpReply {
 };
 
 QByteArray reasonPhrase(int status);
+// Whether `value` may stand as a header's value: no CR, LF or other control character (a value
+// made of a request's text could otherwise end the header and start others of its choosing).
+bool isHeaderValue(QByteArrayView value);
 // Status line and headers of a reply that closes the connection after it; chunked when
-// `contentLength` is none.
-QByteArray replyHead(int status, const QByteArray& contentType,
-                     std::optional<qsizetype> contentLength,
-                     const QList<QPair<QByteArray, QByteArray>>& headers = {});
+// `contentLength` is none. None when a header's name is no token or a value (the content type's
+// too) is not one isHeaderValue() allows: such a head never goes out.
+std::optional<QByteArray> replyHead(int status, const QByteArray& contentType,
+                                    std::optional<qsizetype> contentLength,
+                                    const QList<QPair<QByteArray, QByteArray>>& headers = {});
+// The reply's head and body; a reply whose head replyHead() refuses goes out as a 400 refusal
+// instead, without any of its headers or its body.
 QByteArray encodeReply(const HttpReply& reply);
 // One chunk of a chunked body, and the final empty one.
 QByteArray encodeChunk(const QByteArray& data);

@@ -13,10 +13,10 @@ namespace pm::tools {
 
 // What one client may hold of a local server, so that no client starves the others: connections
 // open at once (a new one beyond them closes, of those that have not yet sent a whole request or,
-// on the floor's stream, their hello, the one that sent the least for the longest; with none of
-// those it is refused at once), the time a request may take to arrive whole, the time a stream
-// socket may take to say hello, and the largest WebSocket frame and message. Request heads are
-// at most RequestReader::kMaxHeadBytes.
+// on the floor's stream, their hello, the one the server has read the least of for the longest;
+// with none of those it is refused at once: ConnectionGate), the time a request may take to
+// arrive whole, the time a stream socket may take to say hello, and the largest WebSocket frame
+// and message. Request heads are at most RequestReader::kMaxHeadBytes.
 struct ServerLimits {
     int maxConnections = 256;
     std::chrono::milliseconds requestTimeout{20'000};

@@ -16,6 +16,7 @@
 #include "platform/headless_web_auth.h"
 #include "platform/run_sign_in.h"
 #include "support/hand_off_browser.h"
+#include "support/loopback_crowd.h"
 #include "support/raw_http.h"
 
 using namespace pm;
@@ -238,6 +239,8 @@ class TradersBrowser final : public platform::UrlLauncher {
     // Another local process that has each address before the browser asks for it (as if the
     // address were not kept from it) and answers it, or what it leads to, first.
     std::function<void(const QUrl&)> seenBy;
+    // Called with the redirect to the program's loopback receiver before the browser follows it.
+    std::function<void(const QUrl&)> beforeReceiver;
 
   private:
     void visit(QUrl url) {
@@ -251,6 +254,9 @@ class TradersBrowser final : public platform::UrlLauncher {
             page = postTheForm(http_, page);
         }
         if (page.status == 302 && page.location.startsWith(u"http://127.0.0.1")) {
+            if (beforeReceiver) {
+                beforeReceiver(QUrl(page.location));
+            }
             test::fetch(http_, QUrl(page.location));
         } else if (page.refresh.startsWith(u"plovermint:") && handBack) {
             handBack(QUrl(page.refresh));
@@ -424,6 +430,92 @@ TEST_F(RunWiring, WhoeverAnswersTheSeenAppleAddressFirstGetsNoSessionAndTheTrade
     EXPECT_TRUE(runTask(wiring->appleWebSignIn().signIn(), std::chrono::seconds(10)));
     ASSERT_TRUE(wiring->session().current().has_value());
     EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("apple"));
+}
+
+// The browser hands the app's address, code and all, to a second start of the program, whose
+// command line every user reads; Google's stand-in sends the code through the browser to the
+// program's receiver. Another user who redeems each code first, with a verifier of their own,
+// is refused, and the trader's sign-in completes with it; after that the code is spent.
+TEST_F(RunWiring, ACodeAnotherUserRedeemsFirstWithAWrongVerifierStillSignsTheTraderIn) {
+    useSheetOver(vouching);
+    platform->googleSignIn = std::make_unique<platform::LoopbackGoogleSignIn>(vouching);
+    wire();
+    runTask(wiring->sessionRestore().task());
+    const quint16 port = server.port();
+    const QString wrong(43, u'm');
+    const auto post = [&](const QByteArray& target, const QByteArray& type,
+                          const QByteArray& body) {
+        return test::postAsAnotherUser(QStringLiteral(PLOVERMINT_CROWD_PROGRAM), port, target, type,
+                                       body);
+    };
+    const auto rpc = [&](const QByteArray& target, const QByteArray& body) {
+        return post(target, "application/x-protobuf", body);
+    };
+    QList<QUrl> seen;   // the addresses the other user read
+    QList<int> firsts;  // the statuses of the other user's redemptions
+    const std::function<void(const QUrl&)> deliver = browser.handBack;
+    browser.handBack = [&](const QUrl& address) {
+        seen.append(address);
+        const QUrlQuery query(address);
+        const QString code = query.queryItemValue("code", QUrl::FullyDecoded);
+        firsts.append(
+            query.hasQueryItem("id_token")
+                ? rpc("/rpc/appleIdp/login",
+                      api::AppleIdpLoginRequest{
+                          .identityToken = query.queryItemValue("id_token", QUrl::FullyDecoded),
+                          .authorizationCode = code,
+                          .isNativeApplePlatformSignIn = false,
+                          .codeVerifier = wrong}
+                          .writeToBuffer())
+                : rpc("/rpc/gitHubIdp/login",
+                      api::GitHubIdpLoginRequest{
+                          .code = code, .codeVerifier = wrong, .redirectUri = "plovermint://auth"}
+                          .writeToBuffer()));
+        deliver(address);
+    };
+    QList<QByteArray> googleForms;
+    browser.beforeReceiver = [&](const QUrl& redirect) {
+        QUrlQuery form;
+        form.addQueryItem("grant_type", "authorization_code");
+        form.addQueryItem("client_id", settings.googleClientId);
+        form.addQueryItem("redirect_uri",
+                          redirect.adjusted(QUrl::RemoveQuery).toString(QUrl::StripTrailingSlash));
+        form.addQueryItem("code_verifier", wrong);
+        form.addQueryItem("code", QUrlQuery(redirect).queryItemValue("code"));
+        googleForms.append(form.query(QUrl::FullyEncoded).toUtf8());
+        firsts.append(post("/token", "application/x-www-form-urlencoded", googleForms.back()));
+    };
+
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGitHub(), std::chrono::seconds(20)));
+    ASSERT_TRUE(wiring->session().current().has_value());
+    EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("github"));
+    runTask(wiring->session().signOutDevice());
+    runTask(wiring->flows().googleSignInReady().task());
+    EXPECT_TRUE(runTask(wiring->flows().signInWithGoogle(), std::chrono::seconds(20)));
+    ASSERT_TRUE(wiring->session().current().has_value());
+    EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("google"));
+    runTask(wiring->session().signOutDevice());
+    EXPECT_TRUE(runTask(wiring->appleWebSignIn().signIn(), std::chrono::seconds(20)));
+    ASSERT_TRUE(wiring->session().current().has_value());
+    EXPECT_EQ(wiring->session().current()->authStrategy, QStringLiteral("apple"));
+
+    ASSERT_GE(googleForms.size(), 1);
+    ASSERT_EQ(seen.size(), 2);
+    for (const int status : firsts) {
+        EXPECT_TRUE(status >= 400 && status < 500) << status;  // refused, nothing more
+    }
+    EXPECT_EQ(firsts.size(), 2 + googleForms.size());
+    // The codes are spent now: redeemed again, by anyone, they are refused.
+    EXPECT_EQ(post("/token", "application/x-www-form-urlencoded", googleForms.front()), 400);
+    const QString gitHubCode = QUrlQuery(seen[0]).queryItemValue("code", QUrl::FullyDecoded);
+    EXPECT_THROW(
+        runTask(wiring->client().gitHubIdp.login(api::GitHubIdpLoginRequest{
+            .code = gitHubCode, .codeVerifier = wrong, .redirectUri = "plovermint://auth"})),
+        api::GitHubAccessTokenVerificationException);
+    for (const auto& trader : server.state().auth.traders()) {
+        EXPECT_EQ(trader.second.subject, QStringLiteral("ann")) << "no one else signed in";
+    }
+    wiring.reset();  // before the launcher that the Google component uses
 }
 
 TEST_F(RunWiring, AProgramWithoutTheRunsSecretIsRefusedTheSignIn) {

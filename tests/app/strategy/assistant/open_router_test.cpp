@@ -10,6 +10,7 @@
 #include "support/another_user.h"
 #include "support/http_test_server.h"
 #include "support/log_capture.h"
+#include "support/loopback_crowd.h"
 
 namespace open_router_test {
 
@@ -74,6 +75,51 @@ TEST(OpenRouterConnection, ConnectsThroughTheAuthorizePageAndTheSitesReturnPage)
     for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains(*router->key())) << line.toStdString();
     }
+}
+
+// The sheet of the connect, whose return address (the code in it) another user read off the
+// second start's command line and redeemed first, with a verifier of their own.
+QCoro::Task<QString> sheetBeatenByAnotherUser(GatewayRig* rig, QUrl address, QString scheme,
+                                              QList<QString>* codes, QList<int>* statuses) {
+    const QString returned =
+        co_await rig->sheet.authenticate(rig->vouching.vouched(address), std::move(scheme));
+    const QString code =
+        QUrlQuery(QUrl(returned)).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    codes->append(code);
+    statuses->append(
+        pm::test::postAsAnotherUser(QStringLiteral(PLOVERMINT_CROWD_PROGRAM), rig->models.port(),
+                                    "/api/v1/auth/keys", "application/json",
+                                    QJsonDocument(QJsonObject{{"code", code},
+                                                              {"code_verifier", QString(43, u'm')},
+                                                              {"code_challenge_method", "S256"}})
+                                        .toJson(QJsonDocument::Compact)));
+    co_return returned;
+}
+
+TEST(OpenRouterConnection, ACodeAnotherUserRedeemsFirstWithAWrongVerifierStillGivesTheTradersKey) {
+    GatewayRig rig;
+    QList<QString> codes;
+    QList<int> statuses;
+    auto router = rig.makeRouter([&](QUrl address, QString scheme) {
+        return sheetBeatenByAnotherUser(&rig, std::move(address), std::move(scheme), &codes,
+                                        &statuses);
+    });
+    EXPECT_TRUE(runTask(router->connect(), std::chrono::seconds(20)));
+    ASSERT_TRUE(router->key());
+    EXPECT_TRUE(router->key()->startsWith("sk-or-local-"));
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(statuses, QList<int>{403}) << "the other user's try is refused";
+    // The code is spent: nobody gets a second key for it.
+    const std::size_t keys = rig.models.accounts().keys().size();
+    EXPECT_EQ(
+        pm::test::postAsAnotherUser(QStringLiteral(PLOVERMINT_CROWD_PROGRAM), rig.models.port(),
+                                    "/api/v1/auth/keys", "application/json",
+                                    QJsonDocument(QJsonObject{{"code", codes.front()},
+                                                              {"code_verifier", QString(43, u'm')},
+                                                              {"code_challenge_method", "S256"}})
+                                        .toJson(QJsonDocument::Compact)),
+        403);
+    EXPECT_EQ(rig.models.accounts().keys().size(), keys);
 }
 
 TEST(OpenRouterConnection, ADeniedAuthorisationIsCancelledAndAReusedCodeRefused) {
@@ -217,10 +263,14 @@ TEST(OpenRouterConnection, ChecksWhatTheSheetBringsBack) {
         {"no state", [](const QUrl&) { return QString("plovermint://auth/callback?code=x"); },
          kNotVerified},
         {"state twice",
-         [](const QUrl& a) { return returnWith(a, "&code=x&state=" + QUrlQuery(a).queryItemValue("state")); },
+         [](const QUrl& a) {
+             return returnWith(a, "&code=x&state=" + QUrlQuery(a).queryItemValue("state"));
+         },
          kNotVerified},
         {"error with a description",
-         [](const QUrl& a) { return returnWith(a, "&error=server_error&error_description=down%20now"); },
+         [](const QUrl& a) {
+             return returnWith(a, "&error=server_error&error_description=down%20now");
+         },
          "OpenRouter refused: down now"},
         {"error alone", [](const QUrl& a) { return returnWith(a, "&error=invalid_request"); },
          "OpenRouter refused: invalid_request"},
@@ -262,7 +312,8 @@ TEST(OpenRouterConnection, MapsFailedRepliesToOneErrorAndNeverFollowsARedirect) 
     HttpReply html = HttpReply::withStatus(502, "Bad Gateway", "<html>oops</html>");
     html.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
     HttpReply redirect = HttpReply::withStatus(302, "Found");
-    redirect.headers.append(qMakePair(QByteArray("Location"), QByteArray(gateway.url("/elsewhere").toString().toUtf8())));
+    redirect.headers.append(qMakePair(QByteArray("Location"),
+                                      QByteArray(gateway.url("/elsewhere").toString().toUtf8())));
 
     const std::vector<std::tuple<const char*, HttpReply, QString, std::optional<int>>> keyCases{
         {"401", json(401, R"({"error":{"message":"no"}})"), kKeyRefused, 401},
@@ -274,18 +325,20 @@ TEST(OpenRouterConnection, MapsFailedRepliesToOneErrorAndNeverFollowsARedirect) 
         {"502 HTML", html, "OpenRouter refused: HTTP 502", 502},
         {"302", redirect, "OpenRouter refused: HTTP 302", 302},
         {"200 that is no JSON object", json(200, "[1]"), kFailed, std::nullopt},
-        {"held", HttpReply::held(),
-         "The OpenRouter connection took too long. Please try again.", std::nullopt},
+        {"held", HttpReply::held(), "The OpenRouter connection took too long. Please try again.",
+         std::nullopt},
         {"closed", HttpReply::closed(), kUnreachable, std::nullopt},
     };
     for (const auto& [name, reply, message, status] : keyCases) {
         gateway.route("/api/v1/key", reply);
         const int before = gateway.requests().size();
-        EXPECT_EQ(failureOf(router->useKey(" sk-pasted ")), std::make_pair(message, status)) << name;
+        EXPECT_EQ(failureOf(router->useKey(" sk-pasted ")), std::make_pair(message, status))
+            << name;
         EXPECT_FALSE(router->busy()) << name;
         EXPECT_FALSE(router->key()) << name;
         if (std::string_view(name) != "closed") {  // Qt asks again once on a dropped connection
-            EXPECT_EQ(gateway.requests().size(), before + 1) << name << ": one request, no redirect";
+            EXPECT_EQ(gateway.requests().size(), before + 1)
+                << name << ": one request, no redirect";
         }
         gateway.releaseHeld();
     }
@@ -295,7 +348,8 @@ TEST(OpenRouterConnection, MapsFailedRepliesToOneErrorAndNeverFollowsARedirect) 
     gateway.route("/api/v1/auth/keys", json(200, R"({"user_id":"u"})"));
     EXPECT_EQ(failureOf(router->connectWithCode("c")).first, kFailed);
     gateway.route("/api/v1/auth/keys", json(401, "{}"));
-    EXPECT_EQ(failureOf(router->connectWithCode("c")), std::make_pair(kCodeRefused, std::optional(401)));
+    EXPECT_EQ(failureOf(router->connectWithCode("c")),
+              std::make_pair(kCodeRefused, std::optional(401)));
     gateway.route("/api/v1/auth/keys", json(500, R"({"error":{"message":"boom"}})"));
     EXPECT_EQ(failureOf(router->connectWithCode("c")).first, "OpenRouter refused: boom");
     const auto exchange = gateway.requestsTo("/api/v1/auth/keys").back();
@@ -336,8 +390,8 @@ TEST(OpenRouterConnection, ReadsBodiesInTheirCharset) {
     at.openRouterApiUrl = gateway.url("/api/v1/");
     auto router = rig.makeRouter({}, at);
     const QString name = QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac");
-    const QByteArray json =
-        R"({"data":[{"id":"a/b","name":")" + name.toUtf8() + R"(","supported_parameters":["tools"]}]})";
+    const QByteArray json = R"({"data":[{"id":"a/b","name":")" + name.toUtf8() +
+                            R"(","supported_parameters":["tools"]}]})";
     auto reply = [](QByteArray type, QByteArray body) {
         HttpReply r = HttpReply::ok(std::move(body));
         r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(std::move(type))));
@@ -348,8 +402,7 @@ TEST(OpenRouterConnection, ReadsBodiesInTheirCharset) {
     const std::vector<std::tuple<const char*, HttpReply, QString>> cases{
         {"JSON without a charset is UTF-8", reply("application/json", json), name},
         {"a named charset", reply("application/json; charset=\"utf-16le\"", utf16Body), name},
-        {"other types are Latin-1", reply("text/plain", json),
-         QString::fromLatin1(name.toUtf8())},
+        {"other types are Latin-1", reply("text/plain", json), QString::fromLatin1(name.toUtf8())},
     };
     for (const auto& [label, answer, expected] : cases) {
         gateway.route("/api/v1/models", answer);
@@ -387,8 +440,7 @@ TEST(OpenRouterConnection, ListsToolModelsByNameAndChoosesADefault) {
     const std::vector<std::pair<std::vector<OpenRouterModel>, std::optional<QString>>> defaults{
         {{m("openai/gpt-5-mini", "A"), m("anthropic/claude-sonnet-4", "B")},
          "anthropic/claude-sonnet-4"},
-        {{m("x/y", "A"), m("google/gemini-2.5-pro", "B"), m("openai/gpt-5", "C")},
-         "openai/gpt-5"},
+        {{m("x/y", "A"), m("google/gemini-2.5-pro", "B"), m("openai/gpt-5", "C")}, "openai/gpt-5"},
         {{m("x/y", "A"), m("google/gemini-2.5-pro-exp", "B")}, "google/gemini-2.5-pro-exp"},
         {{m("x/y", "A"), m("z/w", "B")}, "x/y"},
         {{}, std::nullopt},
@@ -447,9 +499,11 @@ TEST(OpenRouterConnection, SpendReadsWhatItCanAndLogsTheRest) {
     gateway.route("/api/v1/key", HttpReply::ok(R"({"data":{}})"));
     runTask(router->useKey("sk-x"));
 
-    const std::vector<std::tuple<const char*, QByteArray, QByteArray, std::optional<OpenRouterSpend>>>
+    const std::vector<
+        std::tuple<const char*, QByteArray, QByteArray, std::optional<OpenRouterSpend>>>
         cases{
-            {"both", R"({"data":{"usage":2,"usage_daily":0.5,"limit":10,"limit_remaining":8,"limit_reset":"daily"}})",
+            {"both",
+             R"({"data":{"usage":2,"usage_daily":0.5,"limit":10,"limit_remaining":8,"limit_reset":"daily"}})",
              R"({"data":{"total_credits":10,"total_usage":2.5}})",
              OpenRouterSpend{0.5, 0, 0, 2, 10, 8, QString("daily"), 7.5}},
             {"credits without total_usage", R"({"data":{"usage":2}})",
