@@ -2,17 +2,18 @@
 // or a test sends them: GitHub's and Google's authorize pages (and, when one approves, the code
 // redeemed as the terminal or Google's token endpoint would), Google's token endpoint, Apple's
 // authorize page and form post (its code and id token redeemed as the terminal would), and every
-// control action. Whatever the fields, a redirect goes only where the client registered, a page
-// the browser shows holds no markup but its own (a "text/plain" reply may echo any text), and a
-// code works once.
+// control action. Whatever the fields, a redirect goes only where the client registered, no
+// header of a reply holds a character the request chose outside what a header allows, a page the
+// browser shows holds no markup but its own (a "text/plain" reply may echo any text), and a code
+// works once.
 //
 // The first byte picks the page, the second's first bit makes the request a POST and its second
 // adds the run's proof of the page's path and fields, as the run's program does; the rest is split
 // at line breaks: the query (or form) fields, the token request's (or login's) fields, or the
 // control action's name.
 //
-// $PLOVERMINT_FUZZ_PLANT=markup plants a fault in every reply, for the test that the checks catch
-// it: the fields as given in every page.
+// $PLOVERMINT_FUZZ_PLANT plants a fault in every reply, for the test that the checks catch it:
+// "markup" adds the fields as given to every page, "header" the input's bytes to a header.
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -28,6 +29,7 @@
 #include "floor_server/fuzz/floor_pages_markup.h"
 #include "floor_server/identity_providers.h"
 #include "support/served_replies.h"
+#include "tool_support/http_wire.h"
 
 namespace floor_pages_fuzz {
 
@@ -74,11 +76,12 @@ Asked& asked() {
     return current;
 }
 
-enum class Plant { none, markup };
+enum class Plant { none, markup, header };
 
 Plant planted() {
     static const Plant plant = [] {
-        return qgetenv("PLOVERMINT_FUZZ_PLANT") == "markup" ? Plant::markup : Plant::none;
+        const QByteArray name = qgetenv("PLOVERMINT_FUZZ_PLANT");
+        return name == "markup" ? Plant::markup : name == "header" ? Plant::header : Plant::none;
     }();
     return plant;
 }
@@ -90,15 +93,24 @@ void expectNoFault(const std::optional<QString>& fault) {
     }
 }
 
-// What a page never does, whatever it was sent.
+// What a reply never does, whatever it was sent: checked on every header the server asks to
+// send and on the reply as it goes out.
 void checkPage(PageReply page, const QString& registeredPrefix) {
     if (page.location && !page.location->startsWith(registeredPrefix)) {
         std::abort();  // a redirect goes only to the registered address
     }
     if (planted() == Plant::markup && pm::test::rendersAsPage(page.contentType)) {
         page.body += asked().fields.toUtf8();
+    } else if (planted() == Plant::header) {
+        page.refresh = QString::fromUtf8(asked().input);
     }
-    expectNoFault(pm::test::bodyFault(page.contentType, page.body, pm::test::floorPagesMarkup()));
+    const pm::test::ServedMarkup& markup = pm::test::floorPagesMarkup();
+    const pm::tools::HttpReply reply = pm::floor::toHttp(page);
+    expectNoFault(pm::test::headerFault("Content-Type", reply.contentType, markup));
+    for (const auto& [name, value] : reply.headers) {
+        expectNoFault(pm::test::headerFault(name, value, markup));
+    }
+    expectNoFault(pm::test::servedReplyFault(pm::tools::encodeReply(reply), markup));
 }
 
 // The code in a redirect's query, or none.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The fuzz smoke fails a target only on a fault. Run twice on the floor's pages from their corpus
 # (which holds replies that echo markup as text, and pages and redirects of an address holding
-# it), it passes; with a markup echo planted in every page the browser shows, it fails at once
-# and says which check fired.
+# it), it passes; with a markup echo planted in every page the browser shows, or a header echo of
+# the request's bytes planted in every reply, it fails at once and says which check fired.
 #   pages_smoke_test.sh <fuzz build>
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../../.." && pwd)"
@@ -19,7 +19,7 @@ for go in 1 2; do
         exit 1
     fi
 done
-for plant in "markup:an element the page does not write"; do
+for plant in "markup:an element the page does not write" "header:a control character in the header"; do
     if PLOVERMINT_FUZZ_PLANT="${plant%%:*}" smoke; then
         cat "$work/smoke.log"
         echo "pages_smoke_test: the smoke passed with a planted ${plant%%:*} echo" >&2
