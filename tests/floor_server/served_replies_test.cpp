@@ -26,12 +26,13 @@ class ServedReplies : public ::testing::Test {
         o.approveAs = QStringLiteral("erin");
         return o;
     }
-    // A Google sign-in whose redirect address holds markup, answered at once, by the trader's
-    // name (which ends on a page), or refused.
+    // A Google sign-in whose redirect address holds markup (encoded, as an address is written),
+    // answered at once, by the trader's name (which ends on a page), or refused.
     PageReply google(const QString& responseType, const QString& trader,
-                     pm::floor::IdentityProviders& identity) {
+                     pm::floor::IdentityProviders& identity,
+                     const QString& redirect = QStringLiteral("com.example.app:%3Cscript%3E")) {
         const Fields query{{"client_id", options_.googleClientId},
-                           {"redirect_uri", QStringLiteral("com.example.app:<script>")},
+                           {"redirect_uri", redirect},
                            {"response_type", responseType},
                            {"code_challenge_method", QStringLiteral("S256")},
                            {"code_challenge", QString::fromLatin1(kChallenge)},
@@ -53,11 +54,16 @@ class ServedReplies : public ::testing::Test {
 };
 
 TEST_F(ServedReplies, TheFloorsRepliesPassThoseThatEchoMarkupAsTextAmongThem) {
+    // An address with markup as it is, not encoded, is no address: refused in a text.
+    const PageReply unencoded =
+        google(QStringLiteral("code"), {}, identity_, QStringLiteral("com.example.app:<script>"));
+    ASSERT_EQ(unencoded.status, 400);
+    EXPECT_EQ(faultOf(unencoded), std::nullopt);
     // A refused sign-in goes back to the address with the error, which the text of the redirect
-    // names as given: text, not a page.
+    // names: text, not a page.
     const PageReply refused = google(QStringLiteral("token"), {}, identity_);
     ASSERT_EQ(refused.status, 302);
-    ASSERT_TRUE(refused.body.contains("com.example.app:<script>"));
+    ASSERT_TRUE(refused.body.contains("com.example.app:%3Cscript%3E"));
     EXPECT_EQ(faultOf(refused), std::nullopt);
     const PageReply redirected = google(QStringLiteral("code"), {}, identity_);
     ASSERT_EQ(redirected.status, 302);

@@ -157,6 +157,18 @@ TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) 
         floor::IdentityProviders::challengeOf(verifier));
     EXPECT_EQ(test::fetch(http, url).status, 400) << "never redirects to an unregistered address";
 
+    // Google's stand-in hands the code to an installed app's own scheme, never to one the
+    // browser runs or reads as content of its own.
+    QUrl google = server.url().resolved(QUrl("o/oauth2/v2/auth"));
+    for (const char* redirect : {"javascript:alert(1)", "JavaScript:alert(1)", "data:text/html,x",
+                                 "file:///etc/passwd", "vbscript:x", "https://evil.example/cb"}) {
+        google.setQuery("client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=" +
+                        QUrl::toPercentEncoding(QString::fromLatin1(redirect)) +
+                        "&response_type=code&code_challenge_method=S256&code_challenge=" +
+                        floor::IdentityProviders::challengeOf(verifier));
+        EXPECT_EQ(test::fetch(http, google).status, 400) << redirect;
+    }
+
     url.setQuery(
         "client_id=plovermint-local&redirect_uri=plovermint://auth&response_type=code"
         "&code_challenge_method=plain&code_challenge=abc&state=xyz");

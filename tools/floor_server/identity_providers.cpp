@@ -323,11 +323,18 @@ PageReply IdentityProviders::googleAuthorize(const Fields& query) {
         return textPage(400, QStringLiteral("The redirect_uri is not an address written as "
                                             "addresses are, encoded."));
     }
-    // An installed app receives the code on a loopback address or at its own scheme.
+    // An installed app receives the code on a loopback address or at its own scheme; a scheme
+    // the browser runs or reads as content of its own is no app's (the answered page would link
+    // to it and send the browser there).
+    static const QStringList kBrowsersOwn{QStringLiteral("http"),    QStringLiteral("https"),
+                                          QStringLiteral("javascript"), QStringLiteral("data"),
+                                          QStringLiteral("vbscript"), QStringLiteral("file"),
+                                          QStringLiteral("blob"),    QStringLiteral("about"),
+                                          QStringLiteral("view-source")};
     const bool loopback =
         redirect.isValid() && redirect.scheme() == u"http" && isLoopbackHost(redirect.host());
     const bool ownScheme = redirect.isValid() && !redirect.scheme().isEmpty() &&
-                           redirect.scheme() != u"http" && redirect.scheme() != u"https";
+                           !kBrowsersOwn.contains(redirect.scheme(), Qt::CaseInsensitive);
     if (!loopback && !ownScheme) {
         return textPage(400,
                         QStringLiteral("The redirect_uri is not allowed for an installed app."));
