@@ -306,17 +306,20 @@ void PaneTableView::refitSoon() {
 }
 
 bool PaneTableView::followHeader() {
-    // Measured again only when the labels, the sorted column or the text scale change (the
-    // cells are set again on every frame of the account).
+    // Measured again only when the labels, the sorted column, the text scale or the language
+    // change (the cells are set again on every frame of the account).
     std::vector<std::pair<QString, bool>> key;
     for (const PaneHeaderCell& cell : header_->cells()) {
         key.emplace_back(cell.label, cell.ascending.has_value());
     }
-    if (key == headerKey_ && textScale_ == headerScale_) {
+    // The language too: where a label may break is its language's.
+    const i18n::AppLocale locale = i18n::LocaleSettings::instance().currentLocale();
+    if (key == headerKey_ && textScale_ == headerScale_ && locale == headerLocale_) {
         return false;
     }
     headerKey_ = std::move(key);
     headerScale_ = textScale_;
+    headerLocale_ = locale;
     labelNeeds_.clear();
     return true;
 }

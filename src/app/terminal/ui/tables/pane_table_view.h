@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "app/i18n/app_locale.h"
 #include "app/terminal/ui/pane_sort.h"
 #include "app/terminal/ui/pane_table.h"
 
@@ -121,6 +122,7 @@ class PaneTableView : public QTableView {
     // The labels and sorted columns measured, and what they need at each size measured.
     std::vector<std::pair<QString, bool>> headerKey_;
     double headerScale_ = 0;
+    i18n::AppLocale headerLocale_ = i18n::AppLocale::en;
     std::map<int, std::vector<std::pair<double, double>>> labelNeeds_;
     // The columns the widths are fitted to now.
     std::vector<TableColumn> fitted_;

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <numeric>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/i18n/app_locale.h"
+#include "app/i18n/line_breaks.h"
 #include "app/settings/appearance.h"
 #include "app/terminal/ui/tables/bottom_pane.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
@@ -56,6 +58,37 @@ test::LayoutProbe::Options tableOptions() {
 
 class TableFit : public TradingFloorWindow {
   protected:
+    // The header of the account table on show.
+    const terminal::PaneHeaderView* shownHeader() const {
+        for (const auto* table : app_->findChildren<terminal::PaneTableView*>()) {
+            if (table->isVisible()) {
+                return table->paneHeader();
+            }
+        }
+        return nullptr;
+    }
+
+    // Each label set on two lines breaks where its language lets a line break: between words,
+    // never leaving a letter alone.
+    static void expectBreaksBetweenWords(const terminal::PaneHeaderView& header,
+                                         i18n::AppLocale locale, const std::string& at) {
+        for (int c = 0; c < header.count(); ++c) {
+            const QString& label = header.cells()[static_cast<std::size_t>(c)].label;
+            const QStringList lines = header.labelLines(c);
+            if (lines.size() < 2) {
+                continue;
+            }
+            const std::vector<qsizetype> allowed = i18n::lineBreaks(label, locale);
+            EXPECT_TRUE(std::any_of(allowed.begin(), allowed.end(),
+                                    [&](qsizetype b) {
+                                        return label.left(b).trimmed() == lines[0] &&
+                                               label.mid(b).trimmed() == lines[1];
+                                    }))
+                << at << ": \"" << label.toStdString() << "\" breaks as \""
+                << lines.join(QStringLiteral(" / ")).toStdString() << "\"";
+        }
+    }
+
     // The window at a trader's size, laid out (the market may stand still meanwhile).
     void lay(QSize size) {
         app_->resize(size);
@@ -68,7 +101,8 @@ class TableFit : public TradingFloorWindow {
 // Each language at 1100 × 760, the narrowest window, at the four text sizes (Large last), then
 // at the wider windows at Large: a table that fits the narrowest fits them at the smaller sizes.
 // At 1100 × 760 and the largest text size the figures of the positions alone may be wider than
-// the panel in a few languages: what is found there is listed, not failed on.
+// the panel in a few languages: what is found there is listed, not failed on. In Japanese a
+// header breaks only between words, by phrase ("利確" never as 利 / 確).
 TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
     if (!claimProcessServices()) {
         GTEST_SKIP() << "another test of this process has opened the settings; run alone";
@@ -93,6 +127,12 @@ TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
              {terminal::PaneTab::positions, terminal::PaneTab::orders, terminal::PaneTab::trades}) {
             pane->showTab(tab);
             test::drainEvents();
+            // A tab without rows shows its empty text instead of a table.
+            const auto* header = shownHeader();
+            if (header != nullptr && locale == i18n::AppLocale::ja && size == kSmall &&
+                textSize == TextSize::large) {
+                expectBreaksBetweenWords(*header, locale, at);
+            }
             for (const auto& finding : probe.headersIn(*app_)) {
                 if (!seen.insert(at + finding.describe()).second) {
                     continue;
