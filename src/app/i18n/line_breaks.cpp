@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace pm::app::i18n {
@@ -68,6 +69,43 @@ bool loneLetter(const QString& line) {
     return (first < 0 || first >= kept.size()) && kept[0].isLetter();
 }
 
+bool isDirectionControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+// Where the character next to `at` in direction `step` (-1 or 1) stands, direction controls
+// passed over.
+std::optional<qsizetype> neighbour(const QString& text, qsizetype at, int step) {
+    for (qsizetype i = at + step; i >= 0 && i < text.size(); i += step) {
+        if (!isDirectionControl(text[i])) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isSign(QChar c) {
+    switch (c.unicode()) {
+        case u'+':
+        case u'-':
+        case u'~':
+        case 0x2212:  // minus sign
+        case 0x00B1:  // plus-minus sign
+        case 0x2248:  // almost equal to
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What may follow a figure as its unit: a word, a currency or the percent sign.
+bool isUnitStart(QChar c) {
+    return c.isLetter() || c.category() == QChar::Symbol_Currency || c == u'%' ||
+           c == QChar(0x066A);  // Arabic percent sign
+}
+
 }  // namespace
 
 std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale) {
@@ -93,6 +131,35 @@ std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale) {
         out.push_back(at);
     }
     return out;
+}
+
+QString figuresKeptWhole(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u' ') {
+            continue;
+        }
+        const std::optional<qsizetype> beforeAt = neighbour(text, i, -1);
+        const std::optional<qsizetype> afterAt = neighbour(text, i, 1);
+        if (!beforeAt || !afterAt) {
+            continue;
+        }
+        const QChar before = text[*beforeAt];
+        const QChar after = text[*afterAt];
+        const bool unit = before.isDigit() && isUnitStart(after);
+        // A sign stands before its figure at the start, after a bracket, or after a space that
+        // does not follow a figure (where it joins two figures: "3 - 4").
+        const std::optional<qsizetype> preceding = neighbour(text, *beforeAt, -1);
+        const std::optional<qsizetype> word =
+            preceding ? neighbour(text, *preceding, -1) : std::nullopt;
+        const bool signAlone = !preceding ||
+                               text[*preceding].category() == QChar::Punctuation_Open ||
+                               (text[*preceding].isSpace() && !(word && text[*word].isDigit()));
+        const bool sign = isSign(before) && signAlone && after.isDigit();
+        if (unit || sign) {
+            text[i] = QChar(0x00A0);
+        }
+    }
+    return text;
 }
 
 }  // namespace pm::app::i18n

@@ -16,4 +16,10 @@ namespace pm::app::i18n {
 // "%"). The breakers are made once per language and thread, and kept.
 std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale);
 
+// `text` as a line that may wrap sets it: each plain space that parts a figure from its unit
+// ("0.80 ZLD", "20 ticks", "12 %") or a sign from its figure ("≈ 12.00", "- 3") becomes a no-break
+// space, so that no line ends between them; direction controls beside the space (the isolates
+// around a left-to-right run) are looked through. Every other character stays as it is.
+QString figuresKeptWhole(QString text);
+
 }  // namespace pm::app::i18n

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/fmt.h"
+
 namespace pm::app::i18n {
 namespace {
 
@@ -48,6 +50,35 @@ TEST(LineBreaks, FallBetweenWordsAndNeverLeaveACharacterAlone) {
         const QString text = QString::fromUtf16(row.text);
         EXPECT_EQ(broken(text, row.locale), QString::fromUtf16(row.breaks))
             << languageTag(row.locale).toStdString() << ": " << text.toStdString();
+    }
+}
+
+// A wrapping line never parts a figure from its unit nor a sign from its figure, in either
+// direction and through the isolates of a right-to-left sentence; other spaces stay breakable.
+TEST(LineBreaks, FiguresKeepTheirUnitsAndSigns) {
+    const QString nb(QChar(0x00A0));
+    const Fmt& he = Fmt::forLocale(AppLocale::he);
+    const struct {
+        QString text;
+        QString kept;
+    } rows[] = {
+        {QStringLiteral("Loss at the stop ≈ 12.00 ZLD (incl. 0.80 ZLD fees)"),
+         "Loss at the stop ≈" + nb + "12.00" + nb + "ZLD (incl. 0.80" + nb + "ZLD fees)"},
+        {QStringLiteral("20 ticks = 5.00 pts = 5.00 ZLD"),
+         "20" + nb + "ticks = 5.00" + nb + "pts = 5.00" + nb + "ZLD"},
+        {QStringLiteral("from - 3 to + 4, or ±2"),
+         "from -" + nb + "3" + nb + "to +" + nb + "4, or ±2"},
+        {QStringLiteral("Kurs 12,5 % höher"), "Kurs 12,5" + nb + "% höher"},
+        {QStringLiteral("a - b and 3 - 4"), QStringLiteral("a - b and 3 - 4")},
+        {QStringLiteral("Symbol CLD, long"), QStringLiteral("Symbol CLD, long")},
+        {QStringLiteral("הפסד בסטופ ≈ ") + he.zld(12) + QStringLiteral(" (כולל ") + he.zld(0.8) +
+             QStringLiteral(" עמלות)"),
+         QStringLiteral("הפסד בסטופ ≈") + nb + QChar(0x2066) + "12.00" + nb + "ZLD" +
+             QChar(0x2069) + QStringLiteral(" (כולל ") + QChar(0x2066) + "0.80" + nb + "ZLD" +
+             QChar(0x2069) + QStringLiteral(" עמלות)")},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(figuresKeptWhole(row.text), row.kept) << row.text.toStdString();
     }
 }
 
