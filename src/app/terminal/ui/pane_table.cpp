@@ -129,9 +129,13 @@ int PaneHeaderView::fullLabelPixels() const {
     return panePixels(kLabelSize, textScale_);
 }
 
-int PaneHeaderView::leastLabelPixels() const {
+int PaneHeaderView::leastLabelPixelsAt(int fullPixels) {
     return std::max(static_cast<int>(kSmallestTextPixels),
-                    static_cast<int>(std::ceil(fullLabelPixels() * kLeastLabelShare)));
+                    static_cast<int>(std::ceil(fullPixels * kLeastLabelShare)));
+}
+
+int PaneHeaderView::leastLabelPixels() const {
+    return leastLabelPixelsAt(fullLabelPixels());
 }
 
 int PaneHeaderView::labelPixels() const {

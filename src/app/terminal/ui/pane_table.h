@@ -81,8 +81,11 @@ class PaneHeaderView : public QHeaderView {
     // room, but never below `leastLabelPixels`.
     int fullLabelPixels() const;
     // The least size the labels take: two thirds of the full size, as a header still reads
-    // beside its rows, and never below the theme's smallest text.
+    // beside its rows, and never below the theme's smallest text (the table's owner may keep
+    // them larger: `setLabelPixels`).
     int leastLabelPixels() const;
+    // The least size of labels whose full size is `fullPixels`.
+    static int leastLabelPixelsAt(int fullPixels);
     int labelPixels() const;
     void setLabelPixels(int pixels);
     // Whether the section shows its label cut short: hovering it then shows the whole label.

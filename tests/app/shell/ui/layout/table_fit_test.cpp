@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <iostream>
+#include <map>
 #include <numeric>
 #include <set>
 #include <string>
@@ -100,9 +101,11 @@ class TableFit : public TradingFloorWindow {
 
 // Each language at 1100 × 760, the narrowest window, at the four text sizes (Large last), then
 // at the wider windows at Large: a table that fits the narrowest fits them at the smaller sizes.
-// At 1100 × 760 and the largest text size the figures of the positions alone may be wider than
-// the panel in a few languages: what is found there is listed, not failed on. In Japanese a
-// header breaks only between words, by phrase ("利確" never as 利 / 確).
+// At 1100 × 760 and the largest text size the figures of the positions, with the header labels
+// kept no smaller than the smaller text sizes set them, may be wider than the panel: what is
+// found there is listed, not failed on. There the largest text size never sets a table's labels
+// smaller than a smaller one does, and in Japanese a header breaks only between words, by phrase
+// ("利確" never as 利 / 確).
 TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
     if (!claimProcessServices()) {
         GTEST_SKIP() << "another test of this process has opened the settings; run alone";
@@ -117,6 +120,9 @@ TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
     std::vector<std::string> found;
     std::vector<std::string> open;
     std::set<std::string> seen;
+    // The labels' size of each table shown at 1100 × 760, by text size, in the language looked
+    // at.
+    std::map<std::pair<terminal::PaneTab, TextSize>, int> labelPixels;
     const auto look = [&](i18n::AppLocale locale, TextSize textSize, QSize size) {
         const std::string at =
             (i18n::languageTag(locale) + QStringLiteral(" x") +
@@ -128,10 +134,11 @@ TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
             pane->showTab(tab);
             test::drainEvents();
             // A tab without rows shows its empty text instead of a table.
-            const auto* header = shownHeader();
-            if (header != nullptr && locale == i18n::AppLocale::ja && size == kSmall &&
-                textSize == TextSize::large) {
-                expectBreaksBetweenWords(*header, locale, at);
+            if (const auto* header = shownHeader(); header != nullptr && size == kSmall) {
+                labelPixels[{tab, textSize}] = header->labelPixels();
+                if (locale == i18n::AppLocale::ja && textSize == TextSize::large) {
+                    expectBreaksBetweenWords(*header, locale, at);
+                }
             }
             for (const auto& finding : probe.headersIn(*app_)) {
                 if (!seen.insert(at + finding.describe()).second) {
@@ -144,12 +151,29 @@ TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
     };
     for (const i18n::AppLocale locale : i18n::allAppLocales()) {
         ASSERT_NO_FATAL_FAILURE(switchTo(locale));
+        labelPixels.clear();
         lay(kSmall);
         for (const TextSize textSize :
              {TextSize::small, TextSize::standard, TextSize::larger, TextSize::large}) {
             test::runTask(appearance_.setTextSize(textSize));
             test::drainEvents();
             look(locale, textSize, kSmall);
+        }
+        for (const terminal::PaneTab tab :
+             {terminal::PaneTab::positions, terminal::PaneTab::orders, terminal::PaneTab::trades}) {
+            const auto largest = labelPixels.find({tab, TextSize::larger});
+            EXPECT_TRUE(tab != terminal::PaneTab::positions || largest != labelPixels.end())
+                << "the positions show at 1100 x 760";
+            for (const TextSize smaller : {TextSize::small, TextSize::standard, TextSize::large}) {
+                const auto set = labelPixels.find({tab, smaller});
+                if (largest == labelPixels.end() || set == labelPixels.end()) {
+                    continue;
+                }
+                EXPECT_GE(largest->second, set->second)
+                    << i18n::languageTag(locale).toStdString() << " at 1100 x 760, table "
+                    << static_cast<int>(tab) << ": Larger sets the header smaller than "
+                    << textSizeName(smaller).toStdString();
+            }
         }
         for (const QSize size : {kMaximised, kFullHd}) {
             lay(size);
