@@ -104,6 +104,12 @@ std::vector<double> placesInRun(const Mark& run, const QString& characters) {
     return places;
 }
 
+// A text with its no-break spaces as plain ones: a run may hold either for the other (a line's
+// figures keep their units with no-break spaces).
+QString plainSpaces(QString text) {
+    return text.replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+}
+
 // Where a run's characters lie in the text: the one place among its occurrences that no other
 // run took; none while two are left.
 std::optional<qsizetype> placeOfRun(const QString& text, const QString& run,
@@ -264,6 +270,7 @@ std::vector<LayoutProbe::SetLine> setLinesOf(const std::vector<Mark>& marks,
         }
     }
     std::vector<bool> taken(static_cast<std::size_t>(plain.text.size()), false);
+    const QString matched = plainSpaces(plain.text);
     std::vector<LayoutProbe::SetLine> lines;
     for (auto line = byBaseline.cbegin(); line != byBaseline.cend(); ++line) {
         LayoutProbe::SetLine set{
@@ -284,7 +291,7 @@ std::vector<LayoutProbe::SetLine> setLinesOf(const std::vector<Mark>& marks,
             if (characters.trimmed().isEmpty()) {
                 continue;
             }
-            const std::optional<qsizetype> at = placeOfRun(plain.text, characters, taken);
+            const std::optional<qsizetype> at = placeOfRun(matched, plainSpaces(characters), taken);
             if (!at) {
                 continue;
             }

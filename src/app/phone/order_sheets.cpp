@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "app/i18n/fmt.h"
+#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/leg_moves.h"
@@ -220,11 +221,11 @@ PriceField::PriceField(Options options, QWidget* parent)
 }
 
 QString PriceField::helpText() const {
-    return help_->isHidden() ? QString() : help_->text();
+    return help_->isHidden() ? QString() : help_->accessibleName();
 }
 
 QString PriceField::errorText() const {
-    return error_->isHidden() ? QString() : error_->text();
+    return error_->isHidden() ? QString() : error_->accessibleName();
 }
 
 std::optional<double> PriceField::typed() const {
@@ -236,12 +237,15 @@ void PriceField::setText(const QString& text) {
 }
 
 void PriceField::setHelp(const std::optional<QString>& help) {
-    help_->setText(help.value_or(QString()));
+    // A line that wraps never parts a figure from its unit ("+12 ticks").
+    help_->setText(i18n::figuresKeptWhole(help.value_or(QString())));
+    help_->setAccessibleName(help.value_or(QString()));
     help_->setVisible(help.has_value());
 }
 
 void PriceField::setError(const std::optional<QString>& error) {
-    error_->setText(error.value_or(QString()));
+    error_->setText(i18n::figuresKeptWhole(error.value_or(QString())));
+    error_->setAccessibleName(error.value_or(QString()));
     error_->setVisible(error.has_value());
 }
 

@@ -97,6 +97,7 @@ class PriceField : public QWidget {
     QLineEdit* edit() const { return edit_; }
     QAbstractButton* minus() const { return minus_; }
     QAbstractButton* plus() const { return plus_; }
+    // The help and the error shown under the field, as they were given.
     QString helpText() const;
     QString errorText() const;
     std::optional<double> typed() const;

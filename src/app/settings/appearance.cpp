@@ -155,7 +155,7 @@ QCoro::Task<void> Appearance::load() {
     lightTheme_ = checkedTheme(storedText(kLightThemeKey), Brightness::light,
                                legacy ? legacy->light : kDefaultLightTheme);
     fontId_ = storedText(kFontKey).value_or(kDefaultFont);
-    textSize_ = textSizeFrom(storedText(kTextSizeKey)).value_or(TextSize::large);
+    textSize_ = textSizeFrom(storedText(kTextSizeKey)).value_or(kDefaultTextSize);
 
     platform::PreferencesStore& store = services_.preferences;
     try {

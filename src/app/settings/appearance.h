@@ -43,6 +43,8 @@ class Appearance : public core::ChangeNotifier {
     static inline const QString kDarkThemeKey = QStringLiteral("pm.darkTheme");
     static inline const QString kLightThemeKey = QStringLiteral("pm.lightTheme");
     static inline const QString kFontKey = QStringLiteral("pm.font");
+    // The text size of a trader who never chose one.
+    static constexpr TextSize kDefaultTextSize = TextSize::large;
     static inline const QString kTextSizeKey = QStringLiteral("pm.textSize");
     static inline const QString kBootKey = QStringLiteral("pm.boot");
     static inline const QString kLegacyLookKey = QStringLiteral("pm.look");
@@ -126,7 +128,7 @@ class Appearance : public core::ChangeNotifier {
     QString darkTheme_ = kDefaultDarkTheme;
     QString lightTheme_ = kDefaultLightTheme;
     QString fontId_ = kDefaultFont;
-    TextSize textSize_ = TextSize::large;
+    TextSize textSize_ = kDefaultTextSize;
     std::optional<QString> previewId_;
     TraderPrefs* followed_ = nullptr;
     core::ListenerList<>::Handle followListener_;

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/i18n/fmt.h"
+#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/settings/terminal_theme.h"
@@ -138,7 +139,8 @@ void RuleText::layOut(int width) const {
     if (width == laidOutWidth_)
         return;
     laidOutWidth_ = width;
-    layout_.setText(paragraph_);
+    // Of the same length: the formats' ranges hold. A line never parts a figure from its unit.
+    layout_.setText(i18n::figuresKeptWhole(paragraph_));
     layout_.setFont(sentenceFont());
     layout_.setFormats(formats_);
     // A text layout aligns to the left whatever its direction: right to left, the sentence

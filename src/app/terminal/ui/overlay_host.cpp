@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/i18n/line_breaks.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/log.h"
 #include "platform/font_registrar.h"
@@ -111,7 +112,10 @@ ToastMargins toastMargins(double windowWidth) {
 }
 
 Toast::Toast(const QString& message, ToastKind kind, QWidget* parent)
-    : QWidget(parent), text_(toastText(message)), kind_(kind) {
+    : QWidget(parent),
+      text_(toastText(message)),
+      lines_(i18n::figuresKeptWhole(text_)),
+      kind_(kind) {
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -133,7 +137,7 @@ int Toast::cardHeightFor(int cardWidth) const {
     const int textWidth = std::max(1, cardWidth - 2 * kPaddingX - kIconSize - kIconGap);
     const QFontMetrics metrics(textFont());
     const QRect bounds =
-        metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text_);
+        metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, lines_);
     return std::max(kIconSize, bounds.height()) + 2 * kPaddingY;
 }
 
@@ -202,7 +206,7 @@ void Toast::paintEvent(QPaintEvent*) {
     painter.setFont(textFont());
     painter.setPen(argb(theme.textPrimary()));
     // Plain text by construction: drawText never reads markup.
-    painter.drawText(text, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextWordWrap, text_);
+    painter.drawText(text, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextWordWrap, lines_);
 }
 
 OverlayHost::OverlayHost(WindowContext& context, core::TimerFactory& timers)

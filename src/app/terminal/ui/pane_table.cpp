@@ -4,11 +4,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 #include <QToolTip>
 
 #include <cmath>
 
+#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/shown_theme.h"
@@ -40,18 +40,15 @@ void paintArrow(QPainter& painter, const QRectF& box, bool up, const QColor& col
     painter.restore();
 }
 
-// The label broken in two lines where its script allows a break, the break that leaves the longer
-// line shortest; none for a label without a break.
+// The label broken in two lines where its language allows a break (between words, never leaving
+// a character alone), the break that leaves the longer line shortest; none for a label without a
+// break.
 std::optional<std::pair<QString, QString>> twoLines(const QString& label,
                                                     const QFontMetricsF& metrics) {
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, label);
     std::optional<std::pair<QString, QString>> best;
     double bestWidth = 0;
-    for (qsizetype at = breaks.toNextBoundary(); at > 0 && at < label.size();
-         at = breaks.toNextBoundary()) {
-        if (!breaks.boundaryReasons().testFlag(QTextBoundaryFinder::BreakOpportunity)) {
-            continue;
-        }
+    for (const qsizetype at :
+         i18n::lineBreaks(label, i18n::LocaleSettings::instance().currentLocale())) {
         QString first = label.left(at).trimmed();
         QString second = label.mid(at).trimmed();
         if (first.isEmpty() || second.isEmpty()) {
@@ -132,9 +129,13 @@ int PaneHeaderView::fullLabelPixels() const {
     return panePixels(kLabelSize, textScale_);
 }
 
-int PaneHeaderView::leastLabelPixels() const {
+int PaneHeaderView::leastLabelPixelsAt(int fullPixels) {
     return std::max(static_cast<int>(kSmallestTextPixels),
-                    static_cast<int>(std::ceil(fullLabelPixels() * kLeastLabelShare)));
+                    static_cast<int>(std::ceil(fullPixels * kLeastLabelShare)));
+}
+
+int PaneHeaderView::leastLabelPixels() const {
+    return leastLabelPixelsAt(fullLabelPixels());
 }
 
 int PaneHeaderView::labelPixels() const {
@@ -199,6 +200,14 @@ bool PaneHeaderView::labelCut(int logical) const {
         return false;
     }
     return placement(logical, QRect(0, 0, sectionSize(logical), height())).cut;
+}
+
+QStringList PaneHeaderView::labelLines(int logical) const {
+    QStringList lines;
+    for (const auto& line : placement(logical, QRect(0, 0, sectionSize(logical), height())).lines) {
+        lines.append(line.first);
+    }
+    return lines;
 }
 
 QFont PaneHeaderView::labelFont(std::optional<int> pixels) const {

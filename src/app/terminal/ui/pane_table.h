@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -43,8 +44,8 @@ std::vector<PaneHeaderCell> paneHeaderCells(
 // the sorted column strong with an arrow (before a numeric label, after any other), a pointing
 // cursor, a tap anywhere in a sortable cell, and "Sort by …" after 600 ms of hovering it. Columns
 // without a tap callback get neither cursor nor tooltip and ignore clicks. A label too long for
-// its section takes a second line, broken where its script allows; only one too long for two
-// lines is cut short (whole in its tooltip).
+// its section takes a second line, broken between words as its language breaks them; only one too
+// long for two lines is cut short (whole in its tooltip).
 class PaneHeaderView : public QHeaderView {
     Q_OBJECT
 
@@ -80,12 +81,17 @@ class PaneHeaderView : public QHeaderView {
     // room, but never below `leastLabelPixels`.
     int fullLabelPixels() const;
     // The least size the labels take: two thirds of the full size, as a header still reads
-    // beside its rows, and never below the theme's smallest text.
+    // beside its rows, and never below the theme's smallest text (the table's owner may keep
+    // them larger: `setLabelPixels`).
     int leastLabelPixels() const;
+    // The least size of labels whose full size is `fullPixels`.
+    static int leastLabelPixelsAt(int fullPixels);
     int labelPixels() const;
     void setLabelPixels(int pixels);
     // Whether the section shows its label cut short: hovering it then shows the whole label.
     bool labelCut(int logical) const;
+    // The lines the section sets its label on, as shown.
+    QStringList labelLines(int logical) const;
     // The lines the labels take at the sections' present widths: 1, or 2 where one wraps.
     int linesShown() const;
     // The header's height for labels of that many lines.

@@ -19,6 +19,10 @@ namespace pm::app::terminal {
 
 namespace {
 
+shell::TextSize textSizeOf(const shell::Appearance* appearance) {
+    return appearance != nullptr ? appearance->textSize() : shell::TextSize::standard;
+}
+
 // The context is a direct child of its window: the lookup needs no registry that could
 // outlive either.
 WindowContext* contextOf(const QWidget* window) {
@@ -99,9 +103,7 @@ bool WindowContext::isCompact() const {
 }
 
 double WindowContext::textScale() const {
-    const shell::TextSize size = options_.appearance != nullptr ? options_.appearance->textSize()
-                                                                : shell::TextSize::standard;
-    return shell::ThemeResolver::textScaleOf(size, compact_);
+    return shell::ThemeResolver::textScaleOf(textSizeOf(options_.appearance), compact_);
 }
 
 void WindowContext::followDirection(QWidget& window, bool rightToLeft) {
@@ -113,6 +115,33 @@ void WindowContext::followDirection(QWidget& window, bool rightToLeft) {
 double WindowContext::textScaleOf(const QWidget* widget) {
     const WindowContext* context = find(widget);
     return context != nullptr ? context->textScale() : 1.0;
+}
+
+bool WindowContext::aboveDefaultTextSize() const {
+    return shell::textScale(textSizeOf(options_.appearance)) >
+           shell::textScale(shell::Appearance::kDefaultTextSize);
+}
+
+bool WindowContext::aboveDefaultTextSizeOf(const QWidget* widget) {
+    const WindowContext* context = find(widget);
+    return context != nullptr && context->aboveDefaultTextSize();
+}
+
+std::vector<double> WindowContext::smallerTextScales() const {
+    const shell::TextSize size = textSizeOf(options_.appearance);
+    std::vector<double> scales;
+    for (const shell::TextSize smaller :
+         {shell::TextSize::large, shell::TextSize::standard, shell::TextSize::small}) {
+        if (shell::textScale(smaller) < shell::textScale(size)) {
+            scales.push_back(shell::ThemeResolver::textScaleOf(smaller, compact_));
+        }
+    }
+    return scales;
+}
+
+std::vector<double> WindowContext::smallerTextScalesOf(const QWidget* widget) {
+    const WindowContext* context = find(widget);
+    return context != nullptr ? context->smallerTextScales() : std::vector<double>{};
 }
 
 void WindowContext::setTheme(TerminalTheme theme) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "app/settings/terminal_theme.h"
 #include "app/settings/theme_resolver.h"
@@ -91,6 +92,10 @@ class WindowContext : public QObject {
     static void followDirection(QWidget& window, bool rightToLeft);
     // The scale of the texts of the widget's window (`textScale`); 1 outside any window context.
     static double textScaleOf(const QWidget* widget);
+    // The scales of the smaller text sizes in the widget's window (`smallerTextScales`).
+    static std::vector<double> smallerTextScalesOf(const QWidget* widget);
+    // Whether the widget's window sets its texts larger than the default text size does.
+    static bool aboveDefaultTextSizeOf(const QWidget* widget);
 
     ~WindowContext() override;
 
@@ -101,6 +106,11 @@ class WindowContext : public QObject {
     // The scale views set their texts at: the appearance's text size, larger while the window is
     // compact (the phone's text). Views that follow their context hear of its changes.
     double textScale() const;
+    // The scales the smaller text sizes would set the texts at, the next smaller first; none at
+    // the smallest.
+    std::vector<double> smallerTextScales() const;
+    // Whether the texts are set larger than at the default text size.
+    bool aboveDefaultTextSize() const;
     OverlayHost& overlays() const { return *overlays_; }
     // The appearance the theme follows, or null.
     shell::Appearance* appearance() const { return options_.appearance; }

@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QtMath>
 
+#include <algorithm>
+#include <map>
+
 #include "app/settings/appearance.h"
 #include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/row_tag.h"
@@ -177,20 +180,22 @@ TEST(PaneTableView, ColumnsFitTheAreaAndKeepEveryFigureWhole) {
     }
 }
 
-// A table ever shorter of room at the largest text size shrinks its header's labels, but never
-// below two thirds of the rows' size nor below the theme's smallest text: past that it
-// scrolls sideways, its labels whole and still readable beside the rows.
-TEST(PaneTableView, LabelsShortOfRoomShrinkToTwoThirdsAtMostThenTheTableScrolls) {
+// A table ever shorter of room shrinks its header's labels, but never below two thirds of the
+// rows' size nor below the theme's smallest text: past that it scrolls sideways, its labels whole
+// and still readable beside the rows. Above the default text size the labels never shrink below
+// what a smaller text size sets at that width: a trader who asks for larger text never gets
+// smaller headers, and the table scrolls sooner.
+TEST(PaneTableView, LabelsShortOfRoomShrinkToTwoThirdsAtMostAndNeverBelowASmallerTextSizes) {
     platform::InMemoryPreferencesStore store;
     shell::Appearance appearance({.preferences = store});
-    test::runTask(appearance.setTextSize(shell::TextSize::larger));
     QWidget window;
     WindowContext::install(&window, {.appearance = &appearance, .styleWindow = false});
     QStandardItemModel model(1, 4);
     for (int c = 0; c < 4; ++c) {
-        model.setData(model.index(0, c),
-                      QVariant::fromValue(PaneCell{.text = QStringLiteral("1.5"), .numeric = true}),
-                      kPaneCellRole);
+        model.setData(
+            model.index(0, c),
+            QVariant::fromValue(PaneCell{.text = QStringLiteral("+1,234.5"), .numeric = true}),
+            kPaneCellRole);
     }
     auto* table = new PaneTableView({40, 40, 40, 40}, &window);
     table->setModel(&model);
@@ -202,25 +207,47 @@ TEST(PaneTableView, LabelsShortOfRoomShrinkToTwoThirdsAtMostThenTheTableScrolls)
     window.resize(800, 200);
     window.show();
     const PaneHeaderView& header = *table->paneHeader();
-    const int full = header.fullLabelPixels();
-    ASSERT_GE(full, 15) << "the labels follow the text size";
-    // Two thirds of the rows' size, which is above the theme's smallest text here.
-    const int least = static_cast<int>(std::ceil(full * 2.0 / 3.0));
-    ASSERT_GT(least, static_cast<int>(kSmallestTextPixels));
-    bool shrunk = false;
-    for (int width = 700; width >= 120; width -= 20) {
-        table->resize(width, 150);
+    // The labels' size at each width, at each text size from the smallest up, and whether the
+    // table scrolls there.
+    std::map<int, std::vector<int>> sizes;
+    std::map<int, std::vector<bool>> scrolls;
+    for (const shell::TextSize textSize : {shell::TextSize::small, shell::TextSize::standard,
+                                           shell::TextSize::large, shell::TextSize::larger}) {
+        test::runTask(appearance.setTextSize(textSize));
         test::drainEvents();
-        test::drainEvents();
-        EXPECT_GE(header.labelPixels(), least) << "at " << width << " px";
-        for (int c = 0; c < 4; ++c) {
-            EXPECT_FALSE(header.labelCut(c)) << "column " << c << " at " << width << " px";
+        const std::string at = shell::textSizeName(textSize).toStdString();
+        const bool aboveDefault = textSize == shell::TextSize::larger;
+        const int full = header.fullLabelPixels();
+        const int least = std::max(static_cast<int>(std::ceil(full * 2.0 / 3.0)),
+                                   static_cast<int>(kSmallestTextPixels));
+        EXPECT_EQ(header.leastLabelPixels(), least) << at;
+        bool shrunk = false;
+        int kept = least;
+        for (int width = 700; width >= 120; width -= 20) {
+            table->resize(width, 150);
+            test::drainEvents();
+            test::drainEvents();
+            const std::vector<int>& smaller = sizes[width];
+            kept = aboveDefault ? std::max(least, *std::max_element(smaller.begin(), smaller.end()))
+                                : least;
+            EXPECT_GE(header.labelPixels(), kept) << at << " at " << width << " px";
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_FALSE(header.labelCut(c))
+                    << at << ": column " << c << " at " << width << " px";
+            }
+            shrunk = shrunk || header.labelPixels() < full;
+            sizes[width].push_back(header.labelPixels());
+            scrolls[width].push_back(table->horizontalScrollBar()->maximum() > 0);
         }
-        shrunk = shrunk || header.labelPixels() < full;
+        EXPECT_TRUE(shrunk) << at << ": the labels took a smaller size before the table scrolled";
+        EXPECT_EQ(header.labelPixels(), kept) << at;
+        EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << at << ": the narrowest scrolls";
     }
-    EXPECT_TRUE(shrunk) << "the labels took a smaller size before the table scrolled";
-    EXPECT_EQ(header.labelPixels(), least);
-    EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << "the narrowest table scrolls";
+    ASSERT_GE(sizes[700].back(), 15) << "the labels follow the text size";
+    // Where the largest size's wider figures leave its labels less room, it scrolls sooner.
+    EXPECT_TRUE(std::any_of(scrolls.begin(), scrolls.end(), [](const auto& at) {
+        return at.second[3] && !at.second[2];
+    })) << "the labels kept at the smaller sizes' cost the largest size its fit somewhere";
 }
 
 TEST(PaneCellText, AlignsNumbersToTheEndAndCutsLongTexts) {

@@ -12,6 +12,10 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "app/i18n/app_locale.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
@@ -168,6 +172,77 @@ class TicketPanelView : public TicketViewTest {
         drawFrame();
     }
     // The language as the settings change it, the window's direction with it.
+    // The risk line with a stop loss, in narrower columns too, where it wraps at every point
+    // its words allow, read as it paints: each unit stands on the line of its amount, right after
+    // it, and the approximation on the line of its figure ("…(כולל 0.80" over "ZLD עמלות)"
+    // parted them in Hebrew).
+    void expectTheLossAtTheStopKeepsItsFiguresWhole() {
+        model().setStopLossOn(true);
+        auto* risk = find<QLabel>("ticket-risk");
+        const auto endsInFigure = [](const QString& run) {
+            const QString kept = run.trimmed();
+            return !kept.isEmpty() && kept.back().isDigit();
+        };
+        int mostLines = 0;
+        for (int width = risk->width(); width >= 100; width -= 3) {
+            risk->setFixedWidth(width);
+            drainEvents();
+            std::vector<LayoutProbe::ShownText> runs;
+            for (const auto& text : LayoutProbe().texts(*window)) {
+                if (text.where.endsWith(QLatin1String("ticket-risk"))) {
+                    runs.push_back(text);
+                }
+            }
+            ASSERT_FALSE(runs.empty());
+            // Runs of one line in fonts of other scripts stand a little higher or lower.
+            const auto sameLine = [](const QRectF& a, const QRectF& b) {
+                return std::abs(a.center().y() - b.center().y()) <
+                       std::min(a.height(), b.height()) / 2;
+            };
+            std::vector<QRectF> lines;
+            for (const auto& run : runs) {
+                if (std::none_of(lines.begin(), lines.end(),
+                                 [&](const QRectF& line) { return sameLine(line, run.rect); })) {
+                    lines.push_back(run.rect);
+                }
+            }
+            mostLines = std::max(mostLines, static_cast<int>(lines.size()));
+            const auto besideOnItsLine = [&](const LayoutProbe::ShownText& run, auto test) {
+                return std::any_of(runs.begin(), runs.end(), [&](const auto& other) {
+                    return &other != &run && sameLine(other.rect, run.rect) && test(other);
+                });
+            };
+            for (const auto& run : runs) {
+                if (run.text.contains(u"ZLD")) {
+                    const QString before = run.text.left(run.text.indexOf(u"ZLD"));
+                    EXPECT_TRUE(endsInFigure(before) ||
+                                besideOnItsLine(run,
+                                                [&](const auto& o) {
+                                                    return endsInFigure(o.text) &&
+                                                           std::abs(o.rect.right() -
+                                                                    run.rect.left()) < 8;
+                                                }))
+                        << "at " << width << " px \"" << run.text.toStdString()
+                        << "\" stands apart from its amount";
+                }
+                if (run.text.trimmed().endsWith(u'≈')) {
+                    EXPECT_TRUE(besideOnItsLine(run,
+                                                [&](const auto& o) {
+                                                    return std::any_of(
+                                                        o.text.begin(), o.text.end(),
+                                                        [](QChar c) { return c.isDigit(); });
+                                                }))
+                        << "at " << width << " px the approximation ends its line";
+                }
+            }
+        }
+        EXPECT_GE(mostLines, 3) << "the line wraps in the narrower columns";
+        risk->setMinimumWidth(0);
+        risk->setMaximumWidth(QWIDGETSIZE_MAX);
+        model().setStopLossOn(false);
+        drainEvents();
+    }
+
     void speak(app::i18n::AppLocale locale, bool rightToLeft = false) {
         runTask(app::i18n::LocaleSettings::instance().setLocale(locale));
         Fmt::setCurrent(Fmt::forLocale(locale));
@@ -509,7 +584,10 @@ TEST_F(TicketPanelView, PresetsSliderAndCardFollowTheAccount) {
     EXPECT_EQ(risk->palette().color(QPalette::WindowText),
               app::terminal::argb(context->theme().chrome.warning));
     model().setStopLossOn(true);
-    EXPECT_TRUE(risk->text().startsWith("Loss at the stop ≈ "));
+    // Its figures keep their units and the approximation its figure, on whatever line.
+    EXPECT_TRUE(risk->text().startsWith(u"Loss at the stop ≈\u00A0"));
+    EXPECT_TRUE(risk->text().contains(u"\u00A0ZLD (incl. "));
+    EXPECT_TRUE(risk->toolTip().startsWith("Loss at the stop ≈ "));
 
     // A closed section shows only its header.
     QTest::mouseClick(find("ticket-units"), Qt::LeftButton);
@@ -579,6 +657,7 @@ TEST_F(TicketPanelView, TheSizeRowReadsItsFiguresInOrderRightToLeft) {
         for (const auto& finding : LayoutProbe().in(*window)) {
             EXPECT_NE(finding.kind, LayoutProbe::Kind::reordered) << finding.describe();
         }
+        expectTheLossAtTheStopKeepsItsFiguresWhole();
     }
     speak(app::i18n::AppLocale::en);
 }

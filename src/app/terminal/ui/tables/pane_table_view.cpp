@@ -274,6 +274,10 @@ int PaneTableView::scaledRowHeight() const {
 
 void PaneTableView::restyle() {
     const double scale = WindowContext::textScaleOf(this);
+    // Above the default text size the labels keep the smaller sizes' (see applyWidths).
+    smallerScales_ = WindowContext::aboveDefaultTextSizeOf(this)
+                         ? WindowContext::smallerTextScalesOf(this)
+                         : std::vector<double>{};
     if (scale == textScale_ && verticalHeader()->defaultSectionSize() == scaledRowHeight()) {
         refit();
         return;
@@ -306,17 +310,20 @@ void PaneTableView::refitSoon() {
 }
 
 bool PaneTableView::followHeader() {
-    // Measured again only when the labels, the sorted column or the text scale change (the
-    // cells are set again on every frame of the account).
+    // Measured again only when the labels, the sorted column, the text scale or the language
+    // change (the cells are set again on every frame of the account).
     std::vector<std::pair<QString, bool>> key;
     for (const PaneHeaderCell& cell : header_->cells()) {
         key.emplace_back(cell.label, cell.ascending.has_value());
     }
-    if (key == headerKey_ && textScale_ == headerScale_) {
+    // The language too: where a label may break is its language's.
+    const i18n::AppLocale locale = i18n::LocaleSettings::instance().currentLocale();
+    if (key == headerKey_ && textScale_ == headerScale_ && locale == headerLocale_) {
         return false;
     }
     headerKey_ = std::move(key);
     headerScale_ = textScale_;
+    headerLocale_ = locale;
     labelNeeds_.clear();
     return true;
 }
@@ -338,13 +345,12 @@ const std::vector<std::pair<double, double>>& PaneTableView::labelNeeds(int pixe
     return labelNeeds_.emplace(pixels, std::move(needs)).first->second;
 }
 
-void PaneTableView::refit() {
-    std::array<std::vector<TableColumn>, kPaneDetails.size()> columns;
-    CellMeasure measure(textScale_);
+PaneTableView::DetailColumns PaneTableView::measure(double scale, int labelPixels) {
+    DetailColumns columns;
+    CellMeasure measure(scale);
     const QAbstractItemModel* shown = model();
     const int rows = shown != nullptr ? std::min(shown->rowCount(), kMeasuredRows) : 0;
-    const bool relabelled = followHeader();
-    const std::vector<std::pair<double, double>>& labels = labelNeeds(header_->fullLabelPixels());
+    const std::vector<std::pair<double, double>>& labels = labelNeeds(labelPixels);
     for (int c = 0; c < static_cast<int>(base_.size()); ++c) {
         const double base = base_[static_cast<std::size_t>(c)];
         std::array<double, kPaneDetails.size()> least;
@@ -371,6 +377,14 @@ void PaneTableView::refit() {
                 {.base = base, .least = least[d], .label = label, .twoLines = twoLines});
         }
     }
+    return columns;
+}
+
+void PaneTableView::refit() {
+    const bool relabelled = followHeader();
+    DetailColumns columns = measure(textScale_, header_->fullLabelPixels());
+    // The rows at the smaller text sizes are measured again when next asked for.
+    smallerColumns_.clear();
     if (columns != columns_ || relabelled) {
         columns_ = std::move(columns);
         applyWidths();
@@ -402,40 +416,70 @@ void PaneTableView::contextMenuEvent(QContextMenuEvent* event) {
     QTableView::contextMenuEvent(event);
 }
 
-void PaneTableView::applyWidths() {
+PaneTableView::Fit PaneTableView::fitIn(const DetailColumns& columns, int fullPixels,
+                                        int leastPixels, double width) {
     // The most detail whose figures and headers fit the width, then smaller header labels with
     // the least detail; the least of both where none fits.
-    const double width = viewport()->width();
-    PaneDetail detail = kPaneDetails.back();
-    int pixels = header_->fullLabelPixels();
-    std::optional<std::vector<TableColumn>> fits;
     for (const PaneDetail each : kPaneDetails) {
-        const auto& columns = columns_[static_cast<std::size_t>(each)];
-        if (wholeTableWidth(columns) <= width) {
-            detail = each;
-            fits = columns;
-            break;
+        const auto& shown = columns[static_cast<std::size_t>(each)];
+        if (wholeTableWidth(shown) <= width) {
+            return {.detail = each, .pixels = fullPixels, .columns = shown};
         }
     }
     // Only measured when the table is that short of room.
-    const int least = header_->leastLabelPixels();
-    for (int smaller = pixels - 1; !fits && smaller >= least; --smaller) {
-        std::vector<TableColumn> columns = columns_.back();
+    Fit fit{.detail = kPaneDetails.back(), .pixels = fullPixels, .columns = columns.back()};
+    for (int smaller = fullPixels - 1; smaller >= leastPixels; --smaller) {
+        std::vector<TableColumn> shown = columns.back();
         const auto& labels = labelNeeds(smaller);
-        for (std::size_t c = 0; c < columns.size() && c < labels.size(); ++c) {
-            columns[c].label = labels[c].first;
-            columns[c].twoLines = labels[c].second;
+        for (std::size_t c = 0; c < shown.size() && c < labels.size(); ++c) {
+            shown[c].label = labels[c].first;
+            shown[c].twoLines = labels[c].second;
         }
-        pixels = smaller;
-        if (wholeTableWidth(columns) <= width || smaller == least) {
-            fits = std::move(columns);
+        fit.pixels = smaller;
+        fit.columns = std::move(shown);
+        if (wholeTableWidth(fit.columns) <= width) {
+            break;
         }
     }
-    fitted_ = fits.value_or(columns_.back());
-    header_->setLabelPixels(pixels);
-    if (detail != detail_) {
-        detail_ = detail;
-        delegate_->setDetail(detail);
+    return fit;
+}
+
+int PaneTableView::smallerSizesLabelPixels(double width) {
+    int largest = 0;
+    for (const double scale : smallerScales_) {
+        const int full = panePixels(PaneHeaderView::kLabelSize, scale);
+        auto measured = smallerColumns_.find(scale);
+        if (measured == smallerColumns_.end()) {
+            measured = smallerColumns_.emplace(scale, measure(scale, full)).first;
+        }
+        largest = std::max(
+            largest,
+            fitIn(measured->second, full, PaneHeaderView::leastLabelPixelsAt(full), width).pixels);
+    }
+    return largest;
+}
+
+void PaneTableView::applyWidths() {
+    const double width = viewport()->width();
+    const int full = header_->fullLabelPixels();
+    Fit fit = fitIn(columns_, full, header_->leastLabelPixels(), width);
+    // Above the default text size the labels are never set smaller than a smaller size sets
+    // them at this width: short of room, the table scrolls sideways before they shrink below
+    // that. (At the default size and below every column stays in view: the labels shrink as they
+    // must.) The smaller sizes' rows are measured only when the labels would shrink below the
+    // next one's full size, the most they take there.
+    if (!smallerScales_.empty() &&
+        fit.pixels < panePixels(PaneHeaderView::kLabelSize, smallerScales_.front())) {
+        const int kept = std::min(full, smallerSizesLabelPixels(width));
+        if (kept > fit.pixels) {
+            fit = fitIn(columns_, full, kept, width);
+        }
+    }
+    fitted_ = std::move(fit.columns);
+    header_->setLabelPixels(fit.pixels);
+    if (fit.detail != detail_) {
+        detail_ = fit.detail;
+        delegate_->setDetail(fit.detail);
         viewport()->update();
     }
     const std::vector<double> widths = columnWidths();

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "app/i18n/app_locale.h"
 #include "app/terminal/ui/pane_sort.h"
 #include "app/terminal/ui/pane_table.h"
 
@@ -73,9 +74,10 @@ PaneCell paneCellAt(const PaneCell& cell, PaneDetail detail);
 // column widths fitted to the width (`fittedTableWidths`): each column as wide as its widest
 // figure needs, a header on a second line where one line does not fit, cut short only where two
 // do not (whole in its tooltip); where figures and headers together are wider than the area, the
-// cells show less (PaneDetail), then the header's labels take a smaller size (never below the
-// theme's smallest text), and header and rows scroll sideways together only where even the
-// least of both is wider.
+// cells show less (PaneDetail), then the header's labels take a smaller size (never below
+// `PaneHeaderView::leastLabelPixels`, and, above the default text size, never below what a
+// smaller text size sets them at for that width), and header and rows scroll sideways together
+// only where even the least of both is wider.
 class PaneTableView : public QTableView {
     Q_OBJECT
 
@@ -104,8 +106,25 @@ class PaneTableView : public QTableView {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    using DetailColumns = std::array<std::vector<TableColumn>, kPaneDetails.size()>;
+    // What fits a width: the detail the cells show, the labels' size and the columns' needs.
+    struct Fit {
+        PaneDetail detail = PaneDetail::whole;
+        int pixels = 0;
+        std::vector<TableColumn> columns;
+    };
+
     // Follows the window's text scale.
     void restyle();
+    // The columns' needs at each detail with the rows' cells at a text scale, their headers'
+    // labels at `labelPixels`.
+    DetailColumns measure(double scale, int labelPixels);
+    // The most detail whose cells and headers fit `width` with the labels at `fullPixels`, else
+    // the least detail with the largest labels down to `leastPixels` that fit (those least where
+    // none does).
+    Fit fitIn(const DetailColumns& columns, int fullPixels, int leastPixels, double width);
+    // The largest of the labels' sizes the smaller text sizes set at `width` (0: none).
+    int smallerSizesLabelPixels(double width);
     void applyWidths();
     // Measures the columns again once the events in hand are done (the model changes often).
     void refitSoon();
@@ -117,10 +136,16 @@ class PaneTableView : public QTableView {
 
     std::vector<double> base_;
     // The columns' needs at each detail, their headers at their full size.
-    std::array<std::vector<TableColumn>, kPaneDetails.size()> columns_;
+    DetailColumns columns_;
+    // The smaller text sizes whose labels this table's never go below (those of a window whose
+    // text size is above the default), the next smaller first, and their columns' needs as
+    // measured since the rows last changed.
+    std::vector<double> smallerScales_;
+    std::map<double, DetailColumns> smallerColumns_;
     // The labels and sorted columns measured, and what they need at each size measured.
     std::vector<std::pair<QString, bool>> headerKey_;
     double headerScale_ = 0;
+    i18n::AppLocale headerLocale_ = i18n::AppLocale::en;
     std::map<int, std::vector<std::pair<double, double>>> labelNeeds_;
     // The columns the widths are fitted to now.
     std::vector<TableColumn> fitted_;

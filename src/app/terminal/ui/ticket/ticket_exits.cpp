@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/i18n/fmt.h"
+#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
@@ -319,7 +320,7 @@ void TicketExitsSection::refreshTrail() {
     trailSwitch_->setToolTip(view.switchTooltip);
     trailSwitch_->setAccessibleName(texts.ticket.autoTrail());
     running_->setVisible(view.running.has_value());
-    running_->setText(view.running.value_or(QString()));
+    running_->setText(i18n::figuresKeptWhole(view.running.value_or(QString())));
     setWindowTextColour(running_, colors.textSoft);
     trailBody_->setVisible(view.active);
     if (!view.active) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/fmt.h"
+#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/app_style.h"
@@ -245,7 +246,8 @@ void TicketUnitsSection::refresh() {
     refreshLive();
 
     const ViewColors colors = ViewColors::of(this);
-    risk_->setText(view_.riskText);
+    // A line that wraps never parts a figure from its unit.
+    risk_->setText(i18n::figuresKeptWhole(view_.riskText));
     risk_->setToolTip(view_.riskText);
     setWindowTextColour(risk_, view_.noStop ? colors.warning : colors.textSoft);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/trail/trail_views.h"
@@ -199,8 +200,8 @@ void TrailPlanDialog::refresh() {
             : std::nullopt;
     worth_->setLines(trading::trailWorthLines(edited, args_.units, atrValue));
     const auto problem = edited.problem();
-    note_->setText(problem ? trading::trailProblemSentence(*problem)
-                           : trading::trailPlanDescription(edited));
+    note_->setText(i18n::figuresKeptWhole(problem ? trading::trailProblemSentence(*problem)
+                                                  : trading::trailPlanDescription(edited)));
     cancel_->setText(i18n::t().common.cancel());
     ok_->setText(texts.ok());
     ok_->setEnabled(!problem);

@@ -628,10 +628,28 @@ class ScreenLayouts : public TradingFloorWindow {
             const std::string line = at + ": " + finding.describe();
             if (const char* why = openReason(finding)) {
                 open_.push_back(line + " (" + why + ")");
+            } else if (const char* tables = openAtTheLargestSize(finding)) {
+                open_.push_back(line + " (" + tables + ")");
             } else {
                 found_.push_back(line);
             }
         }
+    }
+
+    // What the tables' own look (TableFit) lists rather than fails on: at 1100 x 760 and the
+    // largest text size, an account table whose columns run past its view.
+    const char* openAtTheLargestSize(const test::LayoutProbe::Finding& finding) const {
+        const bool table = finding.where.contains(QLatin1String("positions-table")) ||
+                           finding.where.contains(QLatin1String("orders-table")) ||
+                           finding.where.contains(QLatin1String("trades-table"));
+        if (!table || !stop_ || stop_->size != kSmall || stop_->textSize != TextSize::larger ||
+            (finding.kind != test::LayoutProbe::Kind::sideways &&
+             finding.kind != test::LayoutProbe::Kind::dropped)) {
+            return nullptr;
+        }
+        return "at 1100 x 760 and the largest text size the positions' figures, and the header "
+               "labels kept no smaller than a smaller text size sets them, are wider than the "
+               "panel in most languages: the table scrolls sideways";
     }
 
     // The pointer over the chart's plot, near its time axis: the crosshair's time label stands
@@ -729,6 +747,7 @@ class ScreenLayouts : public TradingFloorWindow {
     };
 
     void probeAt(AppLocale locale, const Stop& stop) {
+        stop_ = stop;
         runTask(appearance_.setTextSize(stop.textSize));
         switchTo(locale);
         resizeTo(stop.size);
@@ -842,6 +861,7 @@ class ScreenLayouts : public TradingFloorWindow {
     }
 
     std::set<std::string> seen_;
+    std::optional<Stop> stop_;
     std::map<QString, std::vector<test::LayoutProbe::ShownText>> fresh_;
     std::vector<std::string> found_;
     std::vector<std::string> open_;

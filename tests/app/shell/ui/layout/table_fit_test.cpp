@@ -8,14 +8,17 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
 #include <array>
 #include <iostream>
+#include <map>
 #include <numeric>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/i18n/app_locale.h"
+#include "app/i18n/line_breaks.h"
 #include "app/settings/appearance.h"
 #include "app/terminal/ui/tables/bottom_pane.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
@@ -56,6 +59,37 @@ test::LayoutProbe::Options tableOptions() {
 
 class TableFit : public TradingFloorWindow {
   protected:
+    // The header of the account table on show.
+    const terminal::PaneHeaderView* shownHeader() const {
+        for (const auto* table : app_->findChildren<terminal::PaneTableView*>()) {
+            if (table->isVisible()) {
+                return table->paneHeader();
+            }
+        }
+        return nullptr;
+    }
+
+    // Each label set on two lines breaks where its language lets a line break: between words,
+    // never leaving a letter alone.
+    static void expectBreaksBetweenWords(const terminal::PaneHeaderView& header,
+                                         i18n::AppLocale locale, const std::string& at) {
+        for (int c = 0; c < header.count(); ++c) {
+            const QString& label = header.cells()[static_cast<std::size_t>(c)].label;
+            const QStringList lines = header.labelLines(c);
+            if (lines.size() < 2) {
+                continue;
+            }
+            const std::vector<qsizetype> allowed = i18n::lineBreaks(label, locale);
+            EXPECT_TRUE(std::any_of(allowed.begin(), allowed.end(),
+                                    [&](qsizetype b) {
+                                        return label.left(b).trimmed() == lines[0] &&
+                                               label.mid(b).trimmed() == lines[1];
+                                    }))
+                << at << ": \"" << label.toStdString() << "\" breaks as \""
+                << lines.join(QStringLiteral(" / ")).toStdString() << "\"";
+        }
+    }
+
     // The window at a trader's size, laid out (the market may stand still meanwhile).
     void lay(QSize size) {
         app_->resize(size);
@@ -67,8 +101,11 @@ class TableFit : public TradingFloorWindow {
 
 // Each language at 1100 × 760, the narrowest window, at the four text sizes (Large last), then
 // at the wider windows at Large: a table that fits the narrowest fits them at the smaller sizes.
-// At 1100 × 760 and the largest text size the figures of the positions alone may be wider than
-// the panel in a few languages: what is found there is listed, not failed on.
+// At 1100 × 760 and the largest text size the figures of the positions, with the header labels
+// kept no smaller than the smaller text sizes set them, may be wider than the panel: what is
+// found there is listed, not failed on. There the largest text size never sets a table's labels
+// smaller than a smaller one does, and in Japanese a header breaks only between words, by phrase
+// ("利確" never as 利 / 確).
 TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
     if (!claimProcessServices()) {
         GTEST_SKIP() << "another test of this process has opened the settings; run alone";
@@ -83,6 +120,9 @@ TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
     std::vector<std::string> found;
     std::vector<std::string> open;
     std::set<std::string> seen;
+    // The labels' size of each table shown at 1100 × 760, by text size, in the language looked
+    // at.
+    std::map<std::pair<terminal::PaneTab, TextSize>, int> labelPixels;
     const auto look = [&](i18n::AppLocale locale, TextSize textSize, QSize size) {
         const std::string at =
             (i18n::languageTag(locale) + QStringLiteral(" x") +
@@ -93,6 +133,13 @@ TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
              {terminal::PaneTab::positions, terminal::PaneTab::orders, terminal::PaneTab::trades}) {
             pane->showTab(tab);
             test::drainEvents();
+            // A tab without rows shows its empty text instead of a table.
+            if (const auto* header = shownHeader(); header != nullptr && size == kSmall) {
+                labelPixels[{tab, textSize}] = header->labelPixels();
+                if (locale == i18n::AppLocale::ja && textSize == TextSize::large) {
+                    expectBreaksBetweenWords(*header, locale, at);
+                }
+            }
             for (const auto& finding : probe.headersIn(*app_)) {
                 if (!seen.insert(at + finding.describe()).second) {
                     continue;
@@ -104,12 +151,29 @@ TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
     };
     for (const i18n::AppLocale locale : i18n::allAppLocales()) {
         ASSERT_NO_FATAL_FAILURE(switchTo(locale));
+        labelPixels.clear();
         lay(kSmall);
         for (const TextSize textSize :
              {TextSize::small, TextSize::standard, TextSize::larger, TextSize::large}) {
             test::runTask(appearance_.setTextSize(textSize));
             test::drainEvents();
             look(locale, textSize, kSmall);
+        }
+        for (const terminal::PaneTab tab :
+             {terminal::PaneTab::positions, terminal::PaneTab::orders, terminal::PaneTab::trades}) {
+            const auto largest = labelPixels.find({tab, TextSize::larger});
+            EXPECT_TRUE(tab != terminal::PaneTab::positions || largest != labelPixels.end())
+                << "the positions show at 1100 x 760";
+            for (const TextSize smaller : {TextSize::small, TextSize::standard, TextSize::large}) {
+                const auto set = labelPixels.find({tab, smaller});
+                if (largest == labelPixels.end() || set == labelPixels.end()) {
+                    continue;
+                }
+                EXPECT_GE(largest->second, set->second)
+                    << i18n::languageTag(locale).toStdString() << " at 1100 x 760, table "
+                    << static_cast<int>(tab) << ": Larger sets the header smaller than "
+                    << textSizeName(smaller).toStdString();
+            }
         }
         for (const QSize size : {kMaximised, kFullHd}) {
             lay(size);

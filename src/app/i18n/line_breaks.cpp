@@ -1,0 +1,165 @@
+#include "app/i18n/line_breaks.h"
+
+#include <QTextBoundaryFinder>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace pm::app::i18n {
+namespace {
+
+struct Breakers {
+    std::unique_ptr<icu::BreakIterator> line;
+    std::unique_ptr<icu::BreakIterator> word;
+};
+
+icu::Locale icuLocaleOf(AppLocale locale) {
+    // Japanese breaks by phrase: a word of kanji and its okurigana stay together.
+    const QString tag =
+        locale == AppLocale::ja ? QStringLiteral("ja-u-lw-phrase") : languageTag(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale icuLocale = icu::Locale::forLanguageTag(tag.toStdString(), status);
+    return U_SUCCESS(status) ? icuLocale : icu::Locale::getRoot();
+}
+
+// The breakers of a language, made on first use in this thread and kept.
+Breakers& breakersOf(AppLocale locale) {
+    thread_local std::array<Breakers, kAppLocaleCount> made;
+    Breakers& breakers = made[static_cast<std::size_t>(locale)];
+    if (!breakers.line) {
+        const icu::Locale icuLocale = icuLocaleOf(locale);
+        UErrorCode status = U_ZERO_ERROR;
+        breakers.line.reset(icu::BreakIterator::createLineInstance(icuLocale, status));
+        if (U_FAILURE(status)) {
+            breakers.line.reset();
+        }
+        status = U_ZERO_ERROR;
+        breakers.word.reset(icu::BreakIterator::createWordInstance(icuLocale, status));
+        if (U_FAILURE(status)) {
+            breakers.word.reset();
+        }
+    }
+    return breakers;
+}
+
+std::vector<qsizetype> boundaries(icu::BreakIterator& breaker, const icu::UnicodeString& text) {
+    breaker.setText(text);
+    std::vector<qsizetype> out;
+    for (int32_t at = breaker.first(); at != icu::BreakIterator::DONE; at = breaker.next()) {
+        out.push_back(at);
+    }
+    return out;
+}
+
+// Whether a line holds nothing but one letter (its spaces left out): a piece of a word. A sign
+// alone ("%") may stand on a line of its own.
+bool loneLetter(const QString& line) {
+    const QString kept = line.trimmed();
+    if (kept.isEmpty()) {
+        return true;
+    }
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, kept);
+    const qsizetype first = graphemes.toNextBoundary();
+    return (first < 0 || first >= kept.size()) && kept[0].isLetter();
+}
+
+bool isDirectionControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+// Where the character next to `at` in direction `step` (-1 or 1) stands, direction controls
+// passed over.
+std::optional<qsizetype> neighbour(const QString& text, qsizetype at, int step) {
+    for (qsizetype i = at + step; i >= 0 && i < text.size(); i += step) {
+        if (!isDirectionControl(text[i])) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isSign(QChar c) {
+    switch (c.unicode()) {
+        case u'+':
+        case u'-':
+        case u'~':
+        case 0x2212:  // minus sign
+        case 0x00B1:  // plus-minus sign
+        case 0x2248:  // almost equal to
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What may follow a figure as its unit: a word, a currency or the percent sign.
+bool isUnitStart(QChar c) {
+    return c.isLetter() || c.category() == QChar::Symbol_Currency || c == u'%' ||
+           c == QChar(0x066A);  // Arabic percent sign
+}
+
+}  // namespace
+
+std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale) {
+    std::vector<qsizetype> out;
+    if (text.size() < 2) {
+        return out;
+    }
+    Breakers& breakers = breakersOf(locale);
+    if (!breakers.line || !breakers.word) {
+        return out;
+    }
+    const icu::UnicodeString unicode(reinterpret_cast<const UChar*>(text.utf16()),
+                                     static_cast<int32_t>(text.size()));
+    const std::vector<qsizetype> words = boundaries(*breakers.word, unicode);
+    const std::set<qsizetype> wordEnds(words.begin(), words.end());
+    for (const qsizetype at : boundaries(*breakers.line, unicode)) {
+        if (at <= 0 || at >= text.size() || !wordEnds.contains(at)) {
+            continue;
+        }
+        if (loneLetter(text.left(at)) || loneLetter(text.mid(at))) {
+            continue;
+        }
+        out.push_back(at);
+    }
+    return out;
+}
+
+QString figuresKeptWhole(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u' ') {
+            continue;
+        }
+        const std::optional<qsizetype> beforeAt = neighbour(text, i, -1);
+        const std::optional<qsizetype> afterAt = neighbour(text, i, 1);
+        if (!beforeAt || !afterAt) {
+            continue;
+        }
+        const QChar before = text[*beforeAt];
+        const QChar after = text[*afterAt];
+        const bool unit = before.isDigit() && isUnitStart(after);
+        // A sign stands before its figure at the start, after a bracket, or after a space that
+        // does not follow a figure (where it joins two figures: "3 - 4").
+        const std::optional<qsizetype> preceding = neighbour(text, *beforeAt, -1);
+        const std::optional<qsizetype> word =
+            preceding ? neighbour(text, *preceding, -1) : std::nullopt;
+        const bool signAlone = !preceding ||
+                               text[*preceding].category() == QChar::Punctuation_Open ||
+                               (text[*preceding].isSpace() && !(word && text[*word].isDigit()));
+        const bool sign = isSign(before) && signAlone && after.isDigit();
+        if (unit || sign) {
+            text[i] = QChar(0x00A0);
+        }
+    }
+    return text;
+}
+
+}  // namespace pm::app::i18n
