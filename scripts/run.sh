@@ -40,8 +40,9 @@
 #
 # The run's logs are in logs/ of its data folder: floor.log, models.log, push-distributor.log,
 # browser.log (which outlives the run, as the browser does) and session-bus.log; the last runs'
-# are in logs/previous/1 (the last) to 5. The build's output is in build-local/build.log: the
-# terminal shows its progress, what failed, and nothing of a build with nothing to do.
+# are in logs/previous/1 (the last) to 5. The last build's output is in build-local/build.log
+# (a run with nothing to build leaves it as it was): the terminal shows its progress, cut to the
+# terminal's width, what failed, and nothing of a build with nothing to do.
 #
 # Arguments go to the program; PLOVERMINT_FLOOR_ARGS (e.g. "--seed 7 --speed 3") to the floor
 # server, PLOVERMINT_MODELS_ARGS (e.g. "--authorize ask --credits 2") to the model server.
@@ -49,6 +50,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=lib/local_build.sh
 . "$root/scripts/lib/local_build.sh"
+# shellcheck source=lib/build_progress.sh
+. "$root/scripts/lib/build_progress.sh"
 port="${PLOVERMINT_FLOOR_PORT:-8742}"
 build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
 base="http://127.0.0.1:$port"
@@ -144,30 +147,6 @@ take_build_folder() {
 }
 release_build_folder() {
     exec 8>&-
-}
-
-# show_build_progress <log>: the build's output, all of it to the log, and to the terminal its
-# progress lines (on one line that each replaces, where the output is a terminal) and what a
-# step that failed said; neither the build's own tools' lines nor a build with nothing to do
-# (its check of the globbed folders, "no work to do") reach it.
-show_build_progress() {
-    local columns=0
-    if [ -t 1 ]; then columns="$(tput cols 2>/dev/null || echo 80)"; fi
-    : >"$1"
-    awk -v logfile="$1" -v columns="$columns" '
-        function end_line() { if (open) { printf "\n"; open = 0 } }
-        { print >> logfile; fflush(logfile) }
-        /^\[[0-9]+\/[0-9]+\] / {
-            failing = 0
-            if ($0 ~ /Re-checking globbed directories/) next
-            if (columns > 0) { printf "\r%s\033[K", substr($0, 1, columns - 1); open = 1 }
-            else print
-            fflush()
-            next
-        }
-        /^FAILED: |^ninja: (build stopped|error)|^CMake Error/ { failing = 1 }
-        failing { end_line(); print; fflush() }
-        END { end_line() }'
 }
 
 secret_service_running() {
@@ -386,10 +365,6 @@ cmake --build "$build" ${PLOVERMINT_BUILD_JOBS:+-j "$PLOVERMINT_BUILD_JOBS"} \
 if [ "$status" != 0 ]; then
     echo "run: the build failed; its whole output is in $build_log" >&2
     exit "$status"
-fi
-warnings="$(grep -c ': warning: ' "$build_log" || true)"
-if [ "$warnings" -gt 0 ]; then
-    echo "run: the build gave $warnings warnings; its output is in $build_log"
 fi
 release_build_folder
 
