@@ -15,7 +15,7 @@ add_custom_target(ui_free_tests)
 # (api_tests) and the strategy language's. They form `decoder_tests`, which a sanitized build can
 # make alone (PLOVERMINT_SANITIZED=decoders, scripts/test.sh). A replay is its fuzz target's
 # harness with every library that target links, so that build also compiles everything the
-# README's fuzz build compiles.
+# fuzz build of docs/testing.md compiles.
 set(PM_DECODER_TESTS api_tests strategy_language_tests)
 add_custom_target(decoder_tests)
 add_dependencies(ui_free_tests decoder_tests)
@@ -88,7 +88,7 @@ function(pm_left_to_sanitized target out)
 endfunction()
 
 # Build costs (the cold CI run must stay within its CPU budget):
-# - Unity builds (see the README): the libraries below the views and the test programs in
+# - Unity builds (see docs/build.md): the libraries below the views and the test programs in
 #   batches of 16 and 32 files, the views in batches of 8, so that touching one view recompiles
 #   only seven more; scripts/test.sh, which builds cold, makes larger batches. -DPLOVERMINT_UNITY=OFF
 #   turns them off.
@@ -483,7 +483,7 @@ endfunction()
 # pm_test_part(<program> <part> SOURCES ... LIBS ...)
 # The tests of one folder as a part of a test program that several folders share: a program of
 # their own each read the same headers of the app and the floor, and instantiated the same
-# templates, for a handful of tests (README, build costs). A part keeps what a program of its own
+# templates, for a handful of tests (docs/build.md). A part keeps what a program of its own
 # gave it: where each test program is one CTest test (PLOVERMINT_TEST_PER_PROGRAM, a sanitized
 # build), the part is one, named `<part>`, that runs the program over that folder's tests alone
 # (`--pm_part`, tests/support/test_parts.cpp) in a process of its own, as tests that start the
@@ -563,8 +563,8 @@ endfunction()
 # The first source defines LLVMFuzzerTestOneInput. CTest replays every file of the corpus through
 # it. Every harness is part of one program whose harnesses compile as one unity batch: on their
 # own, with a main and a link each, they took five to ten times as long. A harness there has its
-# entry point renamed, and its file-local helpers meet those of the others (README, unity
-# builds). With PLOVERMINT_FUZZ and clang that program is the libFuzzer binary `fuzz_all`, and
+# entry point renamed, and its file-local helpers meet those of the others (docs/build.md,
+# unity builds). With PLOVERMINT_FUZZ and clang that program is the libFuzzer binary `fuzz_all`, and
 # `<name>_fuzzer` is a link to it whose name picks the harness; the replay is `<name>_fuzzer` run
 # over the corpus without mutating it (`-runs=0`): the fuzz build compiles and links no second
 # copy, and what CTest replays is what scripts/fuzz_smoke.sh fuzzes. In one binary, libFuzzer

@@ -26,8 +26,8 @@
 #    page, whose tab never closes when the trader comes back to it); a third run names the logs of the
 #    two before it, kept, the second's with the floor killed under it.
 # 9. No run's terminal holds a Qt warning or the shell's report of a killed process, the runs that
-#    had nothing to build print no build line, and the voice's missing sound output is said at
-#    most once.
+#    had nothing to build print no build line and leave the first run's build log as it was, and
+#    the voice's missing sound output is said at most once.
 # 10. build-local is left configured as the run had it: a run after the check builds nothing.
 # Not part of CTest (it needs a display and builds build-local); it needs xdotool
 # (scripts/install-deps.sh --check-run installs it).
@@ -108,6 +108,13 @@ cleanup() {
     if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
     wait 2>/dev/null || true
     restore_run_build || true
+    # Chromium's helpers, which are none of the check's children, may still write to its profile
+    # for a moment after the browser ended.
+    local _
+    for _ in $(seq 20); do
+        rm -rf "$work" 2>/dev/null && return 0
+        sleep 0.25
+    done
     rm -rf "$work"
 }
 
@@ -412,6 +419,8 @@ answer_in_chromium() {
 }
 
 start_run "$work/run.log"
+# The build's log as the first run left it, for the runs after it, which have nothing to build.
+cp "$build/build.log" "$work/build-log-1" 2>/dev/null || fail "the first run left no $build/build.log"
 feed="$(curl -sf "http://127.0.0.1:$port/app/versions.json")" || fail "the server does not answer"
 echo "check-run: versions feed: $feed"
 models="$(curl -sf "http://127.0.0.1:$models_port/api/v1/models?supported_parameters=tools")" ||
@@ -611,7 +620,13 @@ stop_run kill
 
 check_quiet_terminal "$work/run2.log" built
 check_quiet_terminal "$work/run3.log" built
-echo "check-run: no run's terminal holds a Qt warning, and the runs with nothing to build printed no build"
+cmp -s "$build/build.log" "$work/build-log-1" ||
+    fail "the runs with nothing to build rewrote $build/build.log: $(head -n 3 "$build/build.log")"
+if grep -qE '^\[[0-9]+/[0-9]+\] ' "$work/run.log"; then
+    grep -qxF "$(grep -m 1 -E '^\[[0-9]+/[0-9]+\] ' "$work/run.log")" "$build/build.log" ||
+        fail "$build/build.log does not hold the first run's build"
+fi
+echo "check-run: no run's terminal holds a Qt warning, and the runs with nothing to build printed no build and left the first run's build log as it was"
 said="$(cat "$work/run.log" "$work/run2.log" "$work/run3.log" | grep -c "voice: clip: no sound output" || true)"
 [ "$said" -le 1 ] || fail "the runs said $said times that there is no sound output"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs each libFuzzer target of the fuzz build (README, Fuzzing) for a few seconds, starting from
+# Runs each libFuzzer target of the fuzz build (docs/testing.md, Fuzzing) for a few seconds, from
 # a copy of its corpus, and prints the coverage it started with and reached. Fails when a target
 # is not built, fails its own checks or crashes, finds a sanitizer error (memory, undefined
 # behaviour, a leak), runs out of time or memory on one input, or made fewer mutated runs than the

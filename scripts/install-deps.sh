@@ -4,7 +4,7 @@
 # something has to be installed.
 #   scripts/install-deps.sh [--desktop | --check-run]
 #     (clang 14, its sanitizer and fuzzer runtimes and its linker lld are always there: the test
-#     command's sanitized pass and the README's fuzz build are built with them; so are the Noto
+#     command's sanitized pass and the fuzz build (docs/testing.md) use them; so are the Noto
 #     fonts of the app's languages' scripts that a bare Debian lacks, Devanagari, Chinese, Japanese
 #     and Korean: without them the program shows those languages as empty boxes, and the layout
 #     tests measure the texts in the fonts a trader's run has; and so are Qt's translations of its

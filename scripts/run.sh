@@ -40,15 +40,20 @@
 #
 # The run's logs are in logs/ of its data folder: floor.log, models.log, push-distributor.log,
 # browser.log (which outlives the run, as the browser does) and session-bus.log; the last runs'
-# are in logs/previous/1 (the last) to 5. The build's output is in build-local/build.log: the
-# terminal shows its progress, what failed, and nothing of a build with nothing to do.
+# are in logs/previous/1 (the last) to 5. The last build's output is in build-local/build.log
+# (a run with nothing to build leaves it as it was): the terminal shows its progress, cut to the
+# terminal's width, what failed, and nothing of a build with nothing to do.
 #
 # Arguments go to the program; PLOVERMINT_FLOOR_ARGS (e.g. "--seed 7 --speed 3") to the floor
 # server, PLOVERMINT_MODELS_ARGS (e.g. "--authorize ask --credits 2") to the model server.
+# Where no UnifiedPush distributor is on the session bus, the development one is started, on
+# 127.0.0.1:$PLOVERMINT_PUSH_PORT where it is set, else on a free port.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=lib/local_build.sh
 . "$root/scripts/lib/local_build.sh"
+# shellcheck source=lib/build_progress.sh
+. "$root/scripts/lib/build_progress.sh"
 port="${PLOVERMINT_FLOOR_PORT:-8742}"
 build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
 base="http://127.0.0.1:$port"
@@ -144,30 +149,6 @@ take_build_folder() {
 }
 release_build_folder() {
     exec 8>&-
-}
-
-# show_build_progress <log>: the build's output, all of it to the log, and to the terminal its
-# progress lines (on one line that each replaces, where the output is a terminal) and what a
-# step that failed said; neither the build's own tools' lines nor a build with nothing to do
-# (its check of the globbed folders, "no work to do") reach it.
-show_build_progress() {
-    local columns=0
-    if [ -t 1 ]; then columns="$(tput cols 2>/dev/null || echo 80)"; fi
-    : >"$1"
-    awk -v logfile="$1" -v columns="$columns" '
-        function end_line() { if (open) { printf "\n"; open = 0 } }
-        { print >> logfile; fflush(logfile) }
-        /^\[[0-9]+\/[0-9]+\] / {
-            failing = 0
-            if ($0 ~ /Re-checking globbed directories/) next
-            if (columns > 0) { printf "\r%s\033[K", substr($0, 1, columns - 1); open = 1 }
-            else print
-            fflush()
-            next
-        }
-        /^FAILED: |^ninja: (build stopped|error)|^CMake Error/ { failing = 1 }
-        failing { end_line(); print; fflush() }
-        END { end_line() }'
 }
 
 secret_service_running() {
@@ -387,10 +368,6 @@ if [ "$status" != 0 ]; then
     echo "run: the build failed; its whole output is in $build_log" >&2
     exit "$status"
 fi
-warnings="$(grep -c ': warning: ' "$build_log" || true)"
-if [ "$warnings" -gt 0 ]; then
-    echo "run: the build gave $warnings warnings; its output is in $build_log"
-fi
 release_build_folder
 
 servers=()
@@ -487,10 +464,13 @@ serve() {
 
 # start_server <what> <log> <port variable> <program> <arguments...>: serves it in the
 # background and waits for its "listening on" line. The log is emptied first, so that the wait
-# never reads the last run's.
+# never reads the last run's. A server that does not start is said with its log, and with the
+# variable that picks another port where it was given one (a server on a free port of its own,
+# an empty variable, found none taken).
 start_server() {
-    local what="$1" log="$2" port_variable="$3"
+    local what="$1" log="$2" port_variable="$3" hint=""
     shift 3
+    if [ -n "$port_variable" ]; then hint=" (is its port free? $port_variable picks another)"; fi
     : >"$log"
     serve "$what" "$log" "$@" &
     local pid=$!
@@ -498,7 +478,7 @@ start_server() {
     for _ in $(seq 100); do
         grep -q "listening on" "$log" && return 0
         if ! kill -0 "$pid" 2>/dev/null; then
-            echo "run: the $what did not start (is its port free? $port_variable picks another):" >&2
+            echo "run: the $what did not start$hint:" >&2
             cat "$log" >&2
             exit 1
         fi
@@ -542,14 +522,19 @@ elif [ "$kept_runs" = 1 ]; then
 fi
 
 # Push notifications need a UnifiedPush distributor on the session bus: a real one (ntfy,
-# KUnifiedPush) is used when it is there, else the development one gives loopback endpoints.
+# KUnifiedPush) is used when it is there, else the development one gives loopback endpoints, on
+# 127.0.0.1:$PLOVERMINT_PUSH_PORT where it is set, else on a free port (so that runs beside each
+# other, each with its own bus and distributor, never meet on one).
 if command -v dbus-send >/dev/null 2>&1 && ! dbus-send --session --print-reply \
     --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.ListNames 2>/dev/null |
     grep -q '"org.unifiedpush.Distributor\.'; then
     push_log="$logs/push-distributor.log"
-    start_server "push distributor" "$push_log" PLOVERMINT_PUSH_PORT \
-        "$build/tools/push_distributor/plovermint-push-distributor"
-    echo "run: push distributor on the session bus (log: $push_log)"
+    push_port_variable=""
+    if [ -n "${PLOVERMINT_PUSH_PORT:-}" ]; then push_port_variable=PLOVERMINT_PUSH_PORT; fi
+    start_server "push distributor" "$push_log" "$push_port_variable" \
+        "$build/tools/push_distributor/plovermint-push-distributor" --port "${PLOVERMINT_PUSH_PORT:-0}"
+    push_base="$(sed -n 's|^plovermint-push-distributor listening on \(http://[^ ]*\)$|\1|p' "$push_log" | head -n 1)"
+    echo "run: push distributor on the session bus${push_base:+, its endpoints at $push_base} (log: $push_log)"
 fi
 
 # Makes this build's program the handler of "plovermint:" addresses (the sign-in callback).

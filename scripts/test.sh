@@ -127,7 +127,7 @@ phase "install" "$root/scripts/install-deps.sh"
 if [[ -n "${CI:-}" ]]; then
     export CCACHE_DISABLE=1
 fi
-# The benchmarks are built by a plain build (README), not here: CI never runs them. Each test
+# The benchmarks are built by a plain build (docs/benchmarks.md), not here: CI never runs them. Each test
 # program runs as one CTest test: one process per test would cost ~3,000 program start-ups. A
 # cold build reads each header once per unity batch, so this one makes larger batches than a
 # build made to be edited (the views 100 files, the other libraries 128, the tests 64, against 8,
@@ -209,7 +209,7 @@ plain_pass() {
             "${plain_tests[@]}"
 }
 # Then every test program and every fuzz target, in a fuzz build by clang 14 (the
-# README's, -DPLOVERMINT_FUZZ=ON: every library carries libFuzzer's coverage, and each target's
+# one of docs/testing.md, -DPLOVERMINT_FUZZ=ON: every library carries libFuzzer's coverage, and each target's
 # corpus replay is its libFuzzer binary run over the corpus), under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang's `undefined` includes float-cast-overflow and reports an
 # unsigned index run below zero, which g++'s takes for a negative offset), leaks included, in their
