@@ -191,6 +191,21 @@ function(pm_syntax_only target)
     add_dependencies(syntax_check ${target})
 endfunction()
 
+# Areas below the views that compile at the views' level too (PLOVERMINT_VIEWS_LEVEL_AREAS, the
+# names of their pm_library; the test command's sanitized pass names those whose tests spend
+# little of their time in them: the app state, the API's records, the platform's seams, the texts,
+# the broker, the chart's model), with a precompiled header of their own made at that level. Each
+# keeps libFuzzer's coverage, which its decoders need. Optimised under the sanitizers they took
+# some 190 CPU-seconds more to compile than at -O0 and saved the tests some 50.
+set(PLOVERMINT_VIEWS_LEVEL_AREAS "" CACHE STRING
+    "Areas below the views compiled at PLOVERMINT_VIEWS_OPTIMIZATION's level")
+function(pm_views_level_compile_options target)
+    if(PLOVERMINT_VIEWS_OPTIMIZATION)
+        set(PLOVERMINT_CODE_OPTIMIZATION ${PLOVERMINT_VIEWS_OPTIMIZATION})
+    endif()
+    pm_code_compile_options(${target})
+endfunction()
+
 # The views' layer (its libraries, the host's classes, the program and their precompiled header)
 # compiles as the other code unless PLOVERMINT_VIEWS_OPTIMIZATION names its own flags: the test
 # command's sanitized pass compiles it at -O0, where the instrumented views compiled in a quarter of
@@ -252,6 +267,11 @@ function(pm_library name)
             pm_views_compile_options(${target}_obj)
             pm_use_pch(${target}_obj views)
             pm_unity(${target}_obj ${PLOVERMINT_UNITY_BATCH_VIEWS})
+        elseif(name IN_LIST PLOVERMINT_VIEWS_LEVEL_AREAS AND PLOVERMINT_VIEWS_OPTIMIZATION)
+            pm_views_level_compile_options(${target}_obj)
+            pm_forbid_widgets(${target}_obj)
+            pm_use_pch(${target}_obj core_views_level)
+            pm_unity(${target}_obj ${PLOVERMINT_UNITY_BATCH_LIBRARIES})
         else()
             pm_code_compile_options(${target}_obj)
             pm_forbid_widgets(${target}_obj)

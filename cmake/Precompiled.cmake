@@ -2,6 +2,7 @@
 # reused by every target of that kind (g++ takes a precompiled header only where the optimisation
 # level and position-independence match, so libraries and programs have hosts of their own):
 #   core         libraries below the views (layers 1 and 2, the local servers): std, Qt Core, QCoro
+#   core_views_level  the same, for the areas below the views compiled at the views' level
 #   views        libraries of the views: core + Qt Gui and Qt Widgets
 #   tests        test programs below the views (tests, fuzz replays): core + GoogleTest
 #   tests_views  test programs of the views: core + Qt Gui and Qt Widgets + GoogleTest
@@ -27,6 +28,8 @@ function(pm_pch_host kind type)
         pm_test_compile_options(${host})
     elseif(kind STREQUAL "views")
         pm_views_compile_options(${host})
+    elseif(kind STREQUAL "core_views_level")
+        pm_views_level_compile_options(${host})
     elseif(type STREQUAL "library")
         pm_code_compile_options(${host})
     endif()
@@ -50,6 +53,9 @@ if(PLOVERMINT_PCH)
     set(pm_pch_core_libs Qt6::Core QCoro6::Core)
     pm_pch_host(core library ${pm_pch_core_libs})
     pm_pch_host(views library ${pm_pch_core_libs} Qt6::Widgets)
+    if(PLOVERMINT_VIEWS_LEVEL_AREAS AND PLOVERMINT_VIEWS_OPTIMIZATION)
+        pm_pch_host(core_views_level library ${pm_pch_core_libs})
+    endif()
     if(PLOVERMINT_TESTS)
         pm_pch_host(tests program ${pm_pch_core_libs} GTest::gtest)
         pm_pch_host(tests_views program ${pm_pch_core_libs} Qt6::Widgets GTest::gtest)

@@ -32,6 +32,29 @@ if [ ${#targets[@]} -eq 0 ]; then
     echo "fuzz_smoke: no fuzz targets in $build (configure it with clang and -DPLOVERMINT_FUZZ=ON)" >&2
     exit 1
 fi
+# Lanes: PLOVERMINT_FUZZ_LANES smokes side by side (1 unless set; scripts/test.sh gives one a
+# core), each over every lane-th target with a budget of its own, so that each target runs at
+# the pace one core gives it and the whole takes a lane's time. Each lane's lines come together
+# once it is done; any lane's failure fails the smoke.
+lanes="${PLOVERMINT_FUZZ_LANES:-1}"
+if [ "$lanes" -gt 1 ] && [ ${#targets[@]} -gt 1 ]; then
+    lane_work="$(mktemp -d)"
+    trap 'rm -rf "$lane_work"' EXIT
+    lane_pids=()
+    for ((lane = 0; lane < lanes; lane++)); do
+        share=()
+        for ((i = lane; i < ${#targets[@]}; i += lanes)); do share+=("${targets[$i]}"); done
+        [ ${#share[@]} -gt 0 ] || continue
+        PLOVERMINT_FUZZ_LANES=1 "$0" "$seconds" "${share[@]}" >"$lane_work/$lane" 2>&1 &
+        lane_pids+=("$!")
+    done
+    status=0
+    for ((lane = 0; lane < ${#lane_pids[@]}; lane++)); do
+        wait "${lane_pids[$lane]}" || status=1
+        cat "$lane_work/$lane"
+    done
+    exit "$status"
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen

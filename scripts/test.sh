@@ -213,10 +213,13 @@ plain_pass() {
 # corpus replay is its libFuzzer binary run over the corpus), under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang's `undefined` includes float-cast-overflow and reports an
 # unsigned index run below zero, which g++'s takes for a negative offset), leaks included, in their
-# own unity build (several files compiled as one) with assertions on, the libraries below the
-# views and the servers at -O1, the views' layer and the test programs at -O0 (at -O0 throughout,
-# the tests took twice the CPU time, some 600 CPU-seconds more, for some 430 less to build; the
-# views took four times as long to compile at -O1, for tests hardly faster), and without debug
+# own unity build (several files compiled as one) with assertions on, the local servers and the
+# libraries their tests spend their time in (the core, the market and the studies, the strategy
+# language) at -O1, the other areas below the views, the views' layer and the test programs at
+# -O0 (at -O0 throughout, the tests took twice the CPU time, some 600 CPU-seconds more, for some
+# 430 less to build; the views took four times as long to compile at -O1, for tests hardly
+# faster; the app state, the records, the platform, the texts, the broker and the chart's model
+# some 190 CPU-seconds more to compile at -O1 for some 50 less in the tests), and without debug
 # information (line tables were a ninth of its compile; a sanitizer's report still names each
 # frame's function, and UndefinedBehaviorSanitizer's its file and line, which the check carries),
 # without the benchmarks (one replaces malloc) and without assets of its own: its tests measure
@@ -246,10 +249,11 @@ case "$set_name" in
 esac
 # The two builds compile side by side (the other's compilers fill the gaps each leaves: its
 # links, its longest batches at its end), the sanitized one at a lower priority so that the
-# plain one, whose assets the sanitized tests need, is done first. As many compilers in all as
-# build_jobs says, a third of them the plain build's.
-plain_jobs=$(((build_jobs + 2) / 3))
-sanitized_jobs=$((build_jobs - plain_jobs > 0 ? build_jobs - plain_jobs : 1))
+# plain one, whose assets the sanitized tests need, is done first; with as many compilers as
+# build_jobs says, so that once the plain one is done it has them all, and the plain one half as
+# many (its checks of the syntax need less memory than a compile).
+plain_jobs=$(((build_jobs + 1) / 2))
+sanitized_jobs="$build_jobs"
 (plain_pass "$plain_jobs") >"$results/plain.out" 2>&1 &
 beside+=("$!:plain")
 case "$set_name" in
@@ -262,6 +266,7 @@ CC=clang-14 CXX=clang++-14 PLOVERMINT_BUILD_DIR="$sanitized" PLOVERMINT_SANITIZE
     PLOVERMINT_CMAKE_ARGS="-DPLOVERMINT_BENCH=OFF -DPLOVERMINT_ASSETS=OFF -DCMAKE_UNITY_BUILD=ON \
         -DPLOVERMINT_PREBUILT_ASSETS=$build/assets -DPLOVERMINT_WITH_TEST_HOOKS=ON \
         -DPLOVERMINT_CODE_OPTIMIZATION=-O1 -DPLOVERMINT_VIEWS_OPTIMIZATION=-O0 \
+        -DPLOVERMINT_VIEWS_LEVEL_AREAS=app_state;api;platform;i18n;broker;chart \
         $batches -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DPLOVERMINT_WERROR=ON -DPLOVERMINT_FUZZ=ON \
         $sanitized_options ${PLOVERMINT_CMAKE_ARGS:-}" \
     phase "sanitized build ($set_name)" nice -n 10 "$root/scripts/build.sh" \
@@ -283,12 +288,12 @@ ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     phase "sanitized tests ($set_name)" \
     ctest --test-dir "$sanitized" --output-on-failure -j "$test_jobs" --timeout 600 "${labels[@]}"
-# Each fuzz target from its corpus for a moment (PLOVERMINT_FUZZ_SECONDS, 2 s; 0 skips it): a
-# target that fails its own checks, crashes or trips a sanitizer on what its corpus leads to
-# fails the run.
+# Each fuzz target from its corpus for a moment (PLOVERMINT_FUZZ_SECONDS, 2 s; 0 skips it), in
+# a lane for each core: a target that fails its own checks, crashes or trips a sanitizer on what
+# its corpus leads to fails the run.
 fuzz_seconds="${PLOVERMINT_FUZZ_SECONDS:-2}"
 if [ "$fuzz_seconds" != 0 ]; then
-    PLOVERMINT_FUZZ_BUILD_DIR="$sanitized" phase "fuzz smoke (${fuzz_seconds} s a target)" \
-        "$root/scripts/fuzz_smoke.sh" "$fuzz_seconds"
+    PLOVERMINT_FUZZ_BUILD_DIR="$sanitized" PLOVERMINT_FUZZ_LANES="$cores" \
+        phase "fuzz smoke (${fuzz_seconds} s a target)" "$root/scripts/fuzz_smoke.sh" "$fuzz_seconds"
 fi
 finish_beside

@@ -8,6 +8,7 @@
 
 #include "api/stream/price_of_ticks.h"
 #include "floor_server/floor_bounds.h"
+#include "floor_server/floor_random.h"
 #include "floor_server/floor_shared.h"
 
 namespace pm::floor {
@@ -18,7 +19,7 @@ constexpr double kStepsPerDay = static_cast<double>(kDayMs) / FloorMarket::kStep
 constexpr int kMaxHistoryLimit = 5000;
 
 double gaussian(std::mt19937_64& random) {
-    return std::normal_distribution<double>(0.0, 1.0)(random);
+    return draws::gaussian(random);
 }
 
 std::int64_t levelSize(std::mt19937_64& random, int depth) {
@@ -92,7 +93,7 @@ void FloorMarket::generateHistory(Contract& c, std::int64_t startMinute, int day
         bar.close = ticksWithin(close);
         bar.high = std::max<std::int64_t>({bar.open, bar.close, ticksWithin(high)});
         bar.low = std::min<std::int64_t>({bar.open, bar.close, ticksWithin(low)});
-        bar.volume = 1 + std::poisson_distribution<std::int64_t>(tradesPerMinute * 2.0)(c.random);
+        bar.volume = 1 + draws::poisson<std::int64_t>(c.random, tradesPerMinute * 2.0);
         close = open;
     }
     settleFromHistory(c, startMinute);
@@ -299,7 +300,7 @@ void FloorMarket::stepContract(Contract& c, std::int64_t nowMs, ContractStep& ou
     // A still market (speed 0) prints nothing of its own.
     const int trades =
         c.tradesPerStep > 0
-            ? std::min(std::poisson_distribution<int>(c.tradesPerStep)(c.random), kMaxPrintsPerStep)
+            ? std::min(draws::poisson<int>(c.random, c.tradesPerStep), kMaxPrintsPerStep)
             : 0;
     for (int i = 0; i < trades; ++i) {
         // Buyers lift the ask and sellers hit the bid; sizes are mostly small.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "floor_server/floor_bounds.h"
+#include "floor_server/floor_random.h"
 #include "floor_server/floor_shared.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/strategy_backtest_broker.h"
@@ -25,7 +26,7 @@ constexpr std::int64_t kHourMs = 3600LL * 1000;
 // Minute bars before the first real one, made backwards by the floor's random walk.
 std::vector<MinuteBar> simulatedBefore(const QString& symbol, const SimulatedStretch& s) {
     std::mt19937_64 random(s.seed ^ stableHash(symbol) ^ 0x5eedULL);
-    std::normal_distribution<double> gaussian(0.0, 1.0);
+    draws::Gaussian gaussian;
     const double sigma = s.dailyVolatility / std::sqrt(1440.0);
     std::poisson_distribution<std::int64_t> trades(s.tradesPerSecond * 60.0 * 2.0);
     std::vector<MinuteBar> bars;
