@@ -2,7 +2,7 @@
 # reused by every target of that kind (g++ takes a precompiled header only where the optimisation
 # level and position-independence match, so libraries and programs have hosts of their own):
 #   core         libraries below the views (layers 1 and 2, the local servers): std, Qt Core, QCoro
-#   core_views_level  the same, for the areas below the views compiled at the views' level
+#   core_low     the same at the views' level, for the areas below the views compiled there
 #   views        libraries of the views: core + Qt Gui and Qt Widgets
 #   tests        test programs below the views (tests, fuzz replays): core + GoogleTest
 #   tests_views  test programs of the views: core + Qt Gui and Qt Widgets + GoogleTest
@@ -28,7 +28,7 @@ function(pm_pch_host kind type)
         pm_test_compile_options(${host})
     elseif(kind STREQUAL "views")
         pm_views_compile_options(${host})
-    elseif(kind STREQUAL "core_views_level")
+    elseif(kind STREQUAL "core_low")
         pm_views_level_compile_options(${host})
     elseif(type STREQUAL "library")
         pm_code_compile_options(${host})
@@ -54,7 +54,7 @@ if(PLOVERMINT_PCH)
     pm_pch_host(core library ${pm_pch_core_libs})
     pm_pch_host(views library ${pm_pch_core_libs} Qt6::Widgets)
     if(PLOVERMINT_VIEWS_LEVEL_AREAS AND PLOVERMINT_VIEWS_OPTIMIZATION)
-        pm_pch_host(core_views_level library ${pm_pch_core_libs})
+        pm_pch_host(core_low library ${pm_pch_core_libs})
     endif()
     if(PLOVERMINT_TESTS)
         pm_pch_host(tests program ${pm_pch_core_libs} GTest::gtest)
