@@ -12,10 +12,12 @@ export QT_QPA_PLATFORM=offscreen
 # changes any): a phase past its limit is stopped and the run fails with a line that names the
 # phase and its limit, so that a run on a machine too slow for CI's 90 minutes says where the time
 # went before CI ends it. The limits are what two cores of CI's slowest machine (a
-# first-generation Zen EPYC, some 2.3 times slower per core than the one docs/build-costs.md
-# measured on) take with a third to spare, and together stay under CI's limit.
-declare -A limit_of=([install]=600 [build]=1500 [tests]=600 [soak]=900 [sanitized build]=2100
-    [sanitized tests]=1500 [fuzz smoke]=400)
+# first-generation Zen EPYC, up to some 2.3 times slower per core than the one docs/build-costs.md
+# measures on) take with a fifth or more to spare; the phases that run one after the other
+# (install, sanitized build, sanitized tests, fuzz smoke) stay within 80 minutes together, the
+# others run beside them.
+declare -A limit_of=([install]=600 [build]=1200 [tests]=300 [soak]=900 [sanitized build]=2400
+    [sanitized tests]=1500 [fuzz smoke]=300)
 for setting in ${PLOVERMINT_PHASE_LIMITS:-}; do
     name="${setting%=*}"
     name="${name//-/ }"
@@ -280,14 +282,16 @@ esac
 # The tours and the tests that drive the floor and the model server wait on them and on the
 # window's animations for a good part of their time (a tour some two fifths of it): two tests more
 # than the cores keep the cores busy, as many as some 1.2 GB each fit in the free memory. The
-# longest start first (their COST, tests/test_costs.txt).
+# longest start first (their COST, tests/test_costs.txt); sharing its core so, the longest of
+# all, the floor server's, takes some six minutes here and may take fifteen on CI's slowest
+# machine, within each test's 20.
 test_jobs=$(awk -v cores="$cores" '/^MemAvailable:/ {
     j = int($2 / 1200000); if (j > cores + 2) j = cores + 2; if (j < 1) j = 1; print j }' /proc/meminfo)
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     phase "sanitized tests ($set_name)" \
-    ctest --test-dir "$sanitized" --output-on-failure -j "$test_jobs" --timeout 600 "${labels[@]}"
+    ctest --test-dir "$sanitized" --output-on-failure -j "$test_jobs" --timeout 1200 "${labels[@]}"
 # Each fuzz target from its corpus for a moment (PLOVERMINT_FUZZ_SECONDS, 2 s; 0 skips it), in
 # a lane for each core: a target that fails its own checks, crashes or trips a sanitizer on what
 # its corpus leads to fails the run.
