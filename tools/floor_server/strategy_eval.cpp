@@ -84,6 +84,17 @@ double timeField(sl::TimeField f, double openMs) {
     return kNa;
 }
 
+// One bar at the end of the columns.
+void appendBar(BarColumnsOf& out, std::int64_t start, double open, double high, double low,
+               double close, double volume) {
+    out.time.push_back(static_cast<double>(start));
+    out.open.push_back(open);
+    out.high.push_back(high);
+    out.low.push_back(low);
+    out.close.push_back(close);
+    out.volume.push_back(volume);
+}
+
 }  // namespace
 
 BarColumnsOf aggregateBars(const MinuteSeries& minutes, sl::StrategyTimeframe tf,
@@ -101,12 +112,7 @@ BarColumnsOf aggregateBars(const MinuteSeries& minutes, sl::StrategyTimeframe tf
     bool building = false;
     const auto finish = [&] {
         if (building) {
-            out.time.push_back(static_cast<double>(start));
-            out.open.push_back(open);
-            out.high.push_back(high);
-            out.low.push_back(low);
-            out.close.push_back(close);
-            out.volume.push_back(volume);
+            appendBar(out, start, open, high, low, close, volume);
         }
     };
     minutes.each([&](const MinuteBar& m) {
@@ -276,12 +282,7 @@ BarColumnsOf StrategyBars::momentBars(std::size_t symbol, sl::StrategyTimeframe 
         volume += m.volume;
     });
     if (any) {
-        out.time.push_back(static_cast<double>(start));
-        out.open.push_back(open);
-        out.high.push_back(high);
-        out.low.push_back(low);
-        out.close.push_back(close);
-        out.volume.push_back(volume);
+        appendBar(out, start, open, high, low, close, volume);
     }
     return out;
 }
