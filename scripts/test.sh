@@ -156,9 +156,10 @@ build_jobs=$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
 # it warns as -O2 does on a probe of those faults.
 code_opt="-O1;-ftree-vrp;-fstrict-aliasing;-fisolate-erroneous-paths-dereference"
 cores="$(nproc)"
-# The local servers' ports of the soak, whose program is built for them (as scripts/run.sh
-# configures a build), so that the soak's run builds nothing.
-soak_floor_port=18760 soak_models_port=18761
+# The local servers' ports of the soak (PLOVERMINT_FLOOR_PORT and PLOVERMINT_MODELS_PORT, as
+# scripts/soak.sh takes them, else its 18760 and 18761), whose program is built for them (as
+# scripts/run.sh configures a build), so that the soak's run builds nothing.
+soak_floor_port="${PLOVERMINT_FLOOR_PORT:-18760}" soak_models_port="${PLOVERMINT_MODELS_PORT:-18761}"
 # shellcheck source=lib/local_build.sh
 . "$root/scripts/lib/local_build.sh"
 addresses="$(local_build_addresses "$soak_floor_port" "$soak_models_port" | tr '\n' ' ')"
