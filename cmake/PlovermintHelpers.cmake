@@ -46,6 +46,20 @@ function(pm_label_ui_free target out_labels)
     set(${out_labels} ${label} PARENT_SCOPE)
 endfunction()
 
+# pm_test_runs(<test program> <program>...): the test program starts those programs as it runs,
+# so they are made before it links. Under Ninja that holds back its link alone: as a dependency
+# of the target it held back its compile as well, until the programs and their libraries were
+# linked, and the largest test batches compiled last, one by one.
+function(pm_test_runs test)
+    foreach(program IN LISTS ARGN)
+        if(CMAKE_GENERATOR MATCHES "Ninja")
+            set_property(TARGET ${test} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
+        else()
+            add_dependencies(${test} ${program})
+        endif()
+    endforeach()
+endfunction()
+
 # A build without the sanitizers can leave tests to a sanitized build, which compiles and runs
 # them too: the UI-free tests and the decoders' (labels ui_free and decoders, the fuzz corpus
 # replays among them) with PLOVERMINT_UI_FREE_TESTS=OFF, and those of the app, its views, the host
