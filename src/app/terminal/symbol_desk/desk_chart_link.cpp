@@ -145,7 +145,12 @@ void DeskChartLink::intervalChanged() {
 
 QString DeskChartLink::legendTitle(const market::SymbolInfo& info,
                                    const market::Timeframe& timeframe) {
-    const QString name = info.name.trimmed().isEmpty() ? info.symbol : info.name;
+    QString name = info.name.trimmed().isEmpty() ? info.symbol : info.name;
+    // The legend reads left to right: a name in a right-to-left script keeps its place before
+    // the interval instead of drawing the interval's figure to its other side.
+    if (name.isRightToLeft()) {
+        name = QChar(0x2067) + name + QChar(0x2069);
+    }
     QString interval;
     if (timeframe.unit == market::IntervalUnit::minute) {
         interval = timeframe.count % 60 == 0 ? QString::number(timeframe.count / 60) + u'h'

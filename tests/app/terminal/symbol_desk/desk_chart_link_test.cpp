@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextLayout>
+
 #include <algorithm>
 
 #include "../account_feed_fixture.h"
@@ -136,6 +138,25 @@ TEST(DeskChartLinkTitle, NameIntervalAndCurrency) {
              Case{padded, {IntervalUnit::minute, 5}, " Silver  · 5 · ZLD"},
          }) {
         EXPECT_EQ(DeskChartLink::legendTitle(k.info, k.timeframe), QString::fromUtf8(k.title));
+    }
+    // A name in a right-to-left script stands as one run before the interval.
+    market::SymbolInfo arabic{.symbol = QStringLiteral("GLD"),
+                              .name = QString::fromUtf8("\u0627\u0644\u0630\u0647\u0628")};
+    EXPECT_EQ(DeskChartLink::legendTitle(arabic, {IntervalUnit::minute, 1}),
+              QChar(0x2067) + arabic.name + QChar(0x2069) + QString::fromUtf8(" · 1 · ZLD"));
+    // Set left to right, as the chart sets its labels: the name's letters, then the interval.
+    const QString title = DeskChartLink::legendTitle(arabic, {IntervalUnit::minute, 1});
+    QTextLayout layout(title, QFont());
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const qsizetype interval = title.indexOf(u'1');
+    for (qsizetype i = 1; i <= arabic.name.size(); ++i) {
+        EXPECT_LT(line.cursorToX(static_cast<int>(i)), line.cursorToX(static_cast<int>(interval)))
+            << "letter " << i;
     }
     EXPECT_EQ(DeskChartLink::botFillId("CLD", 1'700'000'000'000, true, 101.5),
               "bot-fill:CLD:1700000000000:b:101.5");
