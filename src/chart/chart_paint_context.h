@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <map>
 #include <memory>
@@ -39,6 +40,9 @@ class ChartPaintContext {
     int priceDecimals = 2;
     std::optional<double> tickSize;
     double legendWrap = 0;
+    // What the legend's title and readout lines cover, painted over the objects: their labels
+    // keep clear of it.
+    std::optional<QRectF> legendHeader;
     bool showTradeChips = true;
     std::optional<QString> tradeLock;
     std::optional<double> quickQty;
@@ -47,6 +51,8 @@ class ChartPaintContext {
     std::optional<QString> selectedObject;
     bool touchInput = false;
     std::optional<QString> currency;
+    // The currency box at the top of the price axis, which the objects' pills stay below.
+    std::optional<QRectF> currencyBox;
     const market::BarSeries* bars = nullptr;
     std::shared_ptr<const market::DisplaySeries> display;
     const market::BarSeries* sourceBars = nullptr;

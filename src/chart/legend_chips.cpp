@@ -49,6 +49,17 @@ double shiftClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row) {
         0.0, std::min(taken.right() - row.left(), ctx.mainPane.rect.right() - 4 - row.right()));
 }
 
+double dropClearOfLegendHeader(const ChartPaintContext& ctx, const QRectF& row) {
+    if (!ctx.legendHeader) {
+        return 0;
+    }
+    const QRectF taken = ctx.legendHeader->adjusted(0, 0, 0, kLegendHeaderGap);
+    if (!row.intersects(taken)) {
+        return 0;
+    }
+    return taken.bottom() - row.top();
+}
+
 const ChartLabel& legendQtyLabel(LabelCache& labels, const ChartTheme& theme, double quantity) {
     return labels.get(
         theme.format->quantity(quantity), theme,

@@ -1,7 +1,7 @@
 #pragma once
 
 // Where the legend's trade chips sit and the quantity chip's text: shared by the chips' hit
-// regions and the legend painter.
+// regions and the legend painter; and how the objects' labels keep clear of the legend.
 
 #include <QPointF>
 #include <QRectF>
@@ -23,6 +23,8 @@ struct LegendChipRects {
 };
 inline constexpr double kLegendChipWidth = 96;
 inline constexpr double kLegendChipHeight = 34;
+// The space an object's label keeps below the legend's title and readout lines.
+inline constexpr double kLegendHeaderGap = 2;
 
 // Nothing while the legend is folded, the chips are off, there is no positive tick size or no
 // bar is displayed.
@@ -31,6 +33,9 @@ std::optional<LegendChipRects> legendChipRects(const ChartPaintContext& ctx);
 // the trade chips, painted over the objects, do not cover it: 0 where it is clear of them, and
 // never past 4 points inside the pane's right edge.
 double shiftClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row);
+// How far down a row of an object's labels moves so that the legend's title and readout lines,
+// painted over the objects, do not cover it: 0 where it is clear of them.
+double dropClearOfLegendHeader(const ChartPaintContext& ctx, const QRectF& row);
 // The quantity chip's text.
 const ChartLabel& legendQtyLabel(LabelCache& labels, const ChartTheme& theme, double quantity);
 

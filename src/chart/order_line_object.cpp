@@ -265,7 +265,7 @@ void OrderLineObject::paintPill(const ChartPaintContext& ctx, double y, double s
                               ? pane.center().y()
                               : std::clamp(y, pane.top() + pitch / 2, pane.bottom() - pitch / 2);
     const std::uint32_t c = lineColor(theme);
-    paintScalePill(pillBackground(theme), axisBoundsOf(ctx), *ctx.canvas, c, *ctx.labels,
+    paintScalePill(pillBackground(theme), pillAreaOf(ctx), *ctx.canvas, c, *ctx.labels,
                    theme.format->number(ctx.priceDecimals, shown), centre, theme,
                    {.borderColor = c});
 }
@@ -306,7 +306,7 @@ void OrderLineObject::paintLeg(const ChartPaintContext& ctx, std::uint32_t color
                          ControlIcon::close);
     }
     paintArrowTag(ctx, legRow);
-    paintScalePill(pillBackground(theme), axisBoundsOf(ctx), *ctx.canvas, color, *ctx.labels,
+    paintScalePill(pillBackground(theme), pillAreaOf(ctx), *ctx.canvas, color, *ctx.labels,
                    theme.format->number(ctx.priceDecimals, v), y, theme, {.borderColor = color});
 }
 

@@ -22,6 +22,10 @@ constexpr double kPillHeight = 20;
 constexpr double kSegmentPad = 14;
 constexpr double kZoneAlpha = 0.12;
 constexpr double kRegionSlack = 14;
+// Where an edge level's label starts right of the pane's left edge, past its marker, and the
+// space it keeps after the legend's first line.
+constexpr double kEdgeLabelInset = 26;
+constexpr double kEdgeLabelGap = 8;
 
 QPen pen(std::uint32_t color, double width) {
     return QPen(colorOf(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -210,32 +214,33 @@ PositionObject::BarLayout PositionObject::barLayout(const ChartPaintContext& ctx
         width += segment.width;
     }
     const double right = ctx.mainPane.rect.right() - kAnchorInset;
-    pill.rect =
-        QRectF(QPointF(right - width, y - kPillHeight / 2), QPointF(right, y + kPillHeight / 2));
-    layout.closeCircle = circleLeftOf(pill.rect.left(), y);
-    layout.reverseCircle = circleLeftOf(layout.closeCircle.left(), y);
-    // The legend's trade chips are painted over the objects: a line passing through them has
-    // its pill and buttons moved past their end, as far as the pane allows, so that its P&L is
-    // not covered.
-    const double shift = shiftClearOfTradeChips(
-        ctx,
-        QRectF(QPointF(layout.reverseCircle.left(), pill.rect.top()), pill.rect.bottomRight()));
+    const auto rowAt = [&](double left, double centre) {
+        pill.rect = QRectF(QPointF(left, centre - kPillHeight / 2),
+                           QPointF(left + width, centre + kPillHeight / 2));
+        layout.closeCircle = circleLeftOf(pill.rect.left(), centre);
+        layout.reverseCircle = circleLeftOf(layout.closeCircle.left(), centre);
+        return QRectF(QPointF(layout.reverseCircle.left(), pill.rect.top()),
+                      pill.rect.bottomRight());
+    };
+    // The legend is painted over the objects. A line under its title and readout has its pill
+    // and buttons moved down below them; one passing through its trade chips has them moved
+    // past the chips' end, as far as the pane allows: so that the P&L is not covered.
+    const double ty = y + dropClearOfLegendHeader(ctx, rowAt(right - width, y));
+    const double shift = shiftClearOfTradeChips(ctx, rowAt(right - width, ty));
     if (shift > 0) {
-        pill.rect.translate(shift, 0);
-        layout.closeCircle = circleLeftOf(pill.rect.left(), y);
-        layout.reverseCircle = circleLeftOf(layout.closeCircle.left(), y);
+        rowAt(right - width + shift, ty);
     }
     const double d = quantity > 0 ? -kOfferOffset : kOfferOffset;
     const ArrowTagPlace place{.grip = TagGrip::outline, .left = pill.rect.left()};
     if (!effectiveTakeProfit(ctx)) {
-        layout.takeProfitOffer =
-            layoutArrowTag(theme.takeProfit,
-                           {&text(ctx, theme.strings->takeProfit, theme.takeProfit)}, y + d, place);
+        layout.takeProfitOffer = layoutArrowTag(
+            theme.takeProfit, {&text(ctx, theme.strings->takeProfit, theme.takeProfit)}, ty + d,
+            place);
     }
     if (!effectiveStopLoss(ctx)) {
         layout.stopLossOffer =
             layoutArrowTag(theme.addStopLoss,
-                           {&text(ctx, theme.strings->stopLoss, theme.addStopLoss)}, y - d, place);
+                           {&text(ctx, theme.strings->stopLoss, theme.addStopLoss)}, ty - d, place);
     }
     return layout;
 }
@@ -250,10 +255,21 @@ PositionObject::BracketLayout PositionObject::bracketBarLayout(const ChartPaintC
         labels.push_back(&text(ctx, ctx.money(theme.format->signedMoney(*pnl, QString())), color));
     }
     BracketLayout layout;
-    layout.tag = layoutArrowTag(color, std::move(labels), y,
-                                {.grip = isActive(ctx) ? TagGrip::filled : TagGrip::none,
-                                 .right = ctx.mainPane.rect.right() - kAnchorInset});
+    const ArrowTagPlace place{.grip = isActive(ctx) ? TagGrip::filled : TagGrip::none,
+                              .right = ctx.mainPane.rect.right() - kAnchorInset};
+    layout.tag = layoutArrowTag(color, labels, y, place);
     layout.clearCircle = circleLeftOf(layout.tag.rect.left(), y);
+    // A level on the pane under the legend's title and readout has its tag moved below them.
+    if (withinPane(ctx.mainPane, y, kLineSlack)) {
+        const double ty =
+            y + dropClearOfLegendHeader(
+                    ctx, QRectF(QPointF(layout.clearCircle.left(), layout.tag.rect.top()),
+                                layout.tag.hitRect().bottomRight()));
+        if (ty != y) {
+            layout.tag = layoutArrowTag(color, std::move(labels), ty, place);
+            layout.clearCircle = circleLeftOf(layout.tag.rect.left(), ty);
+        }
+    }
     return layout;
 }
 
@@ -316,8 +332,7 @@ void PositionObject::paintBracket(const ChartPaintContext& ctx, int part, double
     paintBracketBar(ctx, color, y, price, isTakeProfit ? takeProfitSize() : quantity, active,
                     !isTakeProfit);
     if (!onPane) {
-        paintEdgeLevel(ctx, color, y,
-                       isTakeProfit ? theme.strings->takeProfit : theme.strings->stopLoss, price);
+        paintEdgeLevel(ctx, part, price);
     }
 }
 
@@ -330,7 +345,8 @@ void PositionObject::paintBracketBar(const ChartPaintContext& ctx, std::uint32_t
     }
     paintArrowTag(ctx, layout.tag);
     if (withTrail && trailBadge) {
-        paintTrailBadge(ctx, color, active ? layout.clearCircle.left() : layout.tag.rect.left(), y);
+        paintTrailBadge(ctx, color, active ? layout.clearCircle.left() : layout.tag.rect.left(),
+                        layout.tag.rect.center().y());
     }
 }
 
@@ -358,18 +374,102 @@ void PositionObject::paintTrailBadge(const ChartPaintContext& ctx, std::uint32_t
     label.paint(canvas, QPointF(box.left() + 5, y - label.height() / 2));
 }
 
-void PositionObject::paintEdgeLevel(const ChartPaintContext& ctx, std::uint32_t color, double y,
-                                    const QString& label, double price) {
+const ChartLabel& PositionObject::edgeLabel(const ChartPaintContext& ctx, int part,
+                                            double price) const {
     const ChartTheme& theme = *ctx.theme;
-    const QRectF& pane = ctx.mainPane.rect;
-    drawEdgeMarker(ctx, color, y);
-    const bool above = y < pane.top();
-    const QString line = label + QLatin1Char(' ') + theme.format->number(priceDecimals, price) +
+    const bool isTakeProfit = part == position_part::takeProfit;
+    const bool above = ctx.mainPane.valueToY(price) < ctx.mainPane.rect.top();
+    const QString line = (isTakeProfit ? theme.strings->takeProfit : theme.strings->stopLoss) +
+                         QLatin1Char(' ') + theme.format->number(priceDecimals, price) +
                          QLatin1Char(' ') +
                          (above ? QStringLiteral("\u2191") : QStringLiteral("\u2193"));
-    const ChartLabel& laid = text(ctx, line, color);
-    const double top = above ? pane.top() + 2 : pane.bottom() - laid.height() - 2;
-    laid.paint(*ctx.canvas, QPointF(pane.left() + 26, top));
+    return text(ctx, line, isTakeProfit ? theme.takeProfit : theme.stopLoss);
+}
+
+std::vector<QRectF> PositionObject::tagRows(const ChartPaintContext& ctx) const {
+    std::vector<QRectF> rows;
+    const PaneGeometry& pane = ctx.mainPane;
+    const double ye = pane.valueToY(entryPrice);
+    if (withinPane(pane, ye, kRegionSlack)) {
+        const BarLayout layout = barLayout(ctx, ye);
+        rows.emplace_back(QPointF(layout.reverseCircle.left(), layout.pill.rect.top()),
+                          layout.pill.rect.bottomRight());
+    }
+    const ChartTheme& theme = *ctx.theme;
+    const auto [sl, tp] = shownLegs(ctx);
+    const auto bracket = [&](std::optional<double> level, std::uint32_t color, double size) {
+        if (!level || !withinPane(pane, pane.valueToY(*level), kLineSlack)) {
+            return;
+        }
+        const BracketLayout layout =
+            bracketBarLayout(ctx, color, pane.valueToY(*level), *level, size);
+        rows.emplace_back(QPointF(layout.clearCircle.left(), layout.tag.rect.top()),
+                          layout.tag.hitRect().bottomRight());
+    };
+    bracket(tp, theme.takeProfit, takeProfitSize());
+    bracket(sl, theme.stopLoss, quantity);
+    std::sort(rows.begin(), rows.end(),
+              [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    return rows;
+}
+
+QRectF PositionObject::edgeLabelRect(const ChartPaintContext& ctx, const ChartLabel& label,
+                                     double y) const {
+    const QRectF& pane = ctx.mainPane.rect;
+    const QSizeF size(label.width(), label.height());
+    if (y >= pane.top()) {
+        return QRectF(QPointF(pane.left() + kEdgeLabelInset, pane.bottom() - size.height() - 2),
+                      size);
+    }
+    // The legend is painted over the objects at the pane's top: the label goes after its first
+    // line while it fits there, else below its title and readout, past the trade chips.
+    QRectF rect(QPointF(pane.left() + kEdgeLabelInset, pane.top() + 2), size);
+    if (ctx.legendHeader && rect.intersects(*ctx.legendHeader)) {
+        const QRectF& legend = *ctx.legendHeader;
+        rect.moveLeft(legend.right() + kEdgeLabelGap);
+        if (rect.right() > pane.right() - kAnchorInset) {
+            rect.moveTo(pane.left() + kEdgeLabelInset, legend.bottom() + kLegendHeaderGap);
+            rect.translate(shiftClearOfTradeChips(ctx, rect), 0);
+        }
+    }
+    // Nor under the position's own tags, painted after it: it moves below each it meets.
+    for (const QRectF& row : tagRows(ctx)) {
+        if (rect.intersects(row.adjusted(0, -1, 0, 1))) {
+            rect.moveTop(row.bottom() + 2);
+        }
+    }
+    return rect;
+}
+
+std::optional<QRectF> PositionObject::edgeLabelRect(const ChartPaintContext& ctx, int part) const {
+    const auto [sl, tp] = shownLegs(ctx);
+    const std::optional<double> level = part == position_part::takeProfit ? tp
+                                        : part == position_part::stopLoss ? sl
+                                                                          : std::nullopt;
+    if (!level || !(entryPrice > 0) || !std::isfinite(entryPrice)) {
+        return std::nullopt;
+    }
+    const double y = ctx.mainPane.valueToY(*level);
+    if (withinPane(ctx.mainPane, y, kLineSlack)) {
+        return std::nullopt;
+    }
+    return edgeLabelRect(ctx, edgeLabel(ctx, part, *level), y);
+}
+
+void PositionObject::paintEdgeLevel(const ChartPaintContext& ctx, int part, double price) {
+    const ChartTheme& theme = *ctx.theme;
+    const double y = ctx.mainPane.valueToY(price);
+    drawEdgeMarker(ctx, part == position_part::takeProfit ? theme.takeProfit : theme.stopLoss, y);
+    const ChartLabel& laid = edgeLabel(ctx, part, price);
+    const QRectF rect = edgeLabelRect(ctx, laid, y);
+    // Moved off the edge, it lies over the bars: on a plate, as the legend's texts.
+    if (rect.top() > ctx.mainPane.rect.top() + 2 &&
+        rect.bottom() < ctx.mainPane.rect.bottom() - 2) {
+        QPainterPath plate;
+        plate.addRoundedRect(rect.adjusted(-3, -1, 3, 1), 3, 3);
+        ctx.canvas->fillPath(plate, colorOf(withOpacity(theme.background, 0.8)));
+    }
+    laid.paint(*ctx.canvas, rect.topLeft());
 }
 
 void PositionObject::paintConnector(const ChartPaintContext& ctx, double ye,
@@ -405,9 +505,9 @@ void PositionObject::paintConnector(const ChartPaintContext& ctx, double ye,
     canvas.setBrush(Qt::NoBrush);
 }
 
-void PositionObject::paintPills(const ChartPaintContext& ctx, double ye, std::optional<double> tp,
-                                std::optional<double> sl) {
-    const ChartTheme& theme = *ctx.theme;
+std::vector<double> PositionObject::pillCentres(const ChartPaintContext& ctx, double ye,
+                                                std::optional<double> tp,
+                                                std::optional<double> sl) {
     const PaneGeometry& pane = ctx.mainPane;
     std::vector<double> anchors{ye};
     if (tp) {
@@ -416,18 +516,40 @@ void PositionObject::paintPills(const ChartPaintContext& ctx, double ye, std::op
     if (sl) {
         anchors.push_back(pane.valueToY(*sl));
     }
-    const double pitch = badgePitch(*ctx.labels, theme);
-    std::vector<double> spread = spreadAnchors(anchors, pitch, pane.rect.top(), pane.rect.bottom());
+    const double pitch = badgePitch(*ctx.labels, *ctx.theme);
+    // Within the axis below its currency box.
+    const double top = std::max(pane.rect.top(), pillAreaOf(ctx).top());
+    const double bottom = pane.rect.bottom();
+    std::vector<double> spread = spreadAnchors(anchors, pitch, top, bottom);
     // The last price's pill stays by its price: the position's make way for it, then for
     // each other again.
     if (ctx.lastPrice) {
         const double last = pane.valueToY(*ctx.lastPrice);
         const double gap = (kPillHeight + pitch) / 2;
-        spread = clearOf(spread, last, gap, pane.rect.top(), pane.rect.bottom());
-        spread = clearOf(spreadAnchors(spread, pitch, pane.rect.top(), pane.rect.bottom()), last,
-                         gap, pane.rect.top(), pane.rect.bottom());
+        spread = clearOf(spread, last, gap, top, bottom);
+        spread = clearOf(spreadAnchors(spread, pitch, top, bottom), last, gap, top, bottom);
     }
-    const QRectF axis = axisBoundsOf(ctx);
+    return spread;
+}
+
+std::vector<QRectF> PositionObject::pillRects(const ChartPaintContext& ctx) const {
+    if (!(entryPrice > 0) || !std::isfinite(entryPrice)) {
+        return {};
+    }
+    const auto [sl, tp] = shownLegs(ctx);
+    const QRectF area = pillAreaOf(ctx);
+    std::vector<QRectF> rects;
+    for (const double y : pillCentres(ctx, ctx.mainPane.valueToY(entryPrice), tp, sl)) {
+        rects.push_back(scalePillRect(area, kPillHeight, y));
+    }
+    return rects;
+}
+
+void PositionObject::paintPills(const ChartPaintContext& ctx, double ye, std::optional<double> tp,
+                                std::optional<double> sl) {
+    const ChartTheme& theme = *ctx.theme;
+    const std::vector<double> spread = pillCentres(ctx, ye, tp, sl);
+    const QRectF axis = pillAreaOf(ctx);
     const auto pill = [&](double y, double price, std::uint32_t color, bool entry) {
         const QString label = theme.format->number(priceDecimals, price);
         if (entry) {

@@ -91,6 +91,12 @@ class PositionObject : public ChartObject {
     // One bracket's tag and clear button at its y.
     BracketLayout bracketBarLayout(const ChartPaintContext& ctx, std::uint32_t color, double y,
                                    double price, double size) const;
+    // Where the label of the take profit's or the stop loss's level goes while it lies beyond
+    // the pane's top or bottom edge; nothing while it is on the pane or not set.
+    std::optional<QRectF> edgeLabelRect(const ChartPaintContext& ctx, int part) const;
+    // The price pills on the axis, the entry's first, then the take profit's and the stop
+    // loss's when set.
+    std::vector<QRectF> pillRects(const ChartPaintContext& ctx) const;
     // Hovered, selected, a bracket selected, or painted as a drag ghost.
     bool isActive(const ChartPaintContext& ctx) const;
     std::uint32_t positionColor(const ChartTheme& theme) const;
@@ -117,12 +123,19 @@ class PositionObject : public ChartObject {
     void paintBracketBar(const ChartPaintContext& ctx, std::uint32_t color, double y, double price,
                          double size, bool active, bool withTrail);
     void paintTrailBadge(const ChartPaintContext& ctx, std::uint32_t color, double right, double y);
-    void paintEdgeLevel(const ChartPaintContext& ctx, std::uint32_t color, double y,
-                        const QString& label, double price);
+    void paintEdgeLevel(const ChartPaintContext& ctx, int part, double price);
+    // The label of a bracket level beyond the pane's edge, and where it goes.
+    const ChartLabel& edgeLabel(const ChartPaintContext& ctx, int part, double price) const;
+    QRectF edgeLabelRect(const ChartPaintContext& ctx, const ChartLabel& label, double y) const;
+    // The rows of the position's tag and of its brackets' tags on the pane, from the top.
+    std::vector<QRectF> tagRows(const ChartPaintContext& ctx) const;
     void paintConnector(const ChartPaintContext& ctx, double ye, std::optional<double> tp,
                         std::optional<double> sl);
     void paintPills(const ChartPaintContext& ctx, double ye, std::optional<double> tp,
                     std::optional<double> sl);
+    // The y of each pill's centre, as pillRects orders them.
+    static std::vector<double> pillCentres(const ChartPaintContext& ctx, double ye,
+                                           std::optional<double> tp, std::optional<double> sl);
     void paintPositionBar(const ChartPaintContext& ctx, double ye, bool active);
     void paintTailPill(const ChartPaintContext& ctx, const TailPill& pill);
 };

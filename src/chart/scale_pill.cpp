@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "chart/chart_object.h"
 #include "chart/label_cache.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr double kPillInset = 14;
 constexpr double kTextInset = 4;
 constexpr double kCorner = 2;
+// The space kept between the currency box and a pill below it.
+constexpr double kCurrencyGap = 2;
 
 QString twoDigits(std::int64_t v) {
     return QString::number(v).rightJustified(2, QLatin1Char('0'));
@@ -25,13 +28,8 @@ QRectF paintScalePill(std::uint32_t background, const QRectF& axis, QPainter& ca
                       std::uint32_t textColor, LabelCache& labels, const QString& text, double y,
                       const ChartTheme& theme, const ScalePillOptions& options) {
     const ChartLabel& label = labels.get(text, theme, {.foreground = textColor});
-    const double half = options.height.value_or(label.height() + 2) / 2;
-    double centre = axis.center().y();
-    if (axis.bottom() - half >= axis.top() + half) {
-        centre = std::clamp(y, axis.top() + half, axis.bottom() - half);
-    }
-    const QRectF pill(QPointF(axis.left() + kPillInset, centre - half),
-                      QPointF(axis.right() - 1, centre + half));
+    const QRectF pill = scalePillRect(axis, options.height.value_or(label.height() + 2), y);
+    const double centre = pill.center().y();
     QPainterPath shape;
     shape.setFillRule(Qt::WindingFill);
     shape.addRoundedRect(pill, kCorner, kCorner);
@@ -50,10 +48,28 @@ QRectF paintScalePill(std::uint32_t background, const QRectF& axis, QPainter& ca
     return pill;
 }
 
+QRectF scalePillRect(const QRectF& axis, double height, double y) {
+    const double half = height / 2;
+    double centre = axis.center().y();
+    if (axis.bottom() - half >= axis.top() + half) {
+        centre = std::clamp(y, axis.top() + half, axis.bottom() - half);
+    }
+    return QRectF(QPointF(axis.left() + kPillInset, centre - half),
+                  QPointF(axis.right() - 1, centre + half));
+}
+
 QRectF axisBoundsOf(const ChartPaintContext& ctx) {
     const QRectF& pane = ctx.mainPane.rect;
     return QRectF(QPointF(pane.right(), pane.top()),
                   QPointF(pane.right() + ctx.theme->priceAxisWidth, pane.bottom()));
+}
+
+QRectF pillAreaOf(const ChartPaintContext& ctx) {
+    QRectF axis = axisBoundsOf(ctx);
+    if (ctx.currencyBox && ctx.currencyBox->bottom() + kCurrencyGap < axis.bottom()) {
+        axis.setTop(std::max(axis.top(), ctx.currencyBox->bottom() + kCurrencyGap));
+    }
+    return axis;
 }
 
 std::optional<std::int64_t> barCountdownMs(const market::BarSeries* series, std::int64_t nowMs,

@@ -29,8 +29,15 @@ QRectF paintScalePill(std::uint32_t background, const QRectF& axis, QPainter& ca
                       std::uint32_t textColor, LabelCache& labels, const QString& text, double y,
                       const ChartTheme& theme, const ScalePillOptions& options = {});
 
+// The rectangle of a pill `height` tall beside y, kept inside the axis (centred on it when the
+// axis is shorter than the pill).
+QRectF scalePillRect(const QRectF& axis, double height, double y);
+
 // The price-axis rectangle beside the context's main pane.
 QRectF axisBoundsOf(const ChartPaintContext& ctx);
+// The part of the price axis the objects' pills keep to: below the currency box, when one is
+// shown, so that a pill of a price above the pane does not cover it.
+QRectF pillAreaOf(const ChartPaintContext& ctx);
 
 // The milliseconds left in the newest bar, or nothing (no bars, an interval without a fixed
 // length, or the bar already over).

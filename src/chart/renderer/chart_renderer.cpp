@@ -586,6 +586,7 @@ ChartPaintContext ChartRenderer::objectContext(
     ctx.priceDecimals = c.priceDecimals();
     ctx.tickSize = c.tickSize();
     ctx.legendWrap = legendWrap(geometry);
+    ctx.legendHeader = legendHeader(geometry);
     ctx.showTradeChips = c.showTradeChips();
     ctx.tradeLock = c.tradeLock();
     ctx.quickQty = c.quickQty();
@@ -594,6 +595,7 @@ ChartPaintContext ChartRenderer::objectContext(
     ctx.selectedObject = c.selectedObject();
     ctx.touchInput = c.touchInput();
     ctx.currency = c.currency();
+    ctx.currencyBox = GridPainting::scaleCurrencyRect(geometry.plot, *ctx.theme, ctx.currency);
     ctx.sourceBars = source.get();
     return ctx;
 }

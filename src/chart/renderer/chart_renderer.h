@@ -205,6 +205,9 @@ class ChartRenderer {
 
     // How far the legend's readout moves the objects under it down (interaction_layer.cpp).
     double legendWrap(const PlotGeometry& geometry);
+    // Where the legend's title and readout lines lie, which the objects keep their labels clear
+    // of (interaction_layer.cpp).
+    std::optional<QRectF> legendHeader(const PlotGeometry& geometry);
     // Whether the grid and interaction painters draw anything; each says so once it does.
     bool gridPaints() const;
     bool interactionPaints() const;

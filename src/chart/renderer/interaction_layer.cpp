@@ -118,6 +118,11 @@ double ChartRenderer::legendWrap(const PlotGeometry& /*geometry*/) {
     return pm::chart::legendWrap(frame(), *frame().theme, interactionLegendTitle(*controller_));
 }
 
+std::optional<QRectF> ChartRenderer::legendHeader(const PlotGeometry& /*geometry*/) {
+    return pm::chart::legendHeaderRect(frame(), *frame().theme,
+                                       interactionLegendTitle(*controller_));
+}
+
 void ChartRenderer::recordLegend(QPainter& canvas, const PlotGeometry& geometry) {
     ChartController& c = *controller_;
     const RenderFrame& f = frame();

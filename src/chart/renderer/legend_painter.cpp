@@ -189,18 +189,23 @@ double legendWrap(const RenderFrame& frame, const ChartTheme& theme, const Legen
     return lines * (runs.front().label->height() + 2);
 }
 
+namespace {
+
+// The plate's rectangle around the texts' rectangle.
+QRectF plateAround(const QRectF& rect) {
+    return rect.adjusted(-4, -1, 4, 1);
+}
+
+}  // namespace
+
 void paintLegendPlate(QPainter& canvas, const ChartTheme& theme, const QRectF& rect) {
-    fillRounded(canvas, rect.adjusted(-4, -1, 4, 1), 3,
-                pm::chart::withOpacity(theme.background, 0.8));
+    fillRounded(canvas, plateAround(rect), 3, pm::chart::withOpacity(theme.background, 0.8));
 }
 
 namespace {
 
-void paintLegendHeader(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
-                       const LegendTitle& legend, const market::BarSeries& bars, int bar, double x0,
-                       double y0, double wrap) {
-    const ChartLabel* title = legendTitleText(frame, theme, legend);
-    const auto runs = legendReadout(frame, theme, bars, bar);
+// Where the legend's first line and the readout's own lines put their texts, from (x0, y0).
+struct LegendHeaderLayout {
     struct Placed {
         const ChartLabel* label;
         QPointF at;
@@ -210,6 +215,28 @@ void paintLegendHeader(QPainter& canvas, const RenderFrame& frame, const ChartTh
     QRectF firstExtent;
     std::optional<QRectF> icon;
     std::optional<QPointF> dot;
+
+    static QRectF extentOf(const std::vector<Placed>& placed, QRectF extent) {
+        for (const Placed& p : placed) {
+            extent = extent.united(QRectF(p.at, QSizeF(p.label->width(), p.label->height())));
+        }
+        return extent;
+    }
+    // The texts of the first line and, when the readout has lines of its own, of those.
+    QRectF firstLine() const { return extentOf(first, firstExtent); }
+    std::optional<QRectF> readoutLines() const {
+        if (second.empty()) {
+            return std::nullopt;
+        }
+        return extentOf(second, QRectF());
+    }
+};
+
+LegendHeaderLayout layoutLegendHeader(const RenderFrame& frame, const ChartTheme& theme,
+                                      const LegendTitle& legend, const std::vector<LegendRun>& runs,
+                                      double x0, double y0, double wrap) {
+    const ChartLabel* title = legendTitleText(frame, theme, legend);
+    LegendHeaderLayout out;
     double cursor = x0;
     double baseline = y0;
     if (title) {
@@ -217,14 +244,14 @@ void paintLegendHeader(QPainter& canvas, const RenderFrame& frame, const ChartTh
         double titleX = x0;
         if (legend.icon) {
             const double s = std::round(theme.legendTitleSize * 0.85);
-            icon = QRectF(x0, baseline - theme.legendTitleSize * 0.35 - s / 2, s, s);
+            out.icon = QRectF(x0, baseline - theme.legendTitleSize * 0.35 - s / 2, s, s);
             titleX = x0 + s + LegendPainting::kIconGap;
-            firstExtent = *icon;
+            out.firstExtent = *out.icon;
         }
-        first.push_back({title, QPointF(titleX, y0)});
+        out.first.push_back({title, QPointF(titleX, y0)});
         cursor = titleX + title->width() + LegendPainting::kTitleGap;
         if (legend.status) {
-            dot = QPointF(cursor + 7, y0 + title->height() / 2);
+            out.dot = QPointF(cursor + 7, y0 + title->height() / 2);
             cursor += LegendPainting::kStatusAdvance;
         }
     }
@@ -240,25 +267,29 @@ void paintLegendHeader(QPainter& canvas, const RenderFrame& frame, const ChartTh
                 x = x0;
             }
             const double y = y0 + title->height() + 2 + line * (run.label->height() + 2);
-            second.push_back({run.label, QPointF(x, y)});
+            out.second.push_back({run.label, QPointF(x, y)});
             x += run.label->width() + run.gap;
         }
     } else {
         for (const LegendRun& run : runs) {
             const double top = title ? baseline - run.ascent : y0;
-            first.push_back({run.label, QPointF(cursor, top)});
+            out.first.push_back({run.label, QPointF(cursor, top)});
             cursor += run.label->width() + run.gap;
         }
     }
-    const auto extentOf = [](const std::vector<Placed>& placed, QRectF extent) {
-        for (const Placed& p : placed) {
-            extent = extent.united(QRectF(p.at, QSizeF(p.label->width(), p.label->height())));
-        }
-        return extent;
-    };
-    paintLegendPlate(canvas, theme, extentOf(first, firstExtent));
-    if (!second.empty()) {
-        paintLegendPlate(canvas, theme, extentOf(second, QRectF()));
+    return out;
+}
+
+void paintLegendHeader(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                       const LegendTitle& legend, const market::BarSeries& bars, int bar, double x0,
+                       double y0, double wrap) {
+    const LegendHeaderLayout laid = layoutLegendHeader(
+        frame, theme, legend, legendReadout(frame, theme, bars, bar), x0, y0, wrap);
+    const auto& icon = laid.icon;
+    const auto& dot = laid.dot;
+    paintLegendPlate(canvas, theme, laid.firstLine());
+    if (const auto lines = laid.readoutLines()) {
+        paintLegendPlate(canvas, theme, *lines);
     }
     if (icon) {
         canvas.save();
@@ -266,8 +297,8 @@ void paintLegendHeader(QPainter& canvas, const RenderFrame& frame, const ChartTh
         canvas.drawImage(*icon, *legend.icon);
         canvas.restore();
     }
-    for (const auto* line : {&first, &second}) {
-        for (const Placed& p : *line) {
+    for (const auto* line : {&laid.first, &laid.second}) {
+        for (const LegendHeaderLayout::Placed& p : *line) {
             p.label->paint(canvas, p.at);
         }
     }
@@ -285,6 +316,31 @@ void paintLegendHeader(QPainter& canvas, const RenderFrame& frame, const ChartTh
         canvas.setBrush(Qt::NoBrush);
     }
 }
+
+}  // namespace
+
+std::optional<QRectF> legendHeaderRect(const RenderFrame& frame, const ChartTheme& theme,
+                                       const LegendTitle& title) {
+    const market::BarSeries* bars = frame.bars;
+    if (!bars || bars->length() == 0) {
+        return std::nullopt;
+    }
+    const double x0 = frame.geometry.plot.left() + LegendPainting::kInsetX;
+    const double y0 = frame.geometry.plot.top() + LegendPainting::kInsetY;
+    const double wrap = legendWrap(frame, theme, title);
+    const LegendHeaderLayout laid = layoutLegendHeader(
+        frame, theme, title, legendReadout(frame, theme, *bars, bars->length() - 1), x0, y0, wrap);
+    QRectF rect = plateAround(laid.firstLine());
+    if (const auto lines = laid.readoutLines()) {
+        // Another bar's readout may fill its lines up to the wrap width.
+        QRectF readout = *lines;
+        readout.setRight(std::max(readout.right(), x0 + wrapWidth(frame)));
+        rect = rect.united(plateAround(readout));
+    }
+    return rect;
+}
+
+namespace {
 
 QColor legendBlendOver(std::uint32_t top, std::uint32_t bottom) {
     const QColor a = colorOf(top);

@@ -101,6 +101,10 @@ int legendBar(const RenderFrame& frame, const std::optional<QPointF>& crosshair,
 // How far the readout of the newest bar moves the legend down when it does not fit beside the
 // title: onto a line of its own; 0 when it fits or there is no title.
 double legendWrap(const RenderFrame& frame, const ChartTheme& theme, const LegendTitle& title);
+// The rectangle the legend's title and readout lines cover with their plates, laid out for the
+// newest bar: what the objects keep their labels clear of. None without bars.
+std::optional<QRectF> legendHeaderRect(const RenderFrame& frame, const ChartTheme& theme,
+                                       const LegendTitle& title);
 // The soft plate behind legend texts.
 void paintLegendPlate(QPainter& canvas, const ChartTheme& theme, const QRectF& rect);
 // The whole legend over the frame's bars, which it needs at least one of.

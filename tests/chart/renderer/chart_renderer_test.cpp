@@ -272,6 +272,7 @@ TEST(ChartRenderer, ObjectContextCarriesTheFrame) {
             first = ctx.firstVisible;
             last = ctx.lastVisible;
             currency = ctx.currency;
+            currencyBox = ctx.currencyBox;
             overrides = ctx.priceOverrides.has_value();
             hasLabels = ctx.labels != nullptr && ctx.canvas != nullptr;
             derived = ctx.bars != ctx.sourceBars;
@@ -282,6 +283,7 @@ TEST(ChartRenderer, ObjectContextCarriesTheFrame) {
         double first = -1;
         double last = -1;
         std::optional<QString> currency;
+        std::optional<QRectF> currencyBox;
         bool overrides = true;
         bool hasLabels = false;
         bool derived = false;
@@ -301,6 +303,8 @@ TEST(ChartRenderer, ObjectContextCarriesTheFrame) {
     EXPECT_EQ(capture->last, 199);
     EXPECT_EQ(capture->first, std::floor(c.viewport().rightEdge - 724 / c.viewport().barWidth));
     EXPECT_EQ(capture->currency, QStringLiteral("ZLD"));
+    EXPECT_EQ(capture->currencyBox,
+              GridPainting::scaleCurrencyRect(capture->pane, *c.theme(), capture->currency));
     EXPECT_FALSE(capture->overrides);
     EXPECT_TRUE(capture->hasLabels);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/legend_chips.h"
 #include "chart/order_line_object.h"
 #include "chart/position_object.h"
 #include "chart/renderer/chart_renderer.h"
@@ -106,6 +107,80 @@ TEST(TradeObjectsLayer, TouchSelectionShowsTheOrderButtons) {
     render(t.r, kSize);
     EXPECT_EQ(t.hitAt(close.center())->target,
               (HitTarget{t.order->id(), true, order_part::cancel}));
+}
+
+// On a chart narrow enough for the legend's readout to take lines of its own: a short
+// position whose entry lies just under the readout and whose stop loss lies above the pane
+// keeps its tag, the stop loss's edge label and its pill clear of the legend and the axis's
+// currency box.
+TEST(TradeObjectsLayer, LabelsNearThePanesTopKeepClearOfTheLegendAndTheCurrencyBox) {
+    const QSize size(460, 400);
+    TestChart chart;
+    ChartController& c = chart.controller;
+    c.setTickSize(0.25);
+    c.setLegend(QStringLiteral("ZEDUSD \u00B7 1 minute \u00B7 Zed Exchange"));
+    ChartRenderer r(c);
+    render(r, size);
+    const PlotGeometry geometry(QSizeF(size), *c.theme());
+    QImage scratch(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    const ChartPaintContext before = r.objectContext(painter, geometry, {});
+    ASSERT_GT(before.legendWrap, 0) << "the readout has lines of its own";
+    ASSERT_TRUE(before.legendHeader);
+    ASSERT_TRUE(before.currencyBox);
+    const QRectF legend = *before.legendHeader;
+    EXPECT_GE(legend.bottom(), geometry.plot.top() + 4 + before.legendWrap);
+    EXPECT_GE(legend.right(), geometry.plot.left() + geometry.plotWidth() - 32);
+
+    const double last = c.series()->close(c.series()->length() - 1);
+    const double entry = before.mainPane.yToValue(legend.bottom() + 4);
+    auto position = std::make_shared<PositionObject>(
+        QStringLiteral("position:ZED"), PositionObjectArgs{.symbol = QStringLiteral("ZED"),
+                                                           .entryPrice = entry,
+                                                           .quantity = -2,
+                                                           .takeProfit = last - 3,
+                                                           .stopLoss = last + 1000});
+    c.addObject(position);
+    const QImage image = render(r, size);
+    const ChartPaintContext ctx = r.objectContext(painter, geometry, {});
+    ASSERT_EQ(ctx.mainPane.rect, before.mainPane.rect);
+    ASSERT_EQ(ctx.viewport.priceHigh, before.viewport.priceHigh) << "the stop loss is off the pane";
+
+    const auto bar = position->barLayout(ctx, ctx.mainPane.valueToY(entry));
+    const QRectF tag(QPointF(bar.reverseCircle.left(), bar.pill.rect.top()),
+                     bar.pill.rect.bottomRight());
+    EXPECT_FALSE(tag.intersects(legend)) << "the position's tag";
+    EXPECT_LE(bar.pill.rect.right(), ctx.mainPane.rect.right());
+
+    const auto edge = position->edgeLabelRect(ctx, position_part::stopLoss);
+    ASSERT_TRUE(edge);
+    EXPECT_FALSE(position->edgeLabelRect(ctx, position_part::takeProfit)) << "on the pane";
+    EXPECT_FALSE(edge->intersects(legend));
+    const auto chips = legendChipRects(ctx);
+    ASSERT_TRUE(chips);
+    EXPECT_FALSE(edge->intersects(chips->sell.united(chips->buy)));
+    EXPECT_TRUE(ctx.mainPane.rect.contains(*edge));
+    EXPECT_FALSE(edge->intersects(tag));
+
+    const std::vector<QRectF> pills = position->pillRects(ctx);
+    ASSERT_EQ(pills.size(), 3U);
+    EXPECT_FALSE(pills[2].intersects(*ctx.currencyBox)) << "the stop loss's pill";
+    EXPECT_LT(pills[2].top(), ctx.currencyBox->bottom() + 4) << "at the axis's top below it";
+
+    // As drawn: the stop loss's label shows in its own strong red, and nothing of its pill's
+    // red border crosses the currency box.
+    const auto count = [&](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qRed(p) - qGreen(p) > 80;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(count(edge->toAlignedRect()), 40);
+    EXPECT_EQ(count(ctx.currencyBox->toAlignedRect()), 0);
 }
 
 }  // namespace trade_objects_layer_test
