@@ -198,6 +198,14 @@ std::optional<QString> isolatedOutOfOrder(
             return QStringLiteral("its left-to-right run \"") + line.text.mid(start, end - start) +
                    QStringLiteral("\" read out of order");
         }
+        // Its brackets shaped right to left come out mirrored: "(close, 20(".
+        for (qsizetype i = start; i < std::min(end, line.text.size()); ++i) {
+            if (line.text[i].hasMirrored() && line.rightToLeft[static_cast<std::size_t>(i)]) {
+                return QStringLiteral("its left-to-right run \"") +
+                       line.text.mid(start, end - start) + QStringLiteral("\" set mirrored at \"") +
+                       line.text[i] + QStringLiteral("\"");
+            }
+        }
     }
     return std::nullopt;
 }
@@ -276,6 +284,7 @@ std::vector<LayoutProbe::SetLine> setLinesOf(const std::vector<Mark>& marks,
         LayoutProbe::SetLine set{
             .text = plain.text,
             .x = std::vector<std::optional<double>>(static_cast<std::size_t>(plain.text.size())),
+            .rightToLeft = std::vector<bool>(static_cast<std::size_t>(plain.text.size()), false),
             .baseline = static_cast<double>(line.key())};
         // The longest runs first: a short one ("2") may stand in several places of the text.
         std::vector<const Mark*> runs = line.value();
@@ -300,6 +309,7 @@ std::vector<LayoutProbe::SetLine> setLinesOf(const std::vector<Mark>& marks,
                 const auto index = static_cast<std::size_t>(*at + i);
                 taken[index] = true;
                 set.x[index] = places[static_cast<std::size_t>(i)];
+                set.rightToLeft[index] = run->rightToLeft;
             }
         }
         lines.push_back(std::move(set));

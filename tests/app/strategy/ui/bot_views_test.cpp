@@ -175,6 +175,8 @@ TEST_F(BotViews, RightToLeftARulesCodeReadsLeftToRightInItsPlace) {
                     continue;
                 }
                 ASSERT_TRUE(at(i)) << code.toStdString() << " at " << i - first;
+                EXPECT_FALSE(line.rightToLeft[static_cast<std::size_t>(i)])
+                    << code.toStdString() << " shaped right to left (mirrored) at " << i - first;
                 if (previous) {
                     EXPECT_GT(*at(i), *previous) << code.toStdString() << " at " << i - first;
                 }
