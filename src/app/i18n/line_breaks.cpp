@@ -69,6 +69,8 @@ bool loneLetter(const QString& line) {
     return (first < 0 || first >= kept.size()) && kept[0].isLetter();
 }
 
+constexpr QChar kWordJoiner(0x2060);
+
 bool isDirectionControl(QChar c) {
     const char16_t u = c.unicode();
     return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) ||
@@ -157,6 +159,20 @@ QString figuresKeptWhole(QString text) {
         const bool sign = isSign(before) && signAlone && after.isDigit();
         if (unit || sign) {
             text[i] = QChar(0x00A0);
+        }
+    }
+    // A hyphen after a figure's word ("1h-Bars", "20-Tage"): a word joiner after it, the fonts
+    // having no non-breaking hyphen.
+    for (qsizetype i = text.size() - 2; i > 0; --i) {
+        if (text[i] != u'-' || !text[i + 1].isLetter()) {
+            continue;
+        }
+        qsizetype start = i;
+        while (start > 0 && text[start - 1].isLetterOrNumber()) {
+            --start;
+        }
+        if (start < i && text[start].isDigit()) {
+            text.insert(i + 1, kWordJoiner);
         }
     }
     return text;

@@ -19,7 +19,9 @@ std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale);
 // `text` as a line that may wrap sets it: each plain space that parts a figure from its unit
 // ("0.80 ZLD", "20 ticks", "12 %") or a sign from its figure ("≈ 12.00", "- 3") becomes a no-break
 // space, so that no line ends between them; direction controls beside the space (the isolates
-// around a left-to-right run) are looked through. Every other character stays as it is.
+// around a left-to-right run) are looked through. A hyphen that joins a word to a figure's
+// ("1h-Bars") takes a word joiner (U+2060) after it, so that no line ends there. Every other
+// character stays as it is.
 QString figuresKeptWhole(QString text);
 
 }  // namespace pm::app::i18n

@@ -54,7 +54,8 @@ TEST(LineBreaks, FallBetweenWordsAndNeverLeaveACharacterAlone) {
 }
 
 // A wrapping line never parts a figure from its unit nor a sign from its figure, in either
-// direction and through the isolates of a right-to-left sentence; other spaces stay breakable.
+// direction and through the isolates of a right-to-left sentence, nor a figure's word from the
+// word its hyphen joins; other spaces and hyphens stay breakable.
 TEST(LineBreaks, FiguresKeepTheirUnitsAndSigns) {
     const QString nb(QChar(0x00A0));
     const Fmt& he = Fmt::forLocale(AppLocale::he);
@@ -71,6 +72,10 @@ TEST(LineBreaks, FiguresKeepTheirUnitsAndSigns) {
         {QStringLiteral("Kurs 12,5 % höher"), "Kurs 12,5" + nb + "% höher"},
         {QStringLiteral("a - b and 3 - 4"), QStringLiteral("a - b and 3 - 4")},
         {QStringLiteral("Symbol CLD, long"), QStringLiteral("Symbol CLD, long")},
+        {QStringLiteral("Lässt Kontrakte aus (1h-Bars), 20-Tage-Hoch"),
+         QStringLiteral("Lässt Kontrakte aus (1h-") + QChar(0x2060) + "Bars), 20-" + QChar(0x2060) +
+             "Tage-Hoch"},
+        {QStringLiteral("E-Mail, Kurs-Ziel, 3-4"), QStringLiteral("E-Mail, Kurs-Ziel, 3-4")},
         {QStringLiteral("הפסד בסטופ ≈ ") + he.zld(12) + QStringLiteral(" (כולל ") + he.zld(0.8) +
              QStringLiteral(" עמלות)"),
          QStringLiteral("הפסד בסטופ ≈") + nb + QChar(0x2066) + "12.00" + nb + "ZLD" +

@@ -139,10 +139,26 @@ void RuleText::layOut(int width) const {
     if (width == laidOutWidth_)
         return;
     laidOutWidth_ = width;
-    // Of the same length: the formats' ranges hold. A line never parts a figure from its unit.
-    layout_.setText(i18n::figuresKeptWhole(paragraph_));
+    // A line never parts a figure from its unit, nor a figure's word from the word its hyphen
+    // joins: the word joiners added for that move the formats' ranges on.
+    const QString kept = i18n::figuresKeptWhole(paragraph_);
+    std::vector<int>& keptAt = laidOutAt_;
+    keptAt.assign(static_cast<std::size_t>(paragraph_.size()) + 1, 0);
+    for (int from = 0, to = 0; from <= paragraph_.size(); ++from, ++to) {
+        while (to < kept.size() && from < paragraph_.size() && kept[to] != paragraph_[from] &&
+               kept[to] == QChar(0x2060))
+            ++to;
+        keptAt[static_cast<std::size_t>(from)] = std::min(to, static_cast<int>(kept.size()));
+    }
+    QList<QTextLayout::FormatRange> formats = formats_;
+    for (QTextLayout::FormatRange& range : formats) {
+        const int end = keptAt[static_cast<std::size_t>(range.start + range.length)];
+        range.start = keptAt[static_cast<std::size_t>(range.start)];
+        range.length = end - range.start;
+    }
+    layout_.setText(kept);
     layout_.setFont(sentenceFont());
-    layout_.setFormats(formats_);
+    layout_.setFormats(formats);
     // A text layout aligns to the left whatever its direction: right to left, the sentence
     // starts at the right edge, beside its dot.
     const Qt::Alignment side =
@@ -198,11 +214,13 @@ QRectF RuleText::describedRect(std::size_t index) const {
         return {};
     layOut(width());
     const Described& span = described_[index];
-    const QTextLine line = layout_.lineForTextPosition(span.start);
+    const int start = laidOutAt_[static_cast<std::size_t>(span.start)];
+    const int end = laidOutAt_[static_cast<std::size_t>(span.start + span.length)];
+    const QTextLine line = layout_.lineForTextPosition(start);
     if (!line.isValid())
         return {};
-    const qreal from = line.cursorToX(span.start);
-    const qreal to = line.cursorToX(span.start + span.length);
+    const qreal from = line.cursorToX(start);
+    const qreal to = line.cursorToX(end);
     return QRectF(std::min(from, to), line.y(), std::abs(to - from), line.height());
 }
 

@@ -205,6 +205,34 @@ TEST_F(BotViews, RightToLeftARulesCodeReadsLeftToRightInItsPlace) {
     terminal::WindowContext::followDirection(window, false);
 }
 
+// A German rule's timeframe ("1h-Bars") never ends a line at its hyphen, however narrow.
+TEST_F(BotViews, ATimeframesCompoundKeepsItsHyphenOnOneLine) {
+    pm::test::runTask(i18n::LocaleSettings::instance().setLocale(i18n::AppLocale::de));
+    i18n::Fmt::setCurrent(i18n::Fmt::forLocale(i18n::AppLocale::de));
+    api::StrategyRuleWire skip = scoreRule();
+    skip.section = QStringLiteral("universe");
+    skip.key = QStringLiteral("skip");
+    auto* text = place(new RuleText(skip));
+    ASSERT_TRUE(text->paragraph().contains(u"1h-Bars")) << text->paragraph().toStdString();
+    for (const int width : {120, 160, 200, 240, 280, 320, 400}) {
+        window.resize(width, 400);
+        pm::test::settle();
+        for (const auto& line : pm::test::LayoutProbe().linesOf(window, *text)) {
+            QString shown;
+            for (qsizetype i = 0; i < line.text.size(); ++i) {
+                if (line.x[static_cast<std::size_t>(i)] || line.text[i] == u' ') {
+                    shown += line.text[i];
+                }
+            }
+            EXPECT_FALSE(shown.trimmed().endsWith(u"1h-")) << width << ": " << shown.toStdString();
+        }
+    }
+    ASSERT_GE(text->described().size(), 1u);
+    EXPECT_FALSE(text->describedRect(0).isEmpty());
+    pm::test::runTask(i18n::LocaleSettings::instance().setLocale(i18n::AppLocale::en));
+    i18n::Fmt::setCurrent(i18n::Fmt::forLocale(i18n::AppLocale::en));
+}
+
 TEST_F(BotViews, AScriptRuleShowsItsCodeBelowTheSentence) {
     auto* text = place(new RuleText(
         {.section = "ranking", .key = "calc", .args = R"({"code":"x = 1\ny = 2"})", .line = {}}));
