@@ -230,10 +230,7 @@ endfunction()
 set(PLOVERMINT_VIEWS_OPTIMIZATION "" CACHE STRING
     "Optimisation flags of the views' layer, in place of PLOVERMINT_CODE_OPTIMIZATION's")
 function(pm_views_compile_options target)
-    if(PLOVERMINT_VIEWS_OPTIMIZATION)
-        set(PLOVERMINT_CODE_OPTIMIZATION ${PLOVERMINT_VIEWS_OPTIMIZATION})
-    endif()
-    pm_code_compile_options(${target})
+    pm_views_level_compile_options(${target})
     pm_without_fuzz_coverage(${target})
 endfunction()
 
