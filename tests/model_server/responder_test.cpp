@@ -812,6 +812,13 @@ TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
             << talk.reply.toStdString();
         EXPECT_FALSE(talk.reply.contains("```"));
     }
+    // A time for a schedule the text does not hold (its line misspelt) names the kind of line.
+    QString unscheduled = kCurrent;
+    unscheduled.replace("rebalance every 12h", "rebalnce every 12h");
+    const Conversation timed = converse("Rebalance at 00:10 UTC.", floorWith({1.0}), kAllTools, {},
+                                        systemWithEditor(unscheduled));
+    EXPECT_TRUE(timed.reply.contains("a rebalance runs at no time of day"))
+        << timed.reply.toStdString();
 }
 
 // The strategy a change edits is the proposal the talk is on; once the trader saved or

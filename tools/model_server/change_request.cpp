@@ -468,19 +468,19 @@ void applyValue(Change& c, const Target& target, const Said& said) {
             edit = editRule(c.lines, at, kind, said);
             break;
     }
+    // A line the strategy has, or the kind of line it would be ("a rebalance schedule").
+    const QString line =
+        at >= 0 ? lineWords(c.lines, at) : QStringLiteral("a ") + kindWords(kind).mid(4);
     if (edit == Edit::noTime) {
-        c.unmapped.append(
-            statement.contains(u':')
-                ? QStringLiteral("%1 cannot run at that time of day").arg(lineWords(c.lines, at))
-                : QStringLiteral("%1 runs at no time of day: say \"daily at "
-                                 "00:10 UTC\" or \"weekly on monday at 00:10 UTC\"")
-                      .arg(lineWords(c.lines, at)));
+        c.unmapped.append(statement.contains(u':')
+                              ? QStringLiteral("%1 cannot run at that time of day").arg(line)
+                              : QStringLiteral("%1 runs at no time of day: say \"daily at "
+                                               "00:10 UTC\" or \"weekly on monday at 00:10 UTC\"")
+                                    .arg(line));
     } else if (edit == Edit::noValue && said.becomes) {
         // What it read, where the line cannot take it: "3 ticks" for a stop in ATRs.
-        c.unmapped.append(QStringLiteral("%1 cannot be set to %2")
-                              .arg(at >= 0 ? lineWords(c.lines, at)
-                                           : QStringLiteral("a ") + kindWords(kind).mid(4),
-                                   valueWords(*said.becomes)));
+        c.unmapped.append(
+            QStringLiteral("%1 cannot be set to %2").arg(line, valueWords(*said.becomes)));
     } else if (edit == Edit::noValue) {
         c.unclear.append(at >= 0 ? describe(statement) : QStringLiteral("no ") + labelOf(kind));
     }
