@@ -89,7 +89,7 @@ const RawFonts::Sized& RawFonts::at(const QFont& font, double pixelSize) {
     if (const auto found = fonts_.find(key); found != fonts_.end()) {
         return found->second;
     }
-    Sized sized{.raw = QRawFont::fromFont(font)};
+    Sized sized{.font = font, .raw = QRawFont::fromFont(font)};
     if (sized.raw.isValid()) {
         sized.raw.setPixelSize(pixelSize);
         sized.widestDigit = widestDigit(sized.raw);
@@ -231,9 +231,9 @@ std::unique_ptr<const ChartLabel> layoutLabel(const QString& text, const QFont& 
         height = raw.ascent() + raw.descent();
         runs = rawRuns(text, raw, sized.widestDigit, ascent, font.letterSpacing(), width);
     } else {
-        const QFontMetricsF metrics(font);
+        const QFontMetricsF metrics(sized.font);
         height = metrics.height();
-        runs = layoutRuns(text, font, width);
+        runs = layoutRuns(text, sized.font, width);
     }
     return std::make_unique<const ChartLabel>(text, std::move(runs), width, height, color);
 }

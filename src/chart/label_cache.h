@@ -73,9 +73,12 @@ class ChartLabel {
 
 // The raw fonts that labels are set with, one per font and pixel size, with the advance of the
 // font's widest digit: made once, not per label, and only on the thread that owns the cache.
+// Each keeps the font it was made from, which texts the raw font cannot set alone (Arabic,
+// Japanese) are laid out in: held, its faces and fallbacks stay loaded between labels.
 class RawFonts {
   public:
     struct Sized {
+        QFont font;
         QRawFont raw;
         double widestDigit = 0;
     };

@@ -15,6 +15,7 @@
 #include "app/phone/phone_shell.h"
 #include "app/settings/terminal_theme.h"
 #include "app/terminal/account_feed.h"
+#include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/sparkline_view.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
@@ -138,7 +139,7 @@ void drawFitted(QPainter& painter, const QRect& box, QFont font, const QString& 
         font.setPixelSize(
             std::max(1, static_cast<int>(std::floor(font.pixelSize() * box.width() / natural))));
     }
-    painter.setFont(font);
+    painter.setFont(terminal::heldFont(font));
     painter.drawText(box, side | Qt::AlignVCenter, text);
 }
 
@@ -163,8 +164,10 @@ void paintMarketRow(QPainter& painter, const QRect& row, const MarketRowView& vi
     QFont symbolFont = base;
     symbolFont.setPixelSize(15);
     symbolFont.setWeight(QFont::Bold);
+    symbolFont = terminal::heldFont(symbolFont);
     QFont nameFont = base;
     nameFont.setPixelSize(12);
+    nameFont = terminal::heldFont(nameFont);
     const QFontMetrics symbolMetrics(symbolFont);
     const QFontMetrics nameMetrics(nameFont);
     const int textTop =
@@ -194,9 +197,11 @@ void paintMarketRow(QPainter& painter, const QRect& row, const MarketRowView& vi
     QFont priceFont(terminal::kNumberFontFamily);
     priceFont.setPixelSize(15);
     priceFont.setWeight(QFont::DemiBold);
+    priceFont = terminal::heldFont(priceFont);
     QFont changeFont(terminal::kNumberFontFamily);
     changeFont.setPixelSize(12);
     changeFont.setWeight(QFont::DemiBold);
+    changeFont = terminal::heldFont(changeFont);
     const int priceHeight = QFontMetrics(priceFont).height();
     const int changeHeight = QFontMetrics(changeFont).height();
     const int priceTop = geometry.price.center().y() - (priceHeight + changeHeight) / 2;

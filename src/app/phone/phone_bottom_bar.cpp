@@ -16,6 +16,7 @@
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
 #include "app/terminal/ui/box_blur.h"
+#include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_theme.h"
 #include "platform/animation_setting.h"
@@ -148,6 +149,7 @@ QFont PhoneBarItem::labelFont() const {
     for (int size = kLabelPixelSize; size >= static_cast<int>(terminal::kSmallestTextPixels);
          --size) {
         font.setPixelSize(size);
+        font = terminal::heldFont(font);
         if (QFontMetrics(font).horizontalAdvance(text()) <= room) {
             break;
         }

@@ -18,6 +18,7 @@
 #include "app/push/push.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
@@ -50,7 +51,7 @@ QFont pixelFont(const QWidget* widget, double pixels, QFont::Weight weight) {
         widget->parentWidget() != nullptr ? widget->parentWidget()->font() : widget->font();
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
     font.setWeight(weight);
-    return font;
+    return terminal::heldFont(font);
 }
 
 QLabel* plainLabel(QWidget* parent) {

@@ -33,6 +33,7 @@
 #include "app/theme/themes.h"
 #include "core/detach.h"
 #include "core/shared_task.h"
+#include "app/terminal/ui/held_fonts.h"
 
 namespace pm::app::theme {
 
@@ -61,7 +62,7 @@ QFont pixelFont(const QFont& base, double pixels, QFont::Weight weight) {
     QFont font = base;
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
     font.setWeight(weight);
-    return font;
+    return terminal::heldFont(font);
 }
 
 // The theme on screen where the widget is: its window's, else the appearance's.

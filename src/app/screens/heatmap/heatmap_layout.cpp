@@ -11,6 +11,7 @@
 #include "app/i18n/translations.h"
 #include "app/screens/heatmap/treemap.h"
 #include "app/settings/terminal_theme.h"
+#include "app/terminal/ui/held_fonts.h"
 
 namespace pm::app::screens {
 
@@ -132,7 +133,7 @@ QFont heatSymbolFont(const QFont& base, double size) {
     QFont font = base;
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     font.setWeight(QFont::DemiBold);
-    return font;
+    return terminal::heldFont(font);
 }
 
 QFont heatFigureFont(const QFont& base, double size) {
@@ -140,7 +141,7 @@ QFont heatFigureFont(const QFont& base, double size) {
     font.setFamily(terminal::kNumberFontFamily);
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     font.setWeight(QFont::Medium);
-    return font;
+    return terminal::heldFont(font);
 }
 
 HeatTileContent heatTileContent(QSizeF inner, const std::function<double(double)>& symbolWidth,

@@ -13,6 +13,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/contract_catalog.h"
+#include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
 
@@ -373,6 +374,7 @@ void TreemapView::paintGroup(QPainter& painter, const HeatGroupBox& group) {
     labelFont.setWeight(QFont::DemiBold);
     const auto labelWidthAt = [&](int size) {
         labelFont.setPixelSize(size);
+        labelFont = terminal::heldFont(labelFont);
         return QFontMetricsF(labelFont).horizontalAdvance(group.label);
     };
     const double withChange = std::max(0.0, strip.width() - changeWidth - kHeaderInset);

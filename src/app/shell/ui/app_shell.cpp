@@ -30,6 +30,7 @@
 #include "app/strategy/ui/bot_panel.h"
 #include "app/strategy/ui/bot_route_page.h"
 #include "app/terminal/account_feed.h"
+#include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/terminal/ui/workspace.h"
 #include "app/terminal/workspace_dock.h"
@@ -200,6 +201,7 @@ QFont BarItem::labelFont() const {
     for (int size = kLabelPixelSize; size >= static_cast<int>(terminal::kSmallestTextPixels);
          --size) {
         font.setPixelSize(size);
+        font = terminal::heldFont(font);
         if (QFontMetrics(font).horizontalAdvance(label()) <= kWidth) {
             break;
         }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/settings/terminal_theme.h"
+#include "app/terminal/ui/held_fonts.h"
 
 class QWidget;
 
@@ -73,7 +74,7 @@ QIcon lucideIcon(char16_t glyph, int size, const QColor& colour, const QWidget* 
 inline QFont fontAtPixels(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {
     font.setPixelSize(pixels);
     font.setWeight(weight);
-    return font;
+    return heldFont(font);
 }
 
 // Gives the window the style's palette, font and style sheet. Its children inherit the palette,

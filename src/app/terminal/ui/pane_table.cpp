@@ -13,6 +13,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/held_fonts.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -390,7 +391,7 @@ QFont paneCellFont(const PaneCellText& cell, const QString& uiFontFamily) {
     QFont f(cell.numeric ? kNumberFontFamily : uiFontFamily);
     f.setPixelSize(panePixels(12, cell.textScale));
     f.setWeight(cell.weight);
-    return f;
+    return heldFont(f);
 }
 
 void paintPaneCellText(QPainter& painter, const QRectF& box, const PaneCellText& cell,

@@ -11,6 +11,7 @@
 #include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/held_fonts.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -23,7 +24,7 @@ QFont tagFont(double scale) {
     f.setPixelSize(panePixels(10, scale));
     f.setWeight(QFont::Bold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return f;
+    return heldFont(f);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
+#include "app/terminal/ui/held_fonts.h"
 
 namespace pm::app::terminal {
 
@@ -73,7 +74,7 @@ QFont symbolFontAt(double scale) {
     QFont font(uiFontFamily());
     font.setPixelSize(panePixels(12, scale));
     font.setWeight(QFont::DemiBold);
-    return font;
+    return heldFont(font);
 }
 
 void paintRow(QPainter& painter, const QRectF& rect, const WatchRowView& row,

@@ -15,6 +15,7 @@
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/shown_theme.h"
+#include "app/terminal/ui/held_fonts.h"
 
 namespace pm::app::terminal {
 
@@ -30,7 +31,7 @@ QFont font(const QString& family, int px, QFont::Weight weight, double spacing =
     if (spacing != 0) {
         f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     }
-    return f;
+    return heldFont(f);
 }
 
 double itemWidth(const FigureItem& item) {

@@ -17,6 +17,7 @@
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/held_fonts.h"
 
 namespace pm::app::terminal {
 
@@ -38,13 +39,13 @@ QFont symbolFont(double scale) {
     QFont font(uiFontFamily());
     font.setPixelSize(panePixels(12, scale));
     font.setWeight(QFont::DemiBold);
-    return font;
+    return heldFont(font);
 }
 
 QFont suffixFont(double scale) {
     QFont small(kNumberFontFamily);
     small.setPixelSize(panePixels(11, scale));
-    return small;
+    return heldFont(small);
 }
 
 }  // namespace
