@@ -25,7 +25,8 @@ const CatalogStore& catalog() {
 }
 
 FloorMarket market(std::uint32_t seed) {
-    return FloorMarket(catalog(), FloorMarket::Options{.seed = seed, .historyDays = 2}, kMarketStart);
+    return FloorMarket(catalog(), FloorMarket::Options{.seed = seed, .historyDays = 2},
+                       kMarketStart);
 }
 
 std::vector<ContractStep> run(FloorMarket& m, int steps) {

@@ -16,7 +16,7 @@ constexpr double kStartCash = 100000.0;
 class FloorOrders : public test::FloorTest {
   protected:
     void SetUp() override {
-        signIn();
+        trader = signIn().authUserId;
         feed = client.exchange.account().listen([this](const AccountFrameWire& frame) {
             if (frame.account) {
                 latest = *frame.account;
@@ -26,11 +26,15 @@ class FloorOrders : public test::FloorTest {
         ASSERT_TRUE(test::processEventsUntil([&] { return frames > 0; }));
     }
 
-    // The account as the next frame after a market step shows it.
+    // The account as the client's feed shows it after a market step, once the frames have caught
+    // up with the floor: the feed passes frames on at its own cadence in real time, so on a busy
+    // machine the first one after the step can still be an earlier step's.
     AccountStateWire accountAfterStep() {
-        const int seen = frames;
         step(1);
-        EXPECT_TRUE(test::processEventsUntil([&] { return frames > seen; }));
+        const QString now = server.state().accounts.state(trader).toString();
+        EXPECT_TRUE(test::processEventsUntil([&] {
+            return frames > 0 && latest.toString() == now;
+        })) << "the client's account never showed the floor's";
         return latest;
     }
 
@@ -54,6 +58,7 @@ class FloorOrders : public test::FloorTest {
         return false;
     }
 
+    QUuid trader;
     core::StreamSubscription feed;
     AccountStateWire latest;
     int frames = 0;

@@ -27,12 +27,10 @@ class FloorTrail : public test::FloorTest {
         ASSERT_TRUE(test::processEventsUntil([&] { return frames > 0; }));
     }
 
+    // After a market step the first frame can still be an earlier step's on a busy machine.
     AccountStateWire accountAfterStep() {
-        const int seen = frames;
         step(1);
-        EXPECT_TRUE(test::processEventsUntil([&] { return frames > seen; }));
-        latest = framed;
-        return latest;
+        return frameOfNow();
     }
 
     // The account as the frames carry it once they caught up with the floor: frames queued
