@@ -21,8 +21,9 @@
 //   laid over other text that does not stand out from its own ground;
 // - reordered: in a right-to-left window, a line of mixed scripts laid out left to right, a
 //   left-to-right run of code or figures broken apart by the layout, a run its text isolates as
-//   left to right that does not read so, or figures, a Latin name or code that the letters around
-//   them do not stand beside in their order (measured where each character stands);
+//   left to right that does not read so or that is set over two lines where one line of the
+//   widget would hold it, or figures, a Latin name or code that the letters around them do not
+//   stand beside in their order (measured where each character stands);
 // - left out: a text a view reported leaving out although it drew what it names (a tile's icon
 //   without its symbol);
 // - shrunk: a text set below the smallest size the theme draws text at (a label shrunk to fit);

@@ -210,6 +210,45 @@ std::optional<QString> isolatedOutOfOrder(
     return std::nullopt;
 }
 
+// A run the text isolated as left to right that is set over two lines or more although it fits on
+// one of the widget's (measured where its characters stand on each line): its pieces swap sides,
+// its end at the left of one line and the rest at the right of the next.
+std::optional<QString> isolatedOverLines(const std::vector<LayoutProbe::SetLine>& lines,
+                                         const std::vector<std::pair<qsizetype, qsizetype>>& runs,
+                                         double room) {
+    for (const auto& [start, end] : runs) {
+        int pieces = 0;
+        double width = 0;
+        double widest = 0;
+        for (const LayoutProbe::SetLine& line : lines) {
+            std::optional<double> left;
+            std::optional<double> right;
+            int set = 0;
+            for (qsizetype i = start; i < std::min(end, line.text.size()); ++i) {
+                if (const auto& x = line.x[static_cast<std::size_t>(i)]) {
+                    left = std::min(left.value_or(*x), *x);
+                    right = std::max(right.value_or(*x), *x);
+                    ++set;
+                }
+            }
+            if (set == 0) {
+                continue;
+            }
+            ++pieces;
+            // From the middles of its first and last characters to their outer edges.
+            const double each = set > 1 ? (*right - *left) / (set - 1) : 0;
+            width += *right - *left + each;
+            widest = std::max(widest, each);
+        }
+        if (pieces > 1 && width + widest <= room) {
+            return QStringLiteral("its left-to-right run \"") +
+                   lines.front().text.mid(start, end - start) +
+                   QStringLiteral("\" set over two lines, which one line holds");
+        }
+    }
+    return std::nullopt;
+}
+
 // A stretch without right-to-left letters (figures, a Latin name, code) that the letters before
 // it do not stand right of, or the letters after it left of; or code that does not read left to
 // right.
@@ -329,7 +368,8 @@ void checkReadingOrder(const Context& context) {
         if (!hasRightToLeftLetters(plain.text)) {
             continue;
         }
-        for (const LayoutProbe::SetLine& line : setLinesOf(context.marks, widget)) {
+        const std::vector<LayoutProbe::SetLine> lines = setLinesOf(context.marks, widget);
+        for (const LayoutProbe::SetLine& line : lines) {
             std::optional<QString> fault = isolatedOutOfOrder(line, plain.isolated);
             if (!fault) {
                 fault = stretchOutOfPlace(line);
@@ -341,6 +381,17 @@ void checkReadingOrder(const Context& context) {
             for (const Mark& run : context.marks) {
                 if (run.isText() && run.widget == &widget &&
                     std::lround(run.baseline) == std::lround(line.baseline)) {
+                    rect = rect.united(run.rect);
+                }
+            }
+            context.found.add(LayoutProbe::Kind::reordered, &widget, plain.text, rect, *fault,
+                              rect);
+        }
+        if (const std::optional<QString> fault =
+                isolatedOverLines(lines, plain.isolated, widget.contentsRect().width())) {
+            QRectF rect;
+            for (const Mark& run : context.marks) {
+                if (run.isText() && run.widget == &widget) {
                     rect = rect.united(run.rect);
                 }
             }

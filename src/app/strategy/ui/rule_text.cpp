@@ -1,6 +1,7 @@
 #include "app/strategy/ui/rule_text.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,16 +29,61 @@ namespace {
 constexpr int kRuleTextPreferredWidth = 320;
 constexpr int kCodeGap = 4;
 
-// Lays a paragraph out in lines of `width`, from `top`; returns its height.
-qreal layParagraph(QTextLayout& layout, qreal width, qreal top) {
+// A stretch of the laid-out text kept on one line while it fits (end exclusive), and its width.
+struct KeptWhole {
+    int start;
+    int end;
+    qreal width;
+};
+
+// Where the text ends that a line holds.
+int lineEnd(const QTextLine& line) {
+    return line.textStart() + line.textLength();
+}
+
+// Ends `line`, which would end inside `range`, where the range starts instead: at the widest
+// width that ends it there (a line ends at the last break that fits), set at the side its
+// paragraph aligns to; the line as it was where no width ends it there.
+void endBefore(QTextLine& line, const KeptWhole& range, qreal width, bool atRight) {
+    qreal fits = 0;
+    qreal over = width;
+    for (int step = 0; step < 20; ++step) {
+        const qreal middle = (fits + over) / 2;
+        line.setLineWidth(middle);
+        if (lineEnd(line) <= range.start)
+            fits = middle;
+        else
+            over = middle;
+    }
+    line.setLineWidth(fits);
+    if (lineEnd(line) != range.start) {
+        line.setLineWidth(width);
+        return;
+    }
+    line.setPosition(QPointF(atRight ? width - fits : 0, line.position().y()));
+}
+
+// Lays a paragraph out in lines of `width`, from `top`; returns its height. A line that would end
+// inside one of `whole` ends before it instead, when the range fits on a line of its own.
+qreal layParagraph(QTextLayout& layout, qreal width, qreal top,
+                   const std::vector<KeptWhole>& whole = {}) {
+    width = std::max<qreal>(width, 1);
+    const bool atRight = layout.textOption().alignment().testFlag(Qt::AlignRight);
     layout.beginLayout();
     qreal y = top;
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
+        for (const KeptWhole& range : whole) {
+            if (range.start > line.textStart() && range.start < lineEnd(line) &&
+                lineEnd(line) < range.end && range.width <= width) {
+                endBefore(line, range, width, atRight);
+                break;
+            }
+        }
         y += line.height();
     }
     layout.endLayout();
@@ -81,6 +127,7 @@ void RuleText::rebuild() {
     paragraph_.clear();
     formats_.clear();
     described_.clear();
+    wholeCode_.clear();
     code_.clear();
 
     QTextCharFormat code;
@@ -116,14 +163,19 @@ void RuleText::rebuild() {
         // own language says so (a change of language may rebuild the view before the formatter
         // follows it).
         const bool isolate = i18n::Fmt::forLocale(texts.locale()).rtl();
+        // Split over two lines, its pieces would swap sides (its end at the left of one line, the
+        // rest at the right of the next): it is kept whole on a line while it fits one.
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             if (i > 0) {
+                const int start = static_cast<int>(paragraph_.size());
                 if (isolate)
                     paragraph_ += QChar(0x2066);
                 for (const ExpressionSpan& span : spans)
                     addCode(span.text, span.description);
-                if (isolate)
+                if (isolate) {
                     paragraph_ += QChar(0x2069);
+                    wholeCode_.push_back({start, static_cast<int>(paragraph_.size())});
+                }
             }
             paragraph_ += pieces[i];
         }
@@ -156,6 +208,13 @@ void RuleText::layOut(int width) const {
         range.start = keptAt[static_cast<std::size_t>(range.start)];
         range.length = end - range.start;
     }
+    std::vector<KeptWhole> whole;
+    const QFontMetricsF code(codeFont());
+    for (const auto& [start, end] : wholeCode_)
+        whole.push_back(
+            {.start = keptAt[static_cast<std::size_t>(start)],
+             .end = keptAt[static_cast<std::size_t>(end)],
+             .width = code.horizontalAdvance(paragraph_.mid(start + 1, end - start - 2))});
     layout_.setText(kept);
     layout_.setFont(sentenceFont());
     layout_.setFormats(formats);
@@ -168,7 +227,7 @@ void RuleText::layOut(int width) const {
     option.setTextDirection(layoutDirection());
     option.setAlignment(side);
     layout_.setTextOption(option);
-    height_ = layParagraph(layout_, width, 0);
+    height_ = layParagraph(layout_, width, 0, whole);
     if (!code_.isEmpty()) {
         codeLayout_.setText(code_);
         codeLayout_.setFont(codeFont());

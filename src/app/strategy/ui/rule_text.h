@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "api/generated/records.h"
@@ -68,6 +69,8 @@ class RuleText : public QWidget {
     QString paragraph_;
     QList<QTextLayout::FormatRange> formats_;
     std::vector<Described> described_;
+    // The expression's runs, their isolates included, in a right-to-left sentence.
+    std::vector<std::pair<int, int>> wholeCode_;
     QString code_;  // a script rule's code, below the sentence
     mutable QTextLayout layout_;
     // Where each position of the paragraph stands in the laid-out text (its joiners added).

@@ -6,6 +6,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -199,6 +201,120 @@ TEST_F(BotViews, RightToLeftARulesCodeReadsLeftToRightInItsPlace) {
         for (const auto& finding : pm::test::LayoutProbe().in(window)) {
             EXPECT_NE(finding.kind, pm::test::LayoutProbe::Kind::reordered) << finding.describe();
         }
+    }
+    pm::test::runTask(i18n::LocaleSettings::instance().setLocale(i18n::AppLocale::en));
+    i18n::Fmt::setCurrent(i18n::Fmt::forLocale(i18n::AppLocale::en));
+    terminal::WindowContext::followDirection(window, false);
+}
+
+// The Bot page's rules whose code ends in a bracket, their built-ins described, in Arabic and
+// Hebrew at every width from where the code alone nearly fills a line to where the sentence fits
+// on one: the code stands whole on one line, left to right, its closing bracket at its right end
+// and none of its brackets mirrored; the words before it on that line stand at its right, the
+// words after it at its left; the probe finds nothing out of order. Where a sentence wraps, its
+// line ends before the code rather than inside it.
+TEST_F(BotViews, RightToLeftARulesCodeEndingInABracketStaysWholeWhereItsSentenceWraps) {
+    struct Case {
+        const char* section;
+        const char* key;
+        QString code;
+        const char* builtIn;  // the built-in the rule's names describe
+    };
+    const std::vector<Case> cases = {
+        {"universe", "skip", QStringLiteral("close < ta.sma(close, 20)"), "ta.sma"},
+        {"ranking", "score", QStringLiteral("ta.roc(close, 6)"), "ta.roc"},
+        {"entries", "exitIf", QStringLiteral("close < ta.sma(close, 20)"), "ta.sma"},
+        {"brackets", "stop", QStringLiteral("2 * ta.atr(14)"), "ta.atr"},
+    };
+    std::vector<RuleText*> texts;
+    for (const Case& each : cases) {
+        const qsizetype start = each.code.indexOf(QLatin1String(each.builtIn));
+        const QString args =
+            QStringLiteral(R"({"timeframe":"1h","expr":{"text":"%1","names":[)"
+                           R"({"start":%2,"end":%3,"name":"%4","builtIn":true}]}})")
+                .arg(each.code)
+                .arg(start)
+                .arg(start + qsizetype(std::strlen(each.builtIn)))
+                .arg(QLatin1String(each.builtIn));
+        auto* text = new RuleText(
+            {.section = each.section, .key = each.key, .args = args, .line = {}}, &window);
+        text->setObjectName(QString::fromLatin1(each.key));
+        column->addWidget(text);
+        texts.push_back(text);
+    }
+    window.show();
+    for (const auto locale : {i18n::AppLocale::ar, i18n::AppLocale::he}) {
+        SCOPED_TRACE(i18n::languageTag(locale).toStdString());
+        pm::test::runTask(i18n::LocaleSettings::instance().setLocale(locale));
+        i18n::Fmt::setCurrent(i18n::Fmt::forLocale(locale));
+        terminal::WindowContext::followDirection(window, true);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&window, &change);
+        int wrapped = 0;
+        for (int width = 240; width <= 600; width += 6) {
+            window.resize(width, 600);
+            pm::test::settle();
+            for (std::size_t c = 0; c < cases.size(); ++c) {
+                const QString& code = cases[c].code;
+                SCOPED_TRACE(std::string(cases[c].key) + " at " + std::to_string(width));
+                const auto lines = pm::test::LayoutProbe().linesOf(window, *texts[c]);
+                ASSERT_FALSE(lines.empty());
+                wrapped += lines.size() > 1 ? 1 : 0;
+                const qsizetype first = lines[0].text.indexOf(code);
+                ASSERT_GE(first, 0) << lines[0].text.toStdString();
+                const qsizetype end = first + code.size();
+                // The one line that sets the code's characters.
+                const auto sets = [&](const pm::test::LayoutProbe::SetLine& line, qsizetype i) {
+                    return code[i - first] != u' ' && line.x[static_cast<std::size_t>(i)];
+                };
+                std::vector<const pm::test::LayoutProbe::SetLine*> holding;
+                for (const auto& line : lines) {
+                    for (qsizetype i = first; i < end; ++i) {
+                        if (sets(line, i)) {
+                            holding.push_back(&line);
+                            break;
+                        }
+                    }
+                }
+                ASSERT_EQ(holding.size(), 1u) << code.toStdString() << " set on several lines";
+                const pm::test::LayoutProbe::SetLine& line = *holding[0];
+                const auto at = [&](qsizetype i) { return *line.x[static_cast<std::size_t>(i)]; };
+                std::optional<double> previous;
+                for (qsizetype i = first; i < end; ++i) {
+                    if (code[i - first] == u' ') {
+                        continue;
+                    }
+                    ASSERT_TRUE(sets(line, i)) << code.toStdString() << " at " << i - first;
+                    EXPECT_FALSE(line.rightToLeft[static_cast<std::size_t>(i)])
+                        << code.toStdString() << " mirrored at " << i - first;
+                    if (previous) {
+                        EXPECT_GT(at(i), *previous) << code.toStdString() << " at " << i - first;
+                    }
+                    previous = at(i);
+                }
+                // The nearest right-to-left letter on the code's line before it and after it.
+                const auto letter = [&](qsizetype from, int step) -> std::optional<double> {
+                    for (qsizetype i = from; i >= 0 && i < line.text.size(); i += step) {
+                        if (line.text[i].unicode() > 0x0590 && line.text[i].isLetter() &&
+                            line.x[static_cast<std::size_t>(i)]) {
+                            return at(i);
+                        }
+                    }
+                    return std::nullopt;
+                };
+                if (const auto before = letter(first - 1, -1)) {
+                    EXPECT_GT(*before, at(end - 1)) << "the words before";
+                }
+                if (const auto after = letter(end, 1)) {
+                    EXPECT_LT(*after, at(first)) << "the words after";
+                }
+            }
+            for (const auto& finding : pm::test::LayoutProbe().in(window)) {
+                EXPECT_NE(finding.kind, pm::test::LayoutProbe::Kind::reordered)
+                    << width << ": " << finding.describe();
+            }
+        }
+        EXPECT_GT(wrapped, 0) << "some sentences wrap";
     }
     pm::test::runTask(i18n::LocaleSettings::instance().setLocale(i18n::AppLocale::en));
     i18n::Fmt::setCurrent(i18n::Fmt::forLocale(i18n::AppLocale::en));

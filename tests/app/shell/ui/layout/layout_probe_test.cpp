@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/terminal/ui/plain_label.h"
@@ -387,25 +388,49 @@ TEST(LayoutProbe, FindsMixedScriptsLaidOutInTheWrongDirection) {
         << all(found);
 }
 
-// Lays a paragraph out as a rule's sentence is, right to left, and names it by its plain text.
+// Where each line of `text` ends, laid out right to left in lines of `width` as a rule's sentence
+// is, into `layout` when one is given.
+std::vector<int> layRightToLeft(const QString& text, const QFont& font, qreal width,
+                                QTextLayout* into = nullptr) {
+    QTextLayout own;
+    QTextLayout& layout = into != nullptr ? *into : own;
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option(Qt::AlignRight | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<int> ends;
+    qreal y = 2;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        ends.push_back(line.textStart() + line.textLength());
+    }
+    layout.endLayout();
+    return ends;
+}
+
+// Lays a paragraph out as a rule's sentence is, right to left in lines of its width, and names it
+// by its plain text, or as a rule's view names its sentence: by the text given, its isolates kept.
 class Paragraph : public QWidget {
   public:
-    Paragraph(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+    Paragraph(QString text, QWidget* parent, std::optional<QString> named = std::nullopt)
+        : QWidget(parent), text_(std::move(text)) {
+        if (named) {
+            setAccessibleName(*named);
+            return;
+        }
         QString plain = text_;
         plain.remove(QChar(0x2066)).remove(QChar(0x2069));
         setAccessibleName(plain);
     }
     void paintEvent(QPaintEvent*) override {
-        QTextLayout layout(text_, font());
-        QTextOption option(Qt::AlignRight | Qt::AlignAbsolute);
-        option.setTextDirection(Qt::RightToLeft);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(width());
-        layout.endLayout();
+        QTextLayout layout;
+        layRightToLeft(text_, font(), width(), &layout);
         QPainter painter(this);
-        layout.draw(&painter, QPointF(0, 2));
+        layout.draw(&painter, QPointF(0, 0));
     }
 
   private:
@@ -469,6 +494,79 @@ TEST(LayoutProbe, FindsFiguresAndCodeThatRightToLeftTextReadsOutOfOrder) {
     EXPECT_GT(at(0), at(words));
     EXPECT_GT(at(words), at(max));
     EXPECT_LT(at(max), at(max + 1));
+}
+
+// A rule's code in a right-to-left sentence: isolated one character short, its closing bracket is
+// set right to left, mirrored, at the sentence's side of it; laid out at a width whose first line
+// ends inside it, its pieces stand on two lines, its end at the left of the first and the rest at
+// the right of the next, also where each piece's brackets pair ("2 *", "ta.atr(14)"). These are
+// found; the code isolated whole, on the sentence's one line or on a line of its own after the
+// line that ends before it, is not.
+TEST(LayoutProbe, FindsARulesCodeMirroredOrBrokenOverTwoLines) {
+    Window window;
+    window.resize(600, 420);
+    window.setLayoutDirection(Qt::RightToLeft);
+    // Set in the run's interface font, as a trader's run sets the sentence.
+    if (useTheRunsFonts()) {
+        window.setFont(QFont(QStringLiteral("Figtree")));
+    }
+    const QString lri(QChar(0x2066));
+    const QString pdi(QChar(0x2069));
+    const QString when = QStringLiteral(
+        "\u062A\u0628\u064A\u0639 \u0627\u0644\u0645\u0631\u0643\u0632 \u0639\u0646\u062F"
+        "\u0645\u0627 \u064A\u062A\u062D\u0642\u0642 ");
+    const QString bars = QStringLiteral(" (\u0634\u0645\u0648\u0639 1h)");
+    const QString sma = QStringLiteral("close < ta.sma(close, 20)");
+    const QString atr = QStringLiteral("2 * ta.atr(14)");
+    const auto sentence = [&](const QString& code) { return when + lri + code + pdi + bars; };
+    // The widest width whose first line ends inside the code, or before it with the code whole on
+    // the next.
+    const auto widest = [&](const QString& code, bool inside) {
+        const auto start = static_cast<int>(when.size());
+        const auto end = static_cast<int>(when.size() + code.size() + 2);
+        for (int width = 580; width > 40; --width) {
+            const std::vector<int> ends = layRightToLeft(sentence(code), window.font(), width);
+            if (ends.size() > 1 &&
+                (inside ? ends[0] > start && ends[0] < end : ends[0] <= start && ends[1] >= end)) {
+                return width;
+            }
+        }
+        return 0;
+    };
+    struct Row {
+        const char* name;
+        QString code;
+        QString text;  // as drawn; named as the code isolated whole
+        int width;
+        bool found;
+    };
+    const std::vector<Row> rows = {
+        {"one-short", sma, when + lri + sma.chopped(1) + pdi + sma.back() + bars, 580, true},
+        {"split", sma, sentence(sma), widest(sma, true), true},
+        {"split-paired", atr, sentence(atr), widest(atr, true), true},
+        {"whole", sma, sentence(sma), 580, false},
+        {"own-line", sma, sentence(sma), widest(sma, false), false},
+        {"own-line-paired", atr, sentence(atr), widest(atr, false), false},
+    };
+    int y = 10;
+    QSet<QString> expected;
+    for (const Row& row : rows) {
+        ASSERT_GT(row.width, 0) << row.name;
+        auto* made = new Paragraph(row.text, &window, sentence(row.code));
+        made->setObjectName(QString::fromLatin1(row.name));
+        made->setGeometry(10, y, row.width, 60);
+        y += 66;
+        if (row.found) {
+            expected.insert(QStringLiteral("window/") + QString::fromLatin1(row.name));
+        }
+    }
+    const auto found = window.probe();
+    QSet<QString> where;
+    for (const auto& finding : found) {
+        EXPECT_EQ(finding.kind, Kind::reordered) << finding.describe();
+        where.insert(finding.where);
+    }
+    EXPECT_EQ(where, expected) << all(found);
 }
 
 TEST(LayoutProbe, FindsWhatAViewLeftOutAndABoxThatDoesNotStandOut) {
