@@ -19,6 +19,8 @@ namespace {
 using namespace object_paint;
 
 constexpr double kPillHeight = 20;
+// The space between two pills on the price axis.
+constexpr double kPillGap = 2;
 constexpr double kSegmentPad = 14;
 constexpr double kZoneAlpha = 0.12;
 constexpr double kRegionSlack = 14;
@@ -516,20 +518,20 @@ std::vector<double> PositionObject::pillCentres(const ChartPaintContext& ctx, do
     if (sl) {
         anchors.push_back(pane.valueToY(*sl));
     }
-    const double pitch = badgePitch(*ctx.labels, *ctx.theme);
+    // Neighbours keep the label spacing, and never less than their own height and a gap, so
+    // that no pill's border crosses the next one's.
+    const double pitch = std::max(badgePitch(*ctx.labels, *ctx.theme), kPillHeight + kPillGap);
     // Within the axis below its currency box.
-    const double top = std::max(pane.rect.top(), pillAreaOf(ctx).top());
-    const double bottom = pane.rect.bottom();
-    std::vector<double> spread = spreadAnchors(anchors, pitch, top, bottom);
-    // The last price's pill stays by its price: the position's make way for it, then for
-    // each other again.
-    if (ctx.lastPrice) {
-        const double last = pane.valueToY(*ctx.lastPrice);
-        const double gap = (kPillHeight + pitch) / 2;
-        spread = clearOf(spread, last, gap, top, bottom);
-        spread = clearOf(spreadAnchors(spread, pitch, top, bottom), last, gap, top, bottom);
+    const QRectF area = pillAreaOf(ctx);
+    const double top = std::max(pane.rect.top(), area.top());
+    const double bottom = std::min(pane.rect.bottom(), area.bottom());
+    // The last price's pill and the countdown under it stay by their price: the position's
+    // make way for them.
+    std::optional<AxisSpan> kept;
+    if (ctx.lastPricePills) {
+        kept = AxisSpan{ctx.lastPricePills->top(), ctx.lastPricePills->bottom()};
     }
-    return spread;
+    return stackPills(anchors, kPillHeight, pitch, top, bottom, kept, kPillGap);
 }
 
 std::vector<QRectF> PositionObject::pillRects(const ChartPaintContext& ctx) const {

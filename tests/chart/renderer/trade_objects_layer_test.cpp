@@ -165,7 +165,16 @@ TEST(TradeObjectsLayer, LabelsNearThePanesTopKeepClearOfTheLegendAndTheCurrencyB
     const std::vector<QRectF> pills = position->pillRects(ctx);
     ASSERT_EQ(pills.size(), 3U);
     EXPECT_FALSE(pills[2].intersects(*ctx.currencyBox)) << "the stop loss's pill";
-    EXPECT_LT(pills[2].top(), ctx.currencyBox->bottom() + 4) << "at the axis's top below it";
+    // At the axis's top below it, or, where the last price's pill holds that top, right below
+    // that pill: over neither.
+    ASSERT_TRUE(ctx.lastPricePills);
+    const QRectF lastPills = *ctx.lastPricePills;
+    for (const QRectF& pill : pills) {
+        EXPECT_FALSE(pill.intersects(lastPills)) << "a pill over the last price's";
+    }
+    const bool lastHoldsTheTop = lastPills.top() < ctx.currencyBox->bottom() + 24;
+    EXPECT_LT(pills[2].top(),
+              (lastHoldsTheTop ? lastPills.bottom() : ctx.currencyBox->bottom()) + 4);
 
     // As drawn: the stop loss's label shows in its own strong red, and nothing of its pill's
     // red border crosses the currency box.
