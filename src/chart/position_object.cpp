@@ -226,12 +226,13 @@ PositionObject::BarLayout PositionObject::barLayout(const ChartPaintContext& ctx
     };
     // The legend is painted over the objects. A line under its title and readout has its pill
     // and buttons moved down below them; one passing through its trade chips has them moved
-    // past the chips' end, as far as the pane allows: so that the P&L is not covered.
-    const double ty = y + dropClearOfLegendHeader(ctx, rowAt(right - width, y));
-    const double shift = shiftClearOfTradeChips(ctx, rowAt(right - width, ty));
-    if (shift > 0) {
-        rowAt(right - width + shift, ty);
-    }
+    // past the chips' end, as far as the pane allows, or below the chips where the pane is too
+    // narrow for the pill beside them: so that neither the size nor the P&L is covered.
+    double ty = y + dropClearOfLegendHeader(ctx, rowAt(right - width, y));
+    const QRectF row = rowAt(right - width, ty);
+    const QPointF move = moveClearOfTradeChips(ctx, row, QRectF(pill.rect));
+    ty += move.y();
+    rowAt(right - width + move.x(), ty);
     const double d = quantity > 0 ? -kOfferOffset : kOfferOffset;
     const ArrowTagPlace place{.grip = TagGrip::outline, .left = pill.rect.left()};
     if (!effectiveTakeProfit(ctx)) {
@@ -259,17 +260,24 @@ PositionObject::BracketLayout PositionObject::bracketBarLayout(const ChartPaintC
     BracketLayout layout;
     const ArrowTagPlace place{.grip = isActive(ctx) ? TagGrip::filled : TagGrip::none,
                               .right = ctx.mainPane.rect.right() - kAnchorInset};
-    layout.tag = layoutArrowTag(color, labels, y, place);
-    layout.clearCircle = circleLeftOf(layout.tag.rect.left(), y);
-    // A level on the pane under the legend's title and readout has its tag moved below them.
+    const auto tagAt = [&](double right, double ty) {
+        ArrowTagPlace at = place;
+        at.right = right;
+        layout.tag = layoutArrowTag(color, labels, ty, at);
+        layout.clearCircle = circleLeftOf(layout.tag.rect.left(), ty);
+        return QRectF(QPointF(layout.clearCircle.left(), layout.tag.rect.top()),
+                      layout.tag.hitRect().bottomRight());
+    };
+    const double right = *place.right;
+    const QRectF row = tagAt(right, y);
+    // A level on the pane under the legend's title and readout has its tag moved below them,
+    // and one through the trade chips past them or below them, as the position's own pill.
     if (withinPane(ctx.mainPane, y, kLineSlack)) {
-        const double ty =
-            y + dropClearOfLegendHeader(
-                    ctx, QRectF(QPointF(layout.clearCircle.left(), layout.tag.rect.top()),
-                                layout.tag.hitRect().bottomRight()));
-        if (ty != y) {
-            layout.tag = layoutArrowTag(color, std::move(labels), ty, place);
-            layout.clearCircle = circleLeftOf(layout.tag.rect.left(), ty);
+        const double ty = y + dropClearOfLegendHeader(ctx, row);
+        const QRectF dropped = ty != y ? tagAt(right, ty) : row;
+        const QPointF move = moveClearOfTradeChips(ctx, dropped, layout.tag.hitRect());
+        if (!move.isNull()) {
+            tagAt(right + move.x(), ty + move.y());
         }
     }
     return layout;
