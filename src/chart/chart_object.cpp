@@ -228,6 +228,90 @@ std::vector<double> clearOf(std::vector<double> anchors, double kept, double gap
     return anchors;
 }
 
+namespace {
+
+// Sorted centres moved apart by `pitch` inside [lo, hi]: spread as anchors are, then pushed down
+// from lo and up from hi, so that a stack the range can hold ends whole inside it.
+std::vector<double> packInto(const std::vector<double>& sorted, double pitch, double lo,
+                             double hi) {
+    std::vector<double> v = spreadAnchors(sorted, pitch, lo, hi);
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        v[i] = std::max(v[i], v[i - 1] + pitch);
+    }
+    for (std::size_t i = v.size(); i-- > 0;) {
+        v[i] = std::min(v[i], i + 1 < v.size() ? v[i + 1] - pitch : hi);
+    }
+    for (double& y : v) {
+        y = std::clamp(y, lo, hi);
+    }
+    return v;
+}
+
+bool holds(double lo, double hi, std::size_t count, double pitch) {
+    return count == 0 || (hi >= lo && hi - lo >= static_cast<double>(count - 1) * pitch);
+}
+
+}  // namespace
+
+std::vector<double> stackPills(const std::vector<double>& anchors, double height, double pitch,
+                               double top, double bottom, std::optional<AxisSpan> kept,
+                               double gap) {
+    const std::size_t n = anchors.size();
+    const double lo = top + height / 2;
+    const double hi = bottom - height / 2;
+    if (hi < lo) {
+        return std::vector<double>(n, (top + bottom) / 2);
+    }
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    const auto wanted = [&](std::size_t i) {
+        return std::isnan(anchors[i]) ? lo : std::clamp(anchors[i], lo, hi);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return wanted(a) < wanted(b); });
+    std::vector<double> sorted;
+    for (const std::size_t i : order) {
+        sorted.push_back(wanted(i));
+    }
+    std::vector<double> best;
+    if (kept) {
+        // Centres the kept span leaves free: above it, and below it.
+        const double aboveHi = std::min(hi, kept->top - gap - height / 2);
+        const double belowLo = std::max(lo, kept->bottom + gap + height / 2);
+        double leastMove = 0;
+        // From all above down to all below: of two ways that move the pills as much, the one
+        // with more above, where the countdown does not reach.
+        for (std::size_t k = n + 1; k-- > 0;) {
+            if (!holds(lo, aboveHi, k, pitch) || !holds(belowLo, hi, n - k, pitch)) {
+                continue;
+            }
+            std::vector<double> placed = packInto(
+                std::vector<double>(sorted.begin(), sorted.begin() + k), pitch, lo, aboveHi);
+            const std::vector<double> below =
+                packInto(std::vector<double>(sorted.begin() + k, sorted.end()), pitch, belowLo, hi);
+            placed.insert(placed.end(), below.begin(), below.end());
+            double move = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                move += std::abs(placed[i] - sorted[i]);
+            }
+            if (best.empty() || move < leastMove) {
+                best = std::move(placed);
+                leastMove = move;
+            }
+        }
+    }
+    if (best.empty()) {
+        best = holds(lo, hi, n, pitch) || n < 2
+                   ? packInto(sorted, pitch, lo, hi)
+                   : packInto(sorted, (hi - lo) / static_cast<double>(n - 1), lo, hi);
+    }
+    std::vector<double> result(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        result[order[k]] = best[k];
+    }
+    return result;
+}
+
 double badgePitch(LabelCache& labels, const ChartTheme& theme) {
     return labels.get(QStringLiteral("88"), theme, {.fontSize = theme.labelSize}).height() + 4;
 }

@@ -133,6 +133,20 @@ std::vector<double> spreadAnchors(const std::vector<double>& anchors, double pit
 // `gap` above or below it, whichever side is nearer and inside [`top`, `bottom`].
 std::vector<double> clearOf(std::vector<double> anchors, double kept, double gap, double top,
                             double bottom);
+// A span of the price axis that another pill holds: [top, bottom].
+struct AxisSpan {
+    double top = 0;
+    double bottom = 0;
+};
+// The centres of pills `height` tall wanted at `anchors`, each pill whole inside [`top`,
+// `bottom`], neighbours at least `pitch` apart, none within `gap` of `kept`, and each as near
+// its anchor as those rules allow; in the order of `anchors`. The pills keep their order: those
+// above the kept span stack above it, the others below, split where they move least. Where the
+// axis cannot hold them clear of it they only keep apart; where it cannot hold them at all they
+// share it evenly.
+std::vector<double> stackPills(const std::vector<double>& anchors, double height, double pitch,
+                               double top, double bottom, std::optional<AxisSpan> kept = {},
+                               double gap = 0);
 // The height of "88" in the theme's label style, plus 4: the spacing of stacked pills.
 double badgePitch(LabelCache& labels, const ChartTheme& theme);
 // A marker at the top or bottom edge of the main pane for a level outside it.

@@ -53,6 +53,10 @@ class ChartPaintContext {
     std::optional<QString> currency;
     // The currency box at the top of the price axis, which the objects' pills stay below.
     std::optional<QRectF> currencyBox;
+    // The last price's pill on the price axis with the bar countdown's under it, painted under
+    // the objects: the objects' pills make way for it. Nothing while the last price is off the
+    // pane.
+    std::optional<QRectF> lastPricePills;
     const market::BarSeries* bars = nullptr;
     std::shared_ptr<const market::DisplaySeries> display;
     const market::BarSeries* sourceBars = nullptr;

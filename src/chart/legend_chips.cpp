@@ -36,17 +36,38 @@ std::optional<LegendChipRects> legendChipRects(const ChartPaintContext& ctx) {
     return rects;
 }
 
-double shiftClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row) {
+namespace {
+
+// The chips with the space an object's labels keep from them; empty without chips.
+QRectF tradeChipsTaken(const ChartPaintContext& ctx) {
     const std::optional<LegendChipRects> chips = legendChipRects(ctx);
     if (!chips) {
-        return 0;
+        return {};
     }
-    const QRectF taken = chips->sell.united(chips->buy).adjusted(0, -2, 6, 2);
-    if (!row.intersects(taken)) {
+    return chips->sell.united(chips->buy).adjusted(0, -2, 6, 2);
+}
+
+}  // namespace
+
+double shiftClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row) {
+    const QRectF taken = tradeChipsTaken(ctx);
+    if (taken.isEmpty() || !row.intersects(taken)) {
         return 0;
     }
     return std::max(
         0.0, std::min(taken.right() - row.left(), ctx.mainPane.rect.right() - 4 - row.right()));
+}
+
+QPointF moveClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row, const QRectF& body) {
+    const QRectF taken = tradeChipsTaken(ctx);
+    if (taken.isEmpty() || !row.intersects(taken)) {
+        return {};
+    }
+    const double shift = shiftClearOfTradeChips(ctx, row);
+    if (!body.translated(shift, 0).intersects(taken)) {
+        return {shift, 0};
+    }
+    return {0, taken.bottom() - row.top()};
 }
 
 double dropClearOfLegendHeader(const ChartPaintContext& ctx, const QRectF& row) {

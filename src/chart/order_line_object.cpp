@@ -163,14 +163,18 @@ const ChartLabel& OrderLineObject::label(const ChartPaintContext& ctx, const QSt
 
 namespace {
 
-// A tag at the objects' anchor, moved past the legend's trade chips where its line passes
-// through them (they are painted over it).
+// A tag at the objects' anchor on its line at y, moved past the legend's trade chips where its
+// line passes through them (they are painted over it), or below them where the pane is too
+// narrow for it beside them; with the `lead` points left of it that a trader reads too (the
+// side pill).
 template <typename Layout>
-ArrowTag clearOfTradeChips(const ChartPaintContext& ctx, const Layout& layout) {
+ArrowTag clearOfTradeChips(const ChartPaintContext& ctx, double y, double lead,
+                           const Layout& layout) {
     const double anchor = ctx.mainPane.rect.right() - PositionObject::kAnchorInset;
-    ArrowTag placed = layout(anchor);
-    const double shift = shiftClearOfTradeChips(ctx, placed.rect);
-    return shift > 0 ? layout(anchor + shift) : placed;
+    ArrowTag placed = layout(anchor, y);
+    const QRectF body = placed.hitRect().adjusted(-lead, 0, 0, 0);
+    const QPointF move = moveClearOfTradeChips(ctx, body, body);
+    return move.isNull() ? placed : layout(anchor + move.x(), y + move.y());
 }
 
 }  // namespace
@@ -181,8 +185,11 @@ ArrowTag OrderLineObject::tag(const ChartPaintContext& ctx, double y) const {
     for (const QString& text : tagTexts(*ctx.theme)) {
         labels.push_back(&label(ctx, text, c));
     }
-    return clearOfTradeChips(ctx, [&](double right) {
-        return layoutArrowTag(c, labels, y, {.grip = TagGrip::outline, .right = right});
+    const QString& word =
+        side == OrderSideLabel::buy ? ctx.theme->strings->buy : ctx.theme->strings->sell;
+    const double lead = label(ctx, word, kWhite).width() + 20 + kRowGap;
+    return clearOfTradeChips(ctx, y, lead, [&](double right, double ty) {
+        return layoutArrowTag(c, labels, ty, {.grip = TagGrip::outline, .right = right});
     });
 }
 
@@ -213,8 +220,8 @@ ArrowTag OrderLineObject::legTag(const ChartPaintContext& ctx, std::uint32_t col
         &ctx.labels->get(theme.format->quantity(quantity), theme, options),
         &ctx.labels->get(ctx.money(theme.format->signedMoney(pnlAt(v), QString())), theme,
                          options)};
-    return clearOfTradeChips(ctx, [&](double right) {
-        return layoutArrowTag(color, labels, y, {.grip = TagGrip::outline, .right = right});
+    return clearOfTradeChips(ctx, y, 0, [&](double right, double ty) {
+        return layoutArrowTag(color, labels, ty, {.grip = TagGrip::outline, .right = right});
     });
 }
 

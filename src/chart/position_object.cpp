@@ -19,6 +19,8 @@ namespace {
 using namespace object_paint;
 
 constexpr double kPillHeight = 20;
+// The space between two pills on the price axis.
+constexpr double kPillGap = 2;
 constexpr double kSegmentPad = 14;
 constexpr double kZoneAlpha = 0.12;
 constexpr double kRegionSlack = 14;
@@ -224,12 +226,13 @@ PositionObject::BarLayout PositionObject::barLayout(const ChartPaintContext& ctx
     };
     // The legend is painted over the objects. A line under its title and readout has its pill
     // and buttons moved down below them; one passing through its trade chips has them moved
-    // past the chips' end, as far as the pane allows: so that the P&L is not covered.
-    const double ty = y + dropClearOfLegendHeader(ctx, rowAt(right - width, y));
-    const double shift = shiftClearOfTradeChips(ctx, rowAt(right - width, ty));
-    if (shift > 0) {
-        rowAt(right - width + shift, ty);
-    }
+    // past the chips' end, as far as the pane allows, or below the chips where the pane is too
+    // narrow for the pill beside them: so that neither the size nor the P&L is covered.
+    double ty = y + dropClearOfLegendHeader(ctx, rowAt(right - width, y));
+    const QRectF row = rowAt(right - width, ty);
+    const QPointF move = moveClearOfTradeChips(ctx, row, QRectF(pill.rect));
+    ty += move.y();
+    rowAt(right - width + move.x(), ty);
     const double d = quantity > 0 ? -kOfferOffset : kOfferOffset;
     const ArrowTagPlace place{.grip = TagGrip::outline, .left = pill.rect.left()};
     if (!effectiveTakeProfit(ctx)) {
@@ -257,17 +260,24 @@ PositionObject::BracketLayout PositionObject::bracketBarLayout(const ChartPaintC
     BracketLayout layout;
     const ArrowTagPlace place{.grip = isActive(ctx) ? TagGrip::filled : TagGrip::none,
                               .right = ctx.mainPane.rect.right() - kAnchorInset};
-    layout.tag = layoutArrowTag(color, labels, y, place);
-    layout.clearCircle = circleLeftOf(layout.tag.rect.left(), y);
-    // A level on the pane under the legend's title and readout has its tag moved below them.
+    const auto tagAt = [&](double right, double ty) {
+        ArrowTagPlace at = place;
+        at.right = right;
+        layout.tag = layoutArrowTag(color, labels, ty, at);
+        layout.clearCircle = circleLeftOf(layout.tag.rect.left(), ty);
+        return QRectF(QPointF(layout.clearCircle.left(), layout.tag.rect.top()),
+                      layout.tag.hitRect().bottomRight());
+    };
+    const double right = *place.right;
+    const QRectF row = tagAt(right, y);
+    // A level on the pane under the legend's title and readout has its tag moved below them,
+    // and one through the trade chips past them or below them, as the position's own pill.
     if (withinPane(ctx.mainPane, y, kLineSlack)) {
-        const double ty =
-            y + dropClearOfLegendHeader(
-                    ctx, QRectF(QPointF(layout.clearCircle.left(), layout.tag.rect.top()),
-                                layout.tag.hitRect().bottomRight()));
-        if (ty != y) {
-            layout.tag = layoutArrowTag(color, std::move(labels), ty, place);
-            layout.clearCircle = circleLeftOf(layout.tag.rect.left(), ty);
+        const double ty = y + dropClearOfLegendHeader(ctx, row);
+        const QRectF dropped = ty != y ? tagAt(right, ty) : row;
+        const QPointF move = moveClearOfTradeChips(ctx, dropped, layout.tag.hitRect());
+        if (!move.isNull()) {
+            tagAt(right + move.x(), ty + move.y());
         }
     }
     return layout;
@@ -516,20 +526,20 @@ std::vector<double> PositionObject::pillCentres(const ChartPaintContext& ctx, do
     if (sl) {
         anchors.push_back(pane.valueToY(*sl));
     }
-    const double pitch = badgePitch(*ctx.labels, *ctx.theme);
+    // Neighbours keep the label spacing, and never less than their own height and a gap, so
+    // that no pill's border crosses the next one's.
+    const double pitch = std::max(badgePitch(*ctx.labels, *ctx.theme), kPillHeight + kPillGap);
     // Within the axis below its currency box.
-    const double top = std::max(pane.rect.top(), pillAreaOf(ctx).top());
-    const double bottom = pane.rect.bottom();
-    std::vector<double> spread = spreadAnchors(anchors, pitch, top, bottom);
-    // The last price's pill stays by its price: the position's make way for it, then for
-    // each other again.
-    if (ctx.lastPrice) {
-        const double last = pane.valueToY(*ctx.lastPrice);
-        const double gap = (kPillHeight + pitch) / 2;
-        spread = clearOf(spread, last, gap, top, bottom);
-        spread = clearOf(spreadAnchors(spread, pitch, top, bottom), last, gap, top, bottom);
+    const QRectF area = pillAreaOf(ctx);
+    const double top = std::max(pane.rect.top(), area.top());
+    const double bottom = std::min(pane.rect.bottom(), area.bottom());
+    // The last price's pill and the countdown under it stay by their price: the position's
+    // make way for them.
+    std::optional<AxisSpan> kept;
+    if (ctx.lastPricePills) {
+        kept = AxisSpan{ctx.lastPricePills->top(), ctx.lastPricePills->bottom()};
     }
-    return spread;
+    return stackPills(anchors, kPillHeight, pitch, top, bottom, kept, kPillGap);
 }
 
 std::vector<QRectF> PositionObject::pillRects(const ChartPaintContext& ctx) const {

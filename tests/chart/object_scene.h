@@ -10,6 +10,7 @@
 
 #include "chart/chart_object.h"
 #include "chart/label_cache.h"
+#include "chart/scale_pill.h"
 #include "market/bar_series.h"
 #include "market/display_series.h"
 
@@ -19,7 +20,8 @@ inline constexpr std::int64_t kSceneStart = 1'700'000'000'000;
 inline constexpr std::int64_t kSceneMinute = 60'000;
 
 // 800 x 400 view: main pane (0, 40) to (724, 378), prices 90 at the bottom to 110 at the top,
-// 8 px bars with bar 99 at the pane's right edge. 100 bars around 100.
+// 8 px bars with bar 99 at the pane's right edge. 100 bars around 100, the last price 100 with
+// its pill on the axis.
 struct ObjectScene {
     explicit ObjectScene(QRectF pane = QRectF(QPointF(0, 40), QPointF(724, 378))) {
         theme = ChartTheme::defaults()->withFonts(QStringLiteral("DejaVu Sans"), std::nullopt);
@@ -43,6 +45,9 @@ struct ObjectScene {
         ctx.bars = bars.get();
         ctx.display = display;
         ctx.sourceBars = bars.get();
+        // The last price's pill on the axis, as the renderer reports it under the objects.
+        const ChartLabel& last = labels.get(theme->format->number(2, 100), *theme, {});
+        ctx.lastPricePills = scalePillRect(axisBoundsOf(ctx), last.height() + 2, y(100));
         clear();
     }
 

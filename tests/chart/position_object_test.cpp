@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/legend_chips.h"
+#include "chart/order_line_object.h"
 #include "chart/position_object.h"
 #include "object_scene.h"
 
@@ -308,4 +309,37 @@ TEST(PositionObjectTest, APillOnALineThroughTheTradeChipsStandsPastThem) {
         const auto below = p.barLayout(s.ctx, taken.bottom() + 40);
         EXPECT_EQ(below.pill.rect.right(), s.ctx.mainPane.rect.right() - 64);
     }
+}
+
+// On a pane too narrow for a tag beside the trade chips, as a chart in a small window at a
+// large text size: a line through the chips has the position's tag, a bracket's tag and an
+// order's tag below the chips, their sizes and P&L whole, while a line clear of them keeps its
+// tags on it.
+TEST(PositionObjectTest, OnAPaneTooNarrowBesideTheChipsTagsStandBelowThem) {
+    ObjectScene s(QRectF(QPointF(0, 40), QPointF(330, 378)));
+    s.ctx.quickQty = 5;
+    const std::optional<LegendChipRects> chips = legendChipRects(s.ctx);
+    ASSERT_TRUE(chips.has_value());
+    const QRectF taken = chips->sell.united(chips->buy).united(*chips->quantity);
+    const double through = taken.center().y();
+    auto p = longPosition({.takeProfit = s.ctx.mainPane.yToValue(through)});
+    OrderLineObject o(QStringLiteral("order:7"), {.price = s.ctx.mainPane.yToValue(through),
+                                                  .quantity = 1,
+                                                  .orderType = QStringLiteral("limit")});
+
+    const auto bar = p.barLayout(s.ctx, through);
+    EXPECT_GE(bar.pill.rect.top(), taken.bottom()) << "the position's tag";
+    EXPECT_LT(bar.pill.rect.top(), taken.bottom() + 4) << "right below the chips";
+    EXPECT_EQ(bar.pill.rect.right(), s.ctx.mainPane.rect.right() - 64);
+    const auto tag = p.bracketBarLayout(s.ctx, s.theme->takeProfit, through, *p.takeProfit, 2);
+    EXPECT_FALSE(tag.tag.hitRect().intersects(taken)) << "the take profit's tag";
+    EXPECT_GE(tag.tag.rect.top(), taken.bottom());
+    const QRectF orderTag = o.labelRect(s.ctx, through);
+    EXPECT_FALSE(orderTag.adjusted(0, 0, 8, 0).intersects(taken)) << "the order's tag";
+    EXPECT_FALSE(o.sideRect(s.ctx, through).intersects(taken)) << "the order's side";
+    EXPECT_LE(orderTag.bottom(), s.ctx.mainPane.rect.bottom());
+
+    const double clear = taken.bottom() + 60;
+    EXPECT_EQ(p.barLayout(s.ctx, clear).pill.rect.center().y(), clear);
+    EXPECT_EQ(o.labelRect(s.ctx, clear).center().y(), clear);
 }

@@ -15,6 +15,7 @@
 #include "chart/renderer/coverage_target.h"
 #include "chart/renderer/damage_recorder.h"
 #include "chart/renderer/grid_painter.h"
+#include "chart/renderer/last_price_painter.h"
 #include "chart/renderer/objects_painter.h"
 #include "chart/renderer/pool_thread.h"
 #include "chart/renderer/session_profile_painter.h"
@@ -596,6 +597,9 @@ ChartPaintContext ChartRenderer::objectContext(
     ctx.touchInput = c.touchInput();
     ctx.currency = c.currency();
     ctx.currencyBox = GridPainting::scaleCurrencyRect(geometry.plot, *ctx.theme, ctx.currency);
+    if (const auto marks = lastPriceMarks(frame(), *frame().theme, ctx.mainPane)) {
+        ctx.lastPricePills = marks->span();
+    }
     ctx.sourceBars = source.get();
     return ctx;
 }

@@ -18,8 +18,11 @@ bool lastPriceDrawsLineColor(ChartType type) {
 
 }  // namespace
 
-std::optional<BarCountdown> paintLastPriceLine(QPainter& canvas, const RenderFrame& frame,
-                                               const ChartTheme& theme, const PaneGeometry& pane) {
+std::optional<LastPriceMarks> lastPriceMarks(const RenderFrame& frame, const ChartTheme& theme,
+                                             const PaneGeometry& pane) {
+    if (!frame.hasBars() || frame.labels == nullptr) {
+        return std::nullopt;
+    }
     const market::BarSeries& bars = *frame.bars;
     const ChartStyle& style = *frame.style;
     const market::BarSeries* source = frame.source;
@@ -28,40 +31,60 @@ std::optional<BarCountdown> paintLastPriceLine(QPainter& canvas, const RenderFra
     const market::BarSeries& priced = real ? *source : bars;
     const int newest = priced.length() - 1;
     const double price = priced.close(newest);
-    const bool up = price >= priced.open(newest);
     const double y = pane.valueToY(price);
     if (!(y >= pane.rect.top() && y <= pane.rect.bottom())) {
         return std::nullopt;
     }
-    const std::uint32_t color = lastPriceDrawsLineColor(style.type)
-                                    ? style.lineColor.value_or(paint::kDefaultLineColor)
-                                    : (up ? theme.up : theme.down);
-    const double ly = frame.crisp(y);
-    QPen pen(paint::colorOf(color), frame.crispStroke(), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    drawDashedLine(canvas, QPointF(pane.rect.left(), ly), QPointF(pane.rect.right(), ly), pen, 1,
-                   3);
-
-    const std::uint32_t textColor = theme.lastPriceText.value_or(paint::kWhite);
+    LastPriceMarks marks;
+    marks.y = y;
+    const bool up = price >= priced.open(newest);
+    marks.color = lastPriceDrawsLineColor(style.type)
+                      ? style.lineColor.value_or(paint::kDefaultLineColor)
+                      : (up ? theme.up : theme.down);
+    marks.textColor = theme.lastPriceText.value_or(paint::kWhite);
+    marks.text = theme.format->number(frame.priceDecimals, price);
     const QRectF axis = frame.axisBounds(pane);
-    const QRectF pill = paintScalePill(color, axis, canvas, textColor, *frame.labels,
-                                       theme.format->number(frame.priceDecimals, price), y, theme);
+    LabelCache& labels = *frame.labels;
+    marks.pill = scalePillRect(
+        axis, labels.get(marks.text, theme, {.foreground = marks.textColor}).height() + 2, y);
     if (paint::isBoxType(style.type)) {
-        return std::nullopt;
+        return marks;
     }
     const market::BarSeries* timed = source ? source : &bars;
-    const std::int64_t now = frame.now;
-    const auto left = barCountdownMs(timed, now, frame.interval);
+    const auto left = barCountdownMs(timed, frame.now, frame.interval);
     if (!left) {
-        return std::nullopt;
+        return marks;
     }
     const QString text = formatCountdown(*left);
-    const double h = frame.labels->get(text, theme, {.foreground = textColor}).height() + 2;
-    const double centre = pill.bottom() + h / 2;
+    const double h = labels.get(text, theme, {.foreground = marks.textColor}).height() + 2;
+    const double centre = marks.pill.bottom() + h / 2;
     if (centre + h / 2 > axis.bottom()) {
+        return marks;
+    }
+    marks.countdown = BarCountdown{.text = text, .endMs = frame.now + *left};
+    marks.countdownPill = scalePillRect(axis, h, centre);
+    return marks;
+}
+
+std::optional<BarCountdown> paintLastPriceLine(QPainter& canvas, const RenderFrame& frame,
+                                               const ChartTheme& theme, const PaneGeometry& pane) {
+    const std::optional<LastPriceMarks> marks = lastPriceMarks(frame, theme, pane);
+    if (!marks) {
         return std::nullopt;
     }
-    paintScalePill(color, axis, canvas, textColor, *frame.labels, text, centre, theme);
-    return BarCountdown{.text = text, .endMs = now + *left};
+    const double ly = frame.crisp(marks->y);
+    QPen pen(paint::colorOf(marks->color), frame.crispStroke(), Qt::SolidLine, Qt::FlatCap,
+             Qt::MiterJoin);
+    drawDashedLine(canvas, QPointF(pane.rect.left(), ly), QPointF(pane.rect.right(), ly), pen, 1,
+                   3);
+    const QRectF axis = frame.axisBounds(pane);
+    paintScalePill(marks->color, axis, canvas, marks->textColor, *frame.labels, marks->text,
+                   marks->y, theme);
+    if (marks->countdown) {
+        paintScalePill(marks->color, axis, canvas, marks->textColor, *frame.labels,
+                       marks->countdown->text, marks->countdownPill->center().y(), theme);
+    }
+    return marks->countdown;
 }
 
 }  // namespace pm::chart

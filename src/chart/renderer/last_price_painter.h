@@ -4,6 +4,7 @@
 // time left in the newest bar.
 
 #include <QPainter>
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,26 @@ struct BarCountdown {
     QString text;
     std::int64_t endMs = 0;
 };
+
+// Where the last price stands in the frame: its line's y, its pill's text, colours and
+// rectangle on the price axis, and the countdown's pill under it when one fits.
+struct LastPriceMarks {
+    double y = 0;
+    std::uint32_t color = 0;
+    std::uint32_t textColor = 0;
+    QString text;
+    QRectF pill;
+    std::optional<BarCountdown> countdown;
+    std::optional<QRectF> countdownPill;
+
+    // The pill with the countdown's under it: what the objects' pills keep clear of.
+    QRectF span() const { return countdownPill ? pill.united(*countdownPill) : pill; }
+};
+
+// Nothing when the frame has no bars or its newest price lies off the pane. Needs the frame's
+// labels.
+std::optional<LastPriceMarks> lastPriceMarks(const RenderFrame& frame, const ChartTheme& theme,
+                                             const PaneGeometry& pane);
 
 // The frame's newest price (the source series' under a transform that shows real prices) as a
 // dashed line and a pill; returns the countdown when one fitted under the pill.

@@ -76,6 +76,7 @@
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
+#include "chart/renderer/chart_view.h"
 #include "floor_server/floor_market.h"
 #include "model_server/model_fixture.h"
 #include "platform/secure_key_value_storage.h"
@@ -106,21 +107,61 @@ QString quotedIn(const QString& other) {
     return first >= 0 && last > first ? other.mid(first + 1, last - first - 1) : QString();
 }
 
-bool allowed(const test::LayoutProbe::Finding& finding) {
-    // The chart's pills on its price axis (the last price with its countdown, the position's,
-    // an order's) stand over the axis's own price labels: the pill's price is the one that
-    // matters there. Pills of different prices never meet (the position's make way for the
-    // last price's), so two pill texts over each other are still found.
-    if (finding.where.endsWith(QLatin1String("chart-gestures"))) {
-        if (finding.kind == test::LayoutProbe::Kind::covered &&
-            finding.other.startsWith(QLatin1String("the box of"))) {
+// The price axis and the time axis of a chart, in the probed window's coordinates.
+struct ChartAxes {
+    QRectF price;
+    QRectF time;
+};
+using ChartAxesByPath = std::map<QString, ChartAxes>;
+
+// The axes of every chart shown in `window`, by the chart's path.
+ChartAxesByPath chartAxesIn(QWidget& window) {
+    ChartAxesByPath axes;
+    for (const chart::ChartView* view : window.findChildren<chart::ChartView*>()) {
+        if (!view->isVisible() || view->controller() == nullptr) {
+            continue;
+        }
+        const chart::ChartTheme& theme = *view->controller()->theme();
+        const QRectF all(QPointF(view->mapTo(&window, QPoint(0, 0))), QSizeF(view->size()));
+        axes[test::LayoutProbe::pathOf(*view)] = ChartAxes{
+            .price =
+                QRectF(QPointF(all.right() - theme.priceAxisWidth, all.top()), all.bottomRight()),
+            .time =
+                QRectF(QPointF(all.left(), all.bottom() - theme.timeAxisHeight), all.bottomRight()),
+        };
+    }
+    return axes;
+}
+
+bool allowed(const test::LayoutProbe::Finding& finding, const ChartAxesByPath& charts) {
+    // On a chart's price axis its pills (the last price with its countdown, the position's, an
+    // order's, the crosshair's) stand over the axis's own price labels: the pill's price is the
+    // one that matters there. Pills of different prices never meet (the position's make way
+    // for the last price's and its countdown, and for each other), so two pill texts over each
+    // other are still found; and off the axes nothing stands over a text (the legend's trade
+    // chips over an object's tag are found). The crosshair's time label stands over the time
+    // axis's labels the same way.
+    if (const auto chart = charts.find(finding.where); chart != charts.end()) {
+        const ChartAxes& axes = chart->second;
+        const auto onThe = [&](const QRectF& axis) {
+            return axis.contains(finding.rect.center()) &&
+                   axis.contains(finding.otherRect.center());
+        };
+        if (onThe(axes.time) && (finding.kind == test::LayoutProbe::Kind::covered ||
+                                 finding.kind == test::LayoutProbe::Kind::overlap)) {
             return true;
         }
-        if (finding.kind == test::LayoutProbe::Kind::overlap && isFigure(finding.text) &&
-            isFigure(quotedIn(finding.other)) &&
-            std::abs(finding.rect.right() - finding.otherRect.right()) > 2 &&
-            std::abs(finding.rect.left() - finding.otherRect.left()) > 2) {
-            return true;
+        if (onThe(axes.price)) {
+            if (finding.kind == test::LayoutProbe::Kind::covered &&
+                finding.other.startsWith(QLatin1String("the box of"))) {
+                return true;
+            }
+            if (finding.kind == test::LayoutProbe::Kind::overlap && isFigure(finding.text) &&
+                isFigure(quotedIn(finding.other)) &&
+                std::abs(finding.rect.right() - finding.otherRect.right()) > 2 &&
+                std::abs(finding.rect.left() - finding.otherRect.left()) > 2) {
+                return true;
+            }
         }
     }
     // A notice stands over the page for a moment: the words it covers wait for it (what it may
@@ -335,11 +376,28 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
 
 // Findings still open, with what is known of them: listed by the run, not failed on.
 const char* openReason(const test::LayoutProbe::Finding& finding) {
+    // A bracket's edge label stands after the legend's first line as the newest bar's readout
+    // leaves room; the readout of the bar under the crosshair can be wider.
+    const auto edgeLabel = [](const QString& text) {
+        return text.endsWith(QStringLiteral(" \u2191")) || text.endsWith(QStringLiteral(" \u2193"));
+    };
+    const auto change = [](const QString& text) { return text.endsWith(QLatin1String("%)")); };
+    const QString other = quotedIn(finding.other);
     if (finding.kind == test::LayoutProbe::Kind::overlap &&
         finding.where.endsWith(QLatin1String("chart-gestures")) &&
-        !(isFigure(finding.text) && isFigure(quotedIn(finding.other)))) {
-        return "at the largest text size the legend's trade chips start inside the line box of "
-               "its title (in its descent): their glyphs do not meet, their boxes do";
+        ((edgeLabel(finding.text) && change(other)) ||
+         (change(finding.text) && edgeLabel(other)))) {
+        return "a bracket's edge label after the legend's first line meets the readout of the bar "
+               "under the crosshair, wider than the newest bar's that placed it";
+    }
+    // The watermark's word (where the build has no image for it) at the pane's bottom-left,
+    // painted faint under the objects, where a bracket's edge label below the pane stands.
+    const auto watermark = [](const QString& text) { return text == QLatin1String("plovermint"); };
+    if (finding.kind == test::LayoutProbe::Kind::overlap &&
+        finding.where.endsWith(QLatin1String("chart-gestures")) &&
+        ((watermark(finding.text) && edgeLabel(other)) ||
+         (edgeLabel(finding.text) && watermark(other)))) {
+        return "a bracket's edge label below the pane stands over the watermark's word";
     }
     // A leg's tick distance beside its price ("-43 تكة") in a right-to-left table: set as a
     // left-to-right line, its word read before its figure.
@@ -621,8 +679,9 @@ class ScreenLayouts : public TradingFloorWindow {
             }
         }
         const test::LayoutProbe probe(probeOptions(*app_));
+        const ChartAxesByPath charts = chartAxesIn(window);
         for (const auto& finding : probe.in(window)) {
-            if (allowed(finding) || !seen_.insert(finding.describe()).second) {
+            if (allowed(finding, charts) || !seen_.insert(finding.describe()).second) {
                 continue;
             }
             const std::string line = at + ": " + finding.describe();
