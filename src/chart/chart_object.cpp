@@ -214,20 +214,6 @@ std::vector<double> spreadAnchors(const std::vector<double>& anchors, double pit
     return values;
 }
 
-std::vector<double> clearOf(std::vector<double> anchors, double kept, double gap, double top,
-                            double bottom) {
-    for (double& y : anchors) {
-        if (std::abs(y - kept) >= gap) {
-            continue;
-        }
-        const double above = kept - gap;
-        const double below = kept + gap;
-        const bool up = y <= kept ? above >= top : below > bottom;
-        y = up ? above : below;
-    }
-    return anchors;
-}
-
 namespace {
 
 // Sorted centres moved apart by `pitch` inside [lo, hi]: spread as anchors are, then pushed down

@@ -129,10 +129,6 @@ void paintArrowTag(const ChartPaintContext& ctx, const ArrowTag& tag);
 // far off the pane cannot push the others away from their prices.
 std::vector<double> spreadAnchors(const std::vector<double>& anchors, double pitch, double top,
                                   double bottom);
-// `anchors` (already spread) moved off a pill kept at `kept`: each nearer than `gap` goes to
-// `gap` above or below it, whichever side is nearer and inside [`top`, `bottom`].
-std::vector<double> clearOf(std::vector<double> anchors, double kept, double gap, double top,
-                            double bottom);
 // A span of the price axis that another pill holds: [top, bottom].
 struct AxisSpan {
     double top = 0;

@@ -263,30 +263,6 @@ TEST(PositionObjectTest, BracketRegionsInactiveAndActive) {
     EXPECT_EQ(s.hitAt(QPointF(100, s.y(97))), (HitTarget{p.id(), true, position_part::stopLoss}));
 }
 
-namespace {
-
-TEST(PillClearing, AnchorsMakeWayForAKeptPillOnTheNearerSideInsideThePane) {
-    struct Case {
-        std::vector<double> anchors;
-        double kept;
-        std::vector<double> cleared;
-    };
-    const std::vector<Case> cases = {
-        {{100}, 105, {85}},           // above it: goes above
-        {{105}, 105, {85}},           // on it: above
-        {{110}, 105, {125}},          // below it: goes below
-        {{5}, 10, {30}},              // no room above inside the pane: below
-        {{195}, 190, {170}},          // no room below: above
-        {{150, 60}, 100, {150, 60}},  // far enough: kept
-        {{95, 112}, 100, {80, 120}},  // each to its own side
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(clearOf(c.anchors, c.kept, 20, 0, 200), c.cleared) << c.kept;
-    }
-}
-
-}  // namespace
-
 // The legend's trade chips are painted over the objects: a position line that passes through
 // them has its pill moved past their end, inside the pane, and its buttons too where the pane is
 // wide enough.
