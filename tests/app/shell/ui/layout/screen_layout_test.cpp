@@ -259,7 +259,18 @@ constexpr double kSmallestText = terminal::kSmallestTextPixels;
 test::LayoutProbe::Options probeOptions(QWidget& window) {
     QSet<QString> ownEllipses;
     for (const auto* button : window.findChildren<QAbstractButton*>()) {
-        ownEllipses.insert(button->text());
+        // A button that shows its name cut short (the assistant's model) keeps no ellipsis of
+        // its own: the whole name, its accessible one, goes on past the cut. A label's own
+        // ellipsis ("Delete account…") follows its whole name.
+        const QString text = button->text();
+        const QString name = button->accessibleName();
+        const QString kept = text.chopped(1).trimmed();
+        const bool cutShort = text.endsWith(QChar(0x2026)) && !kept.isEmpty() &&
+                              name.size() > kept.size() && name.startsWith(kept) &&
+                              name != text.chopped(1);
+        if (!cutShort) {
+            ownEllipses.insert(text);
+        }
     }
     for (const auto* label : window.findChildren<QLabel*>()) {
         if (!shortened(*label)) {
