@@ -15,8 +15,9 @@
 // - outside: a text (or a widget holding text) outside what its window shows, where no scroll
 //   container (a scroll area's viewport, or what `Options::scrolls` says scrolls) clips it, or
 //   above or below a row that scrolls only sideways (its vertical bar always off);
-// - half-shown: a text a form's scroll area shows only in part (a row cut in half at its edge;
-//   lists, item views and editors scroll line by line and may);
+// - half-shown: a text a form's scroll area or a row that scrolls sideways shows only in part (a
+//   row cut in half at its edge, a chip cut at the row's end; lists, item views and editors
+//   scroll line by line and may);
 // - unreadable: a text in a colour that hardly differs from the ground under it, or a view's box
 //   laid over other text that does not stand out from its own ground;
 // - reordered: in a right-to-left window, a line of mixed scripts laid out left to right, a

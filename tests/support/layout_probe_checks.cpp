@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMap>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -162,13 +161,9 @@ void checkHalfShown(const Context& context, const Mark& text) {
         return;
     }
     const QRectF shows = windowRectOf(context.window, *viewport);
-    // A row that scrolls sideways shows the item at its edge in part: the cue that it scrolls.
-    const auto* scrolling = qobject_cast<const QAbstractScrollArea*>(area);
-    const bool row = scrolling != nullptr && scrolling->verticalScrollBar()->maximum() == 0 &&
-                     scrolling->horizontalScrollBar()->maximum() > 0 &&
-                     text.rect.top() >= shows.top() - kSlack &&
-                     text.rect.bottom() <= shows.bottom() + kSlack;
-    if (!row && overlaps(text.rect, shows) && !within(text.rect, shows)) {
+    // A row that scrolls sideways (a row of chips) is no list either: a chip its edge cuts in
+    // the middle of its words reads as a fault, not as a cue that more follow.
+    if (overlaps(text.rect, shows) && !within(text.rect, shows)) {
         context.found.add(LayoutProbe::Kind::halfShown, text.widget, text.text, text.rect,
                           LayoutProbe::pathOf(*area), shows);
     }

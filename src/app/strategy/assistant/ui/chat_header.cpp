@@ -2,8 +2,12 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QToolButton>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/translations.h"
@@ -53,12 +57,15 @@ bool mayStartNewChat(bool running, std::size_t entries) {
     return !running && entries > 0;
 }
 
+int chatTitleWidth(int room, int whole, int narrowest) {
+    return whole <= room ? whole : std::max(narrowest, room);
+}
+
 // A text button whose name gives way to an ellipsis when the row is short.
 class ChatModelButton final : public QToolButton {
   public:
     explicit ChatModelButton(QWidget* parent) : QToolButton(parent) {
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        setLayoutDirection(Qt::RightToLeft);  // the icon after the name
         setAutoRaise(true);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
@@ -78,8 +85,7 @@ class ChatModelButton final : public QToolButton {
 
     QSize sizeHint() const override {
         QSize hint = QToolButton::sizeHint();
-        hint.setWidth(hint.width() - fontMetrics().horizontalAdvance(text()) +
-                      fontMetrics().horizontalAdvance(name_));
+        hint.setWidth(chrome() + textWidth(name_));
         return hint;
     }
     QSize minimumSizeHint() const override {
@@ -100,12 +106,20 @@ class ChatModelButton final : public QToolButton {
     }
 
   private:
+    // A text's width as the tool button measures it for its size hint.
+    int textWidth(const QString& text) const {
+        return fontMetrics().size(Qt::TextShowMnemonic, text).width();
+    }
+    // What the button takes beside its text: the icon, the padding. The same whichever text it
+    // shows, measured as its size hint measures the text, so that a button as wide as its hint
+    // shows the whole name.
+    int chrome() const { return QToolButton::sizeHint().width() - textWidth(text()); }
+
     void elide() {
-        // The width the name has beside the icon and the button's padding.
-        const int chrome =
-            QToolButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
-        const QString shown =
-            fontMetrics().elidedText(name_, Qt::ElideRight, std::max(0, width() - chrome));
+        const int room = std::max(0, width() - chrome());
+        const QString shown = textWidth(name_) <= room
+                                  ? name_
+                                  : fontMetrics().elidedText(name_, Qt::ElideRight, room);
         if (shown != text()) {
             setText(shown);
         }
@@ -126,6 +140,7 @@ ChatHeader::ChatHeader(Actions actions, QWidget* parent)
     icon_->setText(QString(assistant_glyph::sparkles));
     row->addWidget(icon_);
     title_ = terminal::plainLabel(this);
+    title_->setObjectName(QStringLiteral("strategy-chat-title"));
     row->addWidget(title_);
 
     model_ = new ChatModelButton(this);
@@ -137,6 +152,7 @@ ChatHeader::ChatHeader(Actions actions, QWidget* parent)
         }
     });
     row->addWidget(model_, 1, Qt::AlignLeading);
+    followDirection();
 
     total_ = terminal::plainLabel(this);
     total_->setObjectName(QStringLiteral("strategy-chat-total"));
@@ -186,6 +202,63 @@ void ChatHeader::restyle() {
         assistantGlyphIcon(kChatHeaderNewGlyph, secondary, kChatHeaderIcon, *newChat_));
     newChat_->setToolTip(texts.newChat());
     newChat_->setAccessibleName(texts.newChat());
+    fitTitle();
+}
+
+void ChatHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitTitle();
+}
+
+void ChatHeader::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        followDirection();
+    }
+}
+
+void ChatHeader::followDirection() {
+    // A tool button sets its icon before its text: laid out against the header's direction,
+    // the model button's icon follows the name as the header reads.
+    model_->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight
+                                                                    : Qt::RightToLeft);
+}
+
+void ChatHeader::fitTitle() {
+    // What the row's other parts take: its margins, the icon, the model's whole name, the cost
+    // and New chat, with the spacing between each two of them.
+    const auto* row = static_cast<const QBoxLayout*>(layout());
+    const QMargins margins = row->contentsMargins();
+    int others = margins.left() + margins.right();
+    int parts = 1;
+    for (const QWidget* part :
+         std::initializer_list<const QWidget*>{icon_, model_, total_, newChat_}) {
+        if (!part->isHidden()) {
+            others += part->sizeHint().width();
+            ++parts;
+        }
+    }
+    others += row->spacing() * (parts - 1);
+    const QFontMetrics metrics(title_->font());
+    const QString text = title_->text();
+    // Measured as the label measures a line, and a pixel more: it lays its lines out at
+    // fractional widths.
+    const int whole = metrics.size(0, text).width() + 1;
+    int narrowest = 0;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        narrowest = std::max(narrowest, metrics.size(0, word).width() + 1);
+    }
+    const int width = chatTitleWidth(this->width() - others, whole, narrowest);
+    const bool wraps = width < whole;
+    if (title_->wordWrap() != wraps) {
+        title_->setWordWrap(wraps);
+    }
+    if (wraps) {
+        title_->setFixedWidth(width);
+    } else {
+        title_->setMinimumWidth(0);
+        title_->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
 }
 
 void ChatHeader::present(const ChatHeaderState& state) {
@@ -197,6 +270,7 @@ void ChatHeader::present(const ChatHeaderState& state) {
         total_->setAccessibleName(state.cost->hover);
     }
     newChat_->setEnabled(state.newChat);
+    fitTitle();
 }
 
 }  // namespace pm::app::strategy::ui

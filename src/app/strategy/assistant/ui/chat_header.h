@@ -39,6 +39,11 @@ QString chatModelName(const OpenRouter& router);
 // New chat forgets a chat: only when there is one and no turn runs.
 bool mayStartNewChat(bool running, std::size_t entries);
 
+// The title's width in a header row short of room: on one line (`whole`) while the rest of the
+// row leaves it that much `room`, else on more lines, no narrower than its widest word
+// (`narrowest`). The model's name gives way with an ellipsis only after that.
+int chatTitleWidth(int room, int whole, int narrowest);
+
 struct ChatHeaderState {
     QString model;
     std::optional<ChatCost> cost;
@@ -63,8 +68,15 @@ class ChatHeader final : public QWidget {
     QLabel* total() const { return total_; }
     QToolButton* newChatButton() const { return newChat_; }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
   private:
     void restyle();
+    void followDirection();
+    // Gives the title the width the row leaves it beside the model's whole name.
+    void fitTitle();
 
     Actions actions_;
     QLabel* icon_;

@@ -241,10 +241,10 @@ TEST(LayoutProbe, TakesAViewsOwnBoxesForItsTexts) {
     EXPECT_EQ(cut->otherRect, QRectF(160, 50, 50, 40));
 }
 
-// A row of chips that scrolls sideways shows the chip at its end in part: the cue to scroll.
-// A row of chips that scrolls sideways shows its last chip in part, the cue that it scrolls; it
-// never shows its chips cut above or below.
-TEST(LayoutProbe, LetsARowThatScrollsSidewaysShowItsLastChipInPart) {
+// A row of chips that scrolls sideways and cuts the chip at its end in the middle of its words
+// shows it half: the trader reads a cut chip, not a cue that more follow. Its whole chips are
+// read as they are, and it never shows its chips cut above or below.
+TEST(LayoutProbe, FindsTheChipARowThatScrollsSidewaysCutsAtItsEnd) {
     Window window;
     auto* area = new QScrollArea(&window);
     area->setObjectName(QStringLiteral("chips"));
@@ -261,7 +261,33 @@ TEST(LayoutProbe, LetsARowThatScrollsSidewaysShowItsLastChipInPart) {
     row->setFixedHeight(30);
     area->setWidget(row);
     const auto found = window.probe();
-    EXPECT_TRUE(found.empty()) << all(found);
+    // The chips the viewport's end runs through, and those it shows whole.
+    QStringList cut;
+    QStringList whole;
+    for (const auto* chip : row->findChildren<QPushButton*>()) {
+        const QRect at = chip->geometry().translated(row->pos());
+        if (at.right() < area->viewport()->width()) {
+            whole << chip->text();
+        } else if (at.left() < area->viewport()->width()) {
+            cut << chip->text();
+        }
+    }
+    ASSERT_EQ(cut.size(), 1) << "the chips as laid out: " << whole.join(", ").toStdString();
+    ASSERT_FALSE(whole.empty());
+    ASSERT_FALSE(found.empty());
+    for (const auto& finding : found) {
+        EXPECT_EQ(finding.kind, Kind::halfShown) << finding.describe();
+        EXPECT_TRUE(cut.front().contains(finding.text)) << finding.describe();
+        EXPECT_EQ(finding.other.toStdString(), "window/chips");
+    }
+    // Scrolled to its end, the first chip is cut at the other edge.
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    const auto scrolled = window.probe();
+    ASSERT_FALSE(scrolled.empty());
+    for (const auto& finding : scrolled) {
+        EXPECT_EQ(finding.kind, Kind::halfShown) << finding.describe();
+    }
+    area->horizontalScrollBar()->setValue(0);
     // Squeezed below the chips' height, it hides what it cannot scroll to: they are outside.
     area->setGeometry(10, 10, 220, 8);
     const auto squeezed = window.probe();

@@ -7,14 +7,14 @@
 // over other text or outside the window, no table of the wide layout scrolls sideways, at the
 // window sizes traders use (a phone's own among them, the window really at that size), in
 // English, German (long words), Arabic (right to left) and Japanese at all four text sizes, and
-// in the other languages whose texts run long at the default one, each language picked in
-// Settings' language box; and the moments a trader meets on the way: the first sign-in's username
-// screen under the consent banner and its snack bar, the chat after the assistant's first
-// connection, the account menu, the chart's crosshair (in a light theme too) and a snack bar over
-// the Bot page with a fill's toast beside it. On the phone nothing lies under the floating bar
-// and search button, the lists are looked at scrolled to their ends too, a tab strip keeps its
-// padding, a push button's label stands beside its icon as the screen shows it, and every screen
-// of the wide layout's activity bar is reached by clicks.
+// in the other languages whose texts run long at the default one (Finnish at the largest too),
+// each language picked in Settings' language box; and the moments a trader meets on the way: the
+// first sign-in's username screen under the consent banner and its snack bar, the chat after the
+// assistant's first connection, the account menu, the chart's crosshair (in a light theme too) and
+// a snack bar over the Bot page with a fill's toast beside it. On the phone nothing lies under the
+// floating bar and search button, the lists are looked at scrolled to their ends too, a tab strip
+// keeps its padding, a push button's label stands beside its icon as the screen shows it, and every
+// screen of the wide layout's activity bar is reached by clicks.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -300,7 +300,18 @@ constexpr double kSmallestText = terminal::kSmallestTextPixels;
 test::LayoutProbe::Options probeOptions(QWidget& window) {
     QSet<QString> ownEllipses;
     for (const auto* button : window.findChildren<QAbstractButton*>()) {
-        ownEllipses.insert(button->text());
+        // A button that shows its name cut short (the assistant's model) keeps no ellipsis of
+        // its own: the whole name, its accessible one, goes on past the cut. A label's own
+        // ellipsis ("Delete account…") follows its whole name.
+        const QString text = button->text();
+        const QString name = button->accessibleName();
+        const QString kept = text.chopped(1).trimmed();
+        const bool cutShort = text.endsWith(QChar(0x2026)) && !kept.isEmpty() &&
+                              name.size() > kept.size() && name.startsWith(kept) &&
+                              name != text.chopped(1);
+        if (!cutShort) {
+            ownEllipses.insert(text);
+        }
     }
     for (const auto* label : window.findChildren<QLabel*>()) {
         if (!shortened(*label)) {
@@ -950,9 +961,15 @@ TEST_F(ScreenLayouts, Japanese) {
 }
 
 // The other languages whose texts run longest, or that a right-to-left layout or a script of
-// its own sets apart, at the sizes traders use.
+// its own sets apart, at the sizes traders use; Finnish, whose chips and labels beside the bot's
+// chat run longest, at the largest text size in the maximised window too.
 TEST_F(ScreenLayouts, Finnish) {
-    tourOfLongTexts(AppLocale::fi);
+    tourIn(AppLocale::fi, {{kMaximised, TextSize::large, true, Round::fresh},
+                           {kMaximised, TextSize::larger},
+                           {kSmall, TextSize::large},
+                           {kFullHd, TextSize::large},
+                           {kPhone, TextSize::large},
+                           {kMaximised, TextSize::large, false, Round::back}});
 }
 
 TEST_F(ScreenLayouts, French) {

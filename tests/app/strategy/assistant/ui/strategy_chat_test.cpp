@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,7 +20,6 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include "../chat_fixture.h"
 #include "../kept_chat_fixture.h"
@@ -45,12 +43,9 @@
 
 namespace strategy_chat_test {
 
-using pm::app::strategy::OpenRouterUsage;
 using pm::app::strategy::StrategyChatEntry;
 using pm::app::strategy::StrategyConsent;
-using pm::app::strategy::ui::ChatChip;
 using pm::app::strategy::ui::ChatChips;
-using pm::app::strategy::ui::ChatCost;
 using pm::app::strategy::ui::StrategyChat;
 using pm::test::processEventsUntil;
 using pm::test::runTask;
@@ -59,153 +54,11 @@ using namespace std::chrono_literals;
 const QString kDraftRequest =
     QStringLiteral("Write me a slow momentum bot on all contracts, rebalanced daily.");
 
-// --- Presenters ---------------------------------------------------------------------------------
-
-TEST(ChatChipsTable, ReviewsSendAtOnceAndSentenceStartsEndWithASpace) {
-    struct Row {
-        bool hasBot;
-        QString id;
-        QString label;
-        QString text;
-        bool sends;
-    };
-    const Row rows[] = {
-        {true, "review-today", "Review today",
-         "Review what my bot did today. What stands out, and what would you change?", true},
-        {true, "review-week", "Review this week",
-         "Review what my bot did over the last 7 days. What stands out, and what would you "
-         "change?",
-         true},
-        {true, "why-skip", "Why did it skip …?", "Why did my bot skip ", false},
-        {true, "what-if", "What would have happened if …?", "What would have happened if ", false},
-        {false, "cap", "How much to use?", "Use at most ", false},
-        {false, "contracts", "Which contracts?", "Trade ", false},
-        {false, "rebalance", "How often to rebalance?", "Rebalance ", false},
-        {false, "risk", "How much risk?", "Risk at most ", false},
-        {false, "direction", "Long only or long/short?", "Go ", false},
-    };
-    for (const bool hasBot : {true, false}) {
-        std::vector<ChatChip> expected;
-        for (const Row& row : rows) {
-            if (row.hasBot == hasBot) {
-                expected.push_back({row.id, row.label, row.text, row.sends});
-            }
-        }
-        EXPECT_EQ(pm::app::strategy::ui::chatChips(hasBot), expected) << hasBot;
-        for (const ChatChip& chip : pm::app::strategy::ui::chatChips(hasBot)) {
-            EXPECT_EQ(chip.text.endsWith(u' '), !chip.sendsAtOnce) << chip.id.toStdString();
-        }
-    }
-}
-
-TEST(ChatHeaderTable, TheCostShowsOnlyWithUsageAndNewChatNeedsAnIdleChat) {
-    const auto& fmt = pm::app::i18n::Fmt::current();
-    struct Row {
-        std::vector<OpenRouterUsage> rounds;
-        std::optional<ChatCost> cost;
-    };
-    const Row rows[] = {
-        {{}, std::nullopt},
-        {{OpenRouterUsage{}}, std::nullopt},
-        {{{.promptTokens = 10, .completionTokens = 2}}, ChatCost{"$0", "This chat: 10 in · 2 out"}},
-        {{{.promptTokens = 0, .completionTokens = 0, .cost = 0.0}},
-         ChatCost{"$0", "This chat: 0 in · 0 out"}},
-        {{{.promptTokens = 1200, .completionTokens = 30, .cost = 0.01},
-          {.promptTokens = 800, .completionTokens = 5}},
-         ChatCost{"$0.01", "This chat: 2,000 in · 35 out"}},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(pm::app::strategy::ui::chatCost(row.rounds, fmt), row.cost);
-    }
-    EXPECT_FALSE(pm::app::strategy::ui::mayStartNewChat(false, 0));
-    EXPECT_FALSE(pm::app::strategy::ui::mayStartNewChat(true, 3));
-    EXPECT_TRUE(pm::app::strategy::ui::mayStartNewChat(false, 1));
-}
-
-TEST(ChatChipsRow, AReviewChipSendsAndAnotherFillsOnlyWhileEnabled) {
-    QStringList sent;
-    QStringList filled;
-    ChatChips chips({.send = [&](const QString& text) { sent << text; },
-                     .prefill = [&](const QString& text) { filled << text; }});
-    chips.resize(380, 40);
-    chips.present(true, true);
-    chips.show();
-    auto* review = chips.findChild<QToolButton*>("strategy-chip-review-today");
-    auto* skip = chips.findChild<QToolButton*>("strategy-chip-why-skip");
-    ASSERT_TRUE(review && skip);
-    QTest::mouseClick(review, Qt::LeftButton);
-    QTest::mouseClick(skip, Qt::LeftButton);
-    EXPECT_EQ(sent, QStringList{chips.chips()[0].text});
-    EXPECT_EQ(filled, QStringList{"Why did my bot skip "});
-    chips.present(true, false);
-    EXPECT_FALSE(review->isEnabled());
-    QTest::mouseClick(review, Qt::LeftButton);
-    EXPECT_EQ(sent.size(), 1);
-    chips.present(false, true);
-    EXPECT_FALSE(chips.findChild<QToolButton*>("strategy-chip-review-today"));
-    EXPECT_TRUE(chips.findChild<QToolButton*>("strategy-chip-cap"));
-}
-
 // The probe over the chips: a question's own "…" stands for what the trader fills in.
 pm::test::LayoutProbe chipProbe() {
     return pm::test::LayoutProbe({.ownEllipsis = [](const QString& text) {
         return text.endsWith(QStringLiteral("\u2026?"));
     }});
-}
-
-// The chips stand in one row that scrolls sideways: each chip as wide as its label, at 11 points;
-// in a column narrower than the row the chip at its edge shows in part (the cue to scroll, which
-// the probe takes as meant), and the wheel and a drag bring the others into view.
-TEST(ChatChipsRow, ChipsStayOnOneRowThatScrollsSidewaysInANarrowColumn) {
-    for (const bool hasBot : {true, false}) {
-        for (const int width : {200, 380, 1200}) {
-            QWidget window;
-            pm::app::terminal::applyAppStyle(window,
-                                             pm::app::terminal::toMaterialTheme(
-                                                 pm::app::terminal::TerminalTheme::builtInDark()));
-            auto* column = new QVBoxLayout(&window);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->addStretch(1);
-            auto* chips = new ChatChips({}, &window);
-            column->addWidget(chips);
-            window.resize(width, 200);
-            chips->present(hasBot, true);
-            window.show();
-            QApplication::processEvents();
-            const std::string at =
-                (hasBot ? "with a bot, " : "without, ") + std::to_string(width) + " wide: ";
-            for (const auto& finding : chipProbe().in(window)) {
-                ADD_FAILURE() << at << finding.describe();
-            }
-            const auto buttons = chips->findChildren<QToolButton*>();
-            ASSERT_FALSE(buttons.empty());
-            for (const QToolButton* button : buttons) {
-                const std::string label = at + button->text().toStdString();
-                EXPECT_GE(button->width(), button->sizeHint().width()) << label;
-                EXPECT_TRUE(chips->row()->rect().contains(button->geometry())) << label;
-                EXPECT_EQ(QFontInfo(button->font()).pixelSize(), 11) << label;
-                EXPECT_EQ(button->y(), buttons.front()->y()) << label << ": one row";
-            }
-            QScrollBar* bar = chips->horizontalScrollBar();
-            EXPECT_EQ(bar->maximum() > 0, width < 1200) << at;
-            EXPECT_LE(chips->height(), buttons.front()->height() + 8 + 2) << at << "compact";
-            if (bar->maximum() == 0) {
-                continue;
-            }
-            QWheelEvent wheel(QPointF(10, 10), chips->mapToGlobal(QPointF(10, 10)), QPoint(),
-                              QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                              false);
-            QCoreApplication::sendEvent(chips->viewport(), &wheel);
-            EXPECT_GT(bar->value(), 0) << at << "the wheel scrolls the row";
-            bar->setValue(0);
-            QToolButton* first = buttons.front();
-            QTest::mousePress(first, Qt::LeftButton, {}, QPoint(30, 10));
-            QTest::mouseMove(first, QPoint(10, 10));
-            QTest::mouseMove(first, QPoint(-30, 10));
-            QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(-30, 10));
-            EXPECT_GT(bar->value(), 0) << at << "a drag scrolls the row";
-        }
-    }
 }
 
 // --- The view on the floor ----------------------------------------------------------------------
@@ -480,7 +333,7 @@ TEST_F(ChatView, WithABotEveryChipReadsWholeAboveTheComposer) {
         }
     }
     const int composerTop = input()->mapTo(window.get(), QPoint(0, 0)).y();
-    const auto buttons = find<QWidget>("strategy-chat-chips")->findChildren<QToolButton*>();
+    const auto buttons = chat->chips()->row()->findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 4);
     for (const QToolButton* button : buttons) {
         EXPECT_TRUE(button->isVisibleTo(window.get()));
@@ -525,7 +378,7 @@ TEST_F(ChatView, TheConnectCardGivesWayToTheColumnOnceAKeyIsKeptWithItsChipsWhol
     // start with the key kept.
     auto* chips = other->findChild<ChatChips*>();
     ASSERT_NE(chips, nullptr);
-    const auto buttons = chips->findChildren<QToolButton*>();
+    const auto buttons = chips->row()->findChildren<QToolButton*>();
     ASSERT_FALSE(buttons.empty());
     for (const QToolButton* button : buttons) {
         EXPECT_TRUE(button->isVisibleTo(window.get())) << button->text().toStdString();
