@@ -208,15 +208,18 @@ TEST_F(FloorStateFile, AFileThatDoesNotReadIsSetAsideAndTheFloorStartsEmpty) {
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         write(bytes);
-        const int before = static_cast<int>(setAside().size());
+        const QStringList before = setAside();
         {
             floor::FloorServer server(options());
             EXPECT_TRUE(server.state().auth.traders().empty()) << "nothing of the file is kept";
             const std::string id = good["sections"]["auth"]["traders"][0]["id"];
             EXPECT_FALSE(
                 server.state().accounts.has(QUuid::fromString(QString::fromStdString(id))));
-            ASSERT_EQ(setAside().size(), before + 1);
-            EXPECT_EQ(read(dir.filePath(setAside().last())), bytes) << "set aside as it was";
+            // The new name, not the last in order: past nine in one second "-10" sorts before "-9".
+            QStringList added = setAside();
+            added.removeIf([&](const QString& name) { return before.contains(name); });
+            ASSERT_EQ(added.size(), 1);
+            EXPECT_EQ(read(dir.filePath(added.front())), bytes) << "set aside as it was";
             EXPECT_FALSE(QFile::exists(path)) << "nothing written over it";
         }
         // The empty floor saved at stop, and that file reads.
