@@ -305,10 +305,10 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
         // ellipsis ("Delete account…") follows its whole name.
         const QString text = button->text();
         const QString name = button->accessibleName();
-        const QString kept = text.chopped(1).trimmed();
-        const bool cutShort = text.endsWith(QChar(0x2026)) && !kept.isEmpty() &&
-                              name.size() > kept.size() && name.startsWith(kept) &&
-                              name != text.chopped(1);
+        const bool endsCut = text.endsWith(QChar(0x2026));
+        const QString kept = endsCut ? text.chopped(1).trimmed() : QString();
+        const bool cutShort = !kept.isEmpty() && name.size() > kept.size() &&
+                              name.startsWith(kept) && name != text.chopped(1);
         if (!cutShort) {
             ownEllipses.insert(text);
         }
