@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -552,31 +552,13 @@ QCoro::Task<void> showSymbolSearch(QWidget* context, SymbolSearchArgs args) {
         co_await done;
         co_return;
     }
+    // A press anywhere on the window below closes the search, as Escape and the close button do.
     QWidget* parent = context != nullptr ? context->window() : nullptr;
-    QPointer<SymbolSearchDialog> dialog = new SymbolSearchDialog(std::move(args), parent);
+    auto* dialog = new SymbolSearchDialog(std::move(args), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (window != nullptr) {
-        auto* barrier = new DialogBarrier(window->window(), QStringLiteral("symbol-search-barrier"));
-        window->overlays().setLayerWidget(OverlayHost::Layer::barrier, barrier,
-                                          [](const QRect& area, const QWidget&) { return area; });
-        barrier->show();
-    }
-    QPointer<WindowContext> host = window;
-    core::Completer<void> closed;
-    QObject::connect(dialog.data(), &QDialog::finished,
-                     [closed]() mutable { closed.tryComplete(); });
-    QObject::connect(dialog.data(), &QObject::destroyed,
-                     [closed]() mutable { closed.tryComplete(); });
-    dialog->open();
+    QCoro::Task<void> shown = showClosingOnAPressOutside(context, dialog);
     dialog->view()->queryField()->setFocus(Qt::OtherFocusReason);
-    const core::SharedTask<void> done = closed.future();
-    co_await done;
-    if (host) {
-        host->overlays().clearLayer(OverlayHost::Layer::barrier);
-    }
-    if (dialog) {
-        dialog->deleteLater();
-    }
+    co_await std::move(shown);
 }
 
 }  // namespace pm::app::terminal

@@ -16,6 +16,7 @@
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "core/shared_task.h"
+#include "support/run_task.h"
 
 namespace pm::test {
 namespace {
@@ -146,6 +147,23 @@ TEST_F(SymbolSearchTest, OpensAsADialogOverTheBarrierWithTheQueryFocused) {
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(window->findChild<SymbolSearchDialog*>(), nullptr);
     EXPECT_FALSE(app::terminal::WindowContext::of(window.get()).overlays().barrierShown());
+}
+
+// A press on the window below closes the search as Escape does; a press inside it does not.
+TEST_F(SymbolSearchTest, APressOutsideClosesTheDialogAndItsBarrier) {
+    auto& view = open();
+    auto& overlays = app::terminal::WindowContext::of(window.get()).overlays();
+    QTest::mouseClick(view.countLabel(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(closed, 0) << "a press inside the search keeps it open";
+    ASSERT_NE(window->findChild<SymbolSearchDialog*>(), nullptr);
+
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    EXPECT_TRUE(processEventsUntil([&] { return closed == 1; }));
+    settle();
+    EXPECT_EQ(window->findChild<SymbolSearchDialog*>(), nullptr);
+    EXPECT_FALSE(overlays.barrierShown());
+    EXPECT_TRUE(listedFromSearch.empty()) << "closing picks nothing";
 }
 
 TEST_F(SymbolSearchTest, KeysMoveWrapAndTypingGoesBackToTheFirstRow) {
