@@ -7,13 +7,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <unistd.h>
 
 #include "core/log.h"
 #include "core/random.h"
+#include "platform/app_directories.h"
 
 namespace pm::platform {
 
@@ -65,12 +65,14 @@ BrowserHandOff::~BrowserHandOff() {
 
 std::optional<QString> BrowserHandOff::privateFolder() {
     if (!folder_) {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (runtime.isEmpty()) {
-            note(QStringLiteral("no runtime folder"));
+        QString refused;
+        const std::optional<QString> runtime = privateRuntimeFolder({}, &refused);
+        if (!runtime) {
+            note(QStringLiteral("no folder that only this user can enter (%1 refused)")
+                     .arg(refused));
             return std::nullopt;
         }
-        folder_ = QDir(runtime).filePath(QLatin1String(kFolderName));
+        folder_ = QDir(*runtime).filePath(QLatin1String(kFolderName));
     }
     const QString folder = *folder_;
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {

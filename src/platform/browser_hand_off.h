@@ -12,8 +12,8 @@ namespace pm::platform {
 
 // Hands the browser an address that must stay the trader's: every user of the machine reads the
 // browser's command line (ps, /proc/*/cmdline), so what goes there is the address of a page in a
-// file only this user can read (mode 0600, in a folder of the runtime folder that is this user's
-// only), which sends the browser on to the address. The page replaces itself in the tab's
+// file only this user can read (mode 0600, in a folder of privateRuntimeFolder(), which is this
+// user's only), which sends the browser on to the address. The page replaces itself in the tab's
 // history (location.replace), so that the tab holds the one page it leads to, whose last page of
 // a sign-in may then close the tab (platform/browser_tabs.h). Each page is removed after
 // kLifetime, when this goes, and at a later start; the browser has read it long before.
@@ -22,8 +22,8 @@ class BrowserHandOff {
     static constexpr std::chrono::minutes kLifetime{10};
     static constexpr char kFolderName[] = "plovermint-hand-off";
 
-    // `folder`: where the pages go; none for kFolderName in the runtime folder, found when the
-    // first page is made.
+    // `folder`: where the pages go; none for kFolderName in privateRuntimeFolder(), found when
+    // the first page is made.
     explicit BrowserHandOff(std::optional<QString> folder = std::nullopt);
     ~BrowserHandOff();
     BrowserHandOff(const BrowserHandOff&) = delete;
