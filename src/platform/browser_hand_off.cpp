@@ -1,5 +1,6 @@
 #include "platform/browser_hand_off.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -58,9 +59,14 @@ QByteArray pageOf(const QUrl& address) {
 BrowserHandOff::BrowserHandOff(std::optional<QString> folder) : folder_(std::move(folder)) {}
 
 BrowserHandOff::~BrowserHandOff() {
+    removePages();
+}
+
+void BrowserHandOff::removePages() {
     for (const QString& page : pages_) {
         QFile::remove(page);
     }
+    pages_.clear();
 }
 
 std::optional<QString> BrowserHandOff::privateFolder() {
@@ -131,6 +137,12 @@ std::optional<QUrl> BrowserHandOff::pageFor(const QUrl& address) {
     }
     file.close();
     pages_.append(path);
+    // The program's services, which hold this, live on past the application's end.
+    if (!removedAtQuit_ && QCoreApplication::instance() != nullptr) {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &context_,
+                         [this] { removePages(); });
+        removedAtQuit_ = true;
+    }
     QTimer::singleShot(kLifetime, &context_, [this, path] {
         QFile::remove(path);
         pages_.removeAll(path);
