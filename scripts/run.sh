@@ -54,6 +54,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/lib/local_build.sh"
 # shellcheck source=lib/build_progress.sh
 . "$root/scripts/lib/build_progress.sh"
+# shellcheck source=lib/activation_file.sh
+. "$root/scripts/lib/activation_file.sh"
 port="${PLOVERMINT_FLOOR_PORT:-8742}"
 build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
 base="http://127.0.0.1:$port"
@@ -295,14 +297,9 @@ EOF_ENTRY
 # naming this build's program) goes where the run's bus reads it: in the run's own session bus,
 # a folder in XDG_DATA_DIRS from the bus's start, removed when the run ends; on the desktop's bus,
 # whose data folders were fixed when it started, the bus's runtime folder, which it reads again
-# when told, until the run ends.
-write_activation_file() {
-    local template
-    template="$(cat "$root/packaging/linux/org.plovermint.Plovermint.service.in")"
-    mkdir -p "$1"
-    printf '%s\n' "${template//@PM_SERVICE_EXEC@/\"$build/src/host/Plovermint\"}" \
-        >"$1/org.plovermint.Plovermint.service"
-}
+# when told, until the run ends. Only into a folder of this user's own (lib/activation_file.sh):
+# otherwise the run goes without it and says so.
+service_template="$root/packaging/linux/org.plovermint.Plovermint.service.in"
 reload_bus_config() {
     dbus-send --session --type=method_call --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.ReloadConfig 2>/dev/null || true
@@ -328,7 +325,8 @@ if ! secret_service_running; then
         # /tmp rather than $TMPDIR: the path goes into XDG_DATA_DIRS, where colons would split it.
         PLOVERMINT_RUN_BUS_SHARE="$(mktemp -d /tmp/plovermint-bus.XXXXXX)"
         export PLOVERMINT_RUN_BUS_SHARE
-        write_activation_file "$PLOVERMINT_RUN_BUS_SHARE/dbus-1/services"
+        write_activation_file "$PLOVERMINT_RUN_BUS_SHARE" "$service_template" \
+            "$build/src/host/Plovermint" || true
         export XDG_DATA_DIRS="$PLOVERMINT_RUN_BUS_SHARE:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
         exec dbus-run-session --dbus-daemon="$quiet_daemon" -- "$0" "$@"
     fi
@@ -341,9 +339,10 @@ runtime_activation=""
 # (A runtime folder the run gave is none the desktop's bus reads.)
 if [ -z "$private_keyring" ] && [ -z "$runtime_ours" ] && [ -n "${XDG_RUNTIME_DIR:-}" ] &&
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    runtime_activation="$XDG_RUNTIME_DIR/dbus-1/services/org.plovermint.Plovermint.service"
-    write_activation_file "$XDG_RUNTIME_DIR/dbus-1/services"
-    reload_bus_config
+    if write_activation_file "$XDG_RUNTIME_DIR" "$service_template" "$build/src/host/Plovermint"; then
+        runtime_activation="$XDG_RUNTIME_DIR/dbus-1/services/$activation_file_name"
+        reload_bus_config
+    fi
 fi
 prepare_run_data
 if [ -n "$private_keyring" ]; then

@@ -2,7 +2,26 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace pm::platform {
+
+// Whether `folder` is this user's own: a folder, no link to one, of this user, that no other
+// user may enter.
+bool isPrivateFolder(const QString& folder);
+
+// The folder of what no other user of the machine may reach while the program runs: its
+// one-instance socket (whoever listened there first would get every later start's address, a
+// sign-in's return among them) and its browser hand-off pages. The runtime folder Qt gives
+// ($XDG_RUNTIME_DIR, or where that is unsound Qt's own in the temporary folder) when it is this
+// user's own; else kPrivateRuntimeFolderName in this user's cache folder, made for it, where Qt
+// gives none (another user made Qt's own first) or one of another user's, open to others or a
+// link. `takes` may pass a sound folder over (a socket's address too long there) for the next.
+// None when no folder is this user's own and taken; `refused` then names those passed over.
+inline constexpr char kPrivateRuntimeFolderName[] = "plovermint-runtime";
+std::optional<QString> privateRuntimeFolder(const std::function<bool(const QString&)>& takes = {},
+                                            QString* refused = nullptr);
 
 // Folders the program keeps its files in.
 class AppDirectories {

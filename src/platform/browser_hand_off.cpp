@@ -1,5 +1,6 @@
 #include "platform/browser_hand_off.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,13 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <unistd.h>
 
 #include "core/log.h"
 #include "core/random.h"
+#include "platform/app_directories.h"
 
 namespace pm::platform {
 
@@ -58,19 +59,26 @@ QByteArray pageOf(const QUrl& address) {
 BrowserHandOff::BrowserHandOff(std::optional<QString> folder) : folder_(std::move(folder)) {}
 
 BrowserHandOff::~BrowserHandOff() {
+    removePages();
+}
+
+void BrowserHandOff::removePages() {
     for (const QString& page : pages_) {
         QFile::remove(page);
     }
+    pages_.clear();
 }
 
 std::optional<QString> BrowserHandOff::privateFolder() {
     if (!folder_) {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (runtime.isEmpty()) {
-            note(QStringLiteral("no runtime folder"));
+        QString refused;
+        const std::optional<QString> runtime = privateRuntimeFolder({}, &refused);
+        if (!runtime) {
+            note(QStringLiteral("no folder that only this user can enter (%1 refused)")
+                     .arg(refused));
             return std::nullopt;
         }
-        folder_ = QDir(runtime).filePath(QLatin1String(kFolderName));
+        folder_ = QDir(*runtime).filePath(QLatin1String(kFolderName));
     }
     const QString folder = *folder_;
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
@@ -129,6 +137,12 @@ std::optional<QUrl> BrowserHandOff::pageFor(const QUrl& address) {
     }
     file.close();
     pages_.append(path);
+    // The program's services, which hold this, live on past the application's end.
+    if (!removedAtQuit_ && QCoreApplication::instance() != nullptr) {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &context_,
+                         [this] { removePages(); });
+        removedAtQuit_ = true;
+    }
     QTimer::singleShot(kLifetime, &context_, [this, path] {
         QFile::remove(path);
         pages_.removeAll(path);

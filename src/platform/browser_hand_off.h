@@ -12,18 +12,20 @@ namespace pm::platform {
 
 // Hands the browser an address that must stay the trader's: every user of the machine reads the
 // browser's command line (ps, /proc/*/cmdline), so what goes there is the address of a page in a
-// file only this user can read (mode 0600, in a folder of the runtime folder that is this user's
-// only), which sends the browser on to the address. The page replaces itself in the tab's
+// file only this user can read (mode 0600, in a folder of privateRuntimeFolder(), which is this
+// user's only), which sends the browser on to the address. The page replaces itself in the tab's
 // history (location.replace), so that the tab holds the one page it leads to, whose last page of
 // a sign-in may then close the tab (platform/browser_tabs.h). Each page is removed after
-// kLifetime, when this goes, and at a later start; the browser has read it long before.
+// kLifetime, or when the application quits or this goes, if sooner; one that a process ending
+// otherwise (a kill) left, by a later process once it is older than kLifetime. The browser has
+// read it long before.
 class BrowserHandOff {
   public:
     static constexpr std::chrono::minutes kLifetime{10};
     static constexpr char kFolderName[] = "plovermint-hand-off";
 
-    // `folder`: where the pages go; none for kFolderName in the runtime folder, found when the
-    // first page is made.
+    // `folder`: where the pages go; none for kFolderName in privateRuntimeFolder(), found when
+    // the first page is made.
     explicit BrowserHandOff(std::optional<QString> folder = std::nullopt);
     ~BrowserHandOff();
     BrowserHandOff(const BrowserHandOff&) = delete;
@@ -37,10 +39,12 @@ class BrowserHandOff {
     // The folder, made when missing; none when it is not this user's only.
     std::optional<QString> privateFolder();
     void removeStale(const QString& folder) const;
+    void removePages();
 
     std::optional<QString> folder_;
     QStringList pages_;
-    QObject context_;  // the removals' timers go with this
+    bool removedAtQuit_ = false;
+    QObject context_;  // the removals' timers and the quit's connection go with this
 };
 
 // The address a hand-off page sends the browser to, as a browser reads it off the page; none

@@ -28,7 +28,7 @@ class RunSignInLauncher final : public UrlLauncher {
   public:
     static constexpr char kSecretFileVariable[] = "PLOVERMINT_RUN_SECRET_FILE";
 
-    // `handOffFolder`: where the hand-off pages go (none: the runtime folder's).
+    // `handOffFolder`: where the hand-off pages go (none: BrowserHandOff's own).
     RunSignInLauncher(std::unique_ptr<UrlLauncher> inner, QByteArray secret,
                       core::RandomSource& random = core::RandomSource::secure(),
                       std::optional<QString> handOffFolder = std::nullopt);

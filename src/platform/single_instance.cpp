@@ -3,14 +3,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/log.h"
+#include "platform/app_directories.h"
 #include "platform/web_auth_session.h"
 
 namespace pm::platform {
@@ -19,25 +16,6 @@ namespace {
 
 // A local socket's address holds 108 bytes with its terminating zero.
 constexpr qsizetype kMaxSocketPath = 107;
-
-// Whether `folder` is this user's own: a folder, no link to one, of this user, that no other
-// user may enter.
-bool isOwnFolder(const QString& folder) {
-    struct stat info {};
-    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
-// `folder` made for this user alone where it is missing, when it is (or then is) its own.
-std::optional<QString> ownFolder(const QString& folder) {
-    const QFileInfo where(folder);
-    if (!where.isAbsolute() || !QDir().mkpath(where.absolutePath())) {
-        return std::nullopt;
-    }
-    // A folder that is there already, anyone's, is taken as it is: checked, never changed.
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    return isOwnFolder(folder) ? std::optional(folder) : std::nullopt;
-}
 
 }  // namespace
 
@@ -56,33 +34,15 @@ SingleInstance::~SingleInstance() {
 
 std::optional<QString> SingleInstance::defaultSocketPath(QString* why) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const auto socketIn = [&](const QString& folder) -> std::optional<QString> {
-        const QString path = socketPathFor(folder, data, QDir::homePath());
-        return QFile::encodeName(path).size() <= kMaxSocketPath ? std::optional(path)
-                                                                : std::nullopt;
+    const auto socketIn = [&](const QString& folder) {
+        return socketPathFor(folder, data, QDir::homePath());
     };
-    QStringList refused;
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && isOwnFolder(runtime)) {
-        if (std::optional<QString> path = socketIn(runtime)) {
-            return path;
-        }
-    }
-    refused.append(runtime.isEmpty() ? QStringLiteral("no runtime folder") : runtime);
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (!cache.isEmpty()) {
-        const QString own = QDir(cache).filePath(kOwnFolderName);
-        if (ownFolder(own)) {
-            if (std::optional<QString> path = socketIn(own)) {
-                return path;
-            }
-        }
-        refused.append(own);
-    }
-    if (why != nullptr) {
-        *why = refused.join(QStringLiteral(", "));
-    }
-    return std::nullopt;
+    const std::optional<QString> folder = privateRuntimeFolder(
+        [&](const QString& candidate) {
+            return QFile::encodeName(socketIn(candidate)).size() <= kMaxSocketPath;
+        },
+        why);
+    return folder ? std::optional(socketIn(*folder)) : std::nullopt;
 }
 
 QString SingleInstance::socketPathFor(const QString& runtimeFolder, const QString& dataFolder,

@@ -39,13 +39,10 @@ class SingleInstance : public QObject {
     explicit SingleInstance(std::optional<QString> socketPath);
     ~SingleInstance() override;
 
-    // The socket of the data folder that QStandardPaths gives this process, in a folder that
-    // only this user can enter (another user listening there first would get every later start's
-    // address, a sign-in's return among them): the runtime folder QStandardPaths gives when it
-    // is sound, else kOwnFolderName in this user's cache folder, made for it. None when neither
-    // is a folder of this user's own (mode 0700, no link); `why` then says which were refused.
+    // The socket of the data folder that QStandardPaths gives this process, in the folder that
+    // privateRuntimeFolder() chooses (app_directories.h), where its address fits. None when no
+    // folder is this user's own; `why` then says which were refused.
     static std::optional<QString> defaultSocketPath(QString* why = nullptr);
-    static inline const QString kOwnFolderName = QStringLiteral("plovermint-runtime");
     // "plovermint.socket" in `runtimeFolder` for the desktop's usual data folder (~/.local/share
     // of `homeFolder`), else "plovermint-" and a digest of the data folder's path.
     static QString socketPathFor(const QString& runtimeFolder, const QString& dataFolder,

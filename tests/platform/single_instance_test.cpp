@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/app_directories.h"
 #include "platform/single_instance.h"
 #include "support/another_user.h"
 #include "support/log_capture.h"
@@ -59,7 +60,7 @@ class SocketFolder : public ::testing::Test {
     // shared folder.
     QString qtFallback = QDir(shared).filePath(
         QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
-    QString ownFallback = QDir(cache).filePath(SingleInstance::kOwnFolderName);
+    QString ownFallback = QDir(cache).filePath(pm::platform::kPrivateRuntimeFolderName);
 };
 
 TEST_F(SocketFolder, AnUnsoundRuntimeFolderGivesWayToOneOfThisUsersOwn) {

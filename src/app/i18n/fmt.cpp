@@ -1,5 +1,6 @@
 #include "app/i18n/fmt.h"
 
+#include "app/i18n/direction_controls.h"
 #include "core/number_text.h"
 
 #include <unicode/calendar.h>
@@ -368,7 +369,7 @@ std::optional<double> Fmt::parse(QStringView typed) const {
 QString Fmt::ltr(const QString& text) const {
     if (!rtl_)
         return text;
-    return QChar(0x2066) + text + QChar(0x2069);
+    return leftToRightIsolate(text);
 }
 
 QString Fmt::formatDate(DatePattern pattern, const QDateTime& at) const {

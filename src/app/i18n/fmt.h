@@ -94,7 +94,8 @@ class Fmt {
     // A typed number: white space and direction marks dropped, the locale's separators and minus
     // read. None for text that is no finite decimal number (no "NaN", "Infinity" or hexadecimal).
     std::optional<double> parse(QStringView text) const;
-    // The text between U+2066 and U+2069 in a right-to-left locale; unchanged otherwise.
+    // The text between U+2066 and U+2069, its own direction controls balanced, in a right-to-left
+    // locale; unchanged otherwise.
     QString ltr(const QString& text) const;
 
     // Dates and times in the zone of the value (UTC or local time).

@@ -1,5 +1,6 @@
 #include "app/i18n/locale_texts.h"
 
+#include "app/i18n/direction_controls.h"
 #include "app/i18n/text_schema.h"
 
 #include <unicode/locid.h>
@@ -28,14 +29,16 @@ bool writtenRightToLeft(const CompiledTable* table) {
 }
 
 // How many characters at one end of a template's literal (its start, or its end) read left to
-// right against a value there: up to a space or a letter of a right-to-left script, when they
-// hold a Latin letter or a digit; else none.
+// right against a value there: up to a space, a letter of a right-to-left script or a direction
+// control (which a value before brought, and whose run is its own), when they hold a Latin
+// letter or a digit; else none.
 qsizetype leftToRightEnd(QStringView literal, bool atStart) {
     qsizetype count = 0;
     bool leftToRight = false;
     while (count < literal.size()) {
         const QChar c = atStart ? literal[count] : literal[literal.size() - 1 - count];
-        if (c.isSpace() || c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+        if (c.isSpace() || c.direction() == QChar::DirR || c.direction() == QChar::DirAL ||
+            isScopedDirectionControl(c))
             break;
         leftToRight = leftToRight || c.direction() == QChar::DirL || c.direction() == QChar::DirEN;
         ++count;
@@ -43,13 +46,10 @@ qsizetype leftToRightEnd(QStringView literal, bool atStart) {
     return leftToRight ? count : 0;
 }
 
-constexpr QChar kLeftToRightIsolate(0x2066);
-constexpr QChar kPopIsolate(0x2069);
-
-// A value that reads left to right on its own: Latin letters or digits and no letter of a
-// right-to-left script, not isolated already.
+// A value (its direction controls balanced) that reads left to right on its own: Latin letters
+// or digits and no letter of a right-to-left script, not one isolate already.
 bool readsLeftToRight(const QString& value) {
-    if (value.startsWith(kLeftToRightIsolate) && value.endsWith(kPopIsolate))
+    if (isWholeIsolate(value))
         return false;
     bool leftToRight = false;
     for (const QChar c : value) {
@@ -106,6 +106,7 @@ LocaleTexts::LocaleTexts(const CompiledTable* own, const CompiledTable& english,
       english_(english),
       ownRule_(own ? own->code : english.code),
       englishRule_(english.code),
+      balanceValues_(runs == ValueRuns::isolated),
       isolateOwn_(runs == ValueRuns::isolated && writtenRightToLeft(own)),
       sources_(kTextKeyCount),
       fixed_(kTextKeyCount) {
@@ -154,7 +155,10 @@ QString LocaleTexts::build(const CompiledTable& table, const TextForm& form,
             text.append(QStringView(table.chars + piece.offset, piece.length));
             continue;
         }
-        const QString& value = values[static_cast<std::size_t>(piece.param)];
+        const QString& given = values[static_cast<std::size_t>(piece.param)];
+        // What a value opens closes in it, so that neither its run nor the text around it ends
+        // early or never.
+        const QString value = balanceValues_ ? balancedDirectionControls(given) : given;
         if (!isolate || !readsLeftToRight(value)) {
             text.append(value);
             continue;
@@ -162,18 +166,18 @@ QString LocaleTexts::build(const CompiledTable& table, const TextForm& form,
         // The Latin letters the template writes against the value ("{ticks}t", "{n}×ATR") read
         // with it, in the one run.
         const qsizetype before = leftToRightEnd(QStringView(text).mid(closed), false);
-        text.insert(text.size() - before, kLeftToRightIsolate);
+        text.insert(text.size() - before, QChar(kLeftToRightIsolate));
         text.append(value);
         if (i + 1 < pieces.size() && pieces[i + 1].param < 0) {
             const TextPiece& next = pieces[i + 1];
             const QStringView literal(table.chars + next.offset, next.length);
             const qsizetype after = leftToRightEnd(literal, true);
             text.append(literal.left(after));
-            text.append(kPopIsolate);
+            text.append(QChar(kPopIsolate));
             text.append(literal.mid(after));
             ++i;
         } else {
-            text.append(kPopIsolate);
+            text.append(QChar(kPopIsolate));
         }
         closed = text.size();
     }

@@ -34,10 +34,11 @@ class OrderedTexts {
 };
 
 // How a text takes in the values it is given: as given (the plain concatenation of the table),
-// or, in a right-to-left language's own texts, each value that reads left to right (no letter of
-// a right-to-left script, some Latin letter or digit) between U+2066 and U+2069, so that a
-// figure, a symbol, a Latin name or code inside the text is one left-to-right run: the interface
-// shows its texts so.
+// or as the interface shows its texts: each value's direction controls balanced (what it opens
+// closes in it, a stray close is dropped: direction_controls.h), and, in a right-to-left
+// language's own texts, each value that reads left to right (no letter of a right-to-left
+// script, some Latin letter or digit) between U+2066 and U+2069, so that a figure, a symbol, a
+// Latin name or code inside the text is one left-to-right run.
 enum class ValueRuns : std::uint8_t { asGiven, isolated };
 
 // The texts of one language resolved against the English base table: a key that the language's
@@ -80,6 +81,8 @@ class LocaleTexts {
     const CompiledTable& english_;
     PluralRule ownRule_;
     PluralRule englishRule_;
+    // Whether the values' direction controls are balanced.
+    bool balanceValues_;
     // Whether the language's own texts isolate the values that read left to right.
     bool isolateOwn_;
     std::vector<Source> sources_;

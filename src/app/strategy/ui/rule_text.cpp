@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "app/i18n/direction_controls.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
@@ -170,8 +171,10 @@ void RuleText::rebuild() {
                 const int start = static_cast<int>(paragraph_.size());
                 if (isolate)
                     paragraph_ += QChar(0x2066);
+                // A rule's code is anyone's text: what marks of direction it carries close in
+                // it, so that neither its run nor the sentence after it is carried off.
                 for (const ExpressionSpan& span : spans)
-                    addCode(span.text, span.description);
+                    addCode(i18n::balancedDirectionControls(span.text), span.description);
                 if (isolate) {
                     paragraph_ += QChar(0x2069);
                     wholeCode_.push_back({start, static_cast<int>(paragraph_.size())});

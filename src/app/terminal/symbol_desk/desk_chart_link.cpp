@@ -8,6 +8,7 @@
 
 #include <exception>
 
+#include "app/i18n/direction_controls.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
@@ -145,7 +146,9 @@ void DeskChartLink::intervalChanged() {
 
 QString DeskChartLink::legendTitle(const market::SymbolInfo& info,
                                    const market::Timeframe& timeframe) {
-    QString name = info.name.trimmed().isEmpty() ? info.symbol : info.name;
+    // A listed name's own direction marks close in it.
+    QString name =
+        i18n::balancedDirectionControls(info.name.trimmed().isEmpty() ? info.symbol : info.name);
     // The legend reads left to right: a name in a right-to-left script keeps its place before
     // the interval instead of drawing the interval's figure to its other side.
     if (name.isRightToLeft()) {

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "app/i18n/direction_controls.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -205,6 +206,39 @@ TEST_F(BotViews, RightToLeftARulesCodeReadsLeftToRightInItsPlace) {
     pm::test::runTask(i18n::LocaleSettings::instance().setLocale(i18n::AppLocale::en));
     i18n::Fmt::setCurrent(i18n::Fmt::forLocale(i18n::AppLocale::en));
     terminal::WindowContext::followDirection(window, false);
+}
+
+// A rule's code is anyone's text and may bring marks of direction of its own: an isolate it
+// opens closes in it and a close of its own is dropped, so that in Arabic the code's run still
+// closes right after it, and an override in it reaches nothing of the sentence after it.
+TEST_F(BotViews, ARulesOwnDirectionMarksCloseInItsCode) {
+    const QString lri(QChar(0x2066));
+    const QString pdi(QChar(0x2069));
+    const QString rlo(QChar(0x202E));
+    const QString pdf(QChar(0x202C));
+    const struct {
+        QString code;
+        QString shown;
+    } cases[] = {
+        {lri + "close > 1", lri + "close > 1" + pdi},
+        {"close" + pdi + " > 1", "close > 1"},
+        {rlo + "close > 1", rlo + "close > 1" + pdf},
+    };
+    pm::test::runTask(i18n::LocaleSettings::instance().setLocale(i18n::AppLocale::ar));
+    i18n::Fmt::setCurrent(i18n::Fmt::forLocale(i18n::AppLocale::ar));
+    for (const auto& c : cases) {
+        auto* text = place(new RuleText(api::StrategyRuleWire{
+            .section = "entries",
+            .key = "exitIf",
+            .args =
+                QStringLiteral(R"({"timeframe":"1h","expr":{"text":"%1","names":[]}})").arg(c.code),
+            .line = {}}));
+        const QString paragraph = text->paragraph();
+        EXPECT_TRUE(paragraph.contains(lri + c.shown + pdi)) << paragraph.toStdString();
+        EXPECT_TRUE(i18n::directionControlsBalanced(paragraph)) << paragraph.toStdString();
+    }
+    pm::test::runTask(i18n::LocaleSettings::instance().setLocale(i18n::AppLocale::en));
+    i18n::Fmt::setCurrent(i18n::Fmt::forLocale(i18n::AppLocale::en));
 }
 
 // The Bot page's rules whose code ends in a bracket, their built-ins described, in Arabic and

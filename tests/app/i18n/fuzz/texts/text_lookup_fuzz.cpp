@@ -1,23 +1,27 @@
 // A text looked up by dotted key in any of the 19 locales with arbitrary named arguments, built
-// both as given and as the interface builds it, with the values that read left to right isolated
-// in a right-to-left language's own texts. The first byte picks the locale; the rest is lines:
-// the key, then "name=value" per argument, a value "#123" being a whole number, "~1.5" a real
-// one, anything else a text. Wrong arguments must end in a clear error, never a crash, the same
-// in both builds. Isolated, a text is the text as given with isolates added and nothing else
-// changed: in a language written left to right none, in Arabic and Hebrew each one closed before
-// the next opens (where the values bring no isolates of their own).
+// both as given and as the interface builds it, with each value's direction controls balanced and
+// the values that read left to right isolated in a right-to-left language's own texts. The first
+// byte picks the locale; the rest is lines: the key, then "name=value" per argument, a value
+// "#123" being a whole number, "~1.5" a real one, anything else a text. Wrong arguments must end
+// in a clear error, never a crash, the same in both builds. As the interface builds it, every
+// text holds its direction controls balanced, whatever controls the values brought, and is the
+// text as given with controls added or dropped and nothing else changed: in a language written
+// left to right no isolate added, in Arabic and Hebrew, where the values bring none, each one
+// closed before the next opens.
 #include <QLocale>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/i18n/app_locale.h"
+#include "app/i18n/direction_controls.h"
 #include "app/i18n/text_errors.h"
 #include "app/i18n/translations.h"
 #include "core/errors.h"
@@ -62,8 +66,9 @@ AnyArg argumentOf(const QString& value) {
     return AnyArg(value);
 }
 
-void expect(bool holds) {
+void expect(bool holds, const char* what) {
     if (!holds) {
+        std::fprintf(stderr, "check failed: %s\n", what);
         std::abort();
     }
 }
@@ -78,13 +83,20 @@ std::optional<QString> built(const TextValue& value, const std::vector<NamedArg>
     return std::nullopt;
 }
 
-QString withoutIsolates(QString text) {
-    return text.remove(kIsolate).remove(kPop);
+QString withoutControls(QString text) {
+    text.removeIf([](QChar c) { return isScopedDirectionControl(c); });
+    return text;
 }
 
-bool holdsDirectionMarks(const QString& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+bool holdsDirectionControls(const QString& text) {
+    return std::any_of(text.begin(), text.end(), isScopedDirectionControl);
+}
+
+// How many isolates and embeddings the text opens.
+qsizetype opened(const QString& text) {
+    return std::count_if(text.begin(), text.end(), [](QChar c) {
+        return isScopedDirectionControl(c) && c.unicode() != 0x202C && c != kPop;
+    });
 }
 
 // Each isolate closes before the next opens, and holds something.
@@ -120,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             .split(u'\n');
     const std::optional<TextValue> asGiven = (*trees.asGiven)[lines.front()];
     const std::optional<TextValue> isolated = (*trees.isolated)[lines.front()];
-    expect(asGiven.has_value() == isolated.has_value());
+    expect(asGiven.has_value() == isolated.has_value(), "both trees hold the key");
     if (!asGiven) {
         return 0;
     }
@@ -132,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const qsizetype equals = lines[i].indexOf(u'=');
         names.push_back(equals < 0 ? lines[i] : lines[i].left(equals));
         values.push_back(argumentOf(equals < 0 ? QString() : lines[i].mid(equals + 1)));
-        marksGiven = marksGiven || holdsDirectionMarks(lines[i]);
+        marksGiven = marksGiven || holdsDirectionControls(lines[i]);
     }
     std::vector<NamedArg> args;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -140,17 +152,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::optional<QString> plain = built(*asGiven, args);
     const std::optional<QString> shown = built(*isolated, args);
-    expect(plain.has_value() == shown.has_value());
+    expect(plain.has_value() == shown.has_value(), "both trees take the arguments alike");
     if (!plain) {
         return 0;
     }
+    expect(directionControlsBalanced(*shown), "the text's direction controls are balanced");
+    expect(withoutControls(*shown) == withoutControls(*plain),
+           "the text is the text as given with direction controls added or dropped");
     const QLocale written(languageTag(allAppLocales()[locale]));
     if (written.textDirection() == Qt::LeftToRight) {
-        expect(*shown == *plain);  // written left to right: nothing is isolated
+        expect(opened(*shown) == opened(*plain), "written left to right, nothing is isolated");
+        if (!marksGiven) {
+            expect(*shown == *plain, "written left to right, the text is as given");
+        }
+    } else {
+        expect(opened(*shown) >= opened(*plain), "no isolate of a value is dropped");
     }
-    expect(withoutIsolates(*shown) == withoutIsolates(*plain));
-    if (!marksGiven && !holdsDirectionMarks(*plain)) {
-        expect(isolatesApart(*shown));
+    if (!marksGiven) {
+        expect(isolatesApart(*shown), "each isolate closes before the next opens");
     }
     return 0;
 }
