@@ -3,7 +3,7 @@
 a table one way (or keeps it) and names what the check must say.
 
     check_tool_test.py --check check.py --schema keys.schema --tables TABLES --plural-categories PROGRAM
-                       [--tag TAG ...]
+                       --build-options CMAKE_FILE [--tag TAG ...]
 
 With --tag, only the cases of those tables run.
 """
@@ -341,9 +341,10 @@ LANGUAGE_CASES = [
     ("he", change("username.status.rules", lambda l: l.replace("\\u200e- ", "-\\u200e ")),
      "username.status.rules: the direction mark stands in its place"),
     ("he", drop("chart.interval.hours[two]"), "chart.interval.hours: the form two is missing"),
-    ("he", change("signIn.notConfigured", lambda l: l.replace("או \\u200e-D", "או -D")),
+    ("he", change("signIn.notConfigured", lambda l: l.replace("או \\u200e{@", "או {@")),
      "signIn.notConfigured: needs exactly two U+200E"),
-    ("he", change("signIn.notConfigured", lambda l: l.replace("או \\u200e-DPLOVERMINT_GOOGLE", "או \\u200ePLOVERMINT_GOOGLE")),
+    ("he", change("signIn.notConfigured",
+                  lambda l: l.replace("או \\u200e{@googleClientIdOption}", "או \\u200ePLOVERMINT_GOOGLE_CLIENT_ID")),
      "signIn.notConfigured: the direction mark stands in its place"),
     # The texts kept in English, exactly those its lists name; a study text exactly where it holds
     # no Hebrew letter. The templates in the Hebrew order, exactly those it names.
@@ -826,6 +827,10 @@ LANGUAGE_CASES = [
 # Every language but English names the sides of an order with its own words.
 LANGUAGE_CASES += [(tag, copied("chart.buyChip", "chart.sellChip"),
                     "chart.sellChip: a sell label carries the word for buy") for tag in TAGS if tag != "en"]
+# Every language names the build's options for the missing sign-in settings as the English text does.
+LANGUAGE_CASES += [(tag, text("signIn.notConfigured", "GITHUB_CLIENT_ID, GOOGLE_CLIENT_ID."),
+                    "signIn.notConfigured: names the build's options as the English text does: "
+                    "-DPLOVERMINT_GITHUB_CLIENT_ID, -DPLOVERMINT_GOOGLE_CLIENT_ID") for tag in TAGS if tag != "en"]
 # A language of another script keeps only its listed texts outside the studies in English.
 LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
                     "settings.title: the English text unchanged")
@@ -860,6 +865,13 @@ class CheckToolTest(unittest.TestCase):
             options = case.extra or (() if case.tag == "en" else ("--require-complete", case.tag))
         return run_check(case.tag, lines, english, options)
 
+    def test_build_options_are_the_builds_own(self):
+        self.assertEqual(CHECK.unknown_build_options(ENGLISH.constants, ARGS.build_options), [])
+        named = {"githubClientIdOption": "-DPLOVERMINT_GITHUB_CLIENTID", "openRouterKeyPrefix": "sk-or-"}
+        self.assertEqual(CHECK.unknown_build_options(named, ARGS.build_options),
+                         [f"the constant githubClientIdOption names the build option PLOVERMINT_GITHUB_CLIENTID, "
+                          f"which {ARGS.build_options} does not set"])
+
     def test_every_case(self):
         for case in CASES:
             if ARGS.tag and case.tag not in ARGS.tag:
@@ -879,6 +891,7 @@ if __name__ == "__main__":
     parser.add_argument("--schema", required=True)
     parser.add_argument("--tables", required=True)
     parser.add_argument("--plural-categories", required=True)
+    parser.add_argument("--build-options", required=True)
     parser.add_argument("--tag", action="append", default=[])
     ARGS, rest = parser.parse_known_args()
     found = importlib.util.spec_from_file_location("check", ARGS.check)

@@ -195,6 +195,10 @@ OPPOSITES = tuple(zip(BUY_SIDE, SELL_SIDE)) + tuple(zip(LOWER_SIDE, HIGHER_SIDE)
 ORDER_KINDS = ("floor.orderType.market", "floor.orderType.limit", "floor.orderType.stop")
 # The suggestion chips whose text the user completes: strategyChat.chips.<name>Text.
 CHIPS_COMPLETED = ("cap", "contracts", "rebalance", "risk", "direction")
+# The texts that name options of the build ("-D" and the option's name): each language names the
+# ones the English text names, as the English table's constants write them.
+BUILD_OPTION = re.compile(r"-D[A-Z][A-Z0-9_]*")
+NAMING_BUILD_OPTIONS = ("signIn.notConfigured",)
 # The marks that may end a sentence (or the bracket or quotation mark after its last word).
 SENTENCE_END = re.compile(r"[.!?\u2026\u3002\uff1f\uff01\u0964\u061f)\uff09\u300d\u00bb\u201d]\s*$")
 
@@ -202,8 +206,9 @@ SENTENCE_END = re.compile(r"[.!?\u2026\u3002\uff1f\uff01\u0964\u061f)\uff09\u300
 def every_language(table):
     """Every text writes an ellipsis as the one character; the two texts of a pair of opposites
     (buy and sell, one tick lower and higher) differ, and so do the three order kinds; a text
-    whose English text ends a sentence ends one too (or ends with a value), and a parameter that
-    the English text repeats is repeated."""
+    whose English text ends a sentence ends one too (or ends with a value), a parameter that
+    the English text repeats is repeated, and a text that names options of the build names those
+    of its English text."""
     texts = by_key(table)
     for t in table.texts():
         if "..." in t.text:
@@ -225,6 +230,11 @@ def every_language(table):
         for form, t in others.items():
             if form in ones and ones[form].text == t.text:
                 yield t.says(f"reads as {one} does, though the two say opposite things")
+    for key in NAMING_BUILD_OPTIONS:
+        for t in texts.get(key, {}).values():
+            wanted = sorted(BUILD_OPTION.findall(t.base or ""))
+            if t.base is not None and sorted(BUILD_OPTION.findall(t.text)) != wanted:
+                yield t.says(f"names the build's options as the English text does: {', '.join(wanted)}")
     kinds = [texts[k]["other"] for k in ORDER_KINDS if "other" in texts.get(k, {})]
     for i, t in enumerate(kinds):
         for earlier in kinds[:i]:
