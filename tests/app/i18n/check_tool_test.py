@@ -596,13 +596,19 @@ LANGUAGE_CASES = [
     ("zh-Hant", change("shell.signOutBody", lambda l: l.replace("持倉", "倉位")),
      "shell.signOutBody: 倉位 outside the notification texts"),
     *one_more("zh-Hant", "settings.title", "設定", (
-        ("、一般", "the enumeration comma", 28), ("。", "the full stop", 268), ("？", "the question mark", 26),
+        ("、一般", "the enumeration comma", 28), ("。", "the full stop", 265), ("？", "the question mark", 26),
         ("…", "the ellipsis", 39), ("……", "the doubled ellipsis", 2), (" · 一般", 'the separator " · "', 25),
-        (" → 一般", "the arrow →", 8), (" › 一般", "the angle ›", 3), (" 1–2", "the en dash", 4), (" — 一般", "the em dash", 1),
-        ("！", "an exclamation mark", 0), ("你", "你", 128), ("您", "您", 1), ("我們", "我們", 4),
+        (" → 一般", "the arrow →", 8), (" › 一般", "the angle ›", 2), (" 1–2", "the en dash", 4), (" — 一般", "the em dash", 1),
+        ("！", "an exclamation mark", 0), ("你", "你", 126), ("您", "您", 1), ("我們", "我們", 4),
         ("請再試一次。", '"請再試一次。"', 22), (" PloverMint", '"PloverMint"', 15), (" plovermint", '"plovermint"', 9),
         (" ZLD", '"ZLD"', 4), (" KESTRAVON", '"KESTRAVON"', 1), ("市價", "市價", 20), ("限價", "限價", 22),
-        ("保本", "保本", 4), ("建倉", "建倉", 4))),
+        ("保本", "保本", 4), ("建倉", "建倉", 4), ("，一般", "the comma", 188), ("；一般", "the semicolon", 14),
+        ("「一般」", "the corner brackets", 23), ("：一般", "the colon", 127), ("（一般）", "full-width parentheses", 78),
+        ("，請選擇", '"請"', 59), ("失敗", 'a clause ending in "失敗"', 7), ("中…", 'a text ending in "中…"', 17))),
+    ("zh-Hant", text("settings.title", "無法設定"),
+     'a text beginning "無法": 32 texts hold it, where the language writes it in 31'),
+    # A request after a refusal follows the comma, as "，請再試一次。" does.
+    ("zh-Hant", text("listing.failed", "無法連線到交易所；請再試一次。"), "the semicolon: 15 texts hold it"),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("strategy.functions.ta_highest", "n本間の最大値"),
@@ -848,6 +854,13 @@ CASES += [
             "in 120 texts; the description quotes strategyChat.model.price"),
     passing("ja", expect="apart: ja: the katakana middle dot: the description writes it in 62 texts, the table in "
             "60 texts; the description quotes phone.sheets.bracketTitleLong"),
+    passing("zh-Hant", expect="apart: zh-Hant: the comma: the description writes it in 198 texts, the table in 188 "
+            "texts; the texts the description quotes hold it in 91"),
+    passing("zh-Hant", expect='apart: zh-Hant: a text beginning "無法": the description writes it in 39 texts, the '
+            "table in 31 texts"),
+    # A text that the description does not hold counts in none of its counts.
+    passing("zh-Hant", text("strategy.backtest.wholeTestTip", "整個回測：先前歷史；最近 14 天，請見「回測」（UTC）"),
+            expect="zh-Hant: ok;"),
 ]
 
 

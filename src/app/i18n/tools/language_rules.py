@@ -371,7 +371,9 @@ class Counted:
     counts, in each form of a plural text, rather than each text that holds it.
     described: the figure the language's description gives where the table holds another, with
     why (the rule, glossary entry or quoted text that settles the table's figure, or that none
-    accounts for the description's); such a count is one of the language's counts apart."""
+    accounts for the description's); such a count is one of the language's counts apart.
+    besides: keys whose texts do not count (UNDESCRIBED_KEYS, for a count over the texts that the
+    language's description holds)."""
     what: str
     pattern: re.Pattern
     texts: int
@@ -382,17 +384,28 @@ class Counted:
     occurrences: bool = False
     described: object = None
     why: str = ""
+    besides: frozenset = frozenset()
 
     def unit(self, n):
         return f"{n} times" if self.occurrences else f"in {n} texts"
 
 
 def counted(what, pattern, texts, studies=True, within=(), placed=False, plain=False, occurrences=False,
-            described=None, why=""):
+            described=None, why="", besides=frozenset()):
     if (described is None) != (not why) or described == texts:
         raise ValueError(f"{what}: a count apart gives the description's other figure and why the table keeps its own")
     return Counted(what, re.compile(pattern), texts, studies, tuple(within), placed, plain, occurrences, described,
-                   why)
+                   why, frozenset(besides))
+
+
+# The keys that the languages' descriptions do not hold: the Linux desktop's settings path, the two
+# introductions of the username page for a GitHub handle that cannot be the floor name, the phone's
+# back button and the backtest card's drawdown and whole-test tips. A description's count covers
+# the texts it holds, so a language that counts as its description does leaves these out.
+UNDESCRIBED_KEYS = frozenset({
+    "settings.notifications.linuxSettings", "username.introGithubTaken", "username.introGithubInvalid",
+    "phone.more.back", "strategy.backtest.drawdownTip", "strategy.backtest.wholeTestTip",
+})
 
 
 # By language tag, the counts whose figure the language's description gives otherwise: the list of
@@ -433,7 +446,7 @@ def counted_texts(table, counts):
         words = [PLACEHOLDER.sub("", t) if "{" in t else t for t in templates]
         for i, count in enumerate(counts):
             if ((count.studies or not study) and (fixed or not count.plain)
-                    and (not count.within or key.startswith(count.within))):
+                    and (not count.within or key.startswith(count.within)) and key not in count.besides):
                 seen = templates if count.placed else words
                 if count.occurrences:
                     found[i] += sum(len(count.pattern.findall(w)) for w in seen)

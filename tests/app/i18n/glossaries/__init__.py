@@ -14,14 +14,8 @@ its description holds).
 
 from dataclasses import dataclass, field
 
-
-# The texts that the languages' descriptions do not hold: the Linux desktop's settings path, the two
-# introductions of the username page for a GitHub handle that cannot be the floor name, the phone's
-# back button and the backtest card's drawdown and whole-test tips.
-UNDESCRIBED = frozenset({
-    "settings.notifications.linuxSettings", "username.introGithubTaken", "username.introGithubInvalid",
-    "phone.more.back", "strategy.backtest.drawdownTip", "strategy.backtest.wholeTestTip",
-})
+# The keys whose texts a glossary's counts leave out (the check's own list; its folder is on the path).
+from language_rules import UNDESCRIBED_KEYS as UNDESCRIBED
 
 
 @dataclass(frozen=True)
