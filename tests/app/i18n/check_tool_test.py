@@ -3,7 +3,7 @@
 a table one way (or keeps it) and names what the check must say.
 
     check_tool_test.py --check check.py --schema keys.schema --tables TABLES --plural-categories PROGRAM
-                       [--tag TAG ...]
+                       --build-options CMAKE_FILE [--tag TAG ...]
 
 With --tag, only the cases of those tables run.
 """
@@ -341,9 +341,10 @@ LANGUAGE_CASES = [
     ("he", change("username.status.rules", lambda l: l.replace("\\u200e- ", "-\\u200e ")),
      "username.status.rules: the direction mark stands in its place"),
     ("he", drop("chart.interval.hours[two]"), "chart.interval.hours: the form two is missing"),
-    ("he", change("signIn.notConfigured", lambda l: l.replace("או \\u200e-D", "או -D")),
+    ("he", change("signIn.notConfigured", lambda l: l.replace("או \\u200e{@", "או {@")),
      "signIn.notConfigured: needs exactly two U+200E"),
-    ("he", change("signIn.notConfigured", lambda l: l.replace("או \\u200e-DPLOVERMINT_GOOGLE", "או \\u200ePLOVERMINT_GOOGLE")),
+    ("he", change("signIn.notConfigured",
+                  lambda l: l.replace("או \\u200e{@googleClientIdOption}", "או \\u200ePLOVERMINT_GOOGLE_CLIENT_ID")),
      "signIn.notConfigured: the direction mark stands in its place"),
     # The texts kept in English, exactly those its lists name; a study text exactly where it holds
     # no Hebrew letter. The templates in the Hebrew order, exactly those it names.
@@ -595,13 +596,19 @@ LANGUAGE_CASES = [
     ("zh-Hant", change("shell.signOutBody", lambda l: l.replace("持倉", "倉位")),
      "shell.signOutBody: 倉位 outside the notification texts"),
     *one_more("zh-Hant", "settings.title", "設定", (
-        ("、一般", "the enumeration comma", 28), ("。", "the full stop", 268), ("？", "the question mark", 26),
+        ("、一般", "the enumeration comma", 28), ("。", "the full stop", 265), ("？", "the question mark", 26),
         ("…", "the ellipsis", 39), ("……", "the doubled ellipsis", 2), (" · 一般", 'the separator " · "', 25),
-        (" → 一般", "the arrow →", 8), (" › 一般", "the angle ›", 3), (" 1–2", "the en dash", 4), (" — 一般", "the em dash", 1),
-        ("！", "an exclamation mark", 0), ("你", "你", 128), ("您", "您", 1), ("我們", "我們", 4),
+        (" → 一般", "the arrow →", 8), (" › 一般", "the angle ›", 2), (" 1–2", "the en dash", 4), (" — 一般", "the em dash", 1),
+        ("！", "an exclamation mark", 0), ("你", "你", 126), ("您", "您", 1), ("我們", "我們", 4),
         ("請再試一次。", '"請再試一次。"', 22), (" PloverMint", '"PloverMint"', 15), (" plovermint", '"plovermint"', 9),
         (" ZLD", '"ZLD"', 4), (" KESTRAVON", '"KESTRAVON"', 1), ("市價", "市價", 20), ("限價", "限價", 22),
-        ("保本", "保本", 4), ("建倉", "建倉", 4))),
+        ("保本", "保本", 4), ("建倉", "建倉", 4), ("，一般", "the comma", 188), ("；一般", "the semicolon", 14),
+        ("「一般」", "the corner brackets", 23), ("：一般", "the colon", 127), ("（一般）", "full-width parentheses", 78),
+        ("，請選擇", '"請"', 59), ("失敗", 'a clause ending in "失敗"', 7), ("中…", 'a text ending in "中…"', 17))),
+    ("zh-Hant", text("settings.title", "無法設定"),
+     'a text beginning "無法": 32 texts hold it, where the language writes it in 31'),
+    # A request after a refusal follows the comma, as "，請再試一次。" does.
+    ("zh-Hant", text("listing.failed", "無法連線到交易所；請再試一次。"), "the semicolon: 15 texts hold it"),
     # Japanese
     ("ja", text("journal.loading", "読み込み中..."), "journal.loading: three full stops"),
     ("ja", text("strategy.functions.ta_highest", "n本間の最大値"),
@@ -826,6 +833,10 @@ LANGUAGE_CASES = [
 # Every language but English names the sides of an order with its own words.
 LANGUAGE_CASES += [(tag, copied("chart.buyChip", "chart.sellChip"),
                     "chart.sellChip: a sell label carries the word for buy") for tag in TAGS if tag != "en"]
+# Every language names the build's options for the missing sign-in settings as the English text does.
+LANGUAGE_CASES += [(tag, text("signIn.notConfigured", "GITHUB_CLIENT_ID, GOOGLE_CLIENT_ID."),
+                    "signIn.notConfigured: names the build's options as the English text does: "
+                    "-DPLOVERMINT_GITHUB_CLIENT_ID, -DPLOVERMINT_GOOGLE_CLIENT_ID") for tag in TAGS if tag != "en"]
 # A language of another script keeps only its listed texts outside the studies in English.
 LANGUAGE_CASES += [(tag, text("settings.title", "Settings"),
                     "settings.title: the English text unchanged")
@@ -843,6 +854,13 @@ CASES += [
             "in 120 texts; the description quotes strategyChat.model.price"),
     passing("ja", expect="apart: ja: the katakana middle dot: the description writes it in 62 texts, the table in "
             "60 texts; the description quotes phone.sheets.bracketTitleLong"),
+    passing("zh-Hant", expect="apart: zh-Hant: the comma: the description writes it in 198 texts, the table in 188 "
+            "texts; the texts the description quotes hold it in 91"),
+    passing("zh-Hant", expect='apart: zh-Hant: a text beginning "無法": the description writes it in 39 texts, the '
+            "table in 31 texts"),
+    # A text that the description does not hold counts in none of its counts.
+    passing("zh-Hant", text("strategy.backtest.wholeTestTip", "整個回測：先前歷史；最近 14 天，請見「回測」（UTC）"),
+            expect="zh-Hant: ok;"),
 ]
 
 
@@ -859,6 +877,13 @@ class CheckToolTest(unittest.TestCase):
         else:
             options = case.extra or (() if case.tag == "en" else ("--require-complete", case.tag))
         return run_check(case.tag, lines, english, options)
+
+    def test_build_options_are_the_builds_own(self):
+        self.assertEqual(CHECK.unknown_build_options(ENGLISH.constants, ARGS.build_options), [])
+        named = {"githubClientIdOption": "-DPLOVERMINT_GITHUB_CLIENTID", "openRouterKeyPrefix": "sk-or-"}
+        self.assertEqual(CHECK.unknown_build_options(named, ARGS.build_options),
+                         [f"the constant githubClientIdOption names the build option PLOVERMINT_GITHUB_CLIENTID, "
+                          f"which {ARGS.build_options} does not set"])
 
     def test_every_case(self):
         for case in CASES:
@@ -879,6 +904,7 @@ if __name__ == "__main__":
     parser.add_argument("--schema", required=True)
     parser.add_argument("--tables", required=True)
     parser.add_argument("--plural-categories", required=True)
+    parser.add_argument("--build-options", required=True)
     parser.add_argument("--tag", action="append", default=[])
     ARGS, rest = parser.parse_known_args()
     found = importlib.util.spec_from_file_location("check", ARGS.check)

@@ -2,7 +2,7 @@
 """Checks locale tables against keys.schema and reports what is not translated yet.
 
     check.py --schema keys.schema --plural-categories PROGRAM [--require-complete TAG ...]
-             [--complete-except NAMESPACE ...] TABLE...
+             [--complete-except NAMESPACE ...] [--build-options CMAKE_FILE] TABLE...
 
 A table's file name is its language tag (tables/he.txt, tables/zh-Hant.txt). Every table must
 list exactly the schema's keys in the schema's order; a key that is not translated yet is written
@@ -25,6 +25,9 @@ keys, comparisons with the English text, the words for the sides of an order, te
 English, keys that give one text); a language whose rule asks it gives every plural category in
 every plural text, complete or not.
 
+A constant of the English table that is an option of the build ("-D" and a name, which the texts
+that tell how to configure the build quote) names a cache option that CMAKE_FILE sets.
+
 Where a language's description gives a count that its table cannot hold (its own rules, glossary
 or quoted texts settle another figure, or nothing accounts for the description's), the language
 lists that count apart (language_rules.counts_apart): the check holds the table to its own figure
@@ -33,6 +36,7 @@ and reports each such count after the table's verdict, as a line "apart: ...".
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 from dataclasses import dataclass
@@ -182,6 +186,25 @@ def check_tables(schema, categories, tables, english, require_complete=(), compl
     return failed, report
 
 
+# A constant that is an option of the build, and the cache options that a CMake file sets.
+BUILD_OPTION_CONSTANT = re.compile(r"-D([A-Z][A-Z0-9_]*)")
+CACHE_OPTION = re.compile(r"\bset\(\s*([A-Z][A-Z0-9_]*)\s+(?:\"[^\"]*\"|[^\s)]+)\s+CACHE\b")
+
+
+def unknown_build_options(constants, cmake_path):
+    """The problems of the constants that name an option of the build which the CMake file at
+    cmake_path does not set as a cache option."""
+    with open(cmake_path, encoding="utf-8") as f:
+        options = set(CACHE_OPTION.findall(f.read()))
+    problems = []
+    for name, value in constants.items():
+        m = BUILD_OPTION_CONSTANT.fullmatch(value)
+        if m and m.group(1) not in options:
+            problems.append(f"the constant {name} names the build option {m.group(1)}, which {cmake_path} "
+                            "does not set")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--schema", required=True)
@@ -189,6 +212,8 @@ def main():
     parser.add_argument("--require-complete", action="append", default=[], metavar="TAG")
     parser.add_argument("--complete-except", action="append", default=[], metavar="NAMESPACE",
                         help="a namespace whose untranslated keys --require-complete lets pass")
+    parser.add_argument("--build-options", metavar="CMAKE_FILE",
+                        help="the CMake file that sets the cache options the constants may name")
     parser.add_argument("tables", nargs="+")
     args = parser.parse_args()
     try:
@@ -205,6 +230,10 @@ def main():
     english = read_english(dict(zip(tags, args.tables)).get("en"))
     failed, report = check_tables(schema, cats, list(zip(tags, args.tables)), english, args.require_complete,
                                   args.complete_except)
+    if args.build_options:
+        unknown = unknown_build_options(english.constants, args.build_options)
+        report += [f"error: {line}" for line in unknown]
+        failed = failed or bool(unknown)
     print("\n".join(report))
     return 1 if failed else 0
 

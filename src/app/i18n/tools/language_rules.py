@@ -195,6 +195,10 @@ OPPOSITES = tuple(zip(BUY_SIDE, SELL_SIDE)) + tuple(zip(LOWER_SIDE, HIGHER_SIDE)
 ORDER_KINDS = ("floor.orderType.market", "floor.orderType.limit", "floor.orderType.stop")
 # The suggestion chips whose text the user completes: strategyChat.chips.<name>Text.
 CHIPS_COMPLETED = ("cap", "contracts", "rebalance", "risk", "direction")
+# The texts that name options of the build ("-D" and the option's name): each language names the
+# ones the English text names, as the English table's constants write them.
+BUILD_OPTION = re.compile(r"-D[A-Z][A-Z0-9_]*")
+NAMING_BUILD_OPTIONS = ("signIn.notConfigured",)
 # The marks that may end a sentence (or the bracket or quotation mark after its last word).
 SENTENCE_END = re.compile(r"[.!?\u2026\u3002\uff1f\uff01\u0964\u061f)\uff09\u300d\u00bb\u201d]\s*$")
 
@@ -202,8 +206,9 @@ SENTENCE_END = re.compile(r"[.!?\u2026\u3002\uff1f\uff01\u0964\u061f)\uff09\u300
 def every_language(table):
     """Every text writes an ellipsis as the one character; the two texts of a pair of opposites
     (buy and sell, one tick lower and higher) differ, and so do the three order kinds; a text
-    whose English text ends a sentence ends one too (or ends with a value), and a parameter that
-    the English text repeats is repeated."""
+    whose English text ends a sentence ends one too (or ends with a value), a parameter that
+    the English text repeats is repeated, and a text that names options of the build names those
+    of its English text."""
     texts = by_key(table)
     for t in table.texts():
         if "..." in t.text:
@@ -225,6 +230,11 @@ def every_language(table):
         for form, t in others.items():
             if form in ones and ones[form].text == t.text:
                 yield t.says(f"reads as {one} does, though the two say opposite things")
+    for key in NAMING_BUILD_OPTIONS:
+        for t in texts.get(key, {}).values():
+            wanted = sorted(BUILD_OPTION.findall(t.base or ""))
+            if t.base is not None and sorted(BUILD_OPTION.findall(t.text)) != wanted:
+                yield t.says(f"names the build's options as the English text does: {', '.join(wanted)}")
     kinds = [texts[k]["other"] for k in ORDER_KINDS if "other" in texts.get(k, {})]
     for i, t in enumerate(kinds):
         for earlier in kinds[:i]:
@@ -361,7 +371,9 @@ class Counted:
     counts, in each form of a plural text, rather than each text that holds it.
     described: the figure the language's description gives where the table holds another, with
     why (the rule, glossary entry or quoted text that settles the table's figure, or that none
-    accounts for the description's); such a count is one of the language's counts apart."""
+    accounts for the description's); such a count is one of the language's counts apart.
+    besides: keys whose texts do not count (UNDESCRIBED_KEYS, for a count over the texts that the
+    language's description holds)."""
     what: str
     pattern: re.Pattern
     texts: int
@@ -372,17 +384,28 @@ class Counted:
     occurrences: bool = False
     described: object = None
     why: str = ""
+    besides: frozenset = frozenset()
 
     def unit(self, n):
         return f"{n} times" if self.occurrences else f"in {n} texts"
 
 
 def counted(what, pattern, texts, studies=True, within=(), placed=False, plain=False, occurrences=False,
-            described=None, why=""):
+            described=None, why="", besides=frozenset()):
     if (described is None) != (not why) or described == texts:
         raise ValueError(f"{what}: a count apart gives the description's other figure and why the table keeps its own")
     return Counted(what, re.compile(pattern), texts, studies, tuple(within), placed, plain, occurrences, described,
-                   why)
+                   why, frozenset(besides))
+
+
+# The keys that the languages' descriptions do not hold: the Linux desktop's settings path, the two
+# introductions of the username page for a GitHub handle that cannot be the floor name, the phone's
+# back button and the backtest card's drawdown and whole-test tips. A description's count covers
+# the texts it holds, so a language that counts as its description does leaves these out.
+UNDESCRIBED_KEYS = frozenset({
+    "settings.notifications.linuxSettings", "username.introGithubTaken", "username.introGithubInvalid",
+    "phone.more.back", "strategy.backtest.drawdownTip", "strategy.backtest.wholeTestTip",
+})
 
 
 # By language tag, the counts whose figure the language's description gives otherwise: the list of
@@ -423,7 +446,7 @@ def counted_texts(table, counts):
         words = [PLACEHOLDER.sub("", t) if "{" in t else t for t in templates]
         for i, count in enumerate(counts):
             if ((count.studies or not study) and (fixed or not count.plain)
-                    and (not count.within or key.startswith(count.within))):
+                    and (not count.within or key.startswith(count.within)) and key not in count.besides):
                 seen = templates if count.placed else words
                 if count.occurrences:
                     found[i] += sum(len(count.pattern.findall(w)) for w in seen)

@@ -1,7 +1,7 @@
 """The rules of the Traditional Chinese table (zh-Hant)."""
 
-from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, kept_names, language_rule, matching,
-                            parameters_ordered_as_listed, shared_texts, sides)
+from language_rules import (UNDESCRIBED_KEYS, compiled, counted, counted_texts, counts_apart, english_exactly_where_listed,
+                            kept_names, language_rule, matching, parameters_ordered_as_listed, shared_texts, sides)
 from languages.simplified_chinese import CONTRACT_COUNTS, HAN
 
 # Full-width punctuation with no space beside it and no exclamation mark, no half-width question
@@ -175,36 +175,68 @@ ZH_HANT_PATTERNS = compiled([
 # A position is 持倉; the notification settings and the prompt that asks for notifications say 倉位,
 # three texts in all. A text that changes between the two changes its count here.
 ZH_HANT_NOTIFICATION_KEYS = ("settings.notifications.", "pushPrompt.")
-# How many texts hold the enumeration comma, the full stop, the question mark, the ellipsis (and
-# the doubled one of a gap the user fills), the separator " · ", the arrows, the en dash and the
-# one em dash of the symbol window's title; address the user as 你 (您 once), speak as 我們 (the
-# analytics and consent texts only), ask to "請再試一次。"; keep the Latin names; or say 市價, 限價,
-# 保本 and 建倉. A text that takes or drops one of them changes its count here.
+# The counts below are over the texts the description holds, as its own are: the texts of
+# UNDESCRIBED_KEYS do not count. How many texts hold the enumeration comma, the full stop, the
+# question mark, the ellipsis (and the doubled one of a gap the user fills), the separator " · ",
+# the arrows, the en dash and the one em dash of the symbol window's title; address the user as 你
+# (您 once), speak as 我們 (the analytics and consent texts only), ask to "請再試一次。"; or say 市價,
+# 限價, 保本 and 建倉; and, over every text, keep the Latin names. A text that takes or drops one of
+# them changes its count here.
+DESCRIBED = {"besides": UNDESCRIBED_KEYS}
 ZH_HANT_COUNTED = (
-    counted("the enumeration comma", "\u3001", 28),
-    counted("the full stop", "\u3002", 268),
-    counted("the question mark", "\uff1f", 26),
-    counted("the ellipsis", "\u2026", 39),
-    counted("the doubled ellipsis", "\u2026\u2026", 2),
-    counted('the separator " \u00b7 "', " \u00b7 ", 25),
-    counted("the arrow \u2192", "\u2192", 8),
-    counted("the angle \u203a", "\u203a", 3),
-    counted("the en dash", "\u2013", 4),
-    counted("the em dash", "\u2014", 1),
+    counted("the enumeration comma", "\u3001", 28, **DESCRIBED),
+    counted("the full stop", "\u3002", 265, **DESCRIBED),
+    counted("the question mark", "\uff1f", 26, **DESCRIBED),
+    counted("the ellipsis", "\u2026", 39, **DESCRIBED),
+    counted("the doubled ellipsis", "\u2026\u2026", 2, **DESCRIBED),
+    counted('the separator " \u00b7 "', " \u00b7 ", 25, **DESCRIBED),
+    counted("the arrow \u2192", "\u2192", 8, **DESCRIBED),
+    counted("the angle \u203a", "\u203a", 2, **DESCRIBED),
+    counted("the en dash", "\u2013", 4, **DESCRIBED),
+    counted("the em dash", "\u2014", 1, **DESCRIBED),
     counted("an exclamation mark", "[!\uff01]", 0),
-    counted("你", "你", 128),
-    counted("您", "您", 1),
-    counted("我們", "我們", 4),
-    counted('"請再試一次。"', "請再試一次。", 22),
+    counted("你", "你", 126, **DESCRIBED),
+    counted("您", "您", 1, **DESCRIBED),
+    counted("我們", "我們", 4, **DESCRIBED),
+    counted('"請再試一次。"', "請再試一次。", 22, **DESCRIBED),
     *kept_names("PloverMint", "plovermint", "ZLD", "KESTRAVON"),
-    counted("市價", "市價", 20),
-    counted("限價", "限價", 22),
-    counted("保本", "保本", 4),
-    counted("建倉", "建倉", 4),
+    counted("市價", "市價", 20, **DESCRIBED),
+    counted("限價", "限價", 22, **DESCRIBED),
+    counted("保本", "保本", 4, **DESCRIBED),
+    counted("建倉", "建倉", 4, **DESCRIBED),
 )
 ZH_HANT_POSITION_COUNTED = (
-    counted("持倉", "持倉", 43, studies=False),
-    counted("倉位", "倉位", 3, studies=False),
+    counted("持倉", "持倉", 43, studies=False, **DESCRIBED),
+    counted("倉位", "倉位", 3, studies=False, **DESCRIBED),
+)
+# How many texts part clauses with the comma or join two with the semicolon (a request to do
+# something after a refusal follows the comma: "，請再試一次。"), quote with the corner brackets,
+# introduce a detail with the colon, hold full-width parentheses or ask with 請, and how many begin
+# a failure with 無法, end a clause in 失敗 or end an action under way in 中…. Where the description
+# gives another figure, the count says why the table keeps its own.
+ZH_HANT_MARKS_COUNTED = (
+    counted("the comma", "\uff0c", 188, **DESCRIBED, described=198,
+            why="the texts the description quotes hold it in 91, as it quotes them; the table's other 97 part "
+                "their clauses with it where the rule asks, and no rule or quoted text accounts for 10 more"),
+    counted("the semicolon", "\uff1b", 14, **DESCRIBED),
+    counted("the corner brackets", "\u300c", 23, **DESCRIBED, described=20,
+            why="each quotes the name of a place in the interface or a text the user typed, as the rule asks: "
+                "the texts the description quotes hold them in 12, and the settings paths, the 「系統」 choice, "
+                "the 「停損」 switch and a strategy's name in 11 more; no rule says which 3 of those go unquoted"),
+    counted("the colon", "\uff1a", 127, **DESCRIBED, described=126,
+            why="the texts the description quotes hold it in 104; each of the other 23 introduces a detail, a "
+                "reason or a value where its English text has a colon, and no rule or quoted text accounts for "
+                "one fewer"),
+    counted("full-width parentheses", "\uff08", 78, **DESCRIBED, described=79,
+            why="the texts the description quotes hold them in 41; the other 37 hold them where their English "
+                "texts have parentheses, and no rule or quoted text accounts for one more"),
+    counted('"請"', "請", 59, **DESCRIBED),
+    counted('a text beginning "無法"', "^無法", 31, **DESCRIBED, described=39,
+            why="every text whose English text says that something could not be done begins with 無法 (31) or "
+                "ends a clause in 失敗 (7, as the description counts them); the other texts that hold 無法 say "
+                "later in the sentence what cannot be done, and no rule or quoted text accounts for 8 more"),
+    counted('a clause ending in "失敗"', "失敗(?=[，。：]|$)", 7, **DESCRIBED),
+    counted('a text ending in "中…"', "中…$", 17, **DESCRIBED),
 )
 
 
@@ -231,3 +263,7 @@ def traditional_chinese_rules(table):
     yield from shared_texts(table, ZH_HANT_SHARED)
     yield from counted_texts(table, ZH_HANT_POSITION_COUNTED)
     yield from counted_texts(table, ZH_HANT_COUNTED)
+    yield from counted_texts(table, ZH_HANT_MARKS_COUNTED)
+
+
+counts_apart("zh-Hant", ZH_HANT_MARKS_COUNTED)
