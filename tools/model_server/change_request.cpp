@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <set>
 
+#include "model_server/change_targets.h"
 #include "model_server/change_words.h"
 #include "model_server/line_editors.h"
+#include "model_server/line_values.h"
 #include "model_server/request_words.h"
 #include "model_server/responder.h"
 #include "model_server/statement_numbers.h"
@@ -25,282 +27,6 @@ std::optional<QString> namedAs(const QString& userText) {
         QRegularExpression::CaseInsensitiveOption);
     const auto match = naming.match(userText);
     return match.hasMatch() ? std::optional(match.captured(1).trimmed()) : std::nullopt;
-}
-
-// --- The lines a change names
-
-// A kind of line as the replies name it: "the skip rule".
-QString kindWords(LineKind kind) {
-    switch (kind) {
-        case LineKind::strategy:
-            return QStringLiteral("the name");
-        case LineKind::skip:
-            return QStringLiteral("the skip rule");
-        case LineKind::pick:
-            return QStringLiteral("the pick");
-        case LineKind::weight:
-            return QStringLiteral("the weights");
-        case LineKind::sizeRisk:
-            return QStringLiteral("the sizing");
-        case LineKind::keep:
-            return QStringLiteral("the keep rule");
-        case LineKind::resize:
-            return QStringLiteral("the resize rule");
-        case LineKind::enter:
-            return QStringLiteral("the entry rule");
-        case LineKind::exitIf:
-            return QStringLiteral("the exit rule");
-        case LineKind::add:
-            return QStringLiteral("the add rule");
-        case LineKind::moveStop:
-            return QStringLiteral("the move of the stop");
-        case LineKind::wait:
-            return QStringLiteral("the wait after an exit");
-        case LineKind::kill:
-            return QStringLiteral("the kill switch");
-        default:
-            return QStringLiteral("the ") + labelOf(kind);
-    }
-}
-
-bool ofExpressions(LineKind kind) {
-    return kind == LineKind::skip || kind == LineKind::exitIf || kind == LineKind::enter ||
-           kind == LineKind::add || kind == LineKind::let;
-}
-
-QStringList inputNames(const StrategyLines& lines) {
-    static const QRegularExpression input(QStringLiteral("^input\\s+(\\w+)"));
-    QStringList out;
-    for (const qsizetype at : lines.linesOf(LineKind::input)) {
-        out.append(input.match(lines.statementAt(at)).captured(1));
-    }
-    return out;
-}
-
-qsizetype inputLine(const StrategyLines& lines, const QString& name) {
-    const QStringList names = inputNames(lines);
-    const std::vector<qsizetype> at = lines.linesOf(LineKind::input);
-    const qsizetype index = names.indexOf(name);
-    return index < 0 ? -1 : at[static_cast<std::size_t>(index)];
-}
-
-// "the skip rule `skip if close < ta.sma(close, 20) on 1d`": the statement as code, which the
-// app's reply shows in its own face.
-QString lineWords(const StrategyLines& lines, qsizetype at) {
-    const std::optional<LineKind> kind = lines.kindAt(at);
-    return QStringLiteral("%1 `%2`").arg(kind ? kindWords(*kind) : QStringLiteral("a line"),
-                                         lines.statementAt(at));
-}
-
-// What the words could not single out in a line, said of that line: "it has no 30" of the skip
-// rule reads "the skip rule `…` has no 30".
-QString aboutLine(const StrategyLines& lines, qsizetype at, const QString& why) {
-    return why.startsWith(QStringLiteral("it "))
-               ? lineWords(lines, at) + why.mid(2)
-               : QStringLiteral("%1: %2").arg(lineWords(lines, at), why);
-}
-
-QString studiesWords(const QStringList& studies) {
-    QStringList names;
-    for (const QString& study : studies) {
-        names.append(studyName(study));
-    }
-    names.removeDuplicates();
-    return names.join(QStringLiteral(" or "));
-}
-
-// "`a`", "`a` and `b`", "`a`, `b` and `c`".
-QString linesWords(const StrategyLines& lines, const std::vector<qsizetype>& at) {
-    QStringList out;
-    for (const qsizetype each : at) {
-        out.append(QStringLiteral("`%1`").arg(lines.statementAt(each)));
-    }
-    if (out.size() < 2) {
-        return out.join(QString());
-    }
-    const QString last = out.takeLast();
-    return out.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-}
-
-// What the lines of a kind lack, said of them: "the skip rule `…` uses no EMA", "its 2 lines
-// of the skip rule, `…` and `…`, use no EMA".
-QString ofLines(const StrategyLines& lines, LineKind kind, const std::vector<qsizetype>& at,
-                const QString& lacking) {
-    if (at.size() == 1) {
-        return QStringLiteral("%1 %2").arg(lineWords(lines, at.front()), lacking);
-    }
-    QString plural = lacking;
-    plural.replace(QRegularExpression(QStringLiteral("^has ")), QStringLiteral("have "));
-    plural.replace(QRegularExpression(QStringLiteral("^uses ")), QStringLiteral("use "));
-    return QStringLiteral("its %1 lines of %2, %3, %4")
-        .arg(at.size())
-        .arg(kindWords(kind), linesWords(lines, at), plural);
-}
-
-// The line a stretch of the words means, of the kind it names: -1 where the text has none of
-// that kind; `why` says what it could not single out.
-struct Target {
-    LineKind kind = LineKind::strategy;
-    qsizetype at = -1;
-    QString why;
-    bool none = false;  // the words name no line at all
-    // The lines the words fit where they do not choose between them ("say which"): each of
-    // them is meant where the words say "both" or "each".
-    std::vector<qsizetype> several = {};
-};
-
-bool speaksOfTime(const Said& said) {
-    static const QRegularExpression time(
-        QStringLiteral("\\bafter\\b|\\b(?:days?|hours?|bars?)\\b"));
-    const auto timed = [](const std::optional<Value>& v) {
-        return v && (v->unit == u"days" || v->unit == u"hours" || v->unit == u"bars");
-    };
-    return timed(said.was) || timed(said.becomes) || time.match(said.words).hasMatch();
-}
-
-std::vector<qsizetype> calling(const StrategyLines& lines, const std::vector<qsizetype>& at,
-                               const QStringList& studies) {
-    std::vector<qsizetype> out;
-    for (const qsizetype each : at) {
-        const QStringList calls = callsIn(lines.statementAt(each));
-        if (std::any_of(studies.begin(), studies.end(),
-                        [&](const QString& s) { return calls.contains(s); })) {
-            out.push_back(each);
-        }
-    }
-    return out;
-}
-
-std::vector<qsizetype> holding(const StrategyLines& lines, const std::vector<qsizetype>& at,
-                               double value) {
-    std::vector<qsizetype> out;
-    for (const qsizetype each : at) {
-        if (holdsNumber(lines.statementAt(each), value)) {
-            out.push_back(each);
-        }
-    }
-    return out;
-}
-
-Target targetOf(const StrategyLines& lines, const Named& named, const Said& said) {
-    if (named.kind == LineKind::input) {
-        return {LineKind::input, inputLine(lines, named.input)};
-    }
-    LineKind kind = named.kind;
-    if (named.eitherExit) {
-        // "The exit": the exit after where the words speak of time, the exit rule where they
-        // speak of a study or a level, else whichever the strategy has.
-        const bool ifs = !lines.linesOf(LineKind::exitIf).empty();
-        const bool afters = !lines.linesOf(LineKind::exitAfter).empty();
-        const bool timed = speaksOfTime(said);
-        const bool conditioned = !said.studies.isEmpty() || said.role == NumberRole::threshold;
-        if (timed != conditioned) {
-            kind = timed ? LineKind::exitAfter : LineKind::exitIf;
-        } else if (ifs && afters) {
-            return {LineKind::exitIf, -1,
-                    QStringLiteral("it has an exit rule and an exit after; say which")};
-        } else {
-            kind = afters || (!ifs && timed) ? LineKind::exitAfter : LineKind::exitIf;
-        }
-    }
-    std::vector<qsizetype> candidates = lines.linesOf(kind);
-    if (candidates.empty()) {
-        return {kind, -1};
-    }
-    if (!said.studies.isEmpty() && kind != LineKind::score) {
-        const std::vector<qsizetype> using_ = calling(lines, candidates, said.studies);
-        if (!using_.empty()) {
-            candidates = using_;
-        } else if (ofExpressions(kind)) {
-            return {kind, -1,
-                    ofLines(lines, kind, candidates,
-                            QStringLiteral("uses no ") + studiesWords(said.studies))};
-        }
-    }
-    if (said.was && candidates.size() > 1) {
-        const std::vector<qsizetype> with = holding(lines, candidates, said.was->number);
-        if (with.empty() && ofExpressions(kind)) {
-            return {kind, -1,
-                    ofLines(lines, kind, candidates,
-                            QStringLiteral("has no ") + numberText(said.was->number))};
-        }
-        candidates = with.empty() ? candidates : with;
-    }
-    // Two targets: the first, as the language reads a target without a share.
-    if (candidates.size() > 1 && kind != LineKind::target) {
-        return {kind, -1,
-                QStringLiteral("it has %1 lines of %2, %3: say which")
-                    .arg(candidates.size())
-                    .arg(kindWords(kind), linesWords(lines, candidates)),
-                false, candidates};
-    }
-    return {kind, candidates.front()};
-}
-
-// The line the words mean where they name no kind: the one that uses the study named or holds
-// the number named, or, for an indicator no line uses, the score.
-Target targetByWhatItHolds(const StrategyLines& lines, const Said& said) {
-    std::vector<qsizetype> eligible;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::optional<LineKind> kind = lines.kindAt(i);
-        // A rebalance's numbers are a time of day; a name and a universe hold none.
-        if (kind && *kind != LineKind::strategy && *kind != LineKind::universe &&
-            *kind != LineKind::rebalance) {
-            eligible.push_back(i);
-        }
-    }
-    const auto single = [&](const std::vector<qsizetype>& at, const QString& what) -> Target {
-        if (at.size() == 1) {
-            return {*lines.kindAt(at.front()), at.front()};
-        }
-        return {LineKind::strategy, -1,
-                QStringLiteral("%1 stands in %2 lines, %3: say which")
-                    .arg(what)
-                    .arg(at.size())
-                    .arg(linesWords(lines, at)),
-                false, at};
-    };
-    if (!said.studies.isEmpty()) {
-        std::vector<qsizetype> with = calling(lines, eligible, said.studies);
-        if (with.empty()) {
-            const std::vector<qsizetype> score = lines.linesOf(LineKind::score);
-            if (indicatorOf(said.asked) && !score.empty() &&
-                (said.role != NumberRole::length || said.lengthBeforeStudy)) {
-                return {LineKind::score, score.front()};
-            }
-            return {LineKind::strategy, -1,
-                    QStringLiteral("no line uses %1").arg(studiesWords(said.studies))};
-        }
-        if (said.was && with.size() > 1) {
-            const std::vector<qsizetype> narrowed = holding(lines, with, said.was->number);
-            with = narrowed.empty() ? with : narrowed;
-        }
-        return single(with, studiesWords(said.studies));
-    }
-    if (said.was) {
-        const std::vector<qsizetype> with = holding(lines, eligible, said.was->number);
-        if (with.empty()) {
-            return {LineKind::strategy, -1,
-                    QStringLiteral("no line has %1").arg(numberText(said.was->number))};
-        }
-        return single(with, numberText(said.was->number));
-    }
-    if (said.becomes && said.role == NumberRole::length) {
-        std::vector<qsizetype> with;
-        for (const qsizetype at : eligible) {
-            const NumberEdit edit =
-                editNumber(lines.statementAt(at),
-                           NumberAsk{.becomes = said.becomes->number, .role = NumberRole::length},
-                           inputNames(lines));
-            if (!std::holds_alternative<NumberNotFound>(edit)) {
-                with.push_back(at);
-            }
-        }
-        if (!with.empty()) {
-            return single(with, QStringLiteral("a length"));
-        }
-    }
-    return {.none = true};
 }
 
 // --- The change
@@ -334,31 +60,55 @@ const QRegularExpression& inputValue() {
 
 // The input line set to the value asked for: its value, unless the words name one of its
 // bounds as it is now ("the 720 in the lookback input").
-NumberEdit editInput(const QString& statement, std::optional<double> was, double becomes) {
+NumberEdit editInput(const QString& statement, const NumberAsk& ask) {
     const auto value = inputValue().match(statement);
-    if (!was || numberText(*was) == numberText(value.captured(2).toDouble())) {
-        return NumberEdited{statement.left(value.capturedStart(2)) + numberText(becomes) +
-                            statement.mid(value.capturedEnd(2))};
+    const double now = value.captured(2).toDouble();
+    if (!ask.was || numberText(*ask.was) == numberText(now)) {
+        const double becomes = ask.valueFrom(now);
+        return NumberEdited{.statement = statement.left(value.capturedStart(2)) +
+                                         numberText(becomes) + statement.mid(value.capturedEnd(2)),
+                            .was = now,
+                            .value = becomes};
     }
-    return editNumber(statement, NumberAsk{.was = was, .becomes = becomes}, {});
+    return editNumber(statement, ask, {});
 }
 
-// The number the words name in the line at `at`, set to the one they ask for; a study's length
-// that is an input's name sets that input.
+// A line as a reply names it, or the kind of line it would be ("a rebalance schedule").
+QString lineOrKind(const StrategyLines& lines, LineKind kind, qsizetype at) {
+    return at >= 0 ? lineWords(lines, at) : QStringLiteral("a ") + kindWords(kind).mid(4);
+}
+
+// "… is 2 ATR now, and 3 ATR is more than that, not less": a value that goes the other way than
+// the words say ("a bit tighter, like 3 ATR").
+QString againstTheWay(const QString& line, const Value& now, const Value& asked) {
+    const bool more = asked.number > now.number;
+    return QStringLiteral("%1 is %2 now, and %3 is %4 than that, not %5")
+        .arg(line, valueWords(now), valueWords(Value{asked.number, now.unit}),
+             more ? QStringLiteral("more") : QStringLiteral("less"),
+             more ? QStringLiteral("less") : QStringLiteral("more"));
+}
+
+// The number the words name in the line at `at`, set to the one they ask for (or reckon from
+// it: "double the SMA length"); a study's length that is an input's name sets that input.
 void editInPlace(Change& c, qsizetype at, const Said& said) {
     const QString statement = c.lines.statementAt(at);
-    if (!said.becomes) {
+    if (!said.becomes && !said.relative) {
         c.unclear.append(describe(statement));
         return;
     }
-    NumberAsk ask{.becomes = said.becomes->number, .studies = said.studies, .role = said.role};
+    NumberAsk ask{.becomes = said.becomes ? said.becomes->number : 0,
+                  .studies = said.studies,
+                  .role = said.role};
     if (said.was) {
         ask.was = said.was->number;
     }
+    if (said.relative) {
+        ask.reckoning =
+            NumberAsk::Reckoning{.times = said.relative->times, .plus = said.relative->plus};
+    }
     const QStringList inputs = inputNames(c.lines);
-    NumberEdit edit = c.lines.kindAt(at) == LineKind::input
-                          ? editInput(statement, ask.was, ask.becomes)
-                          : editNumber(statement, ask, inputs);
+    NumberEdit edit = c.lines.kindAt(at) == LineKind::input ? editInput(statement, ask)
+                                                            : editNumber(statement, ask, inputs);
     // "From 24 to 48" of a study whose length is an input: that input's value.
     if (std::holds_alternative<NumberNotFound>(edit) && ask.was) {
         for (const QString& input : inputs) {
@@ -371,23 +121,110 @@ void editInPlace(Change& c, qsizetype at, const Said& said) {
             }
         }
     }
+    bool length = false;
     if (const auto* input = std::get_if<NumberInInput>(&edit)) {
         at = inputLine(c.lines, input->input);
         c.name(at);
-        edit = editInput(c.lines.statementAt(at), ask.was, ask.becomes);
+        edit = editInput(c.lines.statementAt(at), ask);
+        length = true;
     }
-    if (const auto* edited = std::get_if<NumberEdited>(&edit)) {
-        c.lines.setAt(at, edited->statement);
-    } else if (const auto* missing = std::get_if<NumberNotFound>(&edit)) {
+    if (const auto* missing = std::get_if<NumberNotFound>(&edit)) {
         c.unmapped.append(aboutLine(c.lines, at, missing->why));
+        return;
+    }
+    const NumberEdited& edited = std::get<NumberEdited>(edit);
+    const LineKind kind = c.lines.kindAt(at).value_or(LineKind::strategy);
+    const Value value{edited.value, {}};
+    std::optional<QString> why = kind == LineKind::input ? whyNot(kind, value, c.lines, at)
+                                 : edited.length         ? whyNotLength(edited.value)
+                                                         : whyNot(kind, value, c.lines, at);
+    if (!why && (length || edited.length)) {
+        why = whyNotLength(edited.value);
+    }
+    if (why) {
+        c.unmapped.append(QStringLiteral("%1 cannot take %2: %3")
+                              .arg(lineWords(c.lines, at), numberText(edited.value), *why));
+    } else if (!goesTheWaySaid(said.direction, Value{edited.was, {}}, value)) {
+        c.unmapped.append(againstTheWay(lineWords(c.lines, at), Value{edited.was, {}}, value));
+    } else {
+        c.lines.setAt(at, edited.statement);
     }
 }
 
+// The value the words ask of a line of one value, reckoned from the line's own where they say
+// "halve", "one more" or "lower by 0.5 ATR", checked against what the line can take and the way
+// the words say it should go; none (and why, in `c.unmapped`) where it cannot stand.
+std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& said) {
+    const bool risk = kind == LineKind::weight || kind == LineKind::sizeRisk;
+    const LineKind valueKind = risk ? LineKind::sizeRisk : kind;
+    std::optional<qsizetype> line = at >= 0 ? std::optional(at) : std::nullopt;
+    if (risk) {
+        const std::vector<qsizetype> sizing = c.lines.linesOf(LineKind::sizeRisk);
+        line = sizing.empty() ? std::nullopt : std::optional(sizing.front());
+    }
+    const std::optional<Value> now =
+        line ? valueOf(valueKind, c.lines.statementAt(*line)) : std::nullopt;
+    const QString named = lineOrKind(c.lines, kind, at);
+    Said out = said;
+    if (said.relative) {
+        if (!now) {
+            c.unmapped.append(
+                at >= 0 ? QStringLiteral("%1 has no one number that \"%2\" could change: say "
+                                         "the new value")
+                              .arg(named, said.relative->words)
+                        : QStringLiteral("it has no %1").arg(kindWords(kind).mid(4)));
+            return std::nullopt;
+        }
+        const Reckoned reckoned = reckon(*said.relative, *now);
+        if (!reckoned.value) {
+            c.unmapped.append(QStringLiteral("%1: %2").arg(named, reckoned.why));
+            return std::nullopt;
+        }
+        out.becomes = reckoned.value;
+        out.was.reset();
+        out.asked = kind == LineKind::pick ? QStringLiteral("top ")
+                    : risk                 ? QStringLiteral("risk ")
+                                           : QStringLiteral("to ");
+        out.asked += valueWords(*reckoned.value);
+    }
+    if (kind == LineKind::trail) {
+        // A trail reads its distances from the words themselves: "after 2 atr by 1 atr".
+        for (const NumberPhrase& number : numberPhrases(out.asked)) {
+            if (const std::optional<QString> why = whyNot(kind, number.value, c.lines, at)) {
+                c.unmapped.append(QStringLiteral("%1 cannot take %2: %3")
+                                      .arg(named, valueWords(number.value), *why));
+                return std::nullopt;
+            }
+        }
+    }
+    if (!out.becomes) {
+        return out;
+    }
+    // A new stop or target of a bare number: in ATRs, or a share of the price?
+    const bool distance = kind == LineKind::stop || kind == LineKind::target;
+    if (distance && !now && out.becomes->unit.isEmpty()) {
+        const QString n = valueWords(*out.becomes);
+        c.unmapped.append(
+            QStringLiteral("%1 of %2 needs its unit: say \"%2 ATR\" or \"%2%\"").arg(named, n));
+        return std::nullopt;
+    }
+    if (const std::optional<QString> why = whyNot(valueKind, *out.becomes, c.lines, at)) {
+        c.unmapped.append(
+            QStringLiteral("%1 cannot be %2: %3").arg(named, valueWords(*out.becomes), *why));
+        return std::nullopt;
+    }
+    if (now && !goesTheWaySaid(said.direction, *now, *out.becomes)) {
+        c.unmapped.append(againstTheWay(named, *now, *out.becomes));
+        return std::nullopt;
+    }
+    return out;
+}
+
 // The line named set from what the words ask for.
-void applyValue(Change& c, const Target& target, const Said& said) {
+void applyValue(Change& c, const Target& target, const Said& asked) {
     const LineKind kind = target.kind;
     const qsizetype at = target.at;
-    if (said.removal) {
+    if (asked.removal) {
         if (at >= 0) {
             c.name(at);
             c.lines.removeAt(at);
@@ -405,34 +242,52 @@ void applyValue(Change& c, const Target& target, const Said& said) {
     }
     c.addable.insert(kind);
     const QString statement = at >= 0 ? c.lines.statementAt(at) : QString();
+    // A study in place of another: "use an EMA instead of the SMA".
+    if ((ofExpressions(kind) || kind == LineKind::score) && asksForAStudy(asked)) {
+        QString why;
+        if (const std::optional<Edit> swapped = editStudySwap(c.lines, at, asked, why)) {
+            if (!why.isEmpty()) {
+                c.unmapped.append(aboutLine(c.lines, at, why));
+            } else if (asked.becomes && asked.lengthBeforeStudy) {
+                editInPlace(c, at, asked);  // "a 50-day EMA": its length too
+            }
+            return;
+        }
+    }
     // "From 10 days to 5 days", "the 14 in the stop": the number the line has once, rewritten
     // in place, where the unit stays what it was.
-    const bool inPlace = at >= 0 && said.was && unitsFit(said) &&
+    const bool inPlace = at >= 0 && asked.was && unitsFit(asked) &&
                          std::ranges::count_if(numbersIn(statement), [&](double n) {
-                             return numberText(n) == numberText(said.was->number);
+                             return numberText(n) == numberText(asked.was->number);
                          }) == 1;
     const bool sized = (kind == LineKind::stop || kind == LineKind::target) && at >= 0 &&
-                       (said.role == NumberRole::length || said.role == NumberRole::multiple);
+                       (asked.role == NumberRole::length || asked.role == NumberRole::multiple);
     const bool settable = kind != LineKind::universe && kind != LineKind::rebalance &&
                           kind != LineKind::weight && kind != LineKind::sizeRisk &&
                           kind != LineKind::moveStop && kind != LineKind::score;
     // "The 7 in the stop" of a stop without a 7 is not the stop the trader thinks it has.
-    if (settable && at >= 0 && said.was && !holdsNumber(statement, said.was->number)) {
+    if (settable && at >= 0 && asked.was && !holdsNumber(statement, asked.was->number)) {
         c.unmapped.append(QStringLiteral("%1 has no %2")
-                              .arg(lineWords(c.lines, at), numberText(said.was->number)));
+                              .arg(lineWords(c.lines, at), numberText(asked.was->number)));
         return;
     }
     if (ofExpressions(kind) || kind == LineKind::input || sized || (settable && inPlace)) {
-        editInPlace(c, at, said);
+        editInPlace(c, at, asked);
         return;
     }
+    if (kind == LineKind::score) {
+        if (editScoreRanking(c.lines, at, asked) == Edit::noValue) {
+            editInPlace(c, at, asked);
+        }
+        return;
+    }
+    const std::optional<Said> value = settled(c, kind, at, asked);
+    if (!value) {
+        return;
+    }
+    const Said& said = *value;
     Edit edit = Edit::made;
     switch (kind) {
-        case LineKind::score:
-            if (editScoreRanking(c.lines, at, said) == Edit::noValue) {
-                editInPlace(c, at, said);
-            }
-            break;
         case LineKind::stop:
         case LineKind::target:
             edit = editDistance(c.lines, at, kind, said);
@@ -468,9 +323,7 @@ void applyValue(Change& c, const Target& target, const Said& said) {
             edit = editRule(c.lines, at, kind, said);
             break;
     }
-    // A line the strategy has, or the kind of line it would be ("a rebalance schedule").
-    const QString line =
-        at >= 0 ? lineWords(c.lines, at) : QStringLiteral("a ") + kindWords(kind).mid(4);
+    const QString line = lineOrKind(c.lines, kind, at);
     if (edit == Edit::noTime) {
         c.unmapped.append(statement.contains(u':')
                               ? QStringLiteral("%1 cannot run at that time of day").arg(line)
@@ -480,7 +333,11 @@ void applyValue(Change& c, const Target& target, const Said& said) {
     } else if (edit == Edit::noValue && said.becomes) {
         // What it read, where the line cannot take it: "3 ticks" for a stop in ATRs.
         c.unmapped.append(
-            QStringLiteral("%1 cannot be set to %2").arg(line, valueWords(*said.becomes)));
+            QStringLiteral("%1 cannot be set to %2").arg(line, valueWords(*said.becomes)) +
+            (kind == LineKind::rebalance
+                 ? QStringLiteral(": a rebalance runs hourly, every 2, 3, 4, 6, 8 or 12 hours, "
+                                  "daily or weekly")
+                 : QString()));
     } else if (edit == Edit::noValue) {
         c.unclear.append(at >= 0 ? describe(statement) : QStringLiteral("no ") + labelOf(kind));
     }
@@ -594,6 +451,42 @@ void writtenStatements(Change& c, QString& asked) {
     asked.remove(code);
 }
 
+// A pick the keep rule would rank below: "keep while rank <= 5" with "pick top 6".
+void checkTheLinesAgree(Change& c) {
+    const std::optional<QString> pick = c.lines.statement(LineKind::pick);
+    const std::optional<QString> keep = c.lines.statement(LineKind::keep);
+    const std::optional<Value> top = pick ? valueOf(LineKind::pick, *pick) : std::nullopt;
+    const std::optional<Value> rank = keep ? valueOf(LineKind::keep, *keep) : std::nullopt;
+    const StrategyLines before(c.lines.original().join(u'\n'));
+    const bool changed =
+        pick != before.statement(LineKind::pick) || keep != before.statement(LineKind::keep);
+    if (top && rank && changed && rank->number < top->number) {
+        c.unmapped.append(QStringLiteral("`%1` would be less than `%2`: the keep rule ranks at "
+                                         "least as far as the pick")
+                              .arg(*keep, *pick));
+    }
+}
+
+// The inputs the text as it was used and the text as changed uses in no line, each said: "The
+// input `lookback` is no longer used by any line."
+QStringList inputsLeftUnused(const StrategyLines& lines) {
+    const auto used = [](const QStringList& text, const QString& name) {
+        const QRegularExpression word(
+            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)));
+        return std::any_of(text.begin(), text.end(), [&](const QString& line) {
+            const QString statement = statementOf(line);
+            return kindOf(statement) != LineKind::input && statement.contains(word);
+        });
+    };
+    QStringList out;
+    for (const QString& name : inputNames(lines)) {
+        if (used(lines.original(), name) && !used(lines.lines(), name)) {
+            out.append(QStringLiteral("The input `%1` is no longer used by any line.").arg(name));
+        }
+    }
+    return out;
+}
+
 // Before it is proposed, the text as changed is compared with the text it started from line by
 // line: every line that differs must be one the words named.
 void checkAgainstTheWords(Change& c) {
@@ -701,9 +594,23 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
         const Target target = stretch.named ? targetOf(c.lines, *stretch.named, stretch.said)
                                             : targetByWhatItHolds(c.lines, stretch.said);
         if (target.none) {
+            // A number that names no line and stands in none is not dropped.
+            if (stretch.said.becomes || stretch.said.relative) {
+                spoken = true;
+                c.unmapped.append(
+                    QStringLiteral("no line is named for %1")
+                        .arg(stretch.said.becomes
+                                 ? valueWords(*stretch.said.becomes)
+                                 : QStringLiteral("\"%1\"").arg(stretch.said.relative->words)));
+            }
             continue;
         }
         spoken = true;
+        if (stretch.said.relative && !stretch.said.relative->besides.isEmpty()) {
+            c.unmapped.append(
+                QStringLiteral("no line is named for \"%1\"").arg(stretch.said.relative->besides));
+            continue;
+        }
         if (!target.why.isEmpty() && stretch.said.every && !target.several.empty()) {
             // "Both", "each": every line the words fit, the last first, so that a removal
             // leaves the others where they stand.
@@ -722,12 +629,21 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
     if (!spoken) {
         return std::nullopt;
     }
+    // Changes it can make beside a line named without a value are not made alone: the ask is
+    // read whole, or asked about.
+    if (!c.lines.touched().empty() || c.lines.added()) {
+        for (const QString& line : c.unclear) {
+            c.unmapped.append(QStringLiteral("you did not say what to make of ") + line);
+        }
+    }
+    checkTheLinesAgree(c);
     checkAgainstTheWords(c);
     StrategyChange out{.text = c.lines.text(),
                        .changes = describeChanges(c.lines.original(), c.lines.lines()),
                        .already = c.lines.already(),
                        .unclear = c.unclear,
-                       .unmapped = c.unmapped};
+                       .unmapped = c.unmapped,
+                       .notes = inputsLeftUnused(c.lines)};
     return out;
 }
 

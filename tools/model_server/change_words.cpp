@@ -124,8 +124,11 @@ QStringList studiesIn(const QString& words) {
             }
         }
     }
-    // "the moving average": whichever of them the line has.
-    if (movingAverage.match(words).hasMatch()) {
+    // "the moving average": whichever of them the line has, where the words name none.
+    const bool averageNamed = std::any_of(out.begin(), out.end(), [](const QString& function) {
+        return akinStudies(function, QStringLiteral("ta.sma"));
+    });
+    if (!averageNamed && movingAverage.match(words).hasMatch()) {
         for (const char* each : {"ta.sma", "ta.ema", "ta.wma", "ta.hma"}) {
             if (!out.contains(QString::fromLatin1(each))) {
                 out.append(QString::fromLatin1(each));
@@ -142,48 +145,15 @@ QStringList studiesIn(const QString& words) {
     return out;
 }
 
-struct Number {
-    qsizetype start = 0;
-    Value value;
-};
-
-std::vector<Number> numbersOf(const QString& words) {
-    static const QRegularExpression number(
-        QStringLiteral("(?<![\\w.:])(\\d+(?:\\.\\d+)?)(?:\\s*-?\\s*(?:(?:x|×|\\*|times)\\s*)?(?:"
-                       "the\\s+)?(atrs?\\b|%|"
-                       "percent\\b|ticks?\\b|bars?\\b|hours?\\b|h\\b|days?\\b))?(?![a-z\\d:])"));
-    std::vector<Number> out;
-    for (auto it = number.globalMatch(words); it.hasNext();) {
-        const auto match = it.next();
-        QString unit = match.captured(2).toLower();
-        if (unit.startsWith(u"atr")) {
-            unit = QStringLiteral("atr");
-        } else if (unit == u"percent") {
-            unit = QStringLiteral("%");
-        } else if (unit.startsWith(u"tick")) {
-            unit = QStringLiteral("ticks");
-        } else if (unit.startsWith(u"bar")) {
-            unit = QStringLiteral("bars");
-        } else if (unit.startsWith(u'h')) {
-            unit = QStringLiteral("hours");
-        } else if (unit.startsWith(u"day")) {
-            unit = QStringLiteral("days");
-        }
-        out.push_back({match.capturedStart(), Value{match.captured(1).toDouble(), unit}});
-    }
-    return out;
-}
-
 // The value a stretch has now and the one it asks for, from where its numbers stand: "B instead
 // of A", "A -> B", "from A to B", "the A in … to B"; otherwise the last number is the new one.
-void readValues(const QString& words, Said& said) {
-    const std::vector<Number> numbers = numbersOf(words);
+void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, Said& said) {
     if (numbers.empty()) {
         return;
     }
     const auto lastBefore = [&](qsizetype at) -> std::optional<Value> {
         std::optional<Value> out;
-        for (const Number& n : numbers) {
+        for (const NumberPhrase& n : numbers) {
             if (n.start < at) {
                 out = n.value;
             }
@@ -191,7 +161,7 @@ void readValues(const QString& words, Said& said) {
         return out;
     };
     const auto firstAfter = [&](qsizetype at) -> std::optional<Value> {
-        for (const Number& n : numbers) {
+        for (const NumberPhrase& n : numbers) {
             if (n.start >= at) {
                 return n.value;
             }
@@ -227,8 +197,8 @@ void readValues(const QString& words, Said& said) {
     static const QRegularExpression attached = re(
         QStringLiteral("^\\s*-?\\s*(?:day|bar|hour|period)s?\\s+(?:") + studyAlternation() + u')');
     static const QRegularExpression notDigit(QStringLiteral("[^\\d.]"));
-    for (const Number& n : numbers) {
-        const qsizetype digits = words.indexOf(notDigit, n.start);
+    for (const NumberPhrase& n : numbers) {
+        const qsizetype digits = words.indexOf(notDigit, n.start + (n.value.number < 0 ? 1 : 0));
         if (attached.match(words.mid(digits < 0 ? words.size() : digits)).hasMatch()) {
             said.becomes = n.value;
             return;
@@ -271,8 +241,124 @@ NumberRole roleOf(const QString& words) {
 bool removes(const QString& words) {
     static const QRegularExpression removal(
         QStringLiteral("\\b(?:remove|drop|delete|no|without|get\\s+rid\\s+of|take\\s+out|"
-                       "turn\\s+off|disable)\\b"));
+                       "turn\\s+off|disable|scrap|ditch|axe|eliminate|do\\s+away\\s+with|"
+                       "throw\\s+(?:out|away))\\b"));
     return removal.match(words).hasMatch();
+}
+
+// --- What the words do to the line's own value
+
+struct Direction {
+    int sign = 0;
+    QString word;
+};
+
+// Which way the words move the value: "tighter", "lower", "cut" lower it, "wider", "raise",
+// "longer" raise it ("lower than", "higher than" compare; they move nothing).
+Direction directionOf(const QString& words) {
+    static const QRegularExpression down = re(QStringLiteral(
+        "\\b(?:tighten\\w*|tighter|narrow\\w*|lower(?:ed|ing)?|reduc\\w*|decreas\\w*|"
+        "shorten\\w*|shorter|smaller|cut|down(?=\\s+by\\b))\\b(?!\\s+than\\b)"));
+    static const QRegularExpression up = re(QStringLiteral(
+        "\\b(?:loosen\\w*|looser|widen\\w*|wider|raise[sd]?|raising|increas\\w*|lengthen\\w*|"
+        "longer|larger|bigger|higher|extend\\w*|up(?=\\s+by\\b))\\b(?!\\s+than\\b)"));
+    const auto lowered = down.match(words);
+    const auto raised = up.match(words);
+    if (lowered.hasMatch() == raised.hasMatch()) {
+        return {};
+    }
+    return lowered.hasMatch() ? Direction{-1, lowered.captured()} : Direction{1, raised.captured()};
+}
+
+// A change the words reckon from the line's own value: a factor ("halve", "double", "triple"),
+// a count more or fewer ("1 more pick", "2 fewer"), a share of it ("10% wider") or an amount by
+// which a verb moves it ("lower the stop by 0.5 ATR"). The number phrases it reads are taken out
+// of `numbers`: they are not the value the line should have.
+std::optional<Relative> relativeOf(const QString& words, std::vector<NumberPhrase>& numbers,
+                                   const Direction& direction) {
+    static const std::pair<QRegularExpression, double> factors[] = {
+        {re(QStringLiteral("\\bhalv(?:e[sd]?|ing)\\b|\\b(?:in|by)\\s+half\\b|"
+                           "\\bhalf\\s+(?:the|its|as)\\b")),
+         0.5},
+        {re(QStringLiteral("\\bdoubl(?:e[sd]?|ing)\\b|\\btwice\\b")), 2},
+        {re(QStringLiteral("\\btripl(?:e[sd]?|ing)\\b|\\btreble[sd]?\\b|\\bthrice\\b")), 3},
+    };
+    for (const auto& [pattern, times] : factors) {
+        if (const auto match = pattern.match(words); match.hasMatch()) {
+            return Relative{.times = times, .words = match.captured()};
+        }
+    }
+    static const QRegularExpression count =
+        re(QStringLiteral("^\\s*(more|extra|fewer|less)\\b(?!\\s+than\\b)"));
+    static const QRegularExpression share =
+        re(QStringLiteral("^\\s*(?:(more|wider|looser|higher|larger|bigger|longer)|"
+                          "(less|tighter|narrower|lower|smaller|shorter))\\b(?!\\s+than\\b)"));
+    static const QRegularExpression by = re(QStringLiteral("\\bby\\s+$"));
+    for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+        const Value value = it->value;
+        const QString after = words.mid(it->end);
+        const QString said = words.mid(it->start, it->end - it->start);
+        std::optional<Relative> out;
+        if (const auto more = count.match(after); more.hasMatch() && value.unit != u"%") {
+            const bool fewer = more.captured(1) == u"fewer" || more.captured(1) == u"less";
+            out = Relative{.plus = fewer ? -value.number : value.number,
+                           .unit = value.unit,
+                           .words = said + u' ' + more.captured(1)};
+        } else if (const auto part = share.match(after); part.hasMatch() && value.unit == u"%") {
+            const double sign = part.captured(1).isEmpty() ? -1 : 1;
+            out = Relative{.times = 1 + sign * value.number / 100,
+                           .percent = true,
+                           .words = said + part.captured(0)};
+        } else if (direction.sign != 0 && by.match(words.left(it->start)).hasMatch()) {
+            out = value.unit == u"%"
+                      ? Relative{.times = 1 + direction.sign * value.number / 100,
+                                 .percent = true,
+                                 .words = direction.word + QStringLiteral(" by ") + said}
+                      : Relative{.plus = direction.sign * value.number,
+                                 .unit = value.unit,
+                                 .words = direction.word + QStringLiteral(" by ") + said};
+        }
+        if (out) {
+            numbers.erase(it);
+            // "1 fewer pick and 1 more keep": the second names no line of its own.
+            if (const std::optional<Relative> beside = relativeOf(words, numbers, direction)) {
+                out->besides = beside->words;
+            }
+            return out;
+        }
+    }
+    static const QRegularExpression another = re(QStringLiteral("\\banother\\b"));
+    if (const auto match = another.match(words); match.hasMatch() && numbers.empty()) {
+        return Relative{.plus = 1, .words = match.captured()};
+    }
+    return std::nullopt;
+}
+
+// The study the words put another in place of: "instead of the SMA", "swap the SMA for an
+// EMA", "from SMA to EMA", "SMA -> EMA".
+std::optional<QString> studyReplacedIn(const QString& words, const QStringList& studies) {
+    if (studies.size() < 2) {
+        return std::nullopt;
+    }
+    const QString study = QStringLiteral("(") + studyAlternation() + u')';
+    static const QRegularExpression patterns[] = {
+        re(QStringLiteral("\\b(?:instead\\s+of|rather\\s+than|in\\s+place\\s+of)\\s+"
+                          "(?:the\\s+|an?\\s+|its\\s+)?") +
+           study),
+        re(QStringLiteral("\\b(?:from|replace|swap|switch|change|exchange|trade)\\s+"
+                          "(?:out\\s+)?(?:the\\s+|an?\\s+|its\\s+)?") +
+           study),
+        re(study + QStringLiteral("\\s*(?:->|→|=>)")),
+    };
+    for (const QRegularExpression& pattern : patterns) {
+        if (const auto match = pattern.match(words); match.hasMatch()) {
+            const QStringList named = studiesIn(match.captured(1));
+            if (!named.isEmpty() && studies.contains(named.front())) {
+                return named.front();
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 // What the words ask for once what it changes from is left out: "from 3 ATR to 2 ATR" asks for
@@ -452,44 +538,6 @@ QStringList clausesOf(const QString& request) {
     return out;
 }
 
-// --- Numbers in words
-
-constexpr std::array<const char*, 20> kUnits{
-    "zero",     "one",     "two",     "three",     "four",     "five",    "six",
-    "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
-    "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-constexpr std::array<const char*, 8> kTens{"twenty", "thirty",  "forty",  "fifty",
-                                           "sixty",  "seventy", "eighty", "ninety"};
-
-QString alternation(const auto& words) {
-    QStringList out;
-    for (const char* word : words) {
-        out.append(QString::fromLatin1(word));
-    }
-    return out.join(u'|');
-}
-
-int indexIn(const auto& words, const QString& word) {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (word.compare(QString::fromLatin1(words[i]), Qt::CaseInsensitive) == 0) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-// Whether a lone "one" stands as a number: before a unit or what it counts, or after a word that
-// a number follows; "the one with the RSI" is no number.
-bool oneCounts(const QString& before, const QString& after) {
-    static const QRegularExpression unit = re(QStringLiteral(
-        "^\\s*(?:-\\s*)?(?:atrs?|%|percent|days?|hours?|bars?|ticks?|rebalances?|contracts?|"
-        "picks?|symbols?|markets?|coins?|and\\s+a\\s+half|point)\\b"));
-    static const QRegularExpression lead = re(QStringLiteral(
-        "\\b(?:to|by|at|of|from|than|top|pick|hold|after|wait|under|over|above|below|is|be|"
-        "just|only)\\s+$"));
-    return unit.match(after).hasMatch() || lead.match(before).hasMatch();
-}
-
 // Words that speak of a line there is: where the text has none, they change nothing.
 bool presumesALine(const QString& clause) {
     static const QRegularExpression changing = re(QStringLiteral(
@@ -549,7 +597,8 @@ void shareValues(std::vector<Stretch>& stretches, const std::vector<bool>& joine
         std::optional<Said> shared;
         std::optional<QString> timeframe;
         for (std::size_t i = first; i <= last; ++i) {
-            if (!shared && stretches[i].said.becomes && numbered(stretches[i].named)) {
+            if (!shared && givesValue(stretches[i].said) && !stretches[i].said.removal &&
+                numbered(stretches[i].named)) {
                 shared = stretches[i].said;
             }
             if (!timeframe && stretches[i].said.timeframe) {
@@ -558,7 +607,7 @@ void shareValues(std::vector<Stretch>& stretches, const std::vector<bool>& joine
         }
         for (std::size_t i = first; shared && last > first && i <= last; ++i) {
             Said& said = stretches[i].said;
-            if (receives[i] && !said.becomes && !said.removal) {
+            if (receives[i] && !givesValue(said)) {
                 said = *shared;
             }
             if (said.becomes && !said.timeframe && numbered(stretches[i].named)) {
@@ -569,57 +618,36 @@ void shareValues(std::vector<Stretch>& stretches, const std::vector<bool>& joine
     }
 }
 
+// Where the stretch of the mention at `start` begins: right after the last "and", "with",
+// "plus" or "&" since the mention before it (which ends at `since`) where words of its own stand
+// between ("stop 3 ATR and [4 picks]", "halve the stop and [double the target]"), else at the
+// mention, so that "the stop and the target to 3 ATR" joins the two.
+qsizetype beginning(const QString& clause, qsizetype since, qsizetype start) {
+    static const QRegularExpression joiner = re(QStringLiteral("\\b(?:and|with|plus)\\b|&"));
+    static const QRegularExpression filler =
+        re(QStringLiteral("^(?:\\s|\\b(?:the|a|an|its|my|both|each|then)\\b)*$"));
+    qsizetype after = -1;
+    for (auto it = joiner.globalMatch(clause.mid(since, start - since)); it.hasNext();) {
+        after = since + it.next().capturedEnd();
+    }
+    if (after < 0 || filler.match(clause.mid(after, start - after)).hasMatch()) {
+        return start;
+    }
+    return after;
+}
+
+// Whether a clause that names no line says more of the line the clause before named without a
+// value for it: "make the stop a bit tighter, like 1.5 ATR instead of 2".
+bool continuesTheLast(const std::vector<Stretch>& before, const Said& said) {
+    if (before.empty() || !before.back().named || (!said.becomes && !said.relative)) {
+        return false;
+    }
+    const Stretch& last = before.back();
+    return !givesValue(last.said) && !last.said.timeframe &&
+           (numbered(last.named) || last.named->kind == LineKind::pick);
+}
+
 }  // namespace
-
-QString withDigits(const QString& words) {
-    static const QRegularExpression number =
-        re(QStringLiteral("\\b(?:(?:a|one)\\s+(hundred)|(%1)(?:[\\s-]+(%2))?|(%3))\\b")
-               .arg(alternation(kTens),
-                    alternation(std::array{"one", "two", "three", "four", "five", "six", "seven",
-                                           "eight", "nine"}),
-                    alternation(kUnits)));
-    QString out;
-    qsizetype from = 0;
-    for (auto it = number.globalMatch(words); it.hasNext();) {
-        const auto match = it.next();
-        int value = 0;
-        if (!match.captured(1).isEmpty()) {
-            value = 100;
-        } else if (!match.captured(2).isEmpty()) {
-            value = 20 + 10 * indexIn(kTens, match.captured(2)) +
-                    (match.captured(3).isEmpty() ? 0 : indexIn(kUnits, match.captured(3)));
-        } else {
-            value = indexIn(kUnits, match.captured(4));
-            if (value == 1 &&
-                !oneCounts(words.left(match.capturedStart()), words.mid(match.capturedEnd()))) {
-                continue;
-            }
-        }
-        out += words.mid(from, match.capturedStart() - from) + QString::number(value);
-        from = match.capturedEnd();
-    }
-    out += words.mid(from);
-    // "2 and a half", "2 point 5".
-    static const QRegularExpression half = re(QStringLiteral("\\b(\\d+)\\s+and\\s+a\\s+half\\b"));
-    static const QRegularExpression point = re(QStringLiteral("\\b(\\d+)\\s+point\\s+(\\d+)\\b"));
-    out.replace(half, QStringLiteral("\\1.5"));
-    out.replace(point, QStringLiteral("\\1.\\2"));
-    return out;
-}
-
-QString valueWords(const Value& value) {
-    const QString number = QString::number(value.number, 'g', 12);
-    if (value.unit.isEmpty()) {
-        return number;
-    }
-    if (value.unit == u"%") {
-        return number + u'%';
-    }
-    if (value.unit == u"atr") {
-        return number + QStringLiteral(" ATR");
-    }
-    return number + u' ' + (value.number == 1 ? value.unit.chopped(1) : value.unit);
-}
 
 QString studyName(const QString& function) {
     for (const Study& study : kStudies) {
@@ -636,27 +664,37 @@ Said readSaid(const QString& words) {
     said.timeframe = timeframeIn(words);
     said.words = withoutTimeframes(words).toLower();
     said.asked = withoutThePast(said.words);
-    readValues(said.words, said);
+    const Direction direction = directionOf(said.words);
+    said.direction = direction.sign;
+    std::vector<NumberPhrase> numbers = numberPhrases(said.words);
+    said.relative = relativeOf(said.words, numbers, direction);
+    readValues(said.words, numbers, said);
     said.studies = studiesIn(said.words);
+    said.studyReplaced = studyReplacedIn(said.words, said.studies);
     said.role = roleOf(said.words);
     said.lengthBeforeStudy = lengthBeforeStudy(said.words);
-    said.removal = removes(said.words) && !said.becomes;
+    said.removal = removes(said.words) && !said.becomes && !said.relative;
     return said;
+}
+
+bool givesValue(const Said& said) {
+    return said.becomes || said.relative || said.removal || said.studyReplaced;
+}
+
+bool akinStudies(const QString& a, const QString& b) {
+    static const QStringList averages{"ta.sma", "ta.ema", "ta.wma", "ta.hma", "ta.rma", "ta.vwma"};
+    return averages.contains(a) && averages.contains(b);
 }
 
 std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inputs,
                                  const QJsonArray& contracts) {
-    static const QRegularExpression thousands(QStringLiteral("(\\d),(\\d{3})\\b"));
     // "Keep everything else", "nothing else", "leave the stop as it is": no wish of their own.
-    static const QRegularExpression rest(QStringLiteral(
+    static const QRegularExpression rest = re(QStringLiteral(
         "\\b(?:keep|leave)\\s+(?:everything|all|the\\s+rest)(?:\\s+else)?"
         "(?:\\s+(?:the\\s+same|as\\s+(?:it\\s+)?is|alone|unchanged))?|\\bnothing\\s+else\\b|"
         "\\b(?:keep|leave)\\s+(?:the\\s+|its\\s+)?[\\w -]{1,30}?\\s+(?:as\\s+(?:it\\s+)?is|alone|"
         "unchanged|the\\s+same)\\b"));
-    QString words = request;
-    words.replace(thousands, QStringLiteral("\\1\\2"));
-    words.remove(re(rest.pattern()));
-    words = withDigits(words);
+    const QString words = normalWords(request).remove(rest);
     std::vector<Stretch> out;
     for (const QString& clause : clausesOf(words)) {
         const std::vector<Mention> mentions = mentionsIn(clause, inputs, contracts);
@@ -666,10 +704,22 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
             Said said = readSaid(clause);
             said.presumes = presumes;
             said.every = every;
-            if (said.becomes || said.was || !said.studies.isEmpty() || said.removal) {
+            if (continuesTheLast(out, said)) {
+                Stretch& last = out.back();
+                Said more = readSaid(last.said.original + QStringLiteral(", ") + clause);
+                more.presumes = last.said.presumes || presumes;
+                more.every = last.said.every || every;
+                last.said = std::move(more);
+            } else if (said.becomes || said.was || !said.studies.isEmpty() || said.removal ||
+                       said.relative) {
                 out.push_back({std::nullopt, std::move(said)});
             }
             continue;
+        }
+        // Where each mention's stretch begins: "stop 3 ATR and [4 picks]".
+        std::vector<qsizetype> begins{0};
+        for (std::size_t i = 1; i < mentions.size(); ++i) {
+            begins.push_back(beginning(clause, mentions[i - 1].end, mentions[i].start));
         }
         // A verb before the first mention ("remove the stop and the trail") holds for each.
         const bool removal = removes(clause.left(mentions.front().start).toLower());
@@ -681,22 +731,22 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
             while (next < mentions.size() && mentions[next].named == mentions[i].named) {
                 ++next;
             }
-            const qsizetype from = i == 0 ? 0 : mentions[i].start;
-            const qsizetype to = next < mentions.size() ? mentions[next].start : clause.size();
+            const qsizetype from = begins[i];
+            const qsizetype to = next < mentions.size() ? begins[next] : clause.size();
             Said said = readSaid(clause.mid(from, to - from));
             // "…, remove the kill switch": the verb since the mention before.
             const qsizetype since = i == 0 ? 0 : mentions[i - 1].end;
             const QString between = clause.mid(since, mentions[i].start - since);
             const bool lead = removes(between.toLower());
-            said.removal = said.removal || ((removal || lead) && !said.becomes);
+            said.removal = said.removal || ((removal || lead) && !said.becomes && !said.relative);
             said.presumes = presumes;
             said.every = every;
             joined.push_back(i > 0 && connects(between));
             // What the stretch says besides its mentions.
-            QString own = clause.mid(mentions[i].start, to - mentions[i].start);
+            const qsizetype ownFrom = i == 0 ? mentions[i].start : from;
+            QString own = clause.mid(ownFrom, to - ownFrom);
             for (std::size_t k = i; k < next; ++k) {
-                own.replace(mentions[k].start - mentions[i].start,
-                            mentions[k].end - mentions[k].start,
+                own.replace(mentions[k].start - ownFrom, mentions[k].end - mentions[k].start,
                             QString(mentions[k].end - mentions[k].start, u' '));
             }
             receives.push_back(bareMention(withoutTimeframes(own), mentions[i].named));

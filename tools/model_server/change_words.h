@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "model_server/change_tokens.h"
 #include "model_server/statement_numbers.h"
 #include "model_server/strategy_lines.h"
 
@@ -26,10 +27,15 @@ struct Named {
     friend bool operator==(const Named&, const Named&) = default;
 };
 
-// A number the words give, with its unit: "atr", "%", "ticks", "bars", "hours", "days" or empty.
-struct Value {
-    double number = 0;
-    QString unit;
+// A change reckoned from the line's own value: "halve" (times 0.5), "double", "one more" (plus
+// 1), "lower by 0.5 ATR" (plus -0.5 ATR), "10% wider" (times 1.1).
+struct Relative {
+    double times = 1;
+    double plus = 0;
+    QString unit;          // of `plus`
+    bool percent = false;  // "by 10%": a share of the value, which a percentage cannot tell
+    QString words;         // as the trader wrote it: "halve", "1 more"
+    QString besides;       // a second such change in the same words, for no line of its own
 };
 
 // What one stretch of the words says of the line it names.
@@ -46,6 +52,13 @@ struct Said {
     // The length stands before the study it sizes ("a 50-day SMA"): a study asked for, where
     // "the SMA length" is one the line has.
     bool lengthBeforeStudy = false;
+    // A study the words put another one in place of: "instead of the SMA", "swap the SMA for",
+    // "from SMA to EMA".
+    std::optional<QString> studyReplaced;
+    std::optional<Relative> relative;
+    // Which way the words move the value, where they say: -1 for "tighter", "lower", "cut",
+    // "reduce"; 1 for "wider", "raise", "increase", "longer"; 0 otherwise.
+    int direction = 0;
     bool removal = false;  // "remove", "drop", "no …", without a value
     // The timeframe the line should read its bars on: "on the daily" is "1d".
     std::optional<QString> timeframe;
@@ -62,23 +75,26 @@ struct Stretch {
     Said said;
 };
 
-// The request read for a change: "keep everything else" and thousands' separators dropped,
-// numbers in words as digits, split into clauses, each clause into the stretches its mentions
-// begin (the first with the words before it), and a clause without a mention as one stretch of
-// its own. Mentions joined by "and" or a comma alone ("the skip and the exit rule to 50") share
-// the value one of them gives.
+// The request read for a change: "keep everything else" dropped, the rest in normal words
+// (change_tokens.h), split into clauses, each clause into the stretches its mentions begin (the
+// first with the words before it; the words of its own that stand after an "and" before a
+// mention, as in "and 4 picks" or "and double the target", with that mention), and a clause
+// without a mention as one stretch of its own,
+// or, where it gives a value, as more of the clause before when that named a line and no value
+// for it ("make the stop tighter, like 1.5 ATR"). Mentions joined by "and" or a comma alone ("the
+// skip and the exit rule to 50") share the value one of them gives.
 std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inputs,
                                  const QJsonArray& contracts);
 
 // What a stretch of words says.
 Said readSaid(const QString& words);
 
-// Numbers written in words up to a hundred as digits: "three ATR" reads "3 ATR", "seventy five"
-// "75", "two and a half" "2.5"; "one" only where it counts ("to one ATR", not "the one with").
-QString withDigits(const QString& words);
+// Whether the words give a value for the line they name: a number, a change reckoned from its
+// own, a removal, or a study in place of another.
+bool givesValue(const Said& said);
 
-// A value as a reply names it: "3 ATR", "15%", "10 days".
-QString valueWords(const Value& value);
+// The moving averages stand in each other's place; other studies do not.
+bool akinStudies(const QString& a, const QString& b);
 
 // The natural names of a function, as a reply writes it: "ta.sma" → "SMA".
 QString studyName(const QString& function);

@@ -354,6 +354,103 @@ Edit editRule(StrategyLines& lines, qsizetype at, LineKind kind, const Said& sai
     }
 }
 
+namespace {
+
+// The score's expression, without its keyword, `ascending` and timeframe.
+QString scoreExpression(const QString& statement) {
+    static const QRegularExpression parts(
+        QStringLiteral("^score\\s+(.*?)(?:\\s+ascending)?(?:\\s+on\\s+\\w+)?$"));
+    return parts.match(statement).captured(1).trimmed();
+}
+
+// Whether an expression is one call of the function, whole: "ta.roc(close, lookback)".
+bool oneCall(const QString& expression, const QString& function) {
+    if (!expression.startsWith(function + u'(') || !expression.endsWith(u')')) {
+        return false;
+    }
+    int depth = 0;
+    for (qsizetype i = function.size(); i < expression.size(); ++i) {
+        depth += expression[i] == u'(' ? 1 : expression[i] == u')' ? -1 : 0;
+        if (depth == 0) {
+            return i == expression.size() - 1;
+        }
+    }
+    return false;
+}
+
+QString studiesNamed(const QStringList& functions) {
+    QStringList names;
+    for (const QString& function : functions) {
+        names.append(studyName(function));
+    }
+    return names.join(QStringLiteral(" or "));
+}
+
+}  // namespace
+
+std::optional<Edit> editStudySwap(StrategyLines& lines, qsizetype at, const Said& said,
+                                  QString& why) {
+    if (at < 0) {
+        return std::nullopt;
+    }
+    const QString statement = lines.statementAt(at);
+    const QStringList calls = callsIn(statement);
+    QStringList asked;  // the studies the words name that the line lacks
+    for (const QString& study : said.studies) {
+        if (!calls.contains(study) && said.studyReplaced != study && !asked.contains(study)) {
+            asked.append(study);
+        }
+    }
+    if (asked.isEmpty()) {
+        return std::nullopt;
+    }
+    if (asked.size() > 1) {
+        why = QStringLiteral("it takes one study in place of another: say which of %1")
+                  .arg(studiesNamed(asked));
+        return Edit::noValue;
+    }
+    const QString& to = asked.front();
+    std::optional<QString> from = said.studyReplaced;
+    if (!from) {
+        QStringList akin;
+        for (const QString& call : calls) {
+            if (akinStudies(call, to) && !akin.contains(call)) {
+                akin.append(call);
+            }
+        }
+        if (akin.size() > 1) {
+            why = QStringLiteral("it uses %1: say which the %2 should replace")
+                      .arg(studiesNamed(akin), studyName(to));
+            return Edit::noValue;
+        }
+        from = akin.isEmpty() ? std::nullopt : std::optional(akin.front());
+    }
+    if (from && !calls.contains(*from)) {
+        why = QStringLiteral("it uses no ") + studyName(*from);
+        return Edit::noValue;
+    }
+    if (from && akinStudies(*from, to)) {
+        // In place: the same arguments (its inputs too), the same place and sign.
+        QString changed = statement;
+        changed.replace(
+            QRegularExpression(
+                QStringLiteral("\\b%1(?=\\s*\\()").arg(QRegularExpression::escape(*from))),
+            to);
+        lines.setAt(at, changed);
+        return Edit::made;
+    }
+    const bool score = lines.kindAt(at) == LineKind::score;
+    if (score && (!from || oneCall(scoreExpression(statement), *from))) {
+        return std::nullopt;  // the score by the other indicator, whole
+    }
+    why = from ? QStringLiteral(
+                     "it uses the %1 inside its expression, and the %2 cannot take "
+                     "its place there: write the line you want between backticks")
+                     .arg(studyName(*from), studyName(to))
+               : QStringLiteral("it uses no ") + studyName(to);
+    return Edit::noValue;
+}
+
 Edit editScoreRanking(StrategyLines& lines, qsizetype at, const Said& said) {
     if (at < 0) {
         return Edit::noValue;
@@ -371,7 +468,9 @@ Edit editScoreRanking(StrategyLines& lines, qsizetype at, const Said& said) {
     // timeframe stay as they are.
     const Indicator* indicator = indicatorOf(said.asked);
     // "The SMA length" speaks of an SMA the score has; "a 20-day SMA", "by SMA" asks for one.
-    if (indicator && (said.role != NumberRole::length || said.lengthBeforeStudy)) {
+    // A number beside it that is not its length ("the RSI to 80") is no score's.
+    if (indicator && (said.role != NumberRole::length || said.lengthBeforeStudy) &&
+        (!said.becomes || said.lengthBeforeStudy)) {
         static const QRegularExpression input(QStringLiteral("^input\\s+(\\w+)\\s*=\\s*([\\d.]+)"));
         const auto declared = input.match(QString::fromUtf8(indicator->input));
         QString score = QString::fromUtf8(indicator->score);

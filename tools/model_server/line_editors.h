@@ -36,6 +36,16 @@ std::optional<Edit> editUniverseItems(StrategyLines& lines, qsizetype at, const 
 // A rule of one number: cap, kill switch, keep, the wait after an exit, exit after, resize.
 Edit editRule(StrategyLines& lines, qsizetype at, LineKind kind, const Said& said);
 
+// A study the words ask for in place of one the line at `at` uses ("use an EMA instead of the
+// SMA", "swap the SMA in the skip rule for a WMA"): where the two are akin (moving averages),
+// every call of the old one renamed, its arguments, its place and its sign in the expression
+// kept. None where it is no such swap: the words name no study the line lacks, or ask for a
+// score by another indicator in place of a score that is one call (editScoreRanking). noValue,
+// with `why` ("it uses the SMA inside its expression, ..."), where the new study cannot take the
+// old one's place, or the words do not say which it replaces.
+std::optional<Edit> editStudySwap(StrategyLines& lines, qsizetype at, const Said& said,
+                                  QString& why);
+
 // The score ranked the other way ("lowest", "highest") or by another indicator, its
 // `ascending` and timeframe kept; noValue when the words ask for neither.
 Edit editScoreRanking(StrategyLines& lines, qsizetype at, const Said& said);

@@ -600,11 +600,7 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const ChangeSource& sourc
         return calling(backtestCalls(turn, changed->text));
     }
     ReplyPlan reply = proposal(*plain);
-    QString left;
-    if (!changed->unclear.isEmpty()) {
-        left = QStringLiteral("You did not say what to make of %1, so it stays. ")
-                   .arg(changed->unclear.join(QStringLiteral("; ")));
-    }
+    const QString notes = changed->notes.isEmpty() ? QString() : changed->notes.join(u' ') + u' ';
     const CardChanges card = cardChanges(*changed, source);
     const QString frame = card.againstTheEditor
                               ? QStringLiteral(
@@ -614,7 +610,7 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const ChangeSource& sourc
     reply.content = QStringLiteral("Changed in %1%2: %3. ")
                         .arg(sourceWords(source), frame, card.now.join(QStringLiteral("; "))) +
                     earlierWords(card.earlier) + QStringLiteral("Every other line is as it was. ") +
-                    left + reply.content;
+                    notes + reply.content;
     return reply;
 }
 

@@ -51,6 +51,9 @@ struct StrategyChange {
     // has no 30", "RSI stands in 2 lines (…); say which"), or a line the change would touch
     // that they did not name. Such a change is not proposed.
     QStringList unmapped;
+    // What else the change makes so, each a sentence: "The input `lookback` is no longer used
+    // by any line."
+    QStringList notes;
 };
 
 // What a reply offers to change in a strategy: its lines by their kinds and those it can add,

@@ -1,6 +1,7 @@
 #include "model_server/statement_numbers.h"
 
 #include <cmath>
+#include <set>
 
 #include "model_server/change_words.h"
 #include "strategy_language/tokens.h"
@@ -33,7 +34,35 @@ struct Scan {
     std::vector<sl::StrategyToken> tokens;
     std::vector<Call> calls;
     std::vector<Literal> literals;
+    std::set<std::size_t> negative;  // number tokens a unary minus stands before: "< -5"
+
+    // The number as the statement means it, its sign included.
+    double valueAt(std::size_t token) const {
+        const double value = tokens[token].text.toDouble();
+        return negative.contains(token) ? -value : value;
+    }
+    QString textAt(std::size_t token) const {
+        return negative.contains(token) ? QStringLiteral("-") + tokens[token].text
+                                        : tokens[token].text;
+    }
 };
+
+// Whether the "-" before token `at` is a sign: after nothing, an operator other than a closing
+// bracket, or a word that no value is ("if", "and").
+bool signedAt(const std::vector<sl::StrategyToken>& tokens, std::size_t at) {
+    if (at == 0 || !tokens[at - 1].isOp(u"-")) {
+        return false;
+    }
+    if (at == 1) {
+        return true;
+    }
+    const sl::StrategyToken& before = tokens[at - 2];
+    if (before.kind == sl::StrategyTokenKind::op) {
+        return !before.isOp(u")") && !before.isOp(u"]");
+    }
+    static const QStringList keywords{"if", "and", "or", "not", "by", "at", "top", "bottom"};
+    return before.kind == sl::StrategyTokenKind::word && keywords.contains(before.text);
+}
 
 bool isComparison(const sl::StrategyToken& token) {
     static const QStringList ops{"<", ">", "<=", ">=", "==", "!="};
@@ -82,7 +111,12 @@ Scan scan(const QString& statement) {
         if (token.kind != sl::StrategyTokenKind::number) {
             continue;
         }
-        Literal literal{.token = i, .value = token.text.toDouble()};
+        const bool negative = signedAt(out.tokens, i);
+        if (negative) {
+            out.negative.insert(i);
+        }
+        Literal literal{.token = i, .value = out.valueAt(i)};
+        const std::size_t before = negative ? i - 1 : i;
         for (auto it = open.rbegin(); it != open.rend(); ++it) {
             if (!out.calls[*it].name.isEmpty()) {
                 literal.call = *it;
@@ -90,7 +124,7 @@ Scan scan(const QString& statement) {
             }
         }
         literal.compared =
-            !literal.call && ((i > 0 && isComparison(out.tokens[i - 1])) ||
+            !literal.call && ((before > 0 && isComparison(out.tokens[before - 1])) ||
                               (i + 1 < out.tokens.size() && isComparison(out.tokens[i + 1])));
         out.literals.push_back(literal);
     }
@@ -101,8 +135,11 @@ bool same(double a, double b) {
     return std::abs(a - b) < 1e-9 * std::max(1.0, std::abs(a));
 }
 
-QString withNumber(const QString& statement, const sl::StrategyToken& token, double value) {
-    return statement.left(token.column - 1) + numberText(value) +
+QString withNumber(const QString& statement, const Scan& s, std::size_t at, double value) {
+    const sl::StrategyToken& token = s.tokens[at];
+    const qsizetype start =
+        s.negative.contains(at) ? s.tokens[at - 1].column - 1 : token.column - 1;
+    return statement.left(start) + numberText(value) +
            statement.mid(token.column - 1 + token.text.size());
 }
 
@@ -145,9 +182,20 @@ QString listed(const std::vector<QString>& items) {
     return out.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
+// Whether the token is the first number or input of its call: a study's length.
+bool isLength(const Scan& s, std::size_t token, const QStringList& inputs) {
+    for (const Call& call : s.calls) {
+        const std::vector<Setting> settings = settingsOf(s, call, inputs);
+        if (!call.name.isEmpty() && !settings.empty() && settings.front().token == token) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Rewrites the chosen tokens (all standing for one setting) or says why there is no one.
 NumberEdit rewrite(const QString& statement, const Scan& s, const std::vector<Setting>& chosen,
-                   double value, const QString& none) {
+                   const NumberAsk& ask, const QString& none, const QStringList& inputs) {
     if (chosen.empty()) {
         return NumberNotFound{none};
     }
@@ -155,7 +203,7 @@ NumberEdit rewrite(const QString& statement, const Scan& s, const std::vector<Se
     // is one setting; two different ones are not.
     std::vector<QString> written;
     for (const Setting& setting : chosen) {
-        written.push_back(s.tokens[setting.token].text);
+        written.push_back(s.textAt(setting.token));
     }
     if (distinct(written).size() > 1) {
         return NumberNotFound{QStringLiteral("it has %1").arg(listed(written))};
@@ -163,12 +211,17 @@ NumberEdit rewrite(const QString& statement, const Scan& s, const std::vector<Se
     if (!chosen.front().number) {
         return NumberInInput{s.tokens[chosen.front().token].text};
     }
+    const double was = s.valueAt(chosen.front().token);
+    const double value = ask.valueFrom(was);
     QString out = statement;
     // From the right, so that the columns to the left stay where they are.
     for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
-        out = withNumber(out, s.tokens[it->token], value);
+        out = withNumber(out, s, it->token, value);
     }
-    return NumberEdited{out};
+    return NumberEdited{.statement = out,
+                        .was = was,
+                        .value = value,
+                        .length = isLength(s, chosen.front().token, inputs)};
 }
 
 std::vector<Setting> literalsWhere(const Scan& s, const auto& keep) {
@@ -245,19 +298,19 @@ NumberEdit editNumber(const QString& statement, const NumberAsk& ask, const QStr
             chosen = narrowed;
         }
         if (chosen.size() > 1 && !narrowed.empty()) {
-            return rewrite(statement, s, chosen, ask.becomes, {});
+            return rewrite(statement, s, chosen, ask, {}, inputs);
         }
         if (chosen.size() > 1) {
             return NumberNotFound{
                 QStringLiteral("it has %1 more than once").arg(numberText(*ask.was))};
         }
-        return rewrite(statement, s, chosen, ask.becomes,
-                       QStringLiteral("it has no %1").arg(numberText(*ask.was)));
+        return rewrite(statement, s, chosen, ask,
+                       QStringLiteral("it has no %1").arg(numberText(*ask.was)), inputs);
     }
     if (ask.role == NumberRole::threshold) {
         // The number a value is compared with: "ta.rsi(close, 14) > 70".
         return rewrite(statement, s, literalsWhere(s, [](const Literal& l) { return l.compared; }),
-                       ask.becomes, QStringLiteral("it compares with no number"));
+                       ask, QStringLiteral("it compares with no number"), inputs);
     }
     if (!studied.empty()) {
         std::vector<Setting> chosen;
@@ -268,11 +321,12 @@ NumberEdit editNumber(const QString& statement, const NumberAsk& ask, const QStr
                 chosen.push_back(settings[which]);
             }
         }
-        return rewrite(statement, s, chosen, ask.becomes,
+        return rewrite(statement, s, chosen, ask,
                        QStringLiteral("its %1 has no %2")
                            .arg(studyName(s.calls[studied.front()].name),
                                 ask.role == NumberRole::multiple ? QStringLiteral("multiplier")
-                                                                 : QStringLiteral("length")));
+                                                                 : QStringLiteral("length")),
+                       inputs);
     }
     if (ask.role == NumberRole::length || ask.role == NumberRole::multiple) {
         // A study's length where the line has one study with one.
@@ -289,19 +343,19 @@ NumberEdit editNumber(const QString& statement, const NumberAsk& ask, const QStr
         if (distinct(names).size() > 1) {
             return NumberNotFound{QStringLiteral("it has the studies %1").arg(listed(names))};
         }
-        return rewrite(statement, s, chosen, ask.becomes,
-                       QStringLiteral("it has no study with a length"));
+        return rewrite(statement, s, chosen, ask, QStringLiteral("it has no study with a length"),
+                       inputs);
     }
     // Nothing said of which: the line's only number.
     std::vector<Setting> all = literalsWhere(s, [](const Literal&) { return true; });
     if (all.size() > 1) {
         std::vector<QString> values;
         for (const Setting& setting : all) {
-            values.push_back(s.tokens[setting.token].text);
+            values.push_back(s.textAt(setting.token));
         }
         return NumberNotFound{QStringLiteral("it has %1").arg(listed(values))};
     }
-    return rewrite(statement, s, all, ask.becomes, QStringLiteral("it has no number"));
+    return rewrite(statement, s, all, ask, QStringLiteral("it has no number"), inputs);
 }
 
 }  // namespace pm::models

@@ -28,11 +28,25 @@ struct NumberAsk {
     double becomes = 0;         // what it should be
     QStringList studies;        // functions the words name: "ta.sma"
     NumberRole role = NumberRole::any;
+    // What it should be, reckoned from what it is ("double the SMA length"): it times `times`,
+    // plus `plus`; `becomes` is then not read.
+    struct Reckoning {
+        double times = 1;
+        double plus = 0;
+    };
+    std::optional<Reckoning> reckoning;
+
+    double valueFrom(double now) const {
+        return reckoning ? now * reckoning->times + reckoning->plus : becomes;
+    }
 };
 
 // The statement with that number rewritten.
 struct NumberEdited {
     QString statement;
+    double was = 0;       // the number as it was
+    double value = 0;     // and as it is
+    bool length = false;  // it is a study's length (its first number)
 };
 // The number is an input's value: the study's argument names that input.
 struct NumberInInput {

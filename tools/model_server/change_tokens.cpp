@@ -1,0 +1,370 @@
+#include "model_server/change_tokens.h"
+
+#include "model_server/statement_numbers.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+namespace pm::models {
+
+namespace {
+
+QRegularExpression caseless(const QString& pattern) {
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+// --- Numbers in words
+
+// What a word is to a number written in words.
+enum class Role { none, unit, teen, tens, hundred, scale, joiner, article };
+
+struct NumberWord {
+    Role role = Role::none;
+    double value = 0;
+};
+
+constexpr std::array<const char*, 20> kUnits{
+    "zero",     "one",     "two",     "three",     "four",     "five",    "six",
+    "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
+    "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+constexpr std::array<const char*, 8> kTens{"twenty", "thirty",  "forty",  "fifty",
+                                           "sixty",  "seventy", "eighty", "ninety"};
+
+NumberWord numberWord(const QString& word) {
+    const QString w = word.toLower();
+    for (std::size_t i = 0; i < kUnits.size(); ++i) {
+        if (w == QLatin1String(kUnits[i])) {
+            return {i < 10 ? Role::unit : Role::teen, static_cast<double>(i)};
+        }
+    }
+    for (std::size_t i = 0; i < kTens.size(); ++i) {
+        if (w == QLatin1String(kTens[i])) {
+            return {Role::tens, 20.0 + 10.0 * static_cast<double>(i)};
+        }
+    }
+    if (w == u"hundred") {
+        return {Role::hundred, 100};
+    }
+    if (w == u"thousand") {
+        return {Role::scale, 1e3};
+    }
+    if (w == u"million") {
+        return {Role::scale, 1e6};
+    }
+    if (w == u"and") {
+        return {Role::joiner, 0};
+    }
+    if (w == u"a" || w == u"an") {
+        return {Role::article, 1};
+    }
+    return {};
+}
+
+// Whether a lone "one" stands as a number: before a unit or what it counts, or after a word that
+// a number follows; "the one with the RSI" is no number.
+bool oneCounts(const QString& before, const QString& after) {
+    static const QRegularExpression unit = caseless(QStringLiteral(
+        "^\\s*(?:-\\s*)?(?:atrs?|%|percent|days?|hours?|hrs?|weeks?|bars?|ticks?|rebalances?|"
+        "contracts?|picks?|symbols?|markets?|coins?|more|fewer|less|extra|and\\s+a\\s+half|"
+        "point)\\b"));
+    static const QRegularExpression lead = caseless(QStringLiteral(
+        "\\b(?:to|by|at|of|from|than|top|pick|hold|after|wait|under|over|above|below|is|be|"
+        "just|only|minus|negative)\\s+$"));
+    return unit.match(after).hasMatch() || lead.match(before).hasMatch();
+}
+
+struct Word {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    NumberWord number;
+};
+
+// One number written in words from words[first]: its value and the index past its last word;
+// none where no number starts there.
+struct WordRun {
+    double value = 0;
+    std::size_t end = 0;
+};
+
+std::optional<WordRun> runAt(const QString& text, const std::vector<Word>& words,
+                             std::size_t first) {
+    static const QRegularExpression joining(QStringLiteral("^[ \\t-]+$"));
+    const auto roleAt = [&](std::size_t i) {
+        return i < words.size() ? words[i].number.role : Role::none;
+    };
+    const auto joined = [&](std::size_t i) {  // words[i] follows words[i - 1] within a number
+        return i < words.size() &&
+               joining.match(text.mid(words[i - 1].end, words[i].start - words[i - 1].end))
+                   .hasMatch();
+    };
+    double total = 0, group = 0;
+    Role last = Role::none;
+    std::size_t i = first;
+    for (; i < words.size(); ++i) {
+        if (i > first && !joined(i)) {
+            break;
+        }
+        const NumberWord w = words[i].number;
+        const bool afterNothing = last == Role::none || last == Role::joiner;
+        const bool afterMore = afterNothing || last == Role::hundred || last == Role::scale;
+        bool taken = true;
+        switch (w.role) {
+            case Role::unit:
+                taken = (w.value == 0 ? last == Role::none : afterMore || last == Role::tens);
+                group += w.value;
+                break;
+            case Role::teen:
+            case Role::tens:
+                taken = afterMore;
+                group += w.value;
+                break;
+            case Role::hundred:
+                taken = (last == Role::unit || last == Role::teen || last == Role::article) &&
+                        group < 100;
+                group = std::max(group, 1.0) * 100;
+                break;
+            case Role::scale:
+                taken = last != Role::none && last != Role::joiner && last != Role::scale;
+                total += std::max(group, 1.0) * w.value;
+                group = 0;
+                break;
+            case Role::joiner: {
+                // "one hundred and twenty", "two and a half" (read by the caller).
+                const Role next = roleAt(i + 1);
+                taken = (last == Role::hundred || last == Role::scale) && joined(i + 1) &&
+                        (next == Role::unit || next == Role::teen || next == Role::tens);
+                break;
+            }
+            case Role::article:
+                // "a hundred", "a thousand", "a million".
+                taken = last == Role::none && joined(i + 1) &&
+                        (roleAt(i + 1) == Role::hundred || roleAt(i + 1) == Role::scale);
+                break;
+            case Role::none:
+                taken = false;
+                break;
+        }
+        if (!taken) {
+            break;
+        }
+        last = w.role;
+    }
+    if (i == first) {
+        return std::nullopt;
+    }
+    return WordRun{total + group, i};
+}
+
+QString withDigitsForWords(const QString& text) {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
+    std::vector<Word> words;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        words.push_back({match.capturedStart(), match.capturedEnd(), numberWord(match.captured())});
+    }
+    QString out;
+    qsizetype from = 0;
+    for (std::size_t i = 0; i < words.size();) {
+        const std::optional<WordRun> run = runAt(text, words, i);
+        if (!run) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = words[i].start;
+        const qsizetype end = words[run->end - 1].end;
+        const bool lone = run->end == i + 1 && run->value == 1;
+        if (lone && !oneCounts(text.left(start), text.mid(end))) {
+            i = run->end;
+            continue;
+        }
+        out += text.mid(from, start - from) + numberText(run->value);
+        from = end;
+        i = run->end;
+    }
+    return out + text.mid(from);
+}
+
+// --- One spelling
+
+void replaceAll(QString& text, const QRegularExpression& pattern,
+                const std::function<QString(const QRegularExpressionMatch&)>& with) {
+    QString out;
+    qsizetype from = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        out += text.mid(from, match.capturedStart() - from) + with(match);
+        from = match.capturedEnd();
+    }
+    text = out + text.mid(from);
+}
+
+// Digits with their separators and a scale: "3,500", "3.5k", "2 thousand", "1.5 million".
+QString plainDigits(QString text) {
+    static const QRegularExpression thousands(QStringLiteral("(\\d),(\\d{3})\\b"));
+    while (text.contains(thousands)) {
+        text.replace(thousands, QStringLiteral("\\1\\2"));
+    }
+    static const QRegularExpression scaled = caseless(
+        QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)(?:\\s*(k)|\\s+(hundred|thousand|million))"
+                       "\\b"));
+    replaceAll(text, scaled, [](const QRegularExpressionMatch& m) {
+        const QString scale = (m.captured(2) + m.captured(3)).toLower();
+        const double times = scale == u"hundred" ? 100 : scale == u"million" ? 1e6 : 1e3;
+        return numberText(m.captured(1).toDouble() * times);
+    });
+    static const QRegularExpression half =
+        caseless(QStringLiteral("\\b(\\d+)\\s+and\\s+a\\s+half\\b"));
+    static const QRegularExpression point =
+        caseless(QStringLiteral("\\b(\\d+)\\s+point\\s+(\\d+)\\b"));
+    text.replace(half, QStringLiteral("\\1.5"));
+    text.replace(point, QStringLiteral("\\1.\\2"));
+    return text;
+}
+
+// "Minus 2", "negative 2": "-2". Weeks and fortnights as days, "hrs" as hours; "a week", "an
+// hour" where they are a length of time ("exit after a week", not "once a week").
+QString oneSpellingOfUnits(QString text) {
+    static const QRegularExpression sign =
+        caseless(QStringLiteral("\\b(?:minus|negative)\\s+(?=\\d)"));
+    text.replace(sign, QStringLiteral("-"));
+    static const QRegularExpression article = caseless(QStringLiteral(
+        "\\b(after|for|to|within|in|of|most|least|than|by|with|hold)\\s+(?:a|an|one)\\s+"
+        "(week|day|hour|fortnight)\\b"));
+    text.replace(article, QStringLiteral("\\1 1 \\2"));
+    static const QRegularExpression weeks = caseless(
+        QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*-?\\s*(weeks?|wks?|fortnights?)\\b"));
+    replaceAll(text, weeks, [](const QRegularExpressionMatch& m) {
+        const double days = m.captured(2).toLower().startsWith(u'f') ? 14 : 7;
+        return numberText(m.captured(1).toDouble() * days) + QStringLiteral(" days");
+    });
+    static const QRegularExpression hours =
+        caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:hrs?)\\b"));
+    text.replace(hours, QStringLiteral("\\1 hours"));
+    return text;
+}
+
+// The words a change is read by, for a word one letter off: a swap of two letters for a short
+// word, also one letter more, less (or, from six letters on, another) for a longer one.
+const std::array<const char*, 32> kKnownWords{
+    "stop",    "pick",    "skip",     "exit",     "kill",     "trail",     "score",    "picks",
+    "daily",   "halve",   "wider",    "widen",    "target",   "filter",    "weight",   "weekly",
+    "hourly",  "length",  "period",   "double",   "triple",   "looser",    "loosen",   "tighter",
+    "tighten", "instead", "lookback", "schedule", "universe", "rebalance", "drawdown", "trailing"};
+
+// Whether two words differ by one swap of neighbouring letters.
+bool swapped(const QString& a, const QString& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    qsizetype i = 0;
+    while (i < a.size() && a[i] == b[i]) {
+        ++i;
+    }
+    return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.mid(i + 2) == b.mid(i + 2);
+}
+
+// Whether `a` becomes `b` by one letter put in, taken out or, with `other`, changed.
+bool oneLetterOff(const QString& a, const QString& b, bool other) {
+    const qsizetype n = a.size(), m = b.size();
+    if (std::abs(n - m) > 1 || a == b) {
+        return false;
+    }
+    qsizetype i = 0;
+    while (i < std::min(n, m) && a[i] == b[i]) {
+        ++i;
+    }
+    if (n == m) {
+        return other && a.mid(i + 1) == b.mid(i + 1);
+    }
+    return n < m ? a.mid(i) == b.mid(i + 1) : a.mid(i + 1) == b.mid(i);
+}
+
+std::optional<QString> knownWordFor(const QString& word) {
+    const QString w = word.toLower();
+    std::optional<QString> found;
+    for (const char* known : kKnownWords) {
+        const QString k = QString::fromLatin1(known);
+        if (w == k || w.startsWith(k) || k.startsWith(w)) {
+            return std::nullopt;  // the word itself, or a form of it ("targets", "picked")
+        }
+        const bool near =
+            swapped(w, k) || (k.size() >= 5 && oneLetterOff(w, k, /*other=*/k.size() >= 6));
+        if (near) {
+            if (found) {
+                return std::nullopt;  // near two words: neither
+            }
+            found = k;
+        }
+    }
+    return found;
+}
+
+QString knownSpellings(QString text) {
+    static const QRegularExpression word(QStringLiteral("\\b[A-Za-z]{4,}\\b"));
+    replaceAll(text, word, [](const QRegularExpressionMatch& m) {
+        const QString w = m.captured();
+        // A symbol ("ETH") is written as it is.
+        if (w == w.toUpper()) {
+            return w;
+        }
+        return knownWordFor(w).value_or(w);
+    });
+    return text;
+}
+
+}  // namespace
+
+QString normalWords(const QString& request) {
+    return knownSpellings(oneSpellingOfUnits(plainDigits(withDigitsForWords(request))));
+}
+
+std::vector<NumberPhrase> numberPhrases(const QString& words) {
+    // A sign stands before the digits, not after a word, digit or bracket ("50-day", "x-1").
+    static const QRegularExpression number = caseless(QStringLiteral(
+        "(?:(?<![\\w.:)\\]])(-))?(?<![\\w.:])(\\d+(?:\\.\\d+)?)(?:\\s*-?\\s*(?:(?:x|×|\\*|times)"
+        "\\s*)?"
+        "(?:the\\s+)?(atrs?\\b|%|percent\\b|ticks?\\b|bars?\\b|hours?\\b|h\\b|days?\\b))?"
+        "(?![a-z\\d:])"));
+    std::vector<NumberPhrase> out;
+    for (auto it = number.globalMatch(words); it.hasNext();) {
+        const auto match = it.next();
+        QString unit = match.captured(3).toLower();
+        if (unit.startsWith(u"atr")) {
+            unit = QStringLiteral("atr");
+        } else if (unit == u"percent") {
+            unit = QStringLiteral("%");
+        } else if (unit.startsWith(u"tick")) {
+            unit = QStringLiteral("ticks");
+        } else if (unit.startsWith(u"bar")) {
+            unit = QStringLiteral("bars");
+        } else if (unit.startsWith(u'h')) {
+            unit = QStringLiteral("hours");
+        } else if (unit.startsWith(u"day")) {
+            unit = QStringLiteral("days");
+        }
+        const double magnitude = match.captured(2).toDouble();
+        out.push_back({match.capturedStart(), match.capturedEnd(),
+                       Value{match.captured(1).isEmpty() ? magnitude : -magnitude, unit}});
+    }
+    return out;
+}
+
+QString valueWords(const Value& value) {
+    const QString number = numberText(value.number);
+    if (value.unit.isEmpty()) {
+        return number;
+    }
+    if (value.unit == u"%") {
+        return number + u'%';
+    }
+    if (value.unit == u"atr") {
+        return number + QStringLiteral(" ATR");
+    }
+    return number + u' ' + (std::abs(value.number) == 1 ? value.unit.chopped(1) : value.unit);
+}
+
+}  // namespace pm::models
