@@ -43,10 +43,9 @@ TEST_F(SignIn, GitHubAuthorizeRedirectsWithAOneTimeCodeThatTheLoginRedeems) {
 }
 
 // Whoever else reads a code (the app's address stands on a command line) and tries it first with
-// a verifier, a redirect address or a token of their own is refused, and the code stays the
-// program's, which holds the verifier; once redeemed it is spent. A code outlives only a few
-// such tries.
-TEST_F(SignIn, OnlyItsOwnRedemptionSpendsACodeAndWrongOnesAreBounded) {
+// a verifier, a redirect address or a token of their own is refused, however often, and the code
+// stays the program's, which holds the verifier; once redeemed, or expired, it is spent.
+TEST_F(SignIn, OnlyItsOwnRedemptionOrItsExpirySpendsACode) {
     const QString verifier = QStringLiteral("a").repeated(43);
     const QString wrong = QStringLiteral("b").repeated(43);
     floor::IdentityProviders& identity = server.state().identity;
@@ -134,10 +133,19 @@ TEST_F(SignIn, OnlyItsOwnRedemptionSpendsACodeAndWrongOnesAreBounded) {
         EXPECT_FALSE(flow.rightly(code)) << flow.what << ": and is spent once redeemed";
 
         const QString tried = flow.code();
-        for (int i = 0; i < floor::IdentityProviders::kMaxFailedRedemptions; ++i) {
+        for (int i = 0; i < 50; ++i) {
             EXPECT_FALSE(flow.wrongly(tried)) << flow.what;
         }
-        EXPECT_FALSE(flow.rightly(tried)) << flow.what << ": spent by too many wrong tries";
+        EXPECT_TRUE(flow.rightly(tried)) << flow.what << ": fifty wrong tries leave it too";
+    }
+    std::vector<QString> late;
+    for (const auto& flow : flows) {
+        late.push_back(flow.code());
+        EXPECT_FALSE(flow.wrongly(late.back())) << flow.what;
+    }
+    server.steppedClock()->advance(std::chrono::minutes(10));
+    for (std::size_t i = 0; i < late.size(); ++i) {
+        EXPECT_FALSE(flows[i].rightly(late[i])) << flows[i].what << ": spent by its expiry";
     }
     // Through the login itself, as the trader's program redeems it.
     const QString code = gitHubCode();

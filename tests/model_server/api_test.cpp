@@ -213,16 +213,16 @@ TEST_F(KeyExchange, TheRightVerifierGivesAKeyOnceAndWithinTenMinutes) {
     EXPECT_EQ(exchange(code, verifier).status, 403) << "a code works once";
 
     // A wrong verifier (another user who read the code off the app's address) is refused and
-    // leaves the code to the program's own; a few of them spend it. So does coming too late.
+    // leaves the code to the program's own, however many come. Coming too late spends it.
     const QString tried = codeFor(challengeOf(verifierNo(1)));
     EXPECT_EQ(exchange(tried, verifierNo(1) + "y").status, 403);
     EXPECT_EQ(exchange(tried, verifierNo(1)).status, 200) << "the code stayed the program's";
     EXPECT_EQ(exchange(tried, verifierNo(1)).status, 403) << "and is spent once redeemed";
     const QString guessed = codeFor(challengeOf(verifierNo(4)));
-    for (int i = 0; i < pm::models::ModelAccounts::kMaxFailedExchanges; ++i) {
+    for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(exchange(guessed, verifierNo(4) + QString::number(i)).status, 403);
     }
-    EXPECT_EQ(exchange(guessed, verifierNo(4)).status, 403) << "spent by too many wrong tries";
+    EXPECT_EQ(exchange(guessed, verifierNo(4)).status, 200) << "fifty wrong tries leave it too";
     const QString onTime = codeFor(challengeOf(verifierNo(2)));
     const QString late = codeFor(challengeOf(verifierNo(3)));
     advance(10 * 60 * 1000);

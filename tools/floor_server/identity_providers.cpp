@@ -187,12 +187,12 @@ std::optional<IdentityProviders::Grant> IdentityProviders::takeCode(
         codes_.erase(it);
         return std::nullopt;
     }
-    // Whoever else read the code (a command line shows the app's address) and tries it first
-    // with a verifier of their own leaves it to the program that holds the right one.
+    // Whoever else read the code (a command line shows the app's address) and tries it with a
+    // verifier of their own, however often, leaves it to the program that holds the right one: a
+    // wrong try neither spends nor marks the code. Nor is its sender slowed: on loopback every
+    // sender is 127.0.0.1, the trader's program too, and a 43-character S256 verifier (256
+    // random bits) leaves nothing to guess within a code's ten minutes.
     if (it->second.provider != provider || !rightful(it->second)) {
-        if (++it->second.failedRedemptions >= kMaxFailedRedemptions) {
-            codes_.erase(it);
-        }
         return std::nullopt;
     }
     Grant grant = std::move(it->second);
