@@ -176,6 +176,31 @@ TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) 
                         floor::IdentityProviders::challengeOf(verifier));
         EXPECT_EQ(test::fetch(http, google).status, 400) << redirect;
     }
+    // Nor to an address with a fragment, which no redirect address holds: each page refuses it
+    // outright, with no redirect at all (the answer's query would go before the fragment).
+    const QString appleCallback = server.url().toString() + "auth/apple/callback";
+    const struct {
+        const char* page;
+        QString query;
+    } fragments[] = {
+        {"o/oauth2/v2/auth", "client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=" +
+                                 QUrl::toPercentEncoding("com.example.app:/x#f")},
+        {"o/oauth2/v2/auth", "client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=" +
+                                 QUrl::toPercentEncoding("http://127.0.0.1:5555/#")},
+        {"login/oauth/authorize", "client_id=plovermint-local&redirect_uri=" +
+                                      QUrl::toPercentEncoding("plovermint://auth#f")},
+        {"auth/authorize", "client_id=app.plovermint.local&response_mode=form_post&redirect_uri=" +
+                               QUrl::toPercentEncoding(appleCallback + "#f")},
+    };
+    for (const auto& [page, query] : fragments) {
+        QUrl url = server.url().resolved(QUrl(page));
+        url.setQuery(query +
+                     "&response_type=code&state=s&code_challenge_method=S256&code_challenge=" +
+                     floor::IdentityProviders::challengeOf(verifier));
+        const FetchReply refused = test::fetch(http, url);
+        EXPECT_EQ(refused.status, 400) << page << " " << query.toStdString();
+        EXPECT_TRUE(refused.location.isEmpty()) << refused.location.toStdString();
+    }
 
     url.setQuery(
         "client_id=plovermint-local&redirect_uri=plovermint://auth&response_type=code"

@@ -294,6 +294,14 @@ TEST_F(KeyExchange, DenyingAndNoCallbackAnswerAsTheGatewayDoes) {
     EXPECT_EQ(get(authPath(challengeOf(verifierNo(1)), "S256", "javascript:alert(1)"), std::nullopt)
                   .status,
               400);
+    // A callback holds no fragment: the page refuses it rather than send a code before it.
+    for (const char* callback :
+         {"https://plovermint.app/auth/openrouter#f", "https://plovermint.app/auth/openrouter#"}) {
+        const HttpResult refused =
+            get(authPath(challengeOf(verifierNo(1)), "S256", callback), std::nullopt);
+        EXPECT_EQ(refused.status, 400) << callback;
+        EXPECT_FALSE(refused.headers.contains("location")) << callback;
+    }
 
     models::ModelOptions options = modelOptions();
     options.authorize = models::Authorize::deny;

@@ -323,14 +323,18 @@ PageReply IdentityProviders::googleAuthorize(const Fields& query) {
         return textPage(400, QStringLiteral("The redirect_uri is not an address written as "
                                             "addresses are, encoded."));
     }
+    // A redirect address holds no fragment: the answer's query would go before it, in an
+    // address no client registered.
+    if (redirect.hasFragment()) {
+        return textPage(400, QStringLiteral("The redirect_uri must not include a fragment."));
+    }
     // An installed app receives the code on a loopback address or at its own scheme; a scheme
     // the browser runs or reads as content of its own is no app's (the answered page would link
     // to it and send the browser there).
-    static const QStringList kBrowsersOwn{QStringLiteral("http"),    QStringLiteral("https"),
-                                          QStringLiteral("javascript"), QStringLiteral("data"),
-                                          QStringLiteral("vbscript"), QStringLiteral("file"),
-                                          QStringLiteral("blob"),    QStringLiteral("about"),
-                                          QStringLiteral("view-source")};
+    static const QStringList kBrowsersOwn{
+        QStringLiteral("http"), QStringLiteral("https"),    QStringLiteral("javascript"),
+        QStringLiteral("data"), QStringLiteral("vbscript"), QStringLiteral("file"),
+        QStringLiteral("blob"), QStringLiteral("about"),    QStringLiteral("view-source")};
     const bool loopback =
         redirect.isValid() && redirect.scheme() == u"http" && isLoopbackHost(redirect.host());
     const bool ownScheme = redirect.isValid() && !redirect.scheme().isEmpty() &&

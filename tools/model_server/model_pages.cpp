@@ -129,6 +129,12 @@ HttpReply ModelServer::authAnswer(const HttpRequest& request) {
         return page(400, QStringLiteral("Bad callback"),
                     QStringLiteral("<p>callback_url must be an http or https address.</p>"));
     }
+    // A callback holds no fragment: the answer's query would go before it, in an address the
+    // app never gave.
+    if (callbackUrl.hasFragment()) {
+        return page(400, QStringLiteral("Bad callback"),
+                    QStringLiteral("<p>callback_url must not include a fragment.</p>"));
+    }
     const auto back = [&](QList<QPair<QString, QString>> parameters) {
         if (fields.hasQueryItem(QStringLiteral("state"))) {
             parameters.append({QStringLiteral("state"), state});
