@@ -21,6 +21,7 @@
 #include "app/i18n/text_errors.h"
 #include "app/i18n/translations.h"
 #include "core/errors.h"
+#include "support/fuzz_check.h"
 
 namespace text_lookup_fuzz {
 
@@ -62,11 +63,7 @@ AnyArg argumentOf(const QString& value) {
     return AnyArg(value);
 }
 
-void expect(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
+using pm::test::fuzzCheck;
 
 // The text, or none when the arguments are refused.
 std::optional<QString> built(const TextValue& value, const std::vector<NamedArg>& args) {
@@ -120,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             .split(u'\n');
     const std::optional<TextValue> asGiven = (*trees.asGiven)[lines.front()];
     const std::optional<TextValue> isolated = (*trees.isolated)[lines.front()];
-    expect(asGiven.has_value() == isolated.has_value());
+    fuzzCheck(asGiven.has_value() == isolated.has_value(),
+              "a key has a text both as given and isolated, or neither");
     if (!asGiven) {
         return 0;
     }
@@ -140,17 +138,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::optional<QString> plain = built(*asGiven, args);
     const std::optional<QString> shown = built(*isolated, args);
-    expect(plain.has_value() == shown.has_value());
+    fuzzCheck(plain.has_value() == shown.has_value(),
+              "a text builds both as given and isolated, or neither");
     if (!plain) {
         return 0;
     }
     const QLocale written(languageTag(allAppLocales()[locale]));
     if (written.textDirection() == Qt::LeftToRight) {
-        expect(*shown == *plain);  // written left to right: nothing is isolated
+        fuzzCheck(*shown == *plain, "written left to right, nothing is isolated");
     }
-    expect(withoutIsolates(*shown) == withoutIsolates(*plain));
+    fuzzCheck(withoutIsolates(*shown) == withoutIsolates(*plain),
+              "the isolated text is the text as given but for its isolates");
     if (!marksGiven && !holdsDirectionMarks(*plain)) {
-        expect(isolatesApart(*shown));
+        fuzzCheck(isolatesApart(*shown), "every isolate holds text and closes before the next");
     }
     return 0;
 }
