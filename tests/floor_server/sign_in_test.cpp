@@ -201,6 +201,19 @@ TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) 
         EXPECT_EQ(refused.status, 400) << page << " " << query.toStdString();
         EXPECT_TRUE(refused.location.isEmpty()) << refused.location.toStdString();
     }
+    // A redirect address's own query stays as the client wrote it, the answer after it, for a
+    // code and for an error alike.
+    const QString ownQuery = QStringLiteral("com.example.app:/cb?next=a=b&x=%3D");
+    for (const char* responseType : {"code", "token"}) {
+        google.setQuery("client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=" +
+                        QUrl::toPercentEncoding(ownQuery) + "&response_type=" + responseType +
+                        "&code_challenge_method=S256&code_challenge=" +
+                        floor::IdentityProviders::challengeOf(verifier));
+        const FetchReply answered = test::fetch(http, google);
+        EXPECT_EQ(answered.status, 302) << responseType;
+        EXPECT_TRUE(answered.location.startsWith(ownQuery + "&"))
+            << answered.location.toStdString();
+    }
 
     url.setQuery(
         "client_id=plovermint-local&redirect_uri=plovermint://auth&response_type=code"

@@ -302,6 +302,13 @@ TEST_F(KeyExchange, DenyingAndNoCallbackAnswerAsTheGatewayDoes) {
         EXPECT_EQ(refused.status, 400) << callback;
         EXPECT_FALSE(refused.headers.contains("location")) << callback;
     }
+    // The callback's own query stays as the app wrote it, the answer after it.
+    const QString ownQuery = QStringLiteral("https://plovermint.app/auth/openrouter?next=a=b&x=1");
+    const HttpResult answered =
+        get(authPath(challengeOf(verifierNo(5)), "S256", ownQuery), std::nullopt);
+    EXPECT_EQ(answered.status, 302);
+    EXPECT_TRUE(QString::fromUtf8(answered.headers.value("location")).startsWith(ownQuery + "&"))
+        << answered.headers.value("location").toStdString();
 
     models::ModelOptions options = modelOptions();
     options.authorize = models::Authorize::deny;

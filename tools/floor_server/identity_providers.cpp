@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
-#include <QUrlQuery>
 
 #include "core/random.h"
 #include "core/run_proof.h"
@@ -25,15 +24,19 @@ QString randomCode() {
     return QString::fromLatin1(base64Url(core::RandomSource::secure().nextBytes(24)));
 }
 
-// `base` with the fields added to its query, every character that an address does not allow as it
-// is percent-encoded.
+// `base` with the fields added after its own query, which stays as it was written (a client's
+// redirect address is kept whole), every character of a field that an address does not allow as
+// it is percent-encoded.
 QUrl withQuery(QUrl base, const std::vector<std::pair<QString, QString>>& fields) {
-    QUrlQuery query(base);
+    QString query = base.query(QUrl::FullyEncoded);
     for (const auto& [key, value] : fields) {
-        query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(key)),
-                           QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        if (!query.isEmpty()) {
+            query += u'&';
+        }
+        query += QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' +
+                                     QUrl::toPercentEncoding(value));
     }
-    base.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    base.setQuery(query, QUrl::StrictMode);
     return base;
 }
 
