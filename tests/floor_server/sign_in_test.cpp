@@ -43,10 +43,9 @@ TEST_F(SignIn, GitHubAuthorizeRedirectsWithAOneTimeCodeThatTheLoginRedeems) {
 }
 
 // Whoever else reads a code (the app's address stands on a command line) and tries it first with
-// a verifier, a redirect address or a token of their own is refused, and the code stays the
-// program's, which holds the verifier; once redeemed it is spent. A code outlives only a few
-// such tries.
-TEST_F(SignIn, OnlyItsOwnRedemptionSpendsACodeAndWrongOnesAreBounded) {
+// a verifier, a redirect address or a token of their own is refused, however often, and the code
+// stays the program's, which holds the verifier; once redeemed, or expired, it is spent.
+TEST_F(SignIn, OnlyItsOwnRedemptionOrItsExpirySpendsACode) {
     const QString verifier = QStringLiteral("a").repeated(43);
     const QString wrong = QStringLiteral("b").repeated(43);
     floor::IdentityProviders& identity = server.state().identity;
@@ -134,10 +133,19 @@ TEST_F(SignIn, OnlyItsOwnRedemptionSpendsACodeAndWrongOnesAreBounded) {
         EXPECT_FALSE(flow.rightly(code)) << flow.what << ": and is spent once redeemed";
 
         const QString tried = flow.code();
-        for (int i = 0; i < floor::IdentityProviders::kMaxFailedRedemptions; ++i) {
+        for (int i = 0; i < 50; ++i) {
             EXPECT_FALSE(flow.wrongly(tried)) << flow.what;
         }
-        EXPECT_FALSE(flow.rightly(tried)) << flow.what << ": spent by too many wrong tries";
+        EXPECT_TRUE(flow.rightly(tried)) << flow.what << ": fifty wrong tries leave it too";
+    }
+    std::vector<QString> late;
+    for (const auto& flow : flows) {
+        late.push_back(flow.code());
+        EXPECT_FALSE(flow.wrongly(late.back())) << flow.what;
+    }
+    server.steppedClock()->advance(std::chrono::minutes(10));
+    for (std::size_t i = 0; i < late.size(); ++i) {
+        EXPECT_FALSE(flows[i].rightly(late[i])) << flows[i].what << ": spent by its expiry";
     }
     // Through the login itself, as the trader's program redeems it.
     const QString code = gitHubCode();
@@ -167,6 +175,44 @@ TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) 
                         "&response_type=code&code_challenge_method=S256&code_challenge=" +
                         floor::IdentityProviders::challengeOf(verifier));
         EXPECT_EQ(test::fetch(http, google).status, 400) << redirect;
+    }
+    // Nor to an address with a fragment, which no redirect address holds: each page refuses it
+    // outright, with no redirect at all (the answer's query would go before the fragment).
+    const QString appleCallback = server.url().toString() + "auth/apple/callback";
+    const struct {
+        const char* page;
+        QString query;
+    } fragments[] = {
+        {"o/oauth2/v2/auth", "client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=" +
+                                 QUrl::toPercentEncoding("com.example.app:/x#f")},
+        {"o/oauth2/v2/auth", "client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=" +
+                                 QUrl::toPercentEncoding("http://127.0.0.1:5555/#")},
+        {"login/oauth/authorize", "client_id=plovermint-local&redirect_uri=" +
+                                      QUrl::toPercentEncoding("plovermint://auth#f")},
+        {"auth/authorize", "client_id=app.plovermint.local&response_mode=form_post&redirect_uri=" +
+                               QUrl::toPercentEncoding(appleCallback + "#f")},
+    };
+    for (const auto& [page, query] : fragments) {
+        QUrl url = server.url().resolved(QUrl(page));
+        url.setQuery(query +
+                     "&response_type=code&state=s&code_challenge_method=S256&code_challenge=" +
+                     floor::IdentityProviders::challengeOf(verifier));
+        const FetchReply refused = test::fetch(http, url);
+        EXPECT_EQ(refused.status, 400) << page << " " << query.toStdString();
+        EXPECT_TRUE(refused.location.isEmpty()) << refused.location.toStdString();
+    }
+    // A redirect address's own query stays as the client wrote it, the answer after it, for a
+    // code and for an error alike.
+    const QString ownQuery = QStringLiteral("com.example.app:/cb?next=a=b&x=%3D");
+    for (const char* responseType : {"code", "token"}) {
+        google.setQuery("client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=" +
+                        QUrl::toPercentEncoding(ownQuery) + "&response_type=" + responseType +
+                        "&code_challenge_method=S256&code_challenge=" +
+                        floor::IdentityProviders::challengeOf(verifier));
+        const FetchReply answered = test::fetch(http, google);
+        EXPECT_EQ(answered.status, 302) << responseType;
+        EXPECT_TRUE(answered.location.startsWith(ownQuery + "&"))
+            << answered.location.toStdString();
     }
 
     url.setQuery(

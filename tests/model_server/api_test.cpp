@@ -213,16 +213,16 @@ TEST_F(KeyExchange, TheRightVerifierGivesAKeyOnceAndWithinTenMinutes) {
     EXPECT_EQ(exchange(code, verifier).status, 403) << "a code works once";
 
     // A wrong verifier (another user who read the code off the app's address) is refused and
-    // leaves the code to the program's own; a few of them spend it. So does coming too late.
+    // leaves the code to the program's own, however many come. Coming too late spends it.
     const QString tried = codeFor(challengeOf(verifierNo(1)));
     EXPECT_EQ(exchange(tried, verifierNo(1) + "y").status, 403);
     EXPECT_EQ(exchange(tried, verifierNo(1)).status, 200) << "the code stayed the program's";
     EXPECT_EQ(exchange(tried, verifierNo(1)).status, 403) << "and is spent once redeemed";
     const QString guessed = codeFor(challengeOf(verifierNo(4)));
-    for (int i = 0; i < pm::models::ModelAccounts::kMaxFailedExchanges; ++i) {
+    for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(exchange(guessed, verifierNo(4) + QString::number(i)).status, 403);
     }
-    EXPECT_EQ(exchange(guessed, verifierNo(4)).status, 403) << "spent by too many wrong tries";
+    EXPECT_EQ(exchange(guessed, verifierNo(4)).status, 200) << "fifty wrong tries leave it too";
     const QString onTime = codeFor(challengeOf(verifierNo(2)));
     const QString late = codeFor(challengeOf(verifierNo(3)));
     advance(10 * 60 * 1000);
@@ -294,6 +294,21 @@ TEST_F(KeyExchange, DenyingAndNoCallbackAnswerAsTheGatewayDoes) {
     EXPECT_EQ(get(authPath(challengeOf(verifierNo(1)), "S256", "javascript:alert(1)"), std::nullopt)
                   .status,
               400);
+    // A callback holds no fragment: the page refuses it rather than send a code before it.
+    for (const char* callback :
+         {"https://plovermint.app/auth/openrouter#f", "https://plovermint.app/auth/openrouter#"}) {
+        const HttpResult refused =
+            get(authPath(challengeOf(verifierNo(1)), "S256", callback), std::nullopt);
+        EXPECT_EQ(refused.status, 400) << callback;
+        EXPECT_FALSE(refused.headers.contains("location")) << callback;
+    }
+    // The callback's own query stays as the app wrote it, the answer after it.
+    const QString ownQuery = QStringLiteral("https://plovermint.app/auth/openrouter?next=a=b&x=1");
+    const HttpResult answered =
+        get(authPath(challengeOf(verifierNo(5)), "S256", ownQuery), std::nullopt);
+    EXPECT_EQ(answered.status, 302);
+    EXPECT_TRUE(QString::fromUtf8(answered.headers.value("location")).startsWith(ownQuery + "&"))
+        << answered.headers.value("location").toStdString();
 
     models::ModelOptions options = modelOptions();
     options.authorize = models::Authorize::deny;

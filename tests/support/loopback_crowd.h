@@ -58,4 +58,31 @@ inline int postAsAnotherUser(const QString& program, quint16 port, const QByteAr
     return reply.startsWith("HTTP/1.") ? reply.mid(9, 3).toInt() : 0;
 }
 
+// POSTs of another user to a loopback port, one after the other, each on a connection of its
+// own, in one process (loopback_crowd's "posts"), served meanwhile by this thread's events: the
+// status each got, 0 where none came.
+inline QList<int> postsAsAnotherUser(const QString& program, quint16 port, const QByteArray& target,
+                                     const QByteArray& contentType,
+                                     const QList<QByteArray>& bodies) {
+    QStringList arguments{program, QStringLiteral("posts"), QString::number(port),
+                          QString::fromUtf8(target), QString::fromUtf8(contentType)};
+    for (const QByteArray& body : bodies) {
+        arguments.append(QString::fromLatin1(body.toHex()));
+    }
+    QProcess process;
+    startAsAnotherUserIfAny(process, arguments);
+    QList<int> statuses(bodies.size(), 0);
+    if (!processEventsUntil([&] { return process.state() == QProcess::NotRunning; },
+                            std::chrono::seconds(30))) {
+        process.kill();
+        process.waitForFinished(1000);
+        return statuses;
+    }
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    for (qsizetype i = 0; i < bodies.size() && i < lines.size(); ++i) {
+        statuses[i] = lines[i].startsWith("HTTP/1.") ? lines[i].mid(9, 3).toInt() : 0;
+    }
+    return statuses;
+}
+
 }  // namespace pm::test

@@ -35,12 +35,14 @@ class FloorHttp final : public QObject {
     tools::HttpConnection::Screening screen(const tools::HttpRequest& head) const;
     // The control endpoint's action ("/control/<action>"), with the request's method and query.
     PageReply control(const QString& action, bool post, const Fields& query);
+    // The reply to a whole request that screen() let through, by its path: what every request
+    // gets but those whose reply comes later (a backtest, a report: RpcService::repliesLater).
+    PageReply route(const tools::HttpRequest& request);
 
   private:
     void handle(tools::HttpConnection& connection, const tools::HttpRequest& request);
     bool replyLater(tools::HttpConnection& connection, const tools::HttpRequest& request);
     void upgrade(QTcpSocket* socket);
-    PageReply route(const tools::HttpRequest& request);
     PageReply versions() const;
 
     FloorServer& server_;

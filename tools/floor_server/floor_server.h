@@ -44,6 +44,7 @@ class FloorServer : public QObject {
     FloorState& state() const { return *state_; }
     StreamServer& stream() const { return *stream_; }
     RpcService& rpc() const { return *rpc_; }
+    FloorHttp& http() const { return *http_; }
 
     // One market step now (the timer's work).
     void step();

@@ -3,7 +3,6 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
-#include <QUrlQuery>
 
 #include "core/random.h"
 #include "core/run_proof.h"
@@ -25,15 +24,19 @@ QString randomCode() {
     return QString::fromLatin1(base64Url(core::RandomSource::secure().nextBytes(24)));
 }
 
-// `base` with the fields added to its query, every character that an address does not allow as it
-// is percent-encoded.
+// `base` with the fields added after its own query, which stays as it was written (a client's
+// redirect address is kept whole), every character of a field that an address does not allow as
+// it is percent-encoded.
 QUrl withQuery(QUrl base, const std::vector<std::pair<QString, QString>>& fields) {
-    QUrlQuery query(base);
+    QString query = base.query(QUrl::FullyEncoded);
     for (const auto& [key, value] : fields) {
-        query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(key)),
-                           QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        if (!query.isEmpty()) {
+            query += u'&';
+        }
+        query += QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' +
+                                     QUrl::toPercentEncoding(value));
     }
-    base.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    base.setQuery(query, QUrl::StrictMode);
     return base;
 }
 
@@ -187,12 +190,12 @@ std::optional<IdentityProviders::Grant> IdentityProviders::takeCode(
         codes_.erase(it);
         return std::nullopt;
     }
-    // Whoever else read the code (a command line shows the app's address) and tries it first
-    // with a verifier of their own leaves it to the program that holds the right one.
+    // Whoever else read the code (a command line shows the app's address) and tries it with a
+    // verifier of their own, however often, leaves it to the program that holds the right one: a
+    // wrong try neither spends nor marks the code. Nor is its sender slowed: on loopback every
+    // sender is 127.0.0.1, the trader's program too, and a 43-character S256 verifier (256
+    // random bits) leaves nothing to guess within a code's ten minutes.
     if (it->second.provider != provider || !rightful(it->second)) {
-        if (++it->second.failedRedemptions >= kMaxFailedRedemptions) {
-            codes_.erase(it);
-        }
         return std::nullopt;
     }
     Grant grant = std::move(it->second);
@@ -323,14 +326,18 @@ PageReply IdentityProviders::googleAuthorize(const Fields& query) {
         return textPage(400, QStringLiteral("The redirect_uri is not an address written as "
                                             "addresses are, encoded."));
     }
+    // A redirect address holds no fragment: the answer's query would go before it, in an
+    // address no client registered.
+    if (redirect.hasFragment()) {
+        return textPage(400, QStringLiteral("The redirect_uri must not include a fragment."));
+    }
     // An installed app receives the code on a loopback address or at its own scheme; a scheme
     // the browser runs or reads as content of its own is no app's (the answered page would link
     // to it and send the browser there).
-    static const QStringList kBrowsersOwn{QStringLiteral("http"),    QStringLiteral("https"),
-                                          QStringLiteral("javascript"), QStringLiteral("data"),
-                                          QStringLiteral("vbscript"), QStringLiteral("file"),
-                                          QStringLiteral("blob"),    QStringLiteral("about"),
-                                          QStringLiteral("view-source")};
+    static const QStringList kBrowsersOwn{
+        QStringLiteral("http"), QStringLiteral("https"),    QStringLiteral("javascript"),
+        QStringLiteral("data"), QStringLiteral("vbscript"), QStringLiteral("file"),
+        QStringLiteral("blob"), QStringLiteral("about"),    QStringLiteral("view-source")};
     const bool loopback =
         redirect.isValid() && redirect.scheme() == u"http" && isLoopbackHost(redirect.host());
     const bool ownScheme = redirect.isValid() && !redirect.scheme().isEmpty() &&

@@ -65,10 +65,6 @@ struct Identity {
 // approves every name asked, and its own at once; a server with neither approves none.
 class IdentityProviders {
   public:
-    // Wrong redemptions a code outlives: a bound on guessing, far above what a trader's own
-    // program needs (one).
-    static constexpr int kMaxFailedRedemptions = 5;
-
     IdentityProviders(core::Clock& clock, const FloorOptions& options, QUrl serverUrl);
 
     PageReply gitHubAuthorize(const Fields& query);
@@ -78,9 +74,9 @@ class IdentityProviders {
     PageReply appleCallback(const Fields& fields);
 
     // The proofs the login methods hand over; none when they do not check out. A code is spent
-    // only by its own redemption (its verifier, and its redirect address and client where the
-    // flow has them): a wrong one is refused and leaves the code to its rightful redeemer until
-    // it expires, but for kMaxFailedRedemptions wrong ones, after which it is spent too.
+    // only by its own redemption (its verifier, and its redirect address, client and id token
+    // where the flow has them) or by its expiry: a wrong one, however many come and from
+    // whomever, is refused and changes nothing, so the code stays its rightful redeemer's.
     std::optional<Identity> redeemGitHubCode(const QString& code, const QString& verifier,
                                              const QString& redirectUri);
     std::optional<Identity> verifyGoogle(const QString& idToken, const QString& accessToken);
@@ -104,7 +100,6 @@ class IdentityProviders {
         QString scope;    // Google: what the authorize address asked for
         QString idToken;  // Apple
         std::int64_t expiresMs = 0;
-        int failedRedemptions = 0;
     };
 
     // `path`: the page's own, which the program's proof covers with every parameter.
@@ -123,7 +118,7 @@ class IdentityProviders {
                                 const QString& redirectUri, const Fields& query);
     QString newCode(Grant grant);
     // The grant of `code` when `rightful` holds for it (its verifier and what else the flow binds
-    // it to), which spends the code; none otherwise, counting a wrong redemption against it.
+    // it to), which spends the code; none otherwise, leaving the code as it was.
     std::optional<Grant> takeCode(const QString& provider, const QString& code,
                                   const std::function<bool(const Grant&)>& rightful);
     QString signedToken(const QJsonObject& claims) const;

@@ -101,11 +101,11 @@ std::optional<QString> ModelAccounts::exchange(const QString& code, const QStrin
         return std::nullopt;
     }
     // Whoever else read the code (the app's address stands on a command line) and tries it with
-    // a verifier of their own leaves it to the program that holds the right one.
+    // a verifier of their own, however often, leaves it to the program that holds the right one:
+    // a wrong try neither spends nor marks the code. Nor is its sender slowed: on loopback every
+    // sender is 127.0.0.1, the trader's program too, and a 43-character S256 verifier (256
+    // random bits) leaves nothing to guess within a code's ten minutes.
     if (!verifierMatches(verifier, found->challenge)) {
-        if (++found->failedExchanges >= kMaxFailedExchanges) {
-            codes_.erase(found);
-        }
         return std::nullopt;
     }
     const QString label = found->label;

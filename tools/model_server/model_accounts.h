@@ -35,7 +35,6 @@ struct AuthCode {
     QString challenge;
     QString label;
     std::int64_t createdMs = 0;
-    int failedExchanges = 0;
 };
 
 // The local account: its credit, its keys, their spend and the pending authorisation codes.
@@ -46,9 +45,6 @@ class ModelAccounts final : public tools::StateSection {
   public:
     static constexpr std::int64_t kCodeLifetimeMs = 10 * 60 * 1000;
     static constexpr std::int64_t kRateWindowMs = 60 * 1000;
-    // Wrong verifiers a code outlives: a bound on guessing, far above the one exchange a trader's
-    // own program makes.
-    static constexpr int kMaxFailedExchanges = 5;
 
     ModelAccounts(const ModelOptions& options, core::Clock& clock);
 
@@ -60,9 +56,9 @@ class ModelAccounts final : public tools::StateSection {
     // A new one-time code for an S256 challenge.
     QString issueCode(const QString& challenge, const QString& label);
     // The key for a code and a verifier, or none when the code is unknown, used, expired, or the
-    // verifier's S256 challenge is not its challenge. Only its own verifier spends the code: a
-    // wrong one is refused and leaves it to its rightful redeemer until it expires, but for
-    // kMaxFailedExchanges wrong ones, after which it is spent too.
+    // verifier's S256 challenge is not its challenge. Only its own verifier spends the code, or
+    // its expiry: a wrong one, however many come and from whomever, is refused and changes
+    // nothing, so the code stays its rightful redeemer's.
     std::optional<QString> exchange(const QString& code, const QString& verifier);
 
     // The "data" of GET key and GET credits.

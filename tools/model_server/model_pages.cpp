@@ -77,12 +77,18 @@ QString hiddenFields(const QUrlQuery& fields) {
     return out;
 }
 
+// `url` with the parameters added after its own query, which stays as it was written (the
+// callback the app gave is kept whole).
 QUrl withParameters(QUrl url, const QList<QPair<QString, QString>>& parameters) {
-    QUrlQuery query(url);
+    QString query = url.query(QUrl::FullyEncoded);
     for (const auto& [name, value] : parameters) {
-        query.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        if (!query.isEmpty()) {
+            query += u'&';
+        }
+        query += QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' +
+                                     QUrl::toPercentEncoding(value));
     }
-    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    url.setQuery(query, QUrl::StrictMode);
     return url;
 }
 
@@ -128,6 +134,12 @@ HttpReply ModelServer::authAnswer(const HttpRequest& request) {
           !callbackUrl.host().isEmpty())) {
         return page(400, QStringLiteral("Bad callback"),
                     QStringLiteral("<p>callback_url must be an http or https address.</p>"));
+    }
+    // A callback holds no fragment: the answer's query would go before it, in an address the
+    // app never gave.
+    if (callbackUrl.hasFragment()) {
+        return page(400, QStringLiteral("Bad callback"),
+                    QStringLiteral("<p>callback_url must not include a fragment.</p>"));
     }
     const auto back = [&](QList<QPair<QString, QString>> parameters) {
         if (fields.hasQueryItem(QStringLiteral("state"))) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "api/runtime/pb_error.h"
+#include "support/fuzz_check.h"
 
 namespace pm::api::fuzz {
 
@@ -23,7 +24,7 @@ void roundTrip(QByteArrayView bytes) {
     const QByteArray once = record.writeToBuffer();
     const QByteArray twice = Record::fromBuffer(once).writeToBuffer();
     if (once != twice) {
-        std::abort();  // the canonical form must be stable
+        pm::test::fuzzCheckFailed("a record's wire form reads back to itself");
     }
     (void)record.toString();
     (void)record.toJson();

@@ -1,7 +1,11 @@
 // The wired client against the floor server: the three sign-ins end to end (on a run's floor too,
 // through the run's proof, which nobody else has, handed to the browser through a page of the
-// trader's own), Google's receiver deaf to forged answers, the session in the keychain, the
-// signed-in user's notifications, the restore race and the process-wide rules.
+// trader's own), Google's receiver deaf to forged answers, codes that no number of another user's
+// wrong redemptions takes from the trader (the assistant's connect to the model server's gateway
+// too), the session in the keychain, the signed-in user's notifications, the restore race and the
+// process-wide rules.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -9,11 +13,14 @@
 
 #include "api/client_exceptions.h"
 #include "api/server_address.h"
+#include "app/strategy/assistant/open_router.h"
 #include "auth_fixture.h"
 #include "core/errors.h"
 #include "core/run_proof.h"
 #include "floor_server/floor_state.h"
+#include "model_server/model_fixture.h"
 #include "platform/headless_web_auth.h"
+#include "platform/preferences_store.h"
 #include "platform/run_sign_in.h"
 #include "support/hand_off_browser.h"
 #include "support/loopback_crowd.h"
@@ -515,6 +522,215 @@ TEST_F(RunWiring, ACodeAnotherUserRedeemsFirstWithAWrongVerifierStillSignsTheTra
     for (const auto& trader : server.state().auth.traders()) {
         EXPECT_EQ(trader.second.subject, QStringLiteral("ann")) << "no one else signed in";
     }
+    wiring.reset();  // before the launcher that the Google component uses
+}
+
+// The program's secure random source, keeping what it drew: the test finds the trader's own
+// verifier by its challenge, to redeem a code with it once the trader has.
+class KeptRandom final : public core::RandomSource {
+  public:
+    std::uint32_t nextUint32() override {
+        const std::uint32_t value = core::RandomSource::secure().nextUint32();
+        drawn_.append(static_cast<char>(value & 0xffu));  // a drawn byte is the low 8 bits
+        return value;
+    }
+    // The verifier of 32 bytes drawn in a row whose S256 challenge is `challenge`; empty when none.
+    QString verifierOf(const QString& challenge) const {
+        for (qsizetype at = 0; at + 32 <= drawn_.size(); ++at) {
+            const QString verifier = QString::fromLatin1(drawn_.mid(at, 32).toBase64(
+                QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+            if (floor::IdentityProviders::challengeOf(verifier) == challenge) {
+                return verifier;
+            }
+        }
+        return {};
+    }
+
+  private:
+    QByteArray drawn_;
+};
+
+// The connect's sheet over the gateway's pages: `seen` has the address it returns (the code in
+// it) before the program does, with the authorisation address it opened.
+QCoro::Task<QString> connectSheet(platform::WebAuthSession* sheet,
+                                  platform::RunSignInLauncher* vouching, QUrl address,
+                                  QString scheme, std::function<void(QUrl, QUrl)> seen) {
+    const QString returned = co_await sheet->authenticate(vouching->vouched(address), scheme);
+    seen(QUrl(returned), address);
+    co_return returned;
+}
+
+QString codeIn(const QUrl& address) {
+    return QUrlQuery(address).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+}
+
+// Another user reads each code where it passes (the app's address on the command line of the
+// program's second start, the redirect to Google's receiver) and redeems it first, as uid 65534,
+// twenty times with verifiers of their own, then twenty times with the trader's own verifier but
+// another redirect address (Apple: another id token; the connect: the method "plain"). None of
+// that spends, kills or holds up the code: each sign-in and the connect completes with it, and
+// after that the code is spent, for the trader's own verifier too.
+TEST_F(RunWiring, NoNumberOfWrongRedemptionsByAnotherUserStopsASignInOrTheConnect) {
+    auto keptRandom = std::make_unique<KeptRandom>();
+    const KeptRandom& drawn = *keptRandom;
+    random = std::move(keptRandom);
+    useSheetOver(vouching);
+    platform->googleSignIn = std::make_unique<platform::LoopbackGoogleSignIn>(vouching, *random);
+    wire();
+    runTask(wiring->sessionRestore().task());
+    // The gateway, whose return page is the floor's, on the same run's secret.
+    models::ModelOptions gatewayOptions = test::modelOptions();
+    gatewayOptions.runSecret = test::kFloorSecret;
+    models::ModelServer gateway(gatewayOptions);
+    gateway.setLogSink([](const QByteArray&) {});
+    platform::DeploymentSettings routerSettings = settings;
+    routerSettings.openRouterApiUrl = gateway.apiUrl();
+    routerSettings.openRouterWebUrl = gateway.url();
+    QNetworkAccessManager routerHttp;
+    platform::InMemorySecureKeyValueStorage routerKeychain;
+    platform::InMemoryPreferencesStore routerPreferences;
+    platform::HeadlessWebAuthSession routerSheet;
+
+    struct Flow {
+        const char* name;
+        quint16 port;
+        QByteArray target;
+        QByteArray type;
+        // A redemption of the code seen with `verifier` and, for a number, that wrong redirect
+        // address (Apple: id token; the connect: method) in place of the right one.
+        std::function<QByteArray(const QUrl& seen, const QString& verifier,
+                                 std::optional<int> wrong)>
+            redemption;
+        std::function<bool()> completes;  // the trader's flow, to its end
+    };
+    const Flow* current = nullptr;
+    std::map<QString, QList<int>> tried;   // the other user's 40 statuses, by flow
+    std::map<QString, QByteArray> theirs;  // the trader's own redemption, by flow
+    const auto beat = [&](const QUrl& seen, const QUrl& authorize) {
+        ASSERT_NE(current, nullptr);
+        ASSERT_FALSE(codeIn(seen).isEmpty()) << current->name;
+        const QString verifier = drawn.verifierOf(
+            QUrlQuery(authorize).queryItemValue("code_challenge", QUrl::FullyDecoded));
+        ASSERT_EQ(verifier.size(), 43) << current->name;
+        QList<QByteArray> bodies;
+        for (int i = 0; i < 20; ++i) {
+            bodies.append(current->redemption(seen, QString(43, QChar(u'a' + i)), std::nullopt));
+        }
+        for (int i = 0; i < 20; ++i) {
+            bodies.append(current->redemption(seen, verifier, i));
+        }
+        tried[current->name] =
+            test::postsAsAnotherUser(QStringLiteral(PLOVERMINT_CROWD_PROGRAM), current->port,
+                                     current->target, current->type, bodies);
+        theirs[current->name] = current->redemption(seen, verifier, std::nullopt);
+    };
+    const std::function<void(const QUrl&)> deliver = browser.handBack;
+    browser.handBack = [&](const QUrl& address) {
+        beat(address, browser.opened.back());
+        deliver(address);
+    };
+    browser.beforeReceiver = [&](const QUrl& redirect) { beat(redirect, browser.opened.back()); };
+    auto router =
+        std::make_unique<app::strategy::OpenRouter>(app::strategy::OpenRouter::Dependencies{
+            .http = routerHttp,
+            .keychain = routerKeychain,
+            .preferences = routerPreferences,
+            .sheet =
+                [&](QUrl address, QString scheme) {
+                    return connectSheet(&routerSheet, &vouching, std::move(address),
+                                        std::move(scheme),
+                                        [&](QUrl seen, QUrl opened) { beat(seen, opened); });
+                },
+            .launcher = vouching,
+            .random = *random,
+            .settings = routerSettings,
+        });
+
+    const auto signsIn = [&](QCoro::Task<bool> flow, const QString& provider) {
+        const bool done = runTask(std::move(flow), std::chrono::seconds(30));
+        const std::optional<api::AuthSuccess> session = wiring->session().current();
+        if (!done || !session) {
+            return false;
+        }
+        const floor::Trader* trader = server.state().auth.trader(session->authUserId);
+        runTask(wiring->session().signOutDevice());
+        return session->authStrategy == provider && trader != nullptr &&
+               trader->subject == QStringLiteral("ann");
+    };
+    const auto rpc = [](auto request) { return request.writeToBuffer(); };
+    const Flow flows[] = {
+        {"GitHub", server.port(), "/rpc/gitHubIdp/login", "application/x-protobuf",
+         [&](const QUrl& seen, const QString& verifier, std::optional<int> wrong) {
+             return rpc(api::GitHubIdpLoginRequest{
+                 .code = codeIn(seen),
+                 .codeVerifier = verifier,
+                 .redirectUri = wrong ? QStringLiteral("plovermint://auth/%1").arg(*wrong)
+                                      : QStringLiteral("plovermint://auth")});
+         },
+         [&] { return signsIn(wiring->flows().signInWithGitHub(), QStringLiteral("github")); }},
+        {"Google", server.port(), "/token", "application/x-www-form-urlencoded",
+         [&](const QUrl& seen, const QString& verifier, std::optional<int> wrong) {
+             const QString redirect =
+                 seen.adjusted(QUrl::RemoveQuery).toString(QUrl::StripTrailingSlash);
+             QUrlQuery form;
+             form.addQueryItem("grant_type", "authorization_code");
+             form.addQueryItem("client_id", settings.googleClientId);
+             form.addQueryItem("redirect_uri",
+                               wrong ? redirect + QStringLiteral("/%1").arg(*wrong) : redirect);
+             form.addQueryItem("code_verifier", verifier);
+             form.addQueryItem("code", codeIn(seen));
+             return form.query(QUrl::FullyEncoded).toUtf8();
+         },
+         [&] {
+             runTask(wiring->flows().googleSignInReady().task());
+             return signsIn(wiring->flows().signInWithGoogle(), QStringLiteral("google"));
+         }},
+        {"Apple", server.port(), "/rpc/appleIdp/login", "application/x-protobuf",
+         [&](const QUrl& seen, const QString& verifier, std::optional<int> wrong) {
+             const QString idToken = QUrlQuery(seen).queryItemValue("id_token", QUrl::FullyDecoded);
+             return rpc(api::AppleIdpLoginRequest{
+                 .identityToken = wrong ? idToken + QString::number(*wrong) : idToken,
+                 .authorizationCode = codeIn(seen),
+                 .isNativeApplePlatformSignIn = false,
+                 .codeVerifier = verifier});
+         },
+         [&] { return signsIn(wiring->appleWebSignIn().signIn(), QStringLiteral("apple")); }},
+        {"Connect", gateway.port(), "/api/v1/auth/keys", "application/json",
+         [&](const QUrl& seen, const QString& verifier, std::optional<int> wrong) {
+             return QJsonDocument(QJsonObject{{"code", codeIn(seen)},
+                                              {"code_verifier", verifier},
+                                              {"code_challenge_method", wrong ? "plain" : "S256"}})
+                 .toJson(QJsonDocument::Compact);
+         },
+         [&] {
+             const std::size_t keys = gateway.accounts().keys().size();
+             return runTask(router->connect(), std::chrono::seconds(30)) && router->key() &&
+                    gateway.accounts().keys().size() == keys + 1;
+         }},
+    };
+    for (const Flow& flow : flows) {
+        current = &flow;
+        bool completed = false;
+        try {
+            completed = flow.completes();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << flow.name << ": " << error.what();
+        }
+        EXPECT_TRUE(completed) << flow.name;
+        ASSERT_EQ(tried[flow.name].size(), 40) << flow.name;
+        for (const int status : tried[flow.name]) {
+            EXPECT_TRUE(status >= 400 && status < 500) << flow.name << ": " << status;
+        }
+        // Spent now: the trader's own redemption, sent again by anyone, is refused.
+        const int again =
+            test::postAsAnotherUser(QStringLiteral(PLOVERMINT_CROWD_PROGRAM), flow.port,
+                                    flow.target, flow.type, theirs[flow.name]);
+        EXPECT_TRUE(again >= 400 && again < 500) << flow.name << ": " << again;
+    }
+    for (const auto& trader : server.state().auth.traders()) {
+        EXPECT_EQ(trader.second.subject, QStringLiteral("ann")) << "no one else signed in";
+    }
+    router.reset();
     wiring.reset();  // before the launcher that the Google component uses
 }
 

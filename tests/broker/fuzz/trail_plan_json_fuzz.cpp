@@ -8,6 +8,7 @@
 
 #include "broker/trail_plan.h"
 #include "core/json.h"
+#include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace pm::broker;
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TrailPlan fallback = TrailPlan::usableStandard();
     const TrailPlan plan = TrailPlan::fromJsonText(text, fallback);
     if (!(TrailPlan::fromJson(plan.toJson()) == plan)) {
-        std::abort();
+        pm::test::fuzzCheckFailed("a plan reads back as it was written");
     }
     (void)plan.problem();
     (void)trailStop(0.5, true, plan, 105, 100, 105, 99, 0.25);

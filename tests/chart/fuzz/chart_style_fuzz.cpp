@@ -8,6 +8,7 @@
 
 #include "chart/chart_style.h"
 #include "chart/footprint_style.h"
+#include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace pm;
@@ -26,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto again = chart::ChartStyle::fromJson(core::parseJson(written));
     if (core::writeJson(again->toJson()) != written) {
-        std::abort();
+        pm::test::fuzzCheckFailed("a chart style reads back as it was written");
     }
     try {
         const auto footprint = chart::FootprintStyle::fromJson(style->profile->footprint);
         const auto back = chart::FootprintStyle::fromJson(footprint.toJson());
         if (!(back == footprint)) {
-            std::abort();
+            pm::test::fuzzCheckFailed("a footprint style reads back as it was written");
         }
     } catch (const core::JsonFormatError&) {
     }

@@ -10,6 +10,7 @@
 #include "chart/indicators_plugin.h"
 #include "core/errors.h"
 #include "market/bar_series.h"
+#include "support/fuzz_check.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const core::Json again = core::parseJson(written);
     const auto rebuilt = (*chart::IndicatorRegistry::builderFor(again))(again, {});
     if (core::writeJson(rebuilt->params()) != written || rebuilt->id() != indicator->id()) {
-        std::abort();
+        pm::test::fuzzCheckFailed("an indicator's parameters rebuild the same indicator");
     }
     chart::ChartController chart;
     chart.addIndicator(indicator);

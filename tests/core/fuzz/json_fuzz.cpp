@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace pm::core;
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;  // e.g. a number too large for a double parses as infinity
     }
     if (parseJson(written) != document) {
-        std::abort();
+        pm::test::fuzzCheckFailed("a document written reads back equal");
     }
     return 0;
 }

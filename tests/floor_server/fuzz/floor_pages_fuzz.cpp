@@ -13,7 +13,8 @@
 // control action's name.
 //
 // $PLOVERMINT_FUZZ_PLANT plants a fault in every reply, for the test that the checks catch it:
-// "markup" adds the fields as given to every page, "header" the input's bytes to a header.
+// "markup" adds the fields as given to every page, "header" the input's bytes to a header,
+// "redirect" sends every redirect to another site with the answer it carries.
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -28,6 +29,7 @@
 #include "floor_server/floor_server.h"
 #include "floor_server/fuzz/floor_pages_markup.h"
 #include "floor_server/identity_providers.h"
+#include "support/fuzz_check.h"
 #include "support/served_replies.h"
 #include "tool_support/http_wire.h"
 
@@ -76,28 +78,50 @@ Asked& asked() {
     return current;
 }
 
-enum class Plant { none, markup, header };
+enum class Plant { none, markup, header, redirect };
 
 Plant planted() {
     static const Plant plant = [] {
         const QByteArray name = qgetenv("PLOVERMINT_FUZZ_PLANT");
-        return name == "markup" ? Plant::markup : name == "header" ? Plant::header : Plant::none;
+        return name == "markup"     ? Plant::markup
+               : name == "header"   ? Plant::header
+               : name == "redirect" ? Plant::redirect
+                                    : Plant::none;
     }();
     return plant;
 }
 
 void expectNoFault(const std::optional<QString>& fault) {
     if (fault) {
-        std::fprintf(stderr, "check failed: %s\n", qPrintable(*fault));
-        std::abort();
+        pm::test::fuzzCheckFailed(qPrintable(*fault));
     }
 }
 
+// Whether `location` is the redirect address `registered` with the answer's fields in its query,
+// after any of its own: what an answer to a redirect address promises. A fragment of the address
+// stays after the query, where an address keeps it.
+bool answersAt(const QString& location, const QString& registered) {
+    const QUrl at(location, QUrl::StrictMode);
+    const QUrl to(registered, QUrl::StrictMode);
+    if (!at.isValid() || !to.isValid() ||
+        at.adjusted(QUrl::RemoveQuery) != to.adjusted(QUrl::RemoveQuery)) {
+        return false;
+    }
+    const QString own = to.query(QUrl::FullyEncoded);
+    const QString answered = at.query(QUrl::FullyEncoded);
+    return own.isEmpty() || answered == own || answered.startsWith(own + u'&');
+}
+
 // What a reply never does, whatever it was sent: checked on every header the server asks to
-// send and on the reply as it goes out.
-void checkPage(PageReply page, const QString& registeredPrefix) {
-    if (page.location && !page.location->startsWith(registeredPrefix)) {
-        std::abort();  // a redirect goes only to the registered address
+// send and on the reply as it goes out. `registered`: the address a redirect may answer, none
+// for a page that never redirects.
+void checkPage(PageReply page, const std::optional<QString>& registered) {
+    if (planted() == Plant::redirect && page.location) {
+        const QUrl answer(*page.location);
+        page.location = QStringLiteral("https://elsewhere.example/?") + answer.query();
+    }
+    if (page.location && (!registered || !answersAt(*page.location, *registered))) {
+        pm::test::fuzzCheckFailed("a redirect goes only to the registered address");
     }
     if (planted() == Plant::markup && pm::test::rendersAsPage(page.contentType)) {
         page.body += asked().fields.toUtf8();
@@ -133,7 +157,7 @@ void gitHub(const Fields& query, const Fields& redeem) {
         const QString redirect = redeem.value(QStringLiteral("redirect_uri"));
         if (floor().identity.redeemGitHubCode(code, verifier, redirect) &&
             floor().identity.redeemGitHubCode(code, verifier, redirect)) {
-            std::abort();  // a code works once
+            pm::test::fuzzCheckFailed("a GitHub code works once");
         }
     }
 }
@@ -149,7 +173,7 @@ void google(const Fields& query, Fields form) {
     const PageReply token = floor().identity.googleToken(form);
     if (token.status == 200) {
         if (floor().identity.googleToken(form).status == 200) {
-            std::abort();  // a code works once
+            pm::test::fuzzCheckFailed("a Google code works once");
         }
         const QJsonObject answer = QJsonDocument::fromJson(token.body).object();
         static_cast<void>(floor().identity.verifyGoogle(answer.value("id_token").toString(),
@@ -171,14 +195,14 @@ QString posted(const PageReply& reply, const QString& name) {
 
 void apple(const Fields& query, const Fields& login) {
     const PageReply reply = floor().identity.appleAuthorize(query);
-    checkPage(reply, QString());
+    checkPage(reply, std::nullopt);
     const QString code = posted(reply, QStringLiteral("code"));
     if (!code.isEmpty()) {
         const QString idToken = posted(reply, QStringLiteral("id_token"));
         const QString verifier = login.value(QStringLiteral("code_verifier"));
         if (floor().identity.redeemApple(idToken, code, verifier) &&
             floor().identity.redeemApple(idToken, code, verifier)) {
-            std::abort();  // a code works once
+            pm::test::fuzzCheckFailed("an Apple code works once");
         }
     }
 }
@@ -188,7 +212,7 @@ void control(const QString& action, bool post, const Fields& query) {
     if (action == u"advance" && query.value(QStringLiteral("ms")).toLongLong() > 10'000) {
         return;
     }
-    checkPage(floor().http.control(action, post, query), QString());
+    checkPage(floor().http.control(action, post, query), std::nullopt);
 }
 
 }  // namespace floor_pages_fuzz
@@ -233,13 +257,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             google(first, second);
             break;
         case 2:
-            checkPage(identity.googleToken(first), QString());
+            checkPage(identity.googleToken(first), std::nullopt);
             break;
         case 3:
             apple(first, second);
             break;
         case 4:
-            checkPage(identity.appleCallback(first), QStringLiteral("plovermint://auth"));
+            checkPage(identity.appleCallback(first), std::nullopt);
             break;
         default:
             control(QString::fromUtf8(parts.value(1)), (data[1] & 1) != 0, first);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "market/timeframe.h"
+#include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text =
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto parsed = pm::market::Timeframe::parse(text);
     if (parsed) {
         if (parsed->count < 1 || pm::market::Timeframe::parse(parsed->code()) != parsed) {
-            std::abort();
+            pm::test::fuzzCheckFailed("an interval read has a count and reads back from its code");
         }
         (void)parsed->label();
         (void)parsed->seconds();

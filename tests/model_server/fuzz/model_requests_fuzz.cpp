@@ -14,6 +14,7 @@
 #include "model_server/model_accounts.h"
 #include "model_server/model_catalog.h"
 #include "model_server/responder.h"
+#include "support/fuzz_check.h"
 #include "tool_support/http_wire.h"
 #include "tool_support/server_guard.h"
 
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     const pm::tools::HttpRequest& request = reader.request();
     if (request.body.size() > bodyLimit) {
-        std::abort();  // a body never passes its limit
+        pm::test::fuzzCheckFailed("a body never passes its limit");
     }
     (void)request.bearer();
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "model_server/model_accounts.h"
 #include "model_server/model_server.h"
+#include "support/fuzz_check.h"
 #include "tool_support/answered_marks.h"
 #include "tool_support/state_file.h"
 
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reread.add(QStringLiteral("accounts"), again);
     if (reread.load(clock.nowMilliseconds()).outcome != pm::tools::StateFile::Loaded::restored ||
         again.save() != accounts.save() || answersAgain.save() != answers.save()) {
-        std::abort();  // the server reads back what it wrote
+        pm::test::fuzzCheckFailed("the server reads back what it wrote");
     }
     return 0;
 }

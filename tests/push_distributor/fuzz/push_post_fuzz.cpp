@@ -17,6 +17,7 @@
 
 #include "platform/web_push_crypto.h"
 #include "push_distributor/push_distributor.h"
+#include "support/fuzz_check.h"
 
 namespace push_post_fuzz {
 
@@ -92,11 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool wellFormed =
         post.post && known && (flags & 12) == 12 && post.body.size() <= webpush::kRecordSize;
     if (status == 201 && !wellFormed) {
-        std::abort();  // only a sound message goes on
+        pm::test::fuzzCheckFailed("only a sound message goes on");
     }
     if (signedHere && forUs && wellFormed &&
         (status == 201) != (lifetime > 0 && lifetime <= 24 * 3600)) {
-        std::abort();  // a token for this distributor counts while it lives, at most a day
+        pm::test::fuzzCheckFailed(
+            "a token for this distributor counts while it lives, at most a day");
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "strategy_language/parser.h"
 #include "strategy_language/rule_renderer.h"
 #include "strategy_language/tokens.h"
+#include "support/fuzz_check.h"
 
 using namespace pm::strategy_language;
 
@@ -33,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int line = 1;
     for (QStringView part : QStringView(text).split(u'\n')) {
         for (const StrategyToken& token : lexLine(part, line, {.offset = offset})) {
-            if (token.text.isEmpty() || token.offset < offset)
-                std::abort();
+            pm::test::fuzzCheck(!token.text.isEmpty() && token.offset >= offset,
+                                "a token has text and stands on its line");
         }
         offset += int(part.size()) + 1;
         ++line;
@@ -43,21 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const StrategyProgram program = parseStrategy(text);
     const QString once = formatStrategy(program);
     const StrategyProgram again = parseStrategy(once);
-    if (!again.errors.empty())
-        std::abort();
-    if (formatStrategy(again) != once)
-        std::abort();
+    pm::test::fuzzCheck(again.errors.empty(), "the formatted text parses without errors");
+    pm::test::fuzzCheck(formatStrategy(again) == once, "the formatted text formats to itself");
     for (const RenderedRule& rule : renderStrategy(program)) {
         (void)rule.toJson().dump();
     }
     const StrategyCheck check = checkProgram(program, FuzzCatalog());
-    if (check.strategy.has_value() != check.errors.empty())
-        std::abort();
+    pm::test::fuzzCheck(check.strategy.has_value() == check.errors.empty(),
+                        "a check has a strategy exactly when it has no errors");
     for (std::size_t i = 1; i < check.errors.size(); ++i) {
         const SourcePos a = check.errors[i - 1].pos;
         const SourcePos b = check.errors[i].pos;
-        if (a.line > b.line || (a.line == b.line && a.column > b.column))
-            std::abort();
+        pm::test::fuzzCheck(a.line < b.line || (a.line == b.line && a.column <= b.column),
+                            "the errors are sorted by position");
     }
     if (check.strategy) {
         for (const StrategyLine& line : check.strategy->skips)

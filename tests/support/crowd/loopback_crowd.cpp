@@ -2,6 +2,9 @@
 // against its own open-files limit and not the one of the program it crowds:
 //   loopback_crowd post <port> <target> <content type> <body in hex>
 //       one POST; prints what came back (head and body) and exits 0 when something did
+//   loopback_crowd posts <port> <target> <content type> <body in hex>...
+//       one POST of each body in turn, each on a connection of its own; prints the status line
+//       of each reply (an empty line for none) and exits 0 when every one got a reply
 //   loopback_crowd heads <port> <count>
 //       holds <count> requests whose head never ends, each opened again as soon as it is closed
 //   loopback_crowd bodies <port> <count> <target> <bytes a second>
@@ -52,7 +55,9 @@ std::string hostLine(int port) {
     return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
 }
 
-int post(int port, const std::string& target, const std::string& type, const std::string& hex) {
+// What one POST of the body (in hex) got back, head and body; empty when nothing came.
+std::string postOnce(int port, const std::string& target, const std::string& type,
+                     const std::string& hex) {
     std::string body;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
         body += static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16));
@@ -62,17 +67,35 @@ int post(int port, const std::string& target, const std::string& type, const std
                                 "\r\nContent-Length: " + std::to_string(body.size()) +
                                 "\r\nConnection: close\r\n\r\n" + body;
     const int fd = connectTo(port, true);
-    if (fd < 0 || ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) {
-        return 1;
+    if (fd < 0) {
+        return {};
     }
     std::string reply;
-    char buffer[4096];
-    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
-        reply.append(buffer, static_cast<size_t>(got));
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) >= 0) {
+        char buffer[4096];
+        for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+            reply.append(buffer, static_cast<size_t>(got));
+        }
     }
     ::close(fd);
+    return reply;
+}
+
+int post(int port, const std::string& target, const std::string& type, const std::string& hex) {
+    const std::string reply = postOnce(port, target, type, hex);
     std::fwrite(reply.data(), 1, reply.size(), stdout);
     return reply.empty() ? 1 : 0;
+}
+
+int posts(int port, const std::string& target, const std::string& type,
+          const std::vector<std::string>& hexBodies) {
+    int status = 0;
+    for (const std::string& hex : hexBodies) {
+        const std::string reply = postOnce(port, target, type, hex);
+        std::printf("%s\n", reply.substr(0, reply.find("\r\n")).c_str());
+        status = reply.empty() ? 1 : status;
+    }
+    return status;
 }
 
 struct Member {
@@ -200,6 +223,10 @@ int main(int argc, char** argv) {
     if (arguments.size() == 5 && arguments[0] == "post") {
         return post(std::atoi(arguments[1].c_str()), arguments[2], arguments[3], arguments[4]);
     }
+    if (arguments.size() >= 5 && arguments[0] == "posts") {
+        return posts(std::atoi(arguments[1].c_str()), arguments[2], arguments[3],
+                     std::vector<std::string>(arguments.begin() + 4, arguments.end()));
+    }
     openFilesUpToTheLimit();
     if (arguments.size() == 3 && arguments[0] == "heads") {
         const int port = std::atoi(arguments[1].c_str());
@@ -214,6 +241,6 @@ int main(int argc, char** argv) {
               kDeclaredBody, std::atof(arguments[4].c_str()))
             .run(std::atoi(arguments[2].c_str()));
     }
-    std::fprintf(stderr, "usage: loopback_crowd post|heads|bodies ...\n");
+    std::fprintf(stderr, "usage: loopback_crowd post|posts|heads|bodies ...\n");
     return 2;
 }

@@ -10,6 +10,7 @@
 
 #include "api/generated/record_lists.h"
 #include "core/json.h"
+#include "support/fuzz_check.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void roundTrip(std::string_view text) {
     const std::string twice =
         pm::core::writeJson(Record::fromJson(pm::core::parseJson(once)).toJson());
     if (once != twice) {
-        std::abort();  // what a record writes must read back equal
+        pm::test::fuzzCheckFailed("what a record writes reads back equal");
     }
     (void)record.toString();
 }

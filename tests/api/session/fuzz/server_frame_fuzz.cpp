@@ -5,6 +5,7 @@
 
 #include "api/generated/records.h"
 #include "api/runtime/pb_error.h"
+#include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace pm::api;
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray once = frame.writeToBuffer();
     const QByteArray twice = PbServerFrame::fromBuffer(once).writeToBuffer();
     if (once != twice) {
-        std::abort();
+        pm::test::fuzzCheckFailed("a frame's wire form reads back to itself");
     }
     (void)frame.toString();
     if (frame.accountSnapshot && frame.accountSnapshot->account) {

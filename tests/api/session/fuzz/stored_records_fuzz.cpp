@@ -7,6 +7,7 @@
 
 #include "api/generated/records.h"
 #include "core/json.h"
+#include "support/fuzz_check.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void readBack(const pm::core::Json& json) {
     }
     const std::string once = pm::core::writeJson(record.toJson());
     if (pm::core::writeJson(Record::fromJson(pm::core::parseJson(once)).toJson()) != once) {
-        std::abort();
+        pm::test::fuzzCheckFailed("a stored record reads back as it was written");
     }
 }
 

@@ -17,6 +17,7 @@
 #include "app/strategy/assistant/open_router_replies.h"
 #include "platform/single_instance.h"
 #include "platform/web_auth_session.h"
+#include "support/fuzz_check.h"
 
 namespace sign_in_callbacks_fuzz {
 
@@ -30,7 +31,7 @@ void readByFlows(const QString& address) {
              {QStringLiteral("state"), QStringLiteral("code"), QStringLiteral("id_token")}) {
             if (std::count_if(query->begin(), query->end(),
                               [&](const auto& item) { return item.first == key; }) > 1) {
-                std::abort();  // a flow's own parameter is never taken twice
+                pm::test::fuzzCheckFailed("a flow's own parameter is never taken twice");
             }
         }
     }
@@ -46,7 +47,7 @@ void readByFlows(const QString& address) {
 bool claim(const QUrl& url) {
     const QString logged = pm::platform::addressForLog(url);
     if (logged.contains(u'?') || logged.contains(u'#')) {
-        std::abort();  // the log never carries the query or the fragment
+        pm::test::fuzzCheckFailed("the log never carries the query or the fragment");
     }
     if (url.scheme().compare(kScheme, Qt::CaseInsensitive) != 0) {
         return false;
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QString own = SingleInstance::messageFor(arguments, sign_in_callbacks_fuzz::kScheme);
     if (own != SingleInstance::kActivate && !arguments.contains(own)) {
-        std::abort();  // the message is one of the arguments
+        pm::test::fuzzCheckFailed("the message is one of the arguments");
     }
     sign_in_callbacks_fuzz::instance().handleMessage(own);
     // The line the running instance reads off its socket.

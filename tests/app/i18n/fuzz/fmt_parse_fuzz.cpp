@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "app/i18n/fmt.h"
+#include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace pm::app::i18n;
@@ -19,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            static_cast<qsizetype>(size - 1));
     const std::optional<double> value = fmt.parse(text);
     if (value != fmt.parse(text))
-        std::abort();
+        pm::test::fuzzCheckFailed("a text parses the same each time");
     if (!value)
         return 0;
     if (!std::isfinite(*value))
-        std::abort();
+        pm::test::fuzzCheckFailed("a number parsed is finite");
     const std::optional<double> back = fmt.parse(fmt.number(*value, 6));
     if (!back || std::fabs(*back - *value) > 5e-7 + 1e-15 * std::fabs(*value))
-        std::abort();
+        pm::test::fuzzCheckFailed("a number shown with 6 decimals parses back to itself");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "platform/preferences_store.h"
+#include "support/fuzz_check.h"
 
 namespace {
 
@@ -18,35 +19,34 @@ using namespace pm;
 using app::mac::WindowRecord;
 using app::mac::WindowRecords;
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using pm::test::fuzzCheck;
 
 void fuzzOne(const QString& text) {
     // The kept-aside note is expected for most inputs; it would drown the replay's output.
     static const core::LogSink previous = core::setLogSink([](const QString&) {});
     const WindowRecords::Reading reading = WindowRecords::read(text);
     for (const WindowRecord& record : reading.records) {
-        require(!record.symbol.isEmpty());
+        fuzzCheck(!record.symbol.isEmpty(), "a record read has a symbol");
         const auto again =
             WindowRecord::fromJson(core::parseJson(core::writeJson(record.toJson())));
-        require(again && *again == record);
+        fuzzCheck(again && *again == record, "a record reads back as it was written");
     }
 
     platform::InMemoryPreferencesStore store;
     store.setString(WindowRecords::kKey, text);
     const auto records = WindowRecords::load(store);
-    require(records->records().size() <= reading.records.size());
+    fuzzCheck(records->records().size() <= reading.records.size(),
+              "a load keeps no more records than the text holds");
     const WindowRecord added = records->add(QStringLiteral("ABC"));
     const auto stored = WindowRecords::read(store.getString(WindowRecords::kKey));
-    require(stored.complete);
-    require(stored.records == records->records());
-    require(stored.records.back() == added);
-    require(store.containsKey(WindowRecords::kUnreadableKey) == !reading.complete);
+    fuzzCheck(stored.complete, "what was stored reads whole");
+    fuzzCheck(stored.records == records->records(), "what was stored is what is held");
+    fuzzCheck(stored.records.back() == added, "the record added is stored last");
+    fuzzCheck(store.containsKey(WindowRecords::kUnreadableKey) == !reading.complete,
+              "a text that does not read whole is kept aside, and only one");
     if (!reading.complete) {
-        require(store.getString(WindowRecords::kUnreadableKey) == text);
+        fuzzCheck(store.getString(WindowRecords::kUnreadableKey) == text,
+                  "the text kept aside is the text as it was");
     }
 }
 

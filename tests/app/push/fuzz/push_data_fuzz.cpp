@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "app/push/push_targets.h"
+#include "support/fuzz_check.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class CountingOpener final : public PushOpener {
     void openRanks() override { ++calls; }
     void openChart(const QString& symbol) override {
         if (symbol.isEmpty()) {
-            std::abort();
+            pm::test::fuzzCheckFailed("a chart opens for a symbol");
         }
         ++calls;
     }
@@ -51,19 +52,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (!pushData.contains(QStringLiteral("kind"))) {
-        std::abort();
+        pm::test::fuzzCheckFailed("only data with a kind has a target");
     }
     if (target->to == PushDestination::chart &&
         (!target->symbol || *target->symbol != pushData.value(QStringLiteral("symbol")) ||
          target->symbol->isEmpty())) {
-        std::abort();
+        pm::test::fuzzCheckFailed("a chart's target is the data's symbol");
     }
     for (const bool access : {false, true}) {
         CountingOpener opener;
         const StrategyLink link{.hasAccess = [access] { return access; }, .showToday = [] {}};
         openPushTarget(*target, opener, link);
         if (opener.calls != 1) {
-            std::abort();
+            pm::test::fuzzCheckFailed("a target opens one screen");
         }
     }
     return 0;

@@ -9,6 +9,7 @@
 
 #include "app/settings/avatar_images.h"
 #include "core/log.h"
+#include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pm::core::setLogSink([](const QString&) {});
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const qint64 bytes = qint64(picture->bytesPerLine()) * picture->height();
         if (picture->isNull() || bytes > qint64(pm::app::shell::AvatarImages::kDecodeLimitMb)
                                              << 20) {
-            std::abort();
+            pm::test::fuzzCheckFailed("a picture decoded is an image within the decode limit");
         }
     }
     return 0;

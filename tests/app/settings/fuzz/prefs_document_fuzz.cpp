@@ -18,6 +18,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "platform/preferences_store.h"
+#include "support/fuzz_check.h"
 
 namespace {
 
@@ -35,20 +36,16 @@ QCoro::Task<void> recordSave(std::vector<QString>* saves, QString document) {
     co_return;
 }
 
-void requirePrefs(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using pm::test::fuzzCheck;
 
 void checkSavedDocument(const QString& saved, const TraderPrefs::Document& document) {
     const core::Json parsed = core::parseJson(saved);
-    requirePrefs(parsed.is_object());
-    requirePrefs(parsed.size() == document.size());
+    fuzzCheck(parsed.is_object(), "a saved document is a JSON object");
+    fuzzCheck(parsed.size() == document.size(), "a saved document has every section, once");
     for (const auto& [name, value] : document) {
         const auto it = parsed.find(name.toStdString());
-        requirePrefs(it != parsed.end());
-        requirePrefs(core::writeJson(*it) == core::writeJson(value));
+        fuzzCheck(it != parsed.end(), "a section is saved");
+        fuzzCheck(core::writeJson(*it) == core::writeJson(value), "a section is saved as held");
     }
 }
 
@@ -56,10 +53,11 @@ void checkAppearance(const Appearance& appearance) {
     const auto& themes = app::shell::builtInThemes();
     const auto dark = themes.byId(appearance.darkTheme());
     const auto light = themes.byId(appearance.lightTheme());
-    requirePrefs(dark && dark->brightness == Brightness::dark);
-    requirePrefs(light && light->brightness == Brightness::light);
-    requirePrefs(!app::shell::themeModeName(appearance.mode()).isEmpty());
-    requirePrefs(!app::shell::textSizeName(appearance.textSize()).isEmpty());
+    fuzzCheck(dark && dark->brightness == Brightness::dark, "the dark theme is a dark theme");
+    fuzzCheck(light && light->brightness == Brightness::light, "the light theme is a light theme");
+    fuzzCheck(!app::shell::themeModeName(appearance.mode()).isEmpty(), "the theme mode has a name");
+    fuzzCheck(!app::shell::textSizeName(appearance.textSize()).isEmpty(),
+              "the text size has a name");
 }
 
 void fuzzDocument(const QString& text) {
@@ -78,14 +76,14 @@ void fuzzDocument(const QString& text) {
     clock.settle();
     checkAppearance(appearance);
     if (!prefs.isLoaded()) {
-        requirePrefs(saves.empty());
+        fuzzCheck(saves.empty(), "nothing is saved before the document is loaded");
         return;
     }
-    requirePrefs(!saves.empty());  // the local section made it save at once
+    fuzzCheck(!saves.empty(), "the local section made it save at once");
     clock.advance(std::chrono::seconds(1));
     for (const QString& saved : saves) {
         const core::Json parsed = core::parseJson(saved);
-        requirePrefs(parsed.is_object());
+        fuzzCheck(parsed.is_object(), "every saved document is a JSON object");
     }
     checkSavedDocument(saves.back(), prefs.document());
 }

@@ -14,16 +14,14 @@
 #include "app/strategy/bot_events.h"
 #include "app/strategy/own_catalog.h"
 #include "app/strategy/rule_sentences.h"
+#include "support/fuzz_check.h"
 
 namespace {
 
 using namespace pm::app;
 namespace api = pm::api;
 
-void check(bool holds) {
-    if (!holds)
-        std::abort();
-}
+using pm::test::fuzzCheck;
 
 }  // namespace
 
@@ -39,13 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const api::StrategyRuleWire rule{.section = "setup", .key = head, .args = body, .line = {}};
     strategy::ruleSentence(texts, rule, fmt, own.catalog);
-    check(!strategy::plainRuleSentence(texts, rule, fmt, own.catalog)
-               .contains(QChar(strategy::kExpressionMarker)));
+    fuzzCheck(!strategy::plainRuleSentence(texts, rule, fmt, own.catalog)
+                   .contains(QChar(strategy::kExpressionMarker)),
+              "a plain rule sentence holds no expression marker");
     if (const auto expression = strategy::ruleExpression(rule)) {
         QString rebuilt;
         for (const strategy::ExpressionSpan& span : strategy::exprSpans(texts, *expression))
             rebuilt += span.text;
-        check(rebuilt == expression->text);
+        fuzzCheck(rebuilt == expression->text, "an expression's spans make up its text");
     }
 
     const api::StrategyEventWire event{.atMs = 1000, .version = 1, .kind = head, .detail = body};
@@ -60,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            .events = events,
                                            .fills = fills,
                                            .limit = std::nullopt});
-    check(rows.size() == 1 || rows.size() == 2);
+    fuzzCheck(rows.size() == 1 || rows.size() == 2, "an event with a fill gives one or two rows");
     return 0;
 }

@@ -8,15 +8,13 @@
 #include <QString>
 
 #include "app/strategy/version_results.h"
+#include "support/fuzz_check.h"
 
 namespace {
 
 using namespace pm::app;
 
-void checkTag(bool holds) {
-    if (!holds)
-        std::abort();
-}
+using pm::test::fuzzCheck;
 
 }  // namespace
 
@@ -27,16 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const strategy::VersionResults results =
         strategy::resultsByVersion({pm::api::TradeWire{.pnl = 1, .tag = tag}});
     if (!version) {
-        checkTag(results.empty());
+        fuzzCheck(results.empty(), "a trade without a version tag counts toward no version");
         return 0;
     }
-    checkTag(*version >= 0);
-    checkTag(tag.startsWith(u"strategy:v"));
+    fuzzCheck(*version >= 0, "a version is not negative");
+    fuzzCheck(tag.startsWith(u"strategy:v"), "a version tag starts \"strategy:v\"");
     QString digits = tag.mid(10);
     while (digits.size() > 1 && digits.front() == u'0')
         digits.remove(0, 1);
-    checkTag(digits == QString::number(*version));
-    checkTag(results.size() == 1 && results.begin()->first == *version &&
-             results.begin()->second.size() == 1);
+    fuzzCheck(digits == QString::number(*version), "a tag's digits are its version");
+    fuzzCheck(results.size() == 1 && results.begin()->first == *version &&
+                  results.begin()->second.size() == 1,
+              "a tagged trade counts toward its version alone");
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "app/terminal/icon_images.h"
 #include "core/log.h"
+#include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using pm::app::terminal::IconImages;
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (image->isNull() || image->width() > IconImages::kMaxEdge ||
             image->height() > IconImages::kMaxEdge ||
             image->format() != QImage::Format_ARGB32_Premultiplied) {
-            std::abort();
+            pm::test::fuzzCheckFailed(
+                "an icon decoded is a premultiplied image within the largest edge");
         }
     }
     return 0;

@@ -26,6 +26,7 @@
 #include "core/run_proof.h"
 #include "model_server/fuzz/pages/model_pages_markup.h"
 #include "model_server/model_server.h"
+#include "support/fuzz_check.h"
 #include "support/served_replies.h"
 #include "tool_support/http_connection.h"
 #include "tool_support/http_wire.h"
@@ -69,8 +70,7 @@ pm::models::ModelServer& server() {
 
 void expectNoFault(const std::optional<QString>& fault) {
     if (fault) {
-        std::fprintf(stderr, "check failed: %s\n", qPrintable(*fault));
-        std::abort();
+        pm::test::fuzzCheckFailed(qPrintable(*fault));
     }
 }
 
@@ -146,7 +146,7 @@ void authorize(bool post, QByteArray fields, const QByteArray& verifier, bool vo
     }
     const auto again = ask();
     if (again && !codeOf(*again).isEmpty()) {
-        std::abort();  // a challenge gives one code
+        pm::test::fuzzCheckFailed("a challenge gives one code");
     }
     // As a client exchanges it.
     const QJsonObject body{{"code", code},
@@ -156,7 +156,7 @@ void authorize(bool post, QByteArray fields, const QByteArray& verifier, bool vo
     const auto first = send("POST", "/api/v1/auth/keys", {}, exchange);
     const auto second = send("POST", "/api/v1/auth/keys", {}, exchange);
     if (first && second && first->status == 200 && second->status == 200) {
-        std::abort();  // a code gives one key
+        pm::test::fuzzCheckFailed("a code gives one key");
     }
 }
 
@@ -171,11 +171,11 @@ void keys(bool post, const QByteArray& fields, bool vouch) {
     // Only a form of a session that a visit of the program's address started makes a key, and
     // a fuzzed form holds none.
     if (server().accounts().keys().size() != before) {
-        std::abort();
+        pm::test::fuzzCheckFailed("a fuzzed form of the keys page makes no key");
     }
     for (const pm::models::KeyRecord& record : server().accounts().keys()) {
         if (reply->body.contains(record.key.left(16).toUtf8())) {
-            std::abort();  // a listing shows no part of a key
+            pm::test::fuzzCheckFailed("a listing shows no part of a key");
         }
     }
 }

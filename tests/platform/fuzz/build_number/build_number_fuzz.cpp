@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/build_info.h"
+#include "support/fuzz_check.h"
 
 using pm::platform::BuildInfo;
 
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<int> number = BuildInfo::parseBuildNumber(text);
     if (number &&
         (*number < 1 || BuildInfo::parseBuildNumber(QString::number(*number)) != number)) {
-        std::abort();
+        pm::test::fuzzCheckFailed("a build number read is above 0 and reads back from its digits");
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/notification_settings.h"
+#include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QStringList locales{QStringLiteral("zh_TW"), QStringLiteral("zh_HK"),
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArrayView entry(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (const auto name = pm::platform::desktopEntryName(entry, locales)) {
         if (name->isEmpty() || name->toUtf8().size() > 256) {
-            std::abort();
+            pm::test::fuzzCheckFailed("a name read is 1 to 256 bytes");
         }
     }
     return 0;

@@ -10,6 +10,7 @@
 
 #include "platform/google_sign_in_replies.h"
 #include "platform/platform_error.h"
+#include "support/fuzz_check.h"
 
 namespace google_sign_in_fuzz {
 
@@ -30,7 +31,7 @@ void asRequest(qsizetype piece, const QByteArray& bytes) {
         return;
     }
     if (!request.target.startsWith('/')) {
-        std::abort();  // the redirect is a request for the receiver's own root
+        pm::test::fuzzCheckFailed("the redirect is a request for the receiver's own root");
     }
     try {
         static_cast<void>(
@@ -44,7 +45,7 @@ void asTokenReply(int status, const QByteArray& body) {
     try {
         const pm::platform::GoogleGrant grant = loopback::grantOf(status, false, body, asked);
         if (status != 200 || grant.authorization.accessToken.isEmpty()) {
-            std::abort();  // only a whole reply with a token grants access
+            pm::test::fuzzCheckFailed("only a whole reply with a token grants access");
         }
     } catch (const pm::platform::PlatformError&) {
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/preferences_store.h"
+#include "support/fuzz_check.h"
 
 using pm::platform::PreferenceTypeError;
 using pm::platform::PreferenceValue;
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString twice =
         SettingsPreferencesStore::encodeValue(SettingsPreferencesStore::decodeValue(once));
     if (once != twice) {
-        std::abort();  // a stored value must read back as what was stored
+        pm::test::fuzzCheckFailed("a stored value reads back as what was stored");
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/unified_push_messaging.h"
+#include "support/fuzz_check.h"
 
 namespace push_keys_fuzz {
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again || again->instance != stored->instance ||
         again->keys.publicKey() != stored->keys.publicKey() ||
         again->authSecret != stored->authSecret || again->endpoint != stored->endpoint) {
-        std::abort();  // what the program writes reads back the same
+        pm::test::fuzzCheckFailed("the keys the program writes read back the same");
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/unified_push_messaging.h"
 #include "platform/web_push_crypto.h"
+#include "support/fuzz_check.h"
 
 namespace webpush = pm::platform::webpush;
 
@@ -42,7 +43,7 @@ void readPayload(const QByteArray& json) {
     if (const auto payload = pm::platform::readPushPayload(json)) {
         const QString body = pm::platform::notificationBodyText(payload->body);
         if (body.contains(QLatin1Char('<')) || body.contains(QLatin1Char('>'))) {
-            std::abort();  // a body is never markup
+            pm::test::fuzzCheckFailed("a notification body is never markup");
         }
     }
 }
@@ -52,7 +53,7 @@ void asMessage(const QByteArray& bytes) {
     try {
         const QByteArray plain = webpush::decrypt(bytes, keys().receiver, keys().auth);
         if (plain.size() >= bytes.size()) {
-            std::abort();  // a message is always longer than what it carries
+            pm::test::fuzzCheckFailed("a message is always longer than what it carries");
         }
         readPayload(plain);
     } catch (const webpush::WebPushError&) {
@@ -103,12 +104,13 @@ void asRecord(const uint8_t* data, size_t size) {
         const QByteArray plain = webpush::decrypt(message, keys().receiver, keys().auth);
         if (!soundHeader || (delimiter != '\0' && delimiter != '\x02') ||
             (delimiter == '\x02' && plain != plaintext)) {
-            std::abort();  // a wrong header or delimiter passed, or the plaintext changed
+            pm::test::fuzzCheckFailed(
+                "only a sound header and delimiter decrypt, to the plaintext sent");
         }
         readPayload(plain);
     } catch (const webpush::WebPushError&) {
         if (soundHeader && delimiter == '\x02') {
-            std::abort();  // a sound last record did not decrypt
+            pm::test::fuzzCheckFailed("a sound last record decrypts");
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "api/chat_mentions.h"
 #include "app/chat/ui/chat_presenter.h"
+#include "support/fuzz_check.h"
 
 namespace chat_ranges_fuzz {
 
@@ -22,19 +23,20 @@ void check(const LinkedTextSource& source, const LinkedRange& range) {
     if (range.link) {
         if (*range.link < 0 || *range.link >= static_cast<int>(source.links.size()) ||
             covered != source.links[static_cast<std::size_t>(*range.link)]) {
-            std::abort();  // a link covers its own label
+            pm::test::fuzzCheckFailed("a link covers its own label");
         }
     } else if (range.symbol) {
         if (!source.tickers || (covered != *range.symbol && covered != u'$' + *range.symbol) ||
             !source.lists(*range.symbol)) {
-            std::abort();  // a ticker covers a listed symbol
+            pm::test::fuzzCheckFailed("a ticker covers a listed symbol");
         }
     } else {
         const bool mine =
             source.handle && covered.mid(1).compare(*source.handle, Qt::CaseInsensitive) == 0;
         if (!source.mentions || !covered.startsWith(u'@') ||
             (range.style == LinkedStyle::mine) != mine) {
-            std::abort();  // a mention covers "@" and a handle, the trader's own marked so
+            pm::test::fuzzCheckFailed(
+                "a mention covers \"@\" and a handle, the trader's own marked so");
         }
     }
 }
@@ -45,7 +47,7 @@ void checkMentions(const QString& text) {
         if (handles[i] != handles[i].toLower() || !pm::api::mentions(text, handles[i]) ||
             std::find(handles.begin(), handles.begin() + static_cast<std::ptrdiff_t>(i),
                       handles[i]) != handles.begin() + static_cast<std::ptrdiff_t>(i)) {
-            std::abort();  // each mentioned handle once, lower-cased, and mentioned
+            pm::test::fuzzCheckFailed("each mentioned handle once, lower-cased, and mentioned");
         }
     }
 }
@@ -75,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int last = 0;
     for (const LinkedRange& range : ranges) {
         if (range.start < last || range.end <= range.start || range.end > source.text.size()) {
-            std::abort();  // sorted, apart and inside the text
+            pm::test::fuzzCheckFailed("the ranges are sorted, apart and inside the text");
         }
         last = range.end;
         check(source, range);

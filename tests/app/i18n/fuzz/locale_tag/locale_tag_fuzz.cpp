@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/i18n/app_locale.h"
+#include "support/fuzz_check.h"
 
 using namespace pm::app::i18n;
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const std::optional<AppLocale> locale = appLocaleFromTag(tag);
     if (locale && appLocaleFromTag(languageTag(*locale)) != locale) {
-        std::abort();
+        pm::test::fuzzCheckFailed("a locale read reads back from its own tag");
     }
     return 0;
 }

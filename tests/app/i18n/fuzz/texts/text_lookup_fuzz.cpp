@@ -25,6 +25,7 @@
 #include "app/i18n/text_errors.h"
 #include "app/i18n/translations.h"
 #include "core/errors.h"
+#include "support/fuzz_check.h"
 
 namespace text_lookup_fuzz {
 
@@ -66,12 +67,7 @@ AnyArg argumentOf(const QString& value) {
     return AnyArg(value);
 }
 
-void expect(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
+using pm::test::fuzzCheck;
 
 // The text, or none when the arguments are refused.
 std::optional<QString> built(const TextValue& value, const std::vector<NamedArg>& args) {
@@ -132,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             .split(u'\n');
     const std::optional<TextValue> asGiven = (*trees.asGiven)[lines.front()];
     const std::optional<TextValue> isolated = (*trees.isolated)[lines.front()];
-    expect(asGiven.has_value() == isolated.has_value(), "both trees hold the key");
+    fuzzCheck(asGiven.has_value() == isolated.has_value(), "both trees hold the key");
     if (!asGiven) {
         return 0;
     }
@@ -152,24 +148,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::optional<QString> plain = built(*asGiven, args);
     const std::optional<QString> shown = built(*isolated, args);
-    expect(plain.has_value() == shown.has_value(), "both trees take the arguments alike");
+    fuzzCheck(plain.has_value() == shown.has_value(), "both trees take the arguments alike");
     if (!plain) {
         return 0;
     }
-    expect(directionControlsBalanced(*shown), "the text's direction controls are balanced");
-    expect(withoutControls(*shown) == withoutControls(*plain),
-           "the text is the text as given with direction controls added or dropped");
+    fuzzCheck(directionControlsBalanced(*shown), "the text's direction controls are balanced");
+    fuzzCheck(withoutControls(*shown) == withoutControls(*plain),
+              "the text is the text as given with direction controls added or dropped");
     const QLocale written(languageTag(allAppLocales()[locale]));
     if (written.textDirection() == Qt::LeftToRight) {
-        expect(opened(*shown) == opened(*plain), "written left to right, nothing is isolated");
+        fuzzCheck(opened(*shown) == opened(*plain), "written left to right, nothing is isolated");
         if (!marksGiven) {
-            expect(*shown == *plain, "written left to right, the text is as given");
+            fuzzCheck(*shown == *plain, "written left to right, the text is as given");
         }
     } else {
-        expect(opened(*shown) >= opened(*plain), "no isolate of a value is dropped");
+        fuzzCheck(opened(*shown) >= opened(*plain), "no isolate of a value is dropped");
     }
     if (!marksGiven) {
-        expect(isolatesApart(*shown), "each isolate closes before the next opens");
+        fuzzCheck(isolatesApart(*shown), "each isolate closes before the next opens");
     }
     return 0;
 }

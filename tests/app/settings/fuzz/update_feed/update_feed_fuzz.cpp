@@ -10,6 +10,7 @@
 
 #include "app/settings/update_gate.h"
 #include "core/json.h"
+#include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using pm::app::shell::UpdateGate;
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool onSite =
         target.scheme() == u"https" && target.host().compare(site.host(), Qt::CaseInsensitive) == 0;
     if (!onSite || (!update && target != site)) {
-        std::abort();  // the button never leaves the web site
+        pm::test::fuzzCheckFailed("the update button never leaves the web site");
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "app/strategy/assistant/chat_store.h"
 #include "core/errors.h"
+#include "support/fuzz_check.h"
 
 namespace kept_chat_fuzz {
 
@@ -20,7 +21,7 @@ void roundTrip(const pm::app::strategy::KeptStrategyChat& chat) {
         again.rounds != chat.rounds || again.notes != chat.notes ||
         pm::app::strategy::encodeKeptChat(again.entries, again.history, again.rounds, again.notes,
                                           closed) != text) {
-        std::abort();
+        pm::test::fuzzCheckFailed("a kept chat reads back as it was written");
     }
     static_cast<void>(pm::app::strategy::trimHistory(chat.history));
 }

@@ -6,21 +6,18 @@
 #include <cstdlib>
 
 #include "app/strategy/assistant/reply_markup.h"
+#include "support/fuzz_check.h"
 
 namespace reply_markup_fuzz {
 
 using pm::app::strategy::InlineRun;
 
-void expect(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
+using pm::test::fuzzCheck;
 
 QString withMarkers(const std::vector<InlineRun>& runs) {
     QString text;
     for (const InlineRun& run : runs) {
-        expect(!run.text.isEmpty());
+        fuzzCheck(!run.text.isEmpty(), "a run has text");
         switch (run.style) {
             case InlineRun::Style::plain:
                 text += run.text;
@@ -37,9 +34,10 @@ QString withMarkers(const std::vector<InlineRun>& runs) {
 }
 
 void asRuns(const QString& text) {
-    expect(withMarkers(pm::app::strategy::inlineRuns(text, false)) == text);
+    fuzzCheck(withMarkers(pm::app::strategy::inlineRuns(text, false)) == text,
+              "the runs with their markers give the text back");
     for (const InlineRun& run : pm::app::strategy::inlineRuns(text, true)) {
-        expect(!run.text.isEmpty());
+        fuzzCheck(!run.text.isEmpty(), "a run has text");
     }
 }
 
@@ -50,15 +48,15 @@ void asReply(const QString& text) {
         if (block.kind != pm::app::strategy::ReplyBlock::Kind::prose) {
             continue;
         }
-        expect(!block.text.trimmed().isEmpty());
+        fuzzCheck(!block.text.trimmed().isEmpty(), "a prose block is not blank");
         for (const pm::app::strategy::ProseBlock& prose :
              pm::app::strategy::proseBlocks(block.text)) {
-            expect(prose.level >= 0 && prose.level <= 6);
-            expect(prose.level > 0 || !prose.text.isEmpty());
+            fuzzCheck(prose.level >= 0 && prose.level <= 6, "a heading level is 0 to 6");
+            fuzzCheck(prose.level > 0 || !prose.text.isEmpty(), "a paragraph has text");
             asRuns(prose.text);
         }
     }
-    expect(shown <= text.size());
+    fuzzCheck(shown <= text.size(), "the blocks show no more than the reply");
 }
 
 }  // namespace reply_markup_fuzz

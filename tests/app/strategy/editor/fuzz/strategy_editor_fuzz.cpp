@@ -13,6 +13,7 @@
 #include "app/strategy/editor/strategy_diff.h"
 #include "app/strategy/editor/strategy_highlight.h"
 #include "strategy_language/checker.h"
+#include "support/fuzz_check.h"
 
 using namespace pm::app::strategy;
 
@@ -29,20 +30,20 @@ void checkSpans(const QString& text) {
     int last = 0;
     for (const StrategyHighlightSpan& span : spans) {
         if (span.start < last || span.end <= span.start || span.end > text.size())
-            std::abort();
+            pm::test::fuzzCheckFailed("the spans are sorted, apart and inside the text");
         last = span.end;
     }
     StrategyHighlightCache cache;
     cache.spans(text.left(text.size() / 2));
     if (cache.spans(text) != spans)
-        std::abort();
+        pm::test::fuzzCheckFailed("the cache's spans are the text's own");
     const auto check = pm::strategy_language::checkStrategy(text, FuzzCatalog());
     for (const int start : strategyErrorStarts(text, spans, check.errors)) {
         const bool found =
             std::any_of(spans.begin(), spans.end(),
                         [&](const StrategyHighlightSpan& s) { return s.start == start; });
         if (!found)
-            std::abort();
+            pm::test::fuzzCheckFailed("an error starts where a span starts");
     }
 }
 
@@ -57,10 +58,11 @@ void checkCompletions(const QString& text) {
             if (result->items.empty() ||
                 result->items.size() > std::size_t(kMaxStrategyCompletions) || result->start < 0 ||
                 result->start > caret || result->end < caret || result->end > text.size())
-                std::abort();
+                pm::test::fuzzCheckFailed(
+                    "a completion offers 1 to the most items, over a range around the caret");
             const StrategyTextEdit edit = result->apply(text, result->items.front());
             if (edit.caret < 0 || edit.caret > edit.text.size())
-                std::abort();
+                pm::test::fuzzCheckFailed("a completion's caret stands inside its text");
         }
     }
 }
@@ -77,7 +79,7 @@ void checkDiff(const QString& text) {
             b.append(line.text);
     }
     if (a != diffLines(before) || b != diffLines(after))
-        std::abort();
+        pm::test::fuzzCheckFailed("a diff's sides are the two texts' lines");
 }
 
 }  // namespace strategy_editor_fuzz

@@ -14,6 +14,7 @@
 #include "app/strategy/assistant/open_router.h"
 #include "app/strategy/assistant/open_router_replies.h"
 #include "core/errors.h"
+#include "support/fuzz_check.h"
 
 namespace gateway_replies_fuzz {
 
@@ -35,7 +36,7 @@ void asModels(const QJsonObject& reply) {
                                                          pm::app::i18n::Fmt::current()));
     const auto fallback = pm::app::strategy::OpenRouter::defaultModel(models);
     if (fallback.has_value() == models.empty()) {
-        std::abort();  // a list with models has a default, an empty one none
+        pm::test::fuzzCheckFailed("a list with models has a default, an empty one none");
     }
 }
 
@@ -77,7 +78,7 @@ void read(uint8_t kind, const QByteArray& contentType, const QByteArray& body) {
             break;
         default:
             if (replies::exchangedKeyOf(reply).isEmpty()) {
-                std::abort();  // a key is never empty
+                pm::test::fuzzCheckFailed("a key exchanged is never empty");
             }
             break;
     }
