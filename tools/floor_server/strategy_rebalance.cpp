@@ -128,143 +128,17 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
         }
     }
     // What the picks said before: a held pick keeps the reason it was entered for.
-    std::map<QString, TraderBot::Pick> before;
+    Rebalancing r;
+    r.nowMs = nowMs;
+    r.wanted = std::move(wanted);
+    r.rankOf = std::move(rankOf);
     for (const TraderBot::Pick& p : bot.picks) {
-        before.emplace(p.symbol, p);
+        r.before.emplace(p.symbol, p);
     }
-    std::vector<QString> sells, buys;
-    std::vector<QString> heldSymbols;
-    for (const auto& [symbol, h] : bot.holdings)
-        heldSymbols.push_back(symbol);
-    for (const QString& symbol : heldSymbols) {
-        const auto w = wanted.find(symbol);
-        if (w == wanted.end() || w->second != rebalanceSide(bot.holdings.at(symbol).entryQty)) {
-            if (exit(bot, symbol, nowMs, QStringLiteral("exit"),
-                     core::Json{{"symbol", text(symbol)}, {"reason", "rebalance"}},
-                     core::Json{{"kind", "rebalance"}})) {
-                sells.push_back(symbol);
-            } else {
-                // Still there: the rebalance is selling it.
-                std::erase_if(picks, [&](const TraderBot::Pick& p) { return p.symbol == symbol; });
-                picks.push_back(TraderBot::Pick{
-                    .symbol = symbol,
-                    .state = "exiting",
-                    .rank = rankOf.contains(symbol) ? std::optional(rankOf[symbol]) : std::nullopt,
-                    .score = {},
-                    .units = {},
-                    .reason = core::Json{{"kind", "rebalance"}}});
-            }
-        }
-    }
-    // Shares: by weight (na or not above 0 leaves the pick out), or equal.
-    std::map<QString, double> weights;
-    for (const auto& [symbol, side] : wanted) {
-        if (!s.weight) {
-            weights[symbol] = 1;
-            continue;
-        }
-        const std::optional<double> w = lineValue(symbol, *s.weight);
-        if (w && *w > 0) {
-            weights[symbol] = *w;
-        } else {
-            picks.push_back(TraderBot::Pick{.symbol = symbol,
-                                            .state = "skipped",
-                                            .rank = rankOf[symbol],
-                                            .score = {},
-                                            .units = {},
-                                            .reason = core::Json{{"kind", "weight"}}});
-        }
-    }
-    double total = 0;
-    for (const auto& [symbol, w] : weights)
-        total += w;
-    const double budget = strategy_.settings.cap.value_or(broker_.equity());
-    // Sizes: the formula's for every pick, then shared out within the limits and the margin
-    // among the picks entered now and the held ones, each holding that stays brought to its
-    // share (a kept one too), so that every holding has the share its weight gives it.
-    std::map<QString, Sized> sized;
-    std::set<QString> resized;
-    for (const auto& [symbol, w] : weights) {
-        sized[symbol] = size(symbol, w / total, budget);
-        const auto holding = bot.holdings.find(symbol);
-        if (holding != bot.holdings.end()) {
-            if (!holding->second.filling) {
-                resized.insert(symbol);
-            } else {
-                sized[symbol].refusal = QStringLiteral("held");  // its entry still fills
-            }
-        }
-    }
-    std::map<QString, std::int64_t> targets = fitted(sized, resized);
-    const auto pickOf = [&](const QString& symbol) {
-        return TraderBot::Pick{.symbol = symbol,
-                               .state = "held",
-                               .rank = rankOf[symbol],
-                               .score = ranked.empty() ? std::nullopt : lineValue(symbol, s.score),
-                               .units = {},
-                               .reason = {}};
-    };
-    // The held picks first: what a resize sells makes room for the entries.
-    for (const auto& [symbol, w] : weights) {
-        const auto holding = bot.holdings.find(symbol);
-        if (holding == bot.holdings.end()) {
-            continue;
-        }
-        TraderBot::Pick pick = pickOf(symbol);
-        // A held pick is brought to its target once its entry has filled; with a resize line,
-        // only when it is further off than the line allows.
-        const int side = wanted[symbol];
-        const std::int64_t have = std::llabs(holding->second.qty);
-        const std::int64_t want = resized.contains(symbol) ? targets[symbol] : 0;
-        const double tolerance = strategy_.settings.resizePercent.value_or(0);
-        if (want > 0 && std::abs(static_cast<double>(want - have)) > have * tolerance / 100) {
-            const std::int64_t change =
-                want > have ? std::min(want - have, room(symbol)) : want - have;
-            if (change != 0 && !broker_.order(symbol, side * change, holding->second.version)) {
-                holding->second.qty = broker_.held(symbol);
-            }
-        }
-        pick.units = static_cast<double>(std::llabs(holding->second.qty));
-        if (const auto was = before.find(symbol);
-            was != before.end() && was->second.state == u"held") {
-            pick.reason = was->second.reason;
-        }
-        picks.push_back(std::move(pick));
-    }
-    for (const auto& [symbol, w] : weights) {
-        if (bot.holdings.contains(symbol)) {
-            continue;
-        }
-        const int side = wanted[symbol];
-        TraderBot::Pick pick = pickOf(symbol);
-        const Sized& formula = sized[symbol];
-        // What the order check still allows as the entries go in, one after another.
-        const std::int64_t qty = formula.refusal ? 0 : std::min(targets[symbol], room(symbol));
-        if (formula.refusal || qty < 1) {
-            pick.state = QStringLiteral("skipped");
-            pick.reason = core::Json{{"kind", text(formula.refusal.value_or("noRoom"))}};
-            picks.push_back(std::move(pick));
-            continue;
-        }
-        pick.units = static_cast<double>(side * qty);
-        std::optional<core::Json> entered;
-        if (s.enter) {
-            core::Json reason = conditionReason(QStringLiteral("enterOnlyIf"), symbol, *s.enter);
-            if (!reason.at("holds").get<bool>()) {
-                pick.state = QStringLiteral("waiting");
-                pick.reason = std::move(reason);
-                picks.push_back(std::move(pick));
-                continue;
-            }
-            entered = std::move(reason);
-        }
-        const std::optional<QString> refused = enter(bot, symbol, side * qty, nowMs, nowMs);
-        afterEntry(pick, refused, std::move(entered));
-        if (!refused) {
-            buys.push_back(symbol);
-        }
-        picks.push_back(std::move(pick));
-    }
+    r.picks = std::move(picks);
+    r.scored = !ranked.empty();
+    tradePicks(bot, r);
+    picks = std::move(r.picks);
     std::sort(picks.begin(), picks.end(), [](const auto& a, const auto& b) {
         if (a.rank.has_value() != b.rank.has_value())
             return a.rank.has_value();
@@ -274,28 +148,305 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
     });
     bot.picks = std::move(picks);
     std::vector<QString> pickedSymbols;
-    for (const auto& [symbol, side] : wanted)
+    for (const auto& [symbol, side] : r.wanted)
         pickedSymbols.push_back(symbol);
     core::Json waiting = core::Json::array();
     core::Json skipped = core::Json::array();
+    core::Json offShare = core::Json::array();
     for (const TraderBot::Pick& p : bot.picks) {
         if (p.state == u"waiting") {
             waiting.push_back(pickWithReason(p));
         } else if (p.state == u"skipped") {
             skipped.push_back(pickWithReason(p));
+        } else if (const auto why = r.offShare.find(p.symbol); why != r.offShare.end()) {
+            offShare.push_back(core::Json{{"symbol", text(p.symbol)}, {"reason", why->second}});
         }
     }
+    core::Json outcome{{"ranked", static_cast<std::int64_t>(ranked.size())},
+                       {"picks", rebalanceSymbols(pickedSymbols)},
+                       {"buys", rebalanceSymbols(r.buys)},
+                       {"sells", rebalanceSymbols(r.sells)},
+                       {"waiting", waiting},
+                       {"skipped", skipped}};
+    if (!offShare.empty()) {
+        outcome["offShare"] = std::move(offShare);
+    }
     FloorStrategy::addEvent(bot, nowMs, strategy_.version, QStringLiteral("rebalance"),
-                            core::Json{{"outcome",
-                                        {{"ranked", static_cast<std::int64_t>(ranked.size())},
-                                         {"picks", rebalanceSymbols(pickedSymbols)},
-                                         {"buys", rebalanceSymbols(buys)},
-                                         {"sells", rebalanceSymbols(sells)},
-                                         {"waiting", waiting},
-                                         {"skipped", skipped}}},
-                                       {"manual", manual}});
+                            core::Json{{"outcome", std::move(outcome)}, {"manual", manual}});
     bot.rebalances.push_back(std::move(record));
     bot.lastRebalanceMs = nowMs;
+}
+
+std::int64_t StrategyEngine::netOf(const QString& symbol) const {
+    return broker_.held(symbol) + broker_.working(symbol);
+}
+
+TraderBot::Pick StrategyEngine::pickOf(const QString& symbol, const Rebalancing& r) {
+    const auto rank = r.rankOf.find(symbol);
+    return TraderBot::Pick{
+        .symbol = symbol,
+        .state = "held",
+        .rank = rank != r.rankOf.end() ? std::optional(rank->second) : std::nullopt,
+        .score = r.scored ? lineValue(symbol, strategy_.strategy.score) : std::nullopt,
+        .units = {},
+        .reason = {}};
+}
+
+bool StrategyEngine::sellAtRebalance(TraderBot& bot, const QString& symbol, Rebalancing& r) {
+    if (exit(bot, symbol, r.nowMs, QStringLiteral("exit"),
+             core::Json{{"symbol", text(symbol)}, {"reason", "rebalance"}},
+             core::Json{{"kind", "rebalance"}})) {
+        r.sells.push_back(symbol);
+        return true;
+    }
+    // Still there: the rebalance is selling it.
+    std::erase_if(r.picks, [&](const TraderBot::Pick& p) { return p.symbol == symbol; });
+    TraderBot::Pick pick = pickOf(symbol, r);
+    pick.state = QStringLiteral("exiting");
+    pick.score.reset();
+    pick.reason = core::Json{{"kind", "rebalance"}};
+    r.picks.push_back(std::move(pick));
+    return false;
+}
+
+std::optional<QString> StrategyEngine::resizeOrder(TraderBot& bot, const QString& symbol,
+                                                   std::int64_t signedQty, std::int64_t nowMs) {
+    TraderBot::Holding& h = bot.holdings.at(symbol);
+    const std::optional<QString> refused = broker_.order(symbol, signedQty, h.version);
+    if (refused) {
+        FloorStrategy::addEvent(bot, nowMs, h.version, QStringLiteral("refusal"),
+                                core::Json{{"symbol", text(symbol)}, {"code", text(*refused)}});
+    }
+    h.qty = broker_.held(symbol);
+    return refused;
+}
+
+bool StrategyEngine::offTarget(std::int64_t want, std::int64_t have) const {
+    // With a resize line, a holding is resized only when it is further off than the line allows.
+    const double tolerance = strategy_.settings.resizePercent.value_or(0);
+    return want != have &&
+           std::abs(static_cast<double>(want - have)) > static_cast<double>(have) * tolerance / 100;
+}
+
+std::map<QString, double> StrategyEngine::weigh(TraderBot& bot, Rebalancing& r) {
+    const sl::Strategy& s = strategy_.strategy;
+    std::map<QString, double> weights;
+    for (const auto& [symbol, side] : r.wanted) {
+        if (!s.weight) {
+            weights[symbol] = 1;
+            continue;
+        }
+        const std::optional<double> w = lineValue(symbol, *s.weight);
+        if (w && *w > 0) {
+            weights[symbol] = *w;
+            continue;
+        }
+        // A weight of na or not above 0 leaves the pick out, and sells what the bot holds of it.
+        if (bot.holdings.contains(symbol)) {
+            sellLeftOut(bot, symbol, QStringLiteral("weight"), r);
+        } else {
+            TraderBot::Pick pick = pickOf(symbol, r);
+            pick.state = QStringLiteral("skipped");
+            pick.score.reset();
+            pick.reason = core::Json{{"kind", "weight"}};
+            r.picks.push_back(std::move(pick));
+        }
+    }
+    return weights;
+}
+
+void StrategyEngine::sellLeftOut(TraderBot& bot, const QString& symbol, const QString& why,
+                                 Rebalancing& r) {
+    if (sellAtRebalance(bot, symbol, r)) {
+        TraderBot::Pick pick = pickOf(symbol, r);
+        pick.state = QStringLiteral("skipped");
+        pick.reason = core::Json{{"kind", text(why)}};
+        r.picks.push_back(std::move(pick));
+    }
+}
+
+void StrategyEngine::tradePicks(TraderBot& bot, Rebalancing& r) {
+    // The sales come first, each placed before any buy is sized or placed, so that the margin it
+    // frees is the buys' to share: the holdings that go (out of the picks, or on the other side
+    // now; left out by their weight; whose share buys no contract now), then the trims.
+    std::vector<QString> heldSymbols;
+    for (const auto& [symbol, h] : bot.holdings)
+        heldSymbols.push_back(symbol);
+    for (const QString& symbol : heldSymbols) {
+        const auto w = r.wanted.find(symbol);
+        if (w == r.wanted.end() || w->second != rebalanceSide(bot.holdings.at(symbol).entryQty)) {
+            sellAtRebalance(bot, symbol, r);
+        }
+    }
+    const std::map<QString, double> weights = weigh(bot, r);
+    const Sizing sizing = sizePicks(bot, r, weights);
+    trimHeld(bot, r, sizing);
+    // Then the buys, within what the sales left: the held picks grown to their shares, then the
+    // new picks entered.
+    growHeld(bot, r, sizing);
+    enterPicks(bot, r, weights, sizing);
+}
+
+StrategyEngine::Sizing StrategyEngine::sizePicks(TraderBot& bot, Rebalancing& r,
+                                                 const std::map<QString, double>& weights) {
+    double total = 0;
+    for (const auto& [symbol, w] : weights)
+        total += w;
+    const double budget = strategy_.settings.cap.value_or(broker_.equity());
+    // Sizes: the formula's for every pick, then shared out within the limits and the margin
+    // among the picks entered now and the held ones, each holding that stays brought to its
+    // share (a kept one too), so that every holding has the share its weight gives it. A held one
+    // whose entry still fills, or that has nothing to be sized by, keeps its size and says why.
+    Sizing z;
+    for (const auto& [symbol, w] : weights) {
+        Sized& one = z.sized[symbol] = size(symbol, w / total, budget);
+        const auto holding = bot.holdings.find(symbol);
+        if (holding == bot.holdings.end()) {
+            continue;
+        }
+        z.held.insert(symbol);
+        if (holding->second.filling) {
+            r.offShare[symbol] = core::Json{{"kind", "entering"}};
+            one.refusal = QStringLiteral("held");  // its size is its entry's
+        } else if (!one.refusal) {
+            z.resized.insert(symbol);
+        } else if (*one.refusal != u"noRoom") {
+            r.offShare[symbol] = core::Json{{"kind", text(*one.refusal)}};  // noPrice, noStop
+        } else {
+            sellLeftOut(bot, symbol, *one.refusal, r);  // its share buys less than one contract
+        }
+    }
+    z.targets = fitted(z.sized, z.resized);
+    // With a resize line, a holding within its tolerance keeps its size and its margin: the
+    // others share what it leaves. (Without one, a holding is only ever kept at its target.)
+    std::set<QString> kept;
+    if (strategy_.settings.resizePercent) {
+        for (const QString& symbol : z.resized) {
+            if (!offTarget(z.targetOf(symbol), std::llabs(netOf(symbol)))) {
+                kept.insert(symbol);
+            }
+        }
+    }
+    if (!kept.empty()) {
+        for (const QString& symbol : kept) {
+            z.resized.erase(symbol);
+            z.sized[symbol].refusal = QStringLiteral("held");
+        }
+        z.targets = fitted(z.sized, z.resized);
+    }
+    return z;
+}
+
+void StrategyEngine::trimHeld(TraderBot& bot, Rebalancing& r, const Sizing& z) {
+    for (const QString& symbol : z.resized) {
+        const std::int64_t want = z.targetOf(symbol), have = std::llabs(netOf(symbol));
+        if (want >= have) {
+            continue;
+        }
+        if (want == 0) {
+            // Its share of the margin pays for no contract beside the others: it goes.
+            sellLeftOut(bot, symbol, QStringLiteral("noRoom"), r);
+            continue;
+        }
+        const int side = r.wanted.at(symbol);
+        if (const auto refused = resizeOrder(bot, symbol, side * (want - have), r.nowMs)) {
+            r.offShare[symbol] = core::Json{{"kind", "refused"}, {"code", text(*refused)}};
+        } else {
+            r.sells.push_back(symbol);
+        }
+    }
+}
+
+void StrategyEngine::growHeld(TraderBot& bot, Rebalancing& r, const Sizing& z) {
+    for (const QString& symbol : z.resized) {
+        const std::int64_t want = z.targetOf(symbol);
+        const std::int64_t missing = want - std::llabs(netOf(symbol));
+        if (!bot.holdings.contains(symbol) || missing <= 0) {
+            continue;
+        }
+        const std::int64_t qty = std::min(missing, room(symbol));
+        if (qty < missing) {
+            r.offShare[symbol] = core::Json{{"kind", "noRoom"}};
+        }
+        if (qty <= 0) {
+            continue;
+        }
+        if (const auto refused = resizeOrder(bot, symbol, r.wanted.at(symbol) * qty, r.nowMs)) {
+            r.offShare[symbol] = core::Json{{"kind", "refused"}, {"code", text(*refused)}};
+        } else {
+            r.buys.push_back(symbol);
+        }
+    }
+    // The held picks as they stand now, each with the reason it was entered for.
+    for (const QString& symbol : z.held) {
+        const bool picked =
+            std::any_of(r.picks.begin(), r.picks.end(),
+                        [&](const TraderBot::Pick& p) { return p.symbol == symbol; });
+        if (picked || !bot.holdings.contains(symbol)) {
+            continue;  // sold, or still selling
+        }
+        TraderBot::Pick pick = pickOf(symbol, r);
+        pick.units = static_cast<double>(std::llabs(netOf(symbol)));
+        if (const auto was = r.before.find(symbol);
+            was != r.before.end() && was->second.state == u"held") {
+            pick.reason = was->second.reason;
+        }
+        if (!r.offShare.contains(symbol) && atLimit(symbol, z.sized.at(symbol))) {
+            r.offShare[symbol] = core::Json{{"kind", "positionLimit"}};
+        }
+        r.picks.push_back(std::move(pick));
+    }
+}
+
+bool StrategyEngine::atLimit(const QString& symbol, const Sized& formula) const {
+    const std::optional<StrategyBroker::Terms> terms = broker_.terms(symbol);
+    const std::int64_t net = std::llabs(netOf(symbol));
+    return terms && terms->limit > 0 && net >= terms->limit && formula.qty > terms->limit;
+}
+
+void StrategyEngine::enterPicks(TraderBot& bot, Rebalancing& r,
+                                const std::map<QString, double>& weights, const Sizing& z) {
+    const sl::Strategy& s = strategy_.strategy;
+    for (const auto& [symbol, w] : weights) {
+        if (z.held.contains(symbol)) {
+            continue;  // a holding the rebalance kept, resized or sold
+        }
+        const Sized& formula = z.sized.at(symbol);
+        const int side = r.wanted.at(symbol);
+        TraderBot::Pick pick = pickOf(symbol, r);
+        const std::int64_t want = z.targetOf(symbol);
+        // What the order check still allows as the entries go in, one after another.
+        const std::int64_t qty = formula.refusal ? 0 : std::min(want, room(symbol));
+        if (formula.refusal || qty < 1) {
+            pick.state = QStringLiteral("skipped");
+            pick.reason = core::Json{{"kind", text(formula.refusal.value_or("noRoom"))}};
+            r.picks.push_back(std::move(pick));
+            continue;
+        }
+        pick.units = static_cast<double>(side * qty);
+        std::optional<core::Json> entered;
+        if (s.enter) {
+            core::Json reason = conditionReason(QStringLiteral("enterOnlyIf"), symbol, *s.enter);
+            if (!reason.at("holds").get<bool>()) {
+                pick.state = QStringLiteral("waiting");
+                pick.reason = std::move(reason);
+                r.picks.push_back(std::move(pick));
+                continue;
+            }
+            entered = std::move(reason);
+        }
+        const std::optional<QString> refused = enter(bot, symbol, side * qty, r.nowMs, r.nowMs);
+        afterEntry(pick, refused, std::move(entered));
+        if (!refused) {
+            r.buys.push_back(symbol);
+            if (qty < want) {
+                r.offShare[symbol] = core::Json{{"kind", "noRoom"}};
+            } else if (atLimit(symbol, formula)) {
+                r.offShare[symbol] = core::Json{{"kind", "positionLimit"}};
+            }
+        }
+        r.picks.push_back(std::move(pick));
+    }
 }
 
 }  // namespace pm::floor
