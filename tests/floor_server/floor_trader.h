@@ -11,6 +11,7 @@
 #include "api/client.h"
 #include "api/client_auth_session_manager.h"
 #include "api/stream/legacy_stream_hub.h"
+#include "api/stream/stream_session.h"
 #include "platform/secure_key_value_storage.h"
 #include "support/run_task.h"
 

@@ -203,7 +203,9 @@ ZH_HANT_COUNTED = (
     counted("建倉", "建倉", 4),
 )
 ZH_HANT_POSITION_COUNTED = (
-    counted("持倉", "持倉", 43, studies=False),
+    counted("持倉", "持倉", 44, studies=False, described=43,
+            why="the texts the description counts hold it in 43, and strategy.activity.atLimit, a reason of a rebalance's "
+                "line of a holding kept off its share, which the description does not have, in one more"),
     counted("倉位", "倉位", 3, studies=False),
 )
 
