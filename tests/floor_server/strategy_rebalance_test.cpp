@@ -43,12 +43,11 @@ const std::map<QString, double> kBefore{{"COF", 185}, {"CRN", 470}, {"WHT", 615}
 
 test::MinuteHistory basketHistory() {
     test::MinuteHistory out;
-    for (const auto& [symbol, price] : kPrices) {
-        out[symbol] = [symbol, price](std::int64_t t) {
-            const auto before = kBefore.find(symbol);
-            const double at =
-                before != kBefore.end() && t < kTenMs - 5 * kMinute ? before->second : price;
-            return test::MinuteRow::flat(at, 1000);
+    for (const auto& entry : kPrices) {
+        const auto before = kBefore.find(entry.first);
+        const double earlier = before != kBefore.end() ? before->second : entry.second;
+        out[entry.first] = [earlier, price = entry.second](std::int64_t t) {
+            return test::MinuteRow::flat(t < kTenMs - 5 * kMinute ? earlier : price, 1000);
         };
     }
     return out;
