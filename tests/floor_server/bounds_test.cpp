@@ -53,6 +53,20 @@ TEST_F(FloorBounds, TheControlEndpointPricesAContractWithinTheBoundAndTheMarketG
         EXPECT_EQ(refused.body, "price takes a price of BTC from one tick to 1000000000.\n");
     }
     EXPECT_EQ(server.state().market.lastTicks("BTC"), 42500) << "no refused price printed";
+    // A print's size is a whole number of contracts, from one to what a step prints at most.
+    for (const char* qty : {"0", "25001", "-3", "1.5", "x", ""}) {
+        SCOPED_TRACE(qty);
+        const test::FetchReply refused =
+            controlPrice("BTC", QStringLiteral("43000&qty=") + QString::fromLatin1(qty));
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(refused.body, "price takes qty=<1 to 25000 contracts>.\n");
+    }
+    EXPECT_EQ(server.state().market.lastTicks("BTC"), 42500) << "no refused size printed";
+    const std::int64_t volume = server.state().market.snapshot("BTC").stats->volume;
+    ASSERT_EQ(controlPrice("BTC", "42600&qty=25000").status, 200);
+    EXPECT_EQ(server.state().market.snapshot("BTC").stats->volume, volume + 25'000);
+    ASSERT_EQ(controlPrice("BTC", "42500").status, 200);
+    EXPECT_EQ(server.state().market.snapshot("BTC").stats->volume, volume + 25'001);
     ASSERT_EQ(controlPrice("BTC", "1000000000").status, 200);
     EXPECT_EQ(server.state().market.lastTicks("BTC"), floor::kMaxPriceTicks);
     // Traders trade there (a move of a contract there soon takes more than the account holds,

@@ -177,9 +177,13 @@ class BotFloorTest : private HistoryDir, public FloorTest {
             server.steppedClock()->advance(std::chrono::milliseconds(ms - now));
         }
     }
-    void print(const QString& symbol, double price) {
+    // A print of `qty` contracts at the price (a backtest over its minute fills a tenth of it).
+    void print(const QString& symbol, double price, std::int64_t qty = 1) {
         QUrl url = server.url().resolved(QUrl(QStringLiteral("control/price")));
-        url.setQuery(QStringLiteral("symbol=%1&price=%2").arg(symbol).arg(price));
+        url.setQuery(QStringLiteral("symbol=%1&price=%2&qty=%3")
+                         .arg(symbol)
+                         .arg(price, 0, 'g', 15)
+                         .arg(qty));
         ASSERT_EQ(fetch(http, url, {}, true).status, 200);
     }
     void startWith(const QString& text) {

@@ -28,6 +28,9 @@ inline constexpr double kMaxTradesPerSecond = 10;
 inline constexpr double kMaxSpeed = 100;
 inline constexpr int kMaxPrintsPerStep = 500;
 inline constexpr std::int64_t kMaxPrintContracts = 50;
+// The most contracts a print of the control endpoint takes: what one step of the market prints
+// at most.
+inline constexpr std::int64_t kMaxControlPrintContracts = kMaxPrintsPerStep * kMaxPrintContracts;
 // The most a minute of it trades, four steps a second; and a day.
 inline constexpr std::int64_t kMaxMinuteContracts = 240 * kMaxPrintsPerStep * kMaxPrintContracts;
 inline constexpr std::int64_t kMaxDayContracts = 1440 * kMaxMinuteContracts;

@@ -294,7 +294,16 @@ PageReply FloorHttp::control(const QString& action, bool post, const Fields& que
             return textPage(400, QStringLiteral("price takes a price of %1 from one tick to %2.")
                                      .arg(symbol, QString::number(kMaxPriceTicks * tick, 'g', 15)));
         }
-        if (!state.market.printAt(symbol, *ticks, state.clock.nowMilliseconds())) {
+        // Of one contract unless told: a backtest fills a share of the minute's volume.
+        std::int64_t qty = 1;
+        if (query.contains("qty")) {
+            qty = query.value("qty").toLongLong(&ok);
+            if (!ok || qty < 1 || qty > kMaxControlPrintContracts) {
+                return textPage(400, QStringLiteral("price takes qty=<1 to %1 contracts>.")
+                                         .arg(kMaxControlPrintContracts));
+            }
+        }
+        if (!state.market.printAt(symbol, *ticks, state.clock.nowMilliseconds(), qty)) {
             return textPage(404, QStringLiteral("No listed contract ") + symbol);
         }
         return textPage(200, QString::number(static_cast<double>(*ticks) * tick));

@@ -134,11 +134,13 @@ void FloorMarket::settleFromHistory(Contract& c, std::int64_t startMinute) {
     }
 }
 
-bool FloorMarket::printAt(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs) {
+bool FloorMarket::printAt(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs,
+                          std::int64_t qty) {
     const auto it = std::find_if(contracts_.begin(), contracts_.end(), [&](const Contract& c) {
         return c.terms->wire.symbol == symbol && c.terms->listed;
     });
-    if (it == contracts_.end() || priceTicks < 1 || priceTicks > kMaxPriceTicks) {
+    if (it == contracts_.end() || priceTicks < 1 || priceTicks > kMaxPriceTicks || qty < 1 ||
+        qty > kMaxControlPrintContracts) {
         return false;
     }
     Contract& c = *it;
@@ -152,7 +154,7 @@ bool FloorMarket::printAt(const QString& symbol, std::int64_t priceTicks, std::i
     rollDay(c, minute);
     c.mid = static_cast<double>(priceTicks);
     requote(c, ignored);
-    print(c, nowMs, priceTicks, 1, true, ignored);
+    print(c, nowMs, priceTicks, qty, true, ignored);
     return true;
 }
 

@@ -76,9 +76,10 @@ class FloorMarket final : public StateSection {
     api::PbSymbolSnapshot snapshot(const QString& symbol) const;
     api::PbQuote quote(const QString& symbol) const;
     std::int64_t lastTicks(const QString& symbol) const;
-    // A trade printed at the price now (the control endpoint's): the mid moves there. False for
-    // an unknown contract.
-    bool printAt(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs);
+    // A trade of `qty` contracts printed at the price now (the control endpoint's): the mid moves
+    // there. False for an unknown contract, or a size beyond kMaxControlPrintContracts.
+    bool printAt(const QString& symbol, std::int64_t priceTicks, std::int64_t nowMs,
+                 std::int64_t qty = 1);
     // The completed one-minute bars of a contract opened at or after `sinceMs`, oldest first.
     std::vector<api::PbBar> minuteBars(const QString& symbol, std::int64_t sinceMs) const;
     // A market order of `qty` walking the book from the touch: (price, contracts) per level. The

@@ -200,6 +200,58 @@ class StrategyEngine {
     // held picks that take part (their margin in use is theirs to share again).
     std::map<QString, std::int64_t> fitted(const std::map<QString, Sized>& sized,
                                            const std::set<QString>& resized) const;
+    // A rebalance as it trades: the picks it wants and their ranks, the picks as they stood
+    // before it and as it makes them, what it bought and sold, and why a pick it holds is not at
+    // its share (a pick reason's JSON form), which its event tells.
+    struct Rebalancing {
+        std::int64_t nowMs = 0;
+        std::map<QString, int> wanted;  // symbol -> side
+        std::map<QString, int> rankOf;
+        bool scored = false;  // something was ranked
+        std::map<QString, TraderBot::Pick> before;
+        std::vector<TraderBot::Pick> picks;
+        std::vector<QString> buys, sells;
+        std::map<QString, core::Json> offShare;
+    };
+    // The picks' sizes at a rebalance: each pick's formula, the held picks that are resized
+    // (their margin theirs to share again) and the sizes fitted to the room.
+    struct Sizing {
+        std::map<QString, Sized> sized;
+        std::set<QString> held, resized;
+        std::map<QString, std::int64_t> targets;
+        std::int64_t targetOf(const QString& symbol) const {
+            const auto it = targets.find(symbol);
+            return it != targets.end() ? it->second : 0;
+        }
+    };
+    // The picks traded: the holdings that go sold, the weights weighed, the sizes fitted, then
+    // the trims placed before the buys (the held picks grown, then the new picks entered).
+    void tradePicks(TraderBot& bot, Rebalancing& r);
+    // The picks' weights; a pick left out by its weight is skipped, and what the bot holds of it
+    // sold.
+    std::map<QString, double> weigh(TraderBot& bot, Rebalancing& r);
+    Sizing sizePicks(TraderBot& bot, Rebalancing& r, const std::map<QString, double>& weights);
+    void trimHeld(TraderBot& bot, Rebalancing& r, const Sizing& z);
+    void growHeld(TraderBot& bot, Rebalancing& r, const Sizing& z);
+    void enterPicks(TraderBot& bot, Rebalancing& r, const std::map<QString, double>& weights,
+                    const Sizing& z);
+    // Sells the bot's position at a rebalance; true when it is gone, else its pick is
+    // "exiting".
+    bool sellAtRebalance(TraderBot& bot, const QString& symbol, Rebalancing& r);
+    // Sells a holding the rebalance leaves out (`why`: "weight", "noRoom"): its pick is skipped
+    // with that reason once the position is gone.
+    void sellLeftOut(TraderBot& bot, const QString& symbol, const QString& why, Rebalancing& r);
+    // An order that resizes a holding; the refusal code (told by a "refusal" event) when refused.
+    std::optional<QString> resizeOrder(TraderBot& bot, const QString& symbol,
+                                       std::int64_t signedQty, std::int64_t nowMs);
+    // Whether a holding of `have` contracts is resized to `want`: with a resize line, only when
+    // further off than the line's percentage.
+    bool offTarget(std::int64_t want, std::int64_t have) const;
+    // Whether the contract's position limit holds the bot's position below the formula's size.
+    bool atLimit(const QString& symbol, const Sized& formula) const;
+    // The bot's position once what its orders still have to fill has filled (signed).
+    std::int64_t netOf(const QString& symbol) const;
+    TraderBot::Pick pickOf(const QString& symbol, const Rebalancing& r);
     bool killed(TraderBot& bot, std::int64_t nowMs);
     void holdingRules(TraderBot& bot, std::int64_t nowMs);
     void waitingPicks(TraderBot& bot, std::int64_t nowMs);

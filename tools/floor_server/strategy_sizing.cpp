@@ -123,8 +123,10 @@ std::map<QString, std::int64_t> StrategyEngine::fitted(const std::map<QString, S
             continue;
         }
         const bool held = resized.contains(symbol);
-        const std::int64_t have = held ? std::llabs(broker_.held(symbol)) : 0;
-        // A held pick's own margin is its to share again: its size is set afresh.
+        // A held pick's own margin is its to share again: its size is set afresh. What its orders
+        // still have to fill counts as the margin in use does (a sale still working frees its
+        // part already).
+        const std::int64_t have = held ? std::llabs(netOf(symbol)) : 0;
         room += static_cast<double>(have) * terms->margin;
         symbols.push_back(symbol);
         asks.push_back(

@@ -260,6 +260,8 @@ std::optional<QString> reasonText(const i18n::Translations& texts, const i18n::F
         return activity.noStop();
     if (kind == u"noPrice")
         return activity.noPrice();
+    if (kind == u"positionLimit")
+        return activity.atLimit();
     if (kind == u"exitAfter")
         return reason.atMs ? activity.exitsAfter(
                                  {.time = activityWhen(fmt, *reason.atMs, activityNow(nowMs))})
@@ -399,24 +401,32 @@ LastRebalanceText lastRebalanceText(const i18n::Translations& texts, const i18n:
     const QString summary = outcomeSummary(texts, *outcome);
     card.sentence = outcome->manual ? activity.manual({.summary = summary})
                                     : activity.scheduled({.summary = summary});
-    const auto addLines = [&](const std::vector<PickWithReason>& pairs, bool waiting) {
+    enum class Kind { waiting, skipped, offShare };
+    const auto addLines = [&](const std::vector<PickWithReason>& pairs, Kind kind) {
         for (const auto& [symbol, reason] : pairs) {
             const std::optional<QString> why =
                 reason ? reasonText(texts, fmt, *reason, nowMs, catalog.decimalsOf(symbol))
                        : std::nullopt;
             QString text;
             if (!why)
-                text = symbol + u' ' + (waiting ? activity.waiting() : activity.skipped());
+                text = symbol + u' ' +
+                       (kind == Kind::waiting   ? activity.waiting()
+                        : kind == Kind::skipped ? activity.skipped()
+                                                : activity.offShare());
+            else if (kind == Kind::waiting)
+                text = activity.waitingWhy({.symbol = symbol, .why = *why});
+            else if (kind == Kind::skipped)
+                text = activity.skippedWhy({.symbol = symbol, .why = *why});
             else
-                text = waiting ? activity.waitingWhy({.symbol = symbol, .why = *why})
-                               : activity.skippedWhy({.symbol = symbol, .why = *why});
+                text = activity.offShareWhy({.symbol = symbol, .why = *why});
             card.lines.push_back(
                 {.text = text,
                  .expression = reason ? reason->expression.value_or(QString()) : QString()});
         }
     };
-    addLines(outcome->waiting, true);
-    addLines(outcome->skipped, false);
+    addLines(outcome->waiting, Kind::waiting);
+    addLines(outcome->skipped, Kind::skipped);
+    addLines(outcome->offShare, Kind::offShare);
     return card;
 }
 

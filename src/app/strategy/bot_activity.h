@@ -87,7 +87,8 @@ QString pickExpressions(const api::StrategyPickWire& pick);
 
 // The card of the newest rebalance: its caption ("Last rebalance 14:00 · by hand"), its
 // sentence (without the waiting count of the event list's), and one line per waiting, then per
-// skipped contract with the rule expression behind it (possibly empty).
+// skipped contract, then per holding kept off its share, with the rule expression behind it
+// (possibly empty).
 struct LastRebalanceText {
     struct Line {
         QString text;

@@ -156,6 +156,7 @@ std::optional<RebalanceOutcome> rebalanceOutcome(const Json& detail) {
     return RebalanceOutcome{
         .buys = detailTexts(lenient::member(outcome, "buys")),
         .manual = lenient::isTrue(lenient::member(detail, "manual")),
+        .offShare = picksWithReasons(lenient::member(outcome, "offShare")),
         .picks = detailTexts(lenient::member(outcome, "picks")),
         .ranked = lenient::whole(lenient::member(outcome, "ranked")).value_or(0),
         .sells = detailTexts(lenient::member(outcome, "sells")),

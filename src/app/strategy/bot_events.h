@@ -39,6 +39,8 @@ using PickWithReason = std::pair<QString, std::optional<api::StrategyPickReasonW
 struct RebalanceOutcome {
     QStringList buys;
     bool manual = false;
+    // The picks it holds that a limit or the market kept off their shares, and why.
+    std::vector<PickWithReason> offShare;
     QStringList picks;
     std::int64_t ranked = 0;
     QStringList sells;

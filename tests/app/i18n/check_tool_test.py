@@ -138,7 +138,7 @@ TAGS = ("en", "he", "ar", "hi", "is", "de", "fr", "es", "it", "ru", "zh-Hans", "
 
 CASES = [
     # Every shipped table passes as a complete table.
-    passing("en", expect=re.compile(r"en: ok; \d+ of 2618 keys translated")),
+    passing("en", expect=re.compile(r"en: ok; \d+ of 2621 keys translated")),
     *(passing(tag, expect=f"{tag}: ok;", extra=COMPLETE_EN if tag == "en" else ()) for tag in TAGS),
     # The schema, the keys and their texts.
     Case("en", unwritten("studies"), "keys are not translated", COMPLETE_EN),
@@ -245,7 +245,7 @@ LANGUAGE_CASES = [
      'push.orderBoughtTitle: a push title that names a contract begins "{symbol}\u202f: "'),
     # How many texts hold the marks, signs and kept words that the French texts count.
     *one_more("fr", "settings.title", "Réglages", (
-        ("\u202f:", "the narrow no-break space", 179), (" '{year}", "the straight apostrophe", 1),
+        ("\u202f:", "the narrow no-break space", 180), (" '{year}", "the straight apostrophe", 1),
         (" «\u202fa\u202f»", "guillemets", 4), ("…", "the ellipsis", 39), (" · a", 'the separator " · "', 25),
         (" → a", "the arrow →", 8), (" › a", "the angle ›", 3), (" ↑↓", "the arrow keys ↑↓", 1),
         (" — a", "the em dash", 5), (" 1 – 2", "the en dash", 1), (" - a", "the spaced hyphen", 4),
@@ -402,7 +402,7 @@ LANGUAGE_CASES = [
     *(("ar", edit, message) for edit, message in (
         (text("settings.title", "الإعدادات، العامة"),
          "the Arabic comma: 146 texts hold it, where the language writes it in 145"),
-        (change("shell.signOutFailed", lambda l: l.replace("\u060c", ":")), "the colon: 138 texts hold it"),
+        (change("shell.signOutFailed", lambda l: l.replace("\u060c", ":")), "the colon: 139 texts hold it"),
         (change("strategy.panel.doesNotCheck", lambda l: l.replace("تبويب النص", "«النص»")),
          "guillemets: 8 texts hold it, where the language writes it in 7"),
         (change("trail.dialogTitle", lambda l: l.replace("على {symbol}", "لـ {symbol}")),
@@ -466,9 +466,9 @@ LANGUAGE_CASES = [
     ("hi", text("strategy.saveNote", "यह बदलाव क्यों (वैकल्पिक)"),
      "strategy.saveNote: a question mark stands where the English text has one, and only there"),
     # How often each nukta letter stands, the danda joins two sentences, and texts end in "?".
-    ("hi", text("settings.title", "फ़ीज़ सेटिंग्स"), 'the nukta letter "ज़": it stands 212 times, where the language '
-     "writes it 211 times"),
-    ("hi", text("studies.sources.close", "क्लोज"), 'the nukta letter "ज़": it stands 210 times'),
+    ("hi", text("settings.title", "फ़ीज़ सेटिंग्स"), 'the nukta letter "ज़": it stands 213 times, where the language '
+     "writes it 212 times"),
+    ("hi", text("studies.sources.close", "क्लोज"), 'the nukta letter "ज़": it stands 211 times'),
     ("hi", text("settings.title", "फ़्लोर की सेटिंग्स"), 'the nukta letter "फ़": it stands 191 times'),
     ("hi", text("settings.title", "बड़ी सेटिंग्स"), 'the nukta letter "ड़": it stands 63 times'),
     ("hi", text("settings.title", "पढ़ी सेटिंग्स"), 'the nukta letter "ढ़": it stands 9 times'),
@@ -640,7 +640,7 @@ LANGUAGE_CASES = [
         (change("alerts.orderWorking", lambda l: l.replace("注文タブ", "「注文」タブ")),
          "corner brackets: 9 texts hold it, where the language writes it in 8"),
         (change("trail.dialogTitle", lambda l: l.replace("（{symbol}）", "：{symbol}")),
-         "the full-width colon: 121 texts hold it"),
+         "the full-width colon: 122 texts hold it"),
         (change("strategyChat.creditsOut", lambda l: l.replace("openrouter.ai", "{@openRouterCreditsUrl}")),
          "the Latin colon: 11 texts hold it"),
         (change("strategy.functions.ta_valuewhen", lambda l: l.replace("（n回前）", "、n回前")),

@@ -194,6 +194,7 @@ TEST_F(BotActivity, ReasonsOfEachKind) {
         {tomorrow, ReasonUse::enter, "exits after " + localDayAndTime(*tomorrow.atMs)},
         {reason("exitAfter"), ReasonUse::enter, "held as long as exit after allows"},
         {reason("rebalance"), ReasonUse::enter, "the rebalance is selling it"},
+        {reason("positionLimit"), ReasonUse::enter, "held to its position limit"},
         {skipRule, ReasonUse::enter, "volume is 500, below 1,000"},
         {skipPlain, ReasonUse::enter, "ta.rsi(close, 14) > 70 and volume > 0 holds"},
         {reason("skipIf"), ReasonUse::enter, "skip if holds"},
@@ -223,12 +224,14 @@ TEST_F(BotActivity, TheLastRebalanceCardTellsWhatWaitsAndWhy) {
             {"symbol": "BTC", "reason": {"kind": "skipIf", "expression": "ta.rsi(close, 14) > 70",
             "leftText": "ta.rsi(close, 14)", "op": ">", "rightText": "70", "left": 81.5,
             "right": 70, "holds": true}}, {"symbol": "CPR", "reason": {"kind": "noScore",
-            "expression": "ta.roc(close, 168)"}}]}})json"),
+            "expression": "ta.roc(close, 168)"}}], "offShare": [{"symbol": "COF", "reason":
+            {"kind": "entering"}}, {"symbol": "GLD", "reason": {"kind": "positionLimit"}},
+            {"symbol": "ZZZ"}]}})json"),
         now);
     EXPECT_EQ(manual.caption, "Last rebalance " + localTime(now) + " · by hand");
     EXPECT_EQ(manual.sentence, "Rebalanced by hand: ranked 4 contracts, picked ABC, bought ABC")
         << "no waiting count on the card";
-    ASSERT_EQ(manual.lines.size(), 6u);
+    ASSERT_EQ(manual.lines.size(), 9u);
     EXPECT_EQ(manual.lines[0].text, "AAA waiting to enter");
     EXPECT_EQ(manual.lines[0].expression, "");
     EXPECT_EQ(manual.lines[1].text, "ABC waiting: RSI(14) is 55.25, needs below 30");
@@ -238,6 +241,9 @@ TEST_F(BotActivity, TheLastRebalanceCardTellsWhatWaitsAndWhy) {
     EXPECT_EQ(manual.lines[4].text, "BTC skipped: RSI(14) is 81.5, above 70");
     EXPECT_EQ(manual.lines[4].expression, "ta.rsi(close, 14) > 70");
     EXPECT_EQ(manual.lines[5].text, "CPR skipped: ROC(168) has no value yet");
+    EXPECT_EQ(manual.lines[6].text, "COF not at its share: its order is working, not filled yet");
+    EXPECT_EQ(manual.lines[7].text, "GLD not at its share: held to its position limit");
+    EXPECT_EQ(manual.lines[8].text, "ZZZ not at its share") << "without a reason";
 
     const LastRebalanceText older =
         lastRebalanceText(texts, fmt, own.catalog,

@@ -55,7 +55,8 @@ AR_SHARED = (("strategyChat.title", "strategyChat.settings.title"),
 # the line breaks, and the product, currency, service and abbreviation names kept in Latin letters.
 AR_COUNTED = (
     counted("the Arabic comma", "\u060c", 145),
-    counted("the colon", ":", 137),
+    counted("the colon", ":", 138, described=137,
+            why="the texts the description counts hold it in 137, and strategy.activity.offShareWhy, the line of a holding a rebalance kept off its share, which the description does not have, in one more"),
     counted("guillemets", "[\u00ab\u00bb]", 7),
     counted("the tatweel", "\u0640", 30),
     counted("diacritics", "[\u064b-\u0652]", 409),

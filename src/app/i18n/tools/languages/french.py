@@ -170,7 +170,8 @@ FR_PARAMETER_ORDERS = {
 # prompts the user sends, the terms kept in English, the product's name and the currency code. A
 # text that takes or drops one of them changes its count here.
 FR_COUNTED = (
-    counted("the narrow no-break space", "\u202f", 179),
+    counted("the narrow no-break space", "\u202f", 180, described=179,
+            why="the texts the description counts hold it in 179, and strategy.activity.offShareWhy, the line of a holding a rebalance kept off its share, which the description does not have, in one more"),
     counted("the straight apostrophe", "'", 1),
     counted("guillemets", "[\u00ab\u00bb]", 4),
     counted("the ellipsis", "\u2026", 39),

@@ -160,9 +160,9 @@ HI_COUNTED = (
 # another figure, the count says why the table keeps its own; the six texts the table holds beyond
 # the description's count with the others.
 HI_MARKS_COUNTED = (
-    counted('the nukta letter "ज़"', "ज\u093c", 211, placed=True, occurrences=True, described=212,
-            why="the texts the description counts hold it 211 times, each glossary word and quoted text spelt as "
-                "they spell it; no rule, glossary entry or quoted text accounts for another"),
+    # The description's figure, 212: the texts it counts hold it 211 times, each glossary word and quoted
+    # text spelt as they spell it, and strategy.activity.atLimit, which it does not have, once.
+    counted('the nukta letter "ज़"', "ज\u093c", 212, placed=True, occurrences=True),
     counted('the nukta letter "फ़"', "फ\u093c", 190, placed=True, occurrences=True, described=196,
             why="the texts the description counts hold it 186 times, each glossary word and quoted text spelt as "
                 "they spell it, and the two GitHub introductions of the username page 4 times; no rule, glossary "

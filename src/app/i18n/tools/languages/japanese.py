@@ -169,7 +169,8 @@ JA_CHIP_ENDINGS = {**{f"strategyChat.chips.{k}Text": "は" for k in CHIPS_COMPLE
 # and abbreviations the texts keep. A text that takes or drops one of them changes its count here.
 JA_COUNTED = (
     counted("corner brackets", "[\u300c\u300d]", 8),
-    counted("the full-width colon", "\uff1a", 120),
+    counted("the full-width colon", "\uff1a", 121, described=120,
+            why="the texts the description counts hold it in 120, and strategy.activity.offShareWhy, the line of a holding a rebalance kept off its share, which the description does not have, in one more"),
     counted("the Latin colon", ":", 10),
     counted("full-width parentheses", "[\uff08\uff09]", 120, described=121,
             why="the description quotes strategyChat.model.price as \"100万トークンあたり 入力{prompt}、出力{completion}\", "
