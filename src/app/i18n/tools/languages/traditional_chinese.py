@@ -206,9 +206,7 @@ ZH_HANT_COUNTED = (
     counted("建倉", "建倉", 4, **DESCRIBED),
 )
 ZH_HANT_POSITION_COUNTED = (
-    counted("持倉", "持倉", 44, studies=False, **DESCRIBED, described=43,
-            why="the texts the description counts hold it in 43, and strategy.activity.atLimit, a reason of a rebalance's "
-                "line of a holding kept off its share, which the description does not have, in one more"),
+    counted("持倉", "持倉", 43, studies=False, **DESCRIBED),
     counted("倉位", "倉位", 3, studies=False, **DESCRIBED),
 )
 # How many texts part clauses with the comma or join two with the semicolon (a request to do
