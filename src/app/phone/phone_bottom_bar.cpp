@@ -369,6 +369,15 @@ void PhoneBottomBar::resizeEvent(QResizeEvent* event) {
     placeItems();
 }
 
+void PhoneBottomBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A change of language into or out of a right-to-left one keeps the bar's size: the items
+    // change sides then, Home at the start.
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeItems();
+    }
+}
+
 void PhoneBottomBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     glass_.paint(painter, *this, QRectF(panelRect()), kRadius, backdrop_,
