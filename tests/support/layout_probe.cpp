@@ -376,6 +376,7 @@ class Review {
         checkUnpainted();
         checkDirection(context);
         checkReadingOrder(context);
+        checkSplitWords(context);
         checkNotices(context);
         checkColumns(context);
         checkHeaderLabels(context);
@@ -708,6 +709,8 @@ QString LayoutProbe::kindName(Kind kind) {
             return QStringLiteral("unrestored");
         case Kind::sideways:
             return QStringLiteral("sideways");
+        case Kind::split:
+            return QStringLiteral("split");
     }
     return {};
 }

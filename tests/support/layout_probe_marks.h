@@ -138,6 +138,9 @@ void checkMirrored(const Context& context);
 // left to right, and a left-to-right stretch (figures, a Latin name, code) that the letters
 // around it do not stand on the sides their order puts them.
 void checkReadingOrder(const Context& context);
+// A text set over lines that parts two letters or figures where its language breaks no line
+// (layout_probe_order.cpp).
+void checkSplitWords(const Context& context);
 // Words standing away from the icon that leads their row, and, right to left, a label whose
 // left-to-right text stands at the left end of its line.
 void checkApart(const Context& context);

@@ -372,7 +372,8 @@ void JournalScreen::refreshHeader() {
     terminal::setLabelLook(monthLabel_, screenFont(font(), 15, QFont::DemiBold),
                            terminal::argb(theme.chrome.text));
     today_->setText(texts.journal.today());
-    subtitle_->setText(texts.journal.subtitle({.window = journal::dayWindow(now(), zone())}));
+    subtitle_->setText(terminal::wordsWhole(
+        texts.journal.subtitle({.window = journal::dayWindow(now(), zone())})));
     terminal::setLabelLook(subtitle_, screenFont(font(), 12), terminal::argb(theme.textMuted()));
 
     const bool filterShown = days_ && (botOnly_ || days_->anyBot());

@@ -265,7 +265,7 @@ void BacktestFigures::refresh() {
     const bool simulated = report_.simulated && report_.history;
     simulated_->setVisible(simulated);
     if (simulated)
-        simulated_->setText(simulatedText(texts, *report_.history, fmt));
+        simulated_->setText(terminal::wordsWhole(simulatedText(texts, *report_.history, fmt)));
     terminal::setLabelLook(simulated_, interfaceFont(noteSize), argb(theme.chrome.warning));
     killed_->setVisible(report_.killedAtMs.has_value());
     if (report_.killedAtMs)

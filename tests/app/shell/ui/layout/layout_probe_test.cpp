@@ -23,6 +23,7 @@
 
 #include "app/terminal/ui/plain_label.h"
 #include "core/drawn_text.h"
+#include "layout_probe_fixture.h"
 #include "run_fonts.h"
 #include "support/layout_probe.h"
 #include "support/run_task.h"
@@ -31,42 +32,9 @@ namespace pm::test {
 namespace {
 
 using Kind = LayoutProbe::Kind;
-
-// A window with children placed by hand.
-class Window : public QWidget {
-  public:
-    Window() {
-        resize(400, 200);
-        setObjectName(QStringLiteral("window"));
-    }
-    QLabel* label(const QString& name, const QString& text, QRect at) {
-        auto* made = new QLabel(text, this);
-        made->setObjectName(name);
-        made->setGeometry(at);
-        return made;
-    }
-    std::vector<LayoutProbe::Finding> probe(LayoutProbe::Options options = {}) {
-        show();
-        drainEvents();
-        return LayoutProbe(std::move(options)).in(*this);
-    }
-};
-
-std::vector<Kind> kindsOf(const std::vector<LayoutProbe::Finding>& found) {
-    std::vector<Kind> kinds;
-    for (const auto& finding : found) {
-        kinds.push_back(finding.kind);
-    }
-    return kinds;
-}
-
-std::string all(const std::vector<LayoutProbe::Finding>& found) {
-    std::string text;
-    for (const auto& finding : found) {
-        text += "\n  " + finding.describe();
-    }
-    return text;
-}
+using probe_fixture::all;
+using probe_fixture::kindsOf;
+using probe_fixture::Window;
 
 TEST(LayoutProbe, FindsALabelTooNarrowForItsText) {
     Window window;
