@@ -380,6 +380,7 @@ class Review {
         checkNotices(context);
         checkColumns(context);
         checkHeaderLabels(context);
+        checkHeaderGap(context);
         checkSideways(context);
         checkMirrored(context);
         checkApart(context);
@@ -400,6 +401,7 @@ class Review {
         }
         checkColumns(context);
         checkHeaderLabels(context);
+        checkHeaderGap(context);
         checkSideways(context);
         return found_.take();
     }
@@ -711,6 +713,8 @@ QString LayoutProbe::kindName(Kind kind) {
             return QStringLiteral("sideways");
         case Kind::split:
             return QStringLiteral("split");
+        case Kind::noGap:
+            return QStringLiteral("no gap");
     }
     return {};
 }

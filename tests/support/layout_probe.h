@@ -38,7 +38,9 @@
 // - sideways: a table whose columns are wider than its view where it must fit its width (it
 //   scrolls sideways, its last columns cut at the edge);
 // - split: a text set over two lines that parts two letters or figures where its language
-//   breaks no line (`Options::lineBreaks`): a word cut in two ("証拠 / 金").
+//   breaks no line (`Options::lineBreaks`): a word cut in two ("証拠 / 金");
+// - no gap: a table's header whose last line keeps less than half the room above the first row
+//   that its first line keeps below the header's top, or that reaches into the rows.
 // Headers are read as they paint: a label cut short, or set past its column or its header's edge,
 // is cut; `headersIn` paints only the window's headers, for a quick look at the tables alone.
 // Beside one paint, it gives the texts a window shows (`texts`), so that a layout met again (the
@@ -79,7 +81,8 @@ class LayoutProbe {
         dropped,
         unrestored,
         sideways,
-        split
+        split,
+        noGap
     };
 
     struct Finding {
