@@ -481,7 +481,7 @@ void SettingsSection::updateDividers() {
 
 QLabel* SettingsSection::noteLabel(const QString& text) {
     auto* label = plainLabel(card_);
-    label->setText(text);
+    label->setText(terminal::wordsWhole(text));
     label->setContentsMargins(kRowInsetX, kRowInsetX, kRowInsetX, kRowInsetX);
     label->setFont(pixelFont(label, scaledPixels(this, 11), QFont::Normal));
     terminal::setWindowTextColour(label, textSoftOf(theme_));

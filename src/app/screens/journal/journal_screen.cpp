@@ -434,7 +434,7 @@ void JournalScreen::refreshDetail() {
     dayNet_->setVisible(record != nullptr);
     daySplit_->setVisible(record != nullptr && record->strategyPnl.has_value());
     if (record != nullptr) {
-        dayTotals_->setText(journal::dayTotals(*record));
+        dayTotals_->setText(terminal::wordsWhole(journal::dayTotals(*record)));
         terminal::setLabelLook(dayTotals_, screenFont(font(), 11),
                                terminal::argb(theme.textMuted()));
         dayNet_->setText(texts.journal.net({.amount = journal::money(record->net, true)}));

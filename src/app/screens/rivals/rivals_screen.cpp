@@ -311,7 +311,7 @@ void RivalsScreen::refresh() {
     message_->setVisible(!message.isEmpty());
     scroll_->setVisible(message.isEmpty());
     if (!message.isEmpty()) {
-        message_->setText(message);
+        message_->setText(terminal::wordsWhole(message));
         terminal::setLabelLook(message_, screenFont(font(), 12), terminal::argb(theme.textMuted()));
         qDeleteAll(cards_);
         cards_.clear();

@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -481,8 +481,8 @@ void SymbolSearchView::refreshTexts() {
     }
 
     const QString trimmed = query_->text().trimmed();
-    empty_->setText(trimmed.isEmpty() ? t.search.noneOfType()
-                                      : t.search.noMatch({.query = trimmed}));
+    empty_->setText(terminal::wordsWhole(trimmed.isEmpty() ? t.search.noneOfType()
+                                                           : t.search.noMatch({.query = trimmed})));
     setLabelLook(empty_, searchFont(13, QFont::Normal), dim);
 
     const int n = static_cast<int>(rows_.size());
@@ -556,7 +556,8 @@ QCoro::Task<void> showSymbolSearch(QWidget* context, SymbolSearchArgs args) {
     QPointer<SymbolSearchDialog> dialog = new SymbolSearchDialog(std::move(args), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     if (window != nullptr) {
-        auto* barrier = new DialogBarrier(window->window(), QStringLiteral("symbol-search-barrier"));
+        auto* barrier =
+            new DialogBarrier(window->window(), QStringLiteral("symbol-search-barrier"));
         window->overlays().setLayerWidget(OverlayHost::Layer::barrier, barrier,
                                           [](const QRect& area, const QWidget&) { return area; });
         barrier->show();
