@@ -125,8 +125,8 @@ case "$set_name" in
 esac
 phase "install" "$root/scripts/install-deps.sh"
 # The default generator's order of the generated sources (scripts/check_makefiles.sh: a fresh
-# configure with it and its generated sources alone, some 12 s and 7 CPU-seconds), beside the
-# builds.
+# configure with it and its generated sources alone, some 5 s and 6 CPU-seconds on an idle
+# machine: the configure 3 s, the generators and five moc passes 1.5 s), beside the builds.
 PLOVERMINT_BUILD_JOBS=1 phase_beside "makefiles check" "$root/scripts/check_makefiles.sh" \
     "$build-makefiles"
 # A CI run builds a fresh clone: the compiler cache could only miss, and filling it costs a
