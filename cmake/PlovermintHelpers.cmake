@@ -60,6 +60,65 @@ function(pm_test_runs test)
     endforeach()
 endfunction()
 
+# pm_generated_sources_target(): the target `generated_sources` makes the moc pass of every
+# target that compiles a source generated at build time, and so the generators those passes wait
+# for. A moc pass reads its target's generated sources without waiting for what its target
+# depends on; under the Makefiles generator a source generated in another folder has no rule
+# there, and only a target-level dependency on its generator orders the two
+# (AUTOGEN_TARGET_DEPENDS). The test command builds this target alone in a Makefiles tree: a
+# check of that order at the cost of the generators and a few moc passes, not a second build.
+function(pm_generated_sources_target)
+    add_custom_target(generated_sources)
+    pm_folders_below(${PROJECT_SOURCE_DIR} folders)
+    foreach(folder IN LISTS folders)
+        get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            pm_compiles_generated_source(${target} "${folders}" generated)
+            if(generated)
+                add_dependencies(generated_sources ${target}_autogen)
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+function(pm_folders_below folder out)
+    set(folders ${folder})
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    foreach(subfolder IN LISTS subfolders)
+        pm_folders_below(${subfolder} below)
+        list(APPEND folders ${below})
+    endforeach()
+    set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+# Whether moc runs for `target` and reads a source made by a build-time command. A command marks
+# its output generated in its own folder, whose build directory holds the output.
+function(pm_compiles_generated_source target folders out)
+    set(${out} OFF PARENT_SCOPE)
+    get_target_property(type ${target} TYPE)
+    get_target_property(automoc ${target} AUTOMOC)
+    if(NOT automoc OR NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$|^EXECUTABLE$")
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "\\$<")
+            continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
+        foreach(folder IN LISTS folders)
+            get_property(binary_dir DIRECTORY ${folder} PROPERTY BINARY_DIR)
+            cmake_path(IS_PREFIX binary_dir ${source} NORMALIZE below)
+            if(below)
+                get_source_file_property(generated ${source} DIRECTORY ${folder} GENERATED)
+                if(generated)
+                    set(${out} ON PARENT_SCOPE)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
 # A build without the sanitizers can leave tests to a sanitized build, which compiles and runs
 # them too: the UI-free tests and the decoders' (labels ui_free and decoders, the fuzz corpus
 # replays among them) with PLOVERMINT_UI_FREE_TESTS=OFF, and those of the app, its views, the host

@@ -17,13 +17,13 @@ export QT_QPA_PLATFORM=offscreen
 # (install, sanitized build, sanitized tests, fuzz smoke) stay within 80 minutes together, the
 # others run beside them.
 declare -A limit_of=([install]=600 [build]=1200 [tests]=300 [soak]=900 [sanitized build]=2400
-    [sanitized tests]=1500 [fuzz smoke]=300)
+    [sanitized tests]=1500 [fuzz smoke]=300 [makefiles check]=300)
 for setting in ${PLOVERMINT_PHASE_LIMITS:-}; do
     name="${setting%=*}"
     name="${name//-/ }"
     if [ -z "${limit_of[$name]+set}" ] || ! [[ "${setting##*=}" =~ ^[0-9]+$ ]]; then
         echo "test.sh: PLOVERMINT_PHASE_LIMITS: '$setting' is no <phase>=<seconds>; the phases:" \
-            "install build tests soak sanitized-build sanitized-tests fuzz-smoke" >&2
+            "install build tests soak sanitized-build sanitized-tests fuzz-smoke makefiles-check" >&2
         exit 2
     fi
     limit_of[$name]="${setting##*=}"
@@ -124,6 +124,11 @@ case "$set_name" in
         exit 2 ;;
 esac
 phase "install" "$root/scripts/install-deps.sh"
+# The default generator's order of the generated sources (scripts/check_makefiles.sh: a fresh
+# configure with it and its generated sources alone, some 5 s and 6 CPU-seconds on an idle
+# machine: the configure 3 s, the generators and five moc passes 1.5 s), beside the builds.
+PLOVERMINT_BUILD_JOBS=1 phase_beside "makefiles check" "$root/scripts/check_makefiles.sh" \
+    "$build-makefiles"
 # A CI run builds a fresh clone: the compiler cache could only miss, and filling it costs a
 # preprocessor run per file and a second copy of every object on the disk.
 if [[ -n "${CI:-}" ]]; then

@@ -376,9 +376,11 @@ class Review {
         checkUnpainted();
         checkDirection(context);
         checkReadingOrder(context);
+        checkSplitWords(context);
         checkNotices(context);
         checkColumns(context);
         checkHeaderLabels(context);
+        checkHeaderGap(context);
         checkSideways(context);
         checkMirrored(context);
         checkApart(context);
@@ -399,6 +401,7 @@ class Review {
         }
         checkColumns(context);
         checkHeaderLabels(context);
+        checkHeaderGap(context);
         checkSideways(context);
         return found_.take();
     }
@@ -708,6 +711,10 @@ QString LayoutProbe::kindName(Kind kind) {
             return QStringLiteral("unrestored");
         case Kind::sideways:
             return QStringLiteral("sideways");
+        case Kind::split:
+            return QStringLiteral("split");
+        case Kind::noGap:
+            return QStringLiteral("no gap");
     }
     return {};
 }

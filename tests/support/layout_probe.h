@@ -36,7 +36,11 @@
 // - under a notice: a figure under a toast or a snack bar;
 // - dropped: a column a list always shows that its header hides, or scrolls out of view;
 // - sideways: a table whose columns are wider than its view where it must fit its width (it
-//   scrolls sideways, its last columns cut at the edge).
+//   scrolls sideways, its last columns cut at the edge);
+// - split: a text set over two lines that parts two letters or figures where its language
+//   breaks no line (`Options::lineBreaks`): a word cut in two ("証拠 / 金");
+// - no gap: a table's header whose last line keeps less than half the room above the first row
+//   that its first line keeps below the header's top, or that reaches into the rows.
 // Headers are read as they paint: a label cut short, or set past its column or its header's edge,
 // is cut; `headersIn` paints only the window's headers, for a quick look at the tables alone.
 // Beside one paint, it gives the texts a window shows (`texts`), so that a layout met again (the
@@ -76,7 +80,9 @@ class LayoutProbe {
         underNotice,
         dropped,
         unrestored,
-        sideways
+        sideways,
+        split,
+        noGap
     };
 
     struct Finding {
@@ -112,6 +118,9 @@ class LayoutProbe {
         std::function<std::vector<int>(const QHeaderView&)> keptColumns;
         // Whether a header's columns must fit its view: a table that never scrolls sideways.
         std::function<bool(const QHeaderView&)> fitsItsWidth;
+        // Where a text of the language shown may break onto another line (UTF-16 offsets inside
+        // it); none: lines are not read for words parted.
+        std::function<std::vector<qsizetype>(const QString& text)> lineBreaks;
     };
 
     // One text as a window shows it: the widget's path, the words, where they are set and at
@@ -124,10 +133,10 @@ class LayoutProbe {
     };
 
     // One line of a widget's text as it was set: the text the widget stands for (its label's or
-    // button's text, else its accessible name), direction controls left out, and where across the
-    // window the middle of each of its characters stands (none for a character of another line, a
-    // space, or one the probe could not place), and whether it was set in a run shaped right to
-    // left (a bracket there comes out mirrored).
+    // button's text, else its accessible name), direction controls and word joiners left out, and
+    // where across the window the middle of each of its characters stands (none for a character
+    // of another line, a space, or one the probe could not place), and whether it was set in a run
+    // shaped right to left (a bracket there comes out mirrored).
     struct SetLine {
         QString text;
         std::vector<std::optional<double>> x;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "support/layout_probe_marks.h"
 
@@ -397,6 +398,39 @@ void checkHeaderLabels(const Context& context) {
                                   QStringLiteral("its column of ") + LayoutProbe::pathOf(*header),
                                   column);
             }
+        }
+    }
+}
+
+void checkHeaderGap(const Context& context) {
+    for (const QHeaderView* header : shownHeaders(context.window)) {
+        const auto* view = qobject_cast<const QAbstractItemView*>(header->parentWidget());
+        if (view == nullptr || !view->viewport()->isVisible()) {
+            continue;
+        }
+        const QRectF shows = windowRectOf(context.window, *header->viewport());
+        const QRectF rows = windowRectOf(context.window, *view->viewport());
+        std::optional<QRectF> labels;
+        for (const Mark& mark : context.marks) {
+            if (mark.isText() && mark.widget == header->viewport()) {
+                labels = labels ? labels->united(mark.rect) : mark.rect;
+            }
+        }
+        if (!labels) {
+            continue;
+        }
+        // The room above the header's first line is its gap: its last line keeps at least half
+        // of it above the rows (a font sets its line a little low in its box), whose first
+        // starts where the header ends.
+        const double above = labels->top() - shows.top();
+        const double below = rows.top() - labels->bottom();
+        if (below < std::max(kSlack, above / 2) || rows.top() < shows.bottom() - kSlack) {
+            context.found.add(
+                LayoutProbe::Kind::noGap, header->viewport(),
+                QStringLiteral("%1 px above the first row, %2 px above the first line")
+                    .arg(below, 0, 'f', 1)
+                    .arg(above, 0, 'f', 1),
+                *labels, QStringLiteral("the rows of ") + LayoutProbe::pathOf(*view), rows);
         }
     }
 }

@@ -128,6 +128,9 @@ void checkNotices(const Context& context);
 void checkColumns(const Context& context);
 // A header's label set past its column or past what its header shows (a second line below it).
 void checkHeaderLabels(const Context& context);
+// A table's header whose last line keeps less than half the room above the rows that its first
+// keeps below the header's top, or that reaches into the rows.
+void checkHeaderGap(const Context& context);
 // A table that must fit its width whose columns are wider than its view.
 void checkSideways(const Context& context);
 // A window of its own (a popup, a menu, a dialog) laid out in the other direction than the
@@ -138,6 +141,9 @@ void checkMirrored(const Context& context);
 // left to right, and a left-to-right stretch (figures, a Latin name, code) that the letters
 // around it do not stand on the sides their order puts them.
 void checkReadingOrder(const Context& context);
+// A text set over lines that parts two letters or figures where its language breaks no line
+// (layout_probe_order.cpp).
+void checkSplitWords(const Context& context);
 // Words standing away from the icon that leads their row, and, right to left, a label whose
 // left-to-right text stands at the left end of its line.
 void checkApart(const Context& context);

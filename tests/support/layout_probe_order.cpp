@@ -3,9 +3,11 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLabel>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +25,12 @@ bool isDirectionControl(QChar c) {
     const char16_t u = c.unicode();
     return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) ||
            (u >= 0x2066 && u <= 0x2069);
+}
+
+// A character that draws nothing and only keeps a line from breaking beside it (the word joiner
+// that keeps a word of Japanese or Chinese whole): read past, as direction controls are.
+bool isJoiner(QChar c) {
+    return c == QChar(0x2060);
 }
 
 bool isRightToLeftLetter(QChar c) {
@@ -79,7 +87,7 @@ Plain plainOf(const QString& text) {
             }
             continue;
         }
-        if (!isDirectionControl(c)) {
+        if (!isDirectionControl(c) && !isJoiner(c)) {
             plain.text += c;
         }
     }
@@ -332,7 +340,7 @@ std::vector<LayoutProbe::SetLine> setLinesOf(const std::vector<Mark>& marks,
         for (const Mark* run : runs) {
             QString characters;
             for (const QChar c : run->text) {
-                if (!isDirectionControl(c)) {
+                if (!isDirectionControl(c) && !isJoiner(c)) {
                     characters += c;
                 }
             }
@@ -354,6 +362,94 @@ std::vector<LayoutProbe::SetLine> setLinesOf(const std::vector<Mark>& marks,
         lines.push_back(std::move(set));
     }
     return lines;
+}
+
+void checkSplitWords(const Context& context) {
+    if (!context.options.lineBreaks) {
+        return;
+    }
+    // The runs each widget set of its own text, by line; a widget with a run set right to left
+    // is read by its order of reading (checkReadingOrder), not here.
+    QHash<const QWidget*, QMap<long, std::vector<const Mark*>>> lines;
+    QSet<const QWidget*> rightToLeft;
+    for (const Mark& mark : context.marks) {
+        if (mark.isText() && !mark.reported && mark.widget != nullptr) {
+            lines[mark.widget.data()][std::lround(mark.baseline)].push_back(&mark);
+            if (mark.rightToLeft) {
+                rightToLeft.insert(mark.widget.data());
+            }
+        }
+    }
+    const auto kept = [](QChar c) {
+        return !c.isSpace() && !isDirectionControl(c) && !isJoiner(c);
+    };
+    const auto inWord = [](QChar c) {
+        return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing ||
+               c.category() == QChar::Mark_SpacingCombining;
+    };
+    for (auto at = lines.cbegin(); at != lines.cend(); ++at) {
+        if (at.value().size() < 2 || rightToLeft.contains(at.key())) {
+            continue;
+        }
+        const QWidget& widget = *at.key();
+        const QString text = plainOf(logicalTextOf(widget)).text;
+        // The text's characters that lines show (no spaces), and where each stands in it.
+        QString shown;
+        std::vector<qsizetype> from;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (kept(text[i])) {
+                shown += text[i];
+                from.push_back(i);
+            }
+        }
+        // Each line's characters left to right; together they must be the text's (a line cut
+        // short with an ellipsis is not read).
+        QString joined;
+        std::vector<qsizetype> starts;
+        for (const std::vector<const Mark*>& runs : at.value()) {
+            std::vector<const Mark*> ordered = runs;
+            std::sort(ordered.begin(), ordered.end(),
+                      [](const Mark* a, const Mark* b) { return a->rect.left() < b->rect.left(); });
+            starts.push_back(joined.size());
+            for (const Mark* run : ordered) {
+                for (const QChar c : run->text) {
+                    if (kept(c)) {
+                        joined += c;
+                    }
+                }
+            }
+        }
+        if (joined != shown) {
+            continue;
+        }
+        const std::vector<qsizetype> allowed = context.options.lineBreaks(text);
+        for (std::size_t line = 1; line < starts.size(); ++line) {
+            const auto start = static_cast<std::size_t>(starts[line]);
+            if (start == 0 || start >= from.size()) {
+                continue;
+            }
+            const qsizetype b = from[start];
+            const qsizetype before = from[start - 1];
+            // Parted by a space, or between a letter and a sign: no word broken.
+            if (before != b - 1 || !inWord(text[before]) || !inWord(text[b]) ||
+                std::binary_search(allowed.begin(), allowed.end(), b)) {
+                continue;
+            }
+            QRectF rect;
+            for (const Mark* run : at.value().first()) {
+                rect = rect.united(run->rect);
+            }
+            for (const Mark* run : at.value().last()) {
+                rect = rect.united(run->rect);
+            }
+            context.found.add(
+                LayoutProbe::Kind::split, &widget, text, rect,
+                QStringLiteral("its lines part \"%1 / %2\"")
+                    .arg(text.mid(std::max<qsizetype>(0, b - 6), std::min<qsizetype>(b, 6)),
+                         text.mid(b, 6)),
+                rect);
+        }
+    }
 }
 
 void checkReadingOrder(const Context& context) {

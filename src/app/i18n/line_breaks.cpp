@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -108,6 +109,53 @@ bool isUnitStart(QChar c) {
            c == QChar(0x066A);  // Arabic percent sign
 }
 
+// A letter of a script whose words stand without spaces between them: Qt may end a line after
+// any of them.
+bool isUnspacedLetter(QChar c) {
+    switch (c.script()) {
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+            return true;
+        default:
+            // The long vowel mark and the iteration mark belong to no one script.
+            return c == QChar(0x30FC) || c == QChar(0x3005);
+    }
+}
+
+bool isHiragana(QChar c) {
+    return c.script() == QChar::Script_Hiragana;
+}
+
+// Whether Japanese or Chinese may end a line at `at`, between two letters, where the phrase and
+// the words allow it (`words`: the word breaker's boundaries): never inside a run of ideographs
+// (and katakana) beside a word of one character, which the dictionary parts from its compound
+// (証拠 / 金, 保证 / 金), only between two words of two characters or more; in Japanese never
+// before kana that follow a word (okurigana, particles). Other places are the phrase's own.
+bool wordsApart(const QString& text, qsizetype at, const std::vector<qsizetype>& words,
+                AppLocale locale) {
+    const QChar before = text[at - 1];
+    const QChar after = text[at];
+    if (!isUnspacedLetter(before) || !isUnspacedLetter(after)) {
+        return true;
+    }
+    if (locale == AppLocale::ja) {
+        if (isHiragana(after)) {
+            return false;
+        }
+        if (isHiragana(before)) {
+            return true;
+        }
+    }
+    const auto next = std::upper_bound(words.begin(), words.end(), at);
+    const auto current = next - 1;
+    if (next == words.end() || current == words.begin()) {
+        return false;
+    }
+    return at - *(current - 1) >= 2 && *next - at >= 2;
+}
+
 }  // namespace
 
 std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale) {
@@ -130,9 +178,37 @@ std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale) {
         if (loneLetter(text.left(at)) || loneLetter(text.mid(at))) {
             continue;
         }
+        const bool ideographs =
+            locale == AppLocale::ja || locale == AppLocale::zhHans || locale == AppLocale::zhHant;
+        if (ideographs && !wordsApart(text, at, words, locale)) {
+            continue;
+        }
         out.push_back(at);
     }
     return out;
+}
+
+QString wordsKeptWhole(QString text, AppLocale locale) {
+    if (std::none_of(text.begin(), text.end(), isUnspacedLetter)) {
+        return text;
+    }
+    const std::vector<qsizetype> allowed = lineBreaks(text, locale);
+    std::vector<qsizetype> joins;
+    QTextBoundaryFinder qtBreaks(QTextBoundaryFinder::Line, text);
+    for (qsizetype at = qtBreaks.toNextBoundary(); at > 0 && at < text.size();
+         at = qtBreaks.toNextBoundary()) {
+        const QChar before = text[at - 1];
+        const QChar after = text[at];
+        if ((qtBreaks.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity) &&
+            (isUnspacedLetter(before) || isUnspacedLetter(after)) && before.isLetterOrNumber() &&
+            after.isLetterOrNumber() && !std::binary_search(allowed.begin(), allowed.end(), at)) {
+            joins.push_back(at);
+        }
+    }
+    for (auto join = joins.rbegin(); join != joins.rend(); ++join) {
+        text.insert(*join, kWordJoiner);
+    }
+    return text;
 }
 
 QString figuresKeptWhole(QString text) {

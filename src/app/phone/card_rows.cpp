@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/phone/portfolio_blocks.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/row_tag.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
@@ -145,7 +146,10 @@ void CardList::endPass() {
 // --- FitText ---
 
 FitText::FitText(QString text, Style style, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), style_(style) {
+    : QWidget(parent),
+      text_(std::move(text)),
+      wrapped_(terminal::wordsWhole(text_)),
+      style_(style) {
     setSizePolicy(QSizePolicy::Preferred,
                   style_.lines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     setAccessibleName(text_);
@@ -157,6 +161,7 @@ void FitText::setText(QString text, std::optional<std::uint32_t> colour) {
         return;
     }
     text_ = std::move(text);
+    wrapped_ = terminal::wordsWhole(text_);
     style_.colour = colour;
     setAccessibleName(text_);
     updateGeometry();
@@ -182,7 +187,7 @@ QSize FitText::minimumSizeHint() const {
 int FitText::heightForWidth(int width) const {
     const QFontMetrics metrics(textFont());
     const QRect bounds =
-        metrics.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::TextWordWrap, text_);
+        metrics.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::TextWordWrap, wrapped_);
     return std::min(bounds.height(), metrics.height() * style_.lines);
 }
 
@@ -202,7 +207,7 @@ void FitText::paintEvent(QPaintEvent*) {
         painter.setFont(font);
         const QFontMetrics metrics(font);
         // Wrapped into its lines; the last shown line ends with an ellipsis when cut.
-        QTextLayout layout(text_, font);
+        QTextLayout layout(wrapped_, font);
         layout.beginLayout();
         int y = 0;
         for (int line = 0; line < style_.lines; ++line) {
@@ -212,7 +217,8 @@ void FitText::paintEvent(QPaintEvent*) {
             }
             textLine.setLineWidth(width());
             const bool last = line == style_.lines - 1;
-            const QString part = text_.mid(textLine.textStart(), last ? -1 : textLine.textLength());
+            const QString part =
+                wrapped_.mid(textLine.textStart(), last ? -1 : textLine.textLength());
             const QString shown = last ? metrics.elidedText(part, Qt::ElideRight, width()) : part;
             painter.drawText(QRect(0, y, width(), metrics.height()), start, shown);
             y += metrics.height();

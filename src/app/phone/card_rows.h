@@ -97,6 +97,8 @@ class FitText : public QWidget {
 
   private:
     QString text_;
+    // The text as its lines wrap it: its words whole in a language written without spaces.
+    QString wrapped_;
     Style style_;
 };
 

@@ -22,6 +22,7 @@
 #include "app/phone/portfolio_blocks.h"
 #include "app/phone/rolling_number.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/sparkline_view.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -375,7 +376,7 @@ void HomeValue::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const i18n::Fmt& fmt = i18n::Fmt::current();
     const auto& t = i18n::t();
-    label_->setText(t.phone.home.portfolioValue());
+    label_->setText(terminal::wordsWhole(t.phone.home.portfolioValue()));
     label_->setFont(home_value::sizedFont(font(), 13, QFont::Normal));
     home_value::colourLabel(*label_, home_value::softColour(theme));
 

@@ -529,6 +529,14 @@ void MoreTab::placeEdge() {
     }
 }
 
+void MoreTab::changeEvent(QEvent* event) {
+    PhoneTabPage::changeEvent(event);
+    // The back-swipe edge is the start edge: it changes sides with the language's direction.
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeEdge();
+    }
+}
+
 bool MoreTab::eventFilter(QObject* watched, QEvent* event) {
     if (watched == page_ && event->type() == QEvent::Resize) {
         placeEdge();

@@ -148,6 +148,7 @@ class MoreTab : public PhoneTabPage {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void rebuild();

@@ -22,6 +22,7 @@
 #include "app/phone/phone_sheet.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "core/shared_task.h"
@@ -370,7 +371,7 @@ void SheetFrame::addBody(QWidget* body) {
 }
 
 void SheetFrame::setTitle(const QString& title) {
-    title_->setText(title);
+    title_->setText(terminal::wordsWhole(title));
 }
 
 void SheetFrame::setActionState(bool enabled, bool busy) {

@@ -17,6 +17,7 @@
 #include "app/phone/phone_shell.h"
 #include "app/terminal/ui/box_blur.h"
 #include "app/terminal/ui/held_fonts.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_theme.h"
 #include "platform/animation_setting.h"
@@ -115,6 +116,8 @@ void PhoneBarItem::refont() {
     const int room = labelRoom();
     const bool wraps = labelMetrics.horizontalAdvance(text()) > room;
     if (wraps) {
+        // Between its words where it has more than one.
+        labelText_.setText(terminal::wordsWhole(text()));
         QTextOption option(Qt::AlignHCenter);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         labelText_.setTextOption(option);
@@ -145,16 +148,24 @@ QFont PhoneBarItem::labelFont() const {
     QFont font = this->font();
     font.setWeight(isChecked() ? QFont::Bold : QFont::Medium);
     const int room = labelRoom();
-    // Shrunk to fit, never below the smallest size (a label still too wide takes two lines).
+    // Shrunk to fit, never below the smallest size; then narrowed, down to four fifths of its
+    // width, as one word ("ポートフォリオ") is better narrow than broken; a label still too wide
+    // takes two lines.
     for (int size = kLabelPixelSize; size >= static_cast<int>(terminal::kSmallestTextPixels);
          --size) {
         font.setPixelSize(size);
         font = terminal::heldFont(font);
         if (QFontMetrics(font).horizontalAdvance(text()) <= room) {
+            return font;
+        }
+    }
+    for (int stretch = 95; stretch >= kLeastStretch; stretch -= 5) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(text()) <= room) {
             break;
         }
     }
-    return font;
+    return terminal::heldFont(font);
 }
 
 void PhoneBarItem::paintEvent(QPaintEvent*) {
@@ -367,6 +378,15 @@ void PhoneBottomBar::placeItems() {
 void PhoneBottomBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeItems();
+}
+
+void PhoneBottomBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A change of language into or out of a right-to-left one keeps the bar's size: the items
+    // change sides then, Home at the start.
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeItems();
+    }
 }
 
 void PhoneBottomBar::paintEvent(QPaintEvent*) {

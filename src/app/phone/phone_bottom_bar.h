@@ -36,6 +36,8 @@ class PhoneBarItem : public QAbstractButton {
     static constexpr int kGap = 2;
     static constexpr int kRadius = 32;
     static constexpr int kFadeMs = 180;
+    // The narrowest a label at the smallest size may be set, in percent of its width.
+    static constexpr int kLeastStretch = 80;
 
     PhoneBarItem(PhoneTab tab, QWidget* parent);
 
@@ -46,7 +48,8 @@ class PhoneBarItem : public QAbstractButton {
     double selection() const { return selection_; }
     // The focus ring: drawn while the item has a focus the keyboard gave it.
     bool focusRing() const { return hasFocus() && keyboardFocus_; }
-    // The label's font: 11 px (smaller when it must, to fit the item), weight 700 or 500.
+    // The label's font: 11 px (smaller when it must, to fit the item, then narrowed), weight 700
+    // or 500.
     QFont labelFont() const;
     void refresh();
 
@@ -134,6 +137,7 @@ class PhoneBottomBar : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void placeItems();

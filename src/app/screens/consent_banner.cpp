@@ -19,6 +19,7 @@
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/box_blur.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 
@@ -169,9 +170,9 @@ void Banner::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const terminal::TerminalChrome& chrome = theme.chrome;
     const auto& texts = i18n::t().consent;
-    title_->setText(texts.titleApp());
+    title_->setText(terminal::wordsWhole(texts.titleApp()));
     setBannerTextColour(*title_, terminal::argb(chrome.text));
-    body_->setText(bodyHtml());
+    body_->setText(terminal::wordsWhole(bodyHtml()));
     setBannerTextColour(*body_, terminal::argb(chrome.textSecondary));
     decline_->setText(texts.decline());
     allow_->setText(texts.allow());

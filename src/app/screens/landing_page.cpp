@@ -17,6 +17,7 @@
 #include "app/i18n/translations.h"
 #include "app/settings/appearance.h"
 #include "app/settings/theme_resolver.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "core/log.h"
@@ -160,7 +161,7 @@ void BrandHeader::refresh() {
     terminal::WindowContext::follow(*this, context_, [this] { refresh(); });
     const terminal::AppStyle scheme = entrySchemeOf(this);
     logo_->setColour(scheme.onSurface);
-    slogan_->setText(i18n::t().landing.slogan());
+    slogan_->setText(terminal::wordsWhole(i18n::t().landing.slogan()));
     QFont font = smallBody(slogan_);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     slogan_->setFont(font);

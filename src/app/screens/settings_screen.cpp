@@ -233,8 +233,9 @@ void AccountRow::refresh() {
     // The public name is another trader's text as far as the view knows: plain, isolated.
     name_->setText(name ? i18n::Fmt::current().ltr(QStringLiteral("@") + *name) : texts.signedIn());
     const QString with = identity_.signedInWith();
-    line_->setText(identity_.github() ? texts.floorNameGithub({.signedInWith = with})
-                                      : texts.floorNameUsername({.signedInWith = with}));
+    line_->setText(terminal::wordsWhole(identity_.github()
+                                            ? texts.floorNameGithub({.signedInWith = with})
+                                            : texts.floorNameUsername({.signedInWith = with})));
     signOut_->setText(texts.signOut());
     signOut_->setAccessibleName(signOut_->text());
     applyFonts();
@@ -731,8 +732,8 @@ SettingsSection* SettingsScreen::buildAbout() {
         // The text may start with the program's name in Latin letters: marked as right to left,
         // a right-to-left language's paragraph is not laid out left to right for it.
         const QString disclaimerText = shell::gameDisclaimer();
-        disclaimer->setText(i18n::Fmt::current().rtl() ? QChar(0x200F) + disclaimerText
-                                                       : disclaimerText);
+        disclaimer->setText(terminal::wordsWhole(
+            i18n::Fmt::current().rtl() ? QChar(0x200F) + disclaimerText : disclaimerText));
     });
     return section;
 }

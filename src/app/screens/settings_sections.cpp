@@ -20,6 +20,7 @@
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
@@ -308,8 +309,9 @@ SettingRow::SettingRow(char16_t icon, QWidget* control, QWidget* parent)
 }
 
 void SettingRow::setTexts(const QString& label, const std::optional<QString>& hint) {
-    label_->setText(label);
-    hint_->setText(hint.value_or(QString()));
+    labelText_ = label;
+    label_->setText(terminal::wordsWhole(label));
+    hint_->setText(terminal::wordsWhole(hint.value_or(QString())));
     hint_->setVisible(hint.has_value());
     nameControl();
 }
@@ -322,7 +324,7 @@ void SettingRow::nameControl() {
     if (!ours && !control_->accessibleName().isEmpty()) {
         return;
     }
-    control_->setAccessibleName(label_->text());
+    control_->setAccessibleName(labelText_);
     if (!ours) {
         named_.emplace_back(control_);
     }
@@ -479,7 +481,7 @@ void SettingsSection::updateDividers() {
 
 QLabel* SettingsSection::noteLabel(const QString& text) {
     auto* label = plainLabel(card_);
-    label->setText(text);
+    label->setText(terminal::wordsWhole(text));
     label->setContentsMargins(kRowInsetX, kRowInsetX, kRowInsetX, kRowInsetX);
     label->setFont(pixelFont(label, scaledPixels(this, 11), QFont::Normal));
     terminal::setWindowTextColour(label, textSoftOf(theme_));
@@ -835,7 +837,7 @@ void EmailSettings::retranslate() {
     for (std::size_t i = 0; i < kinds().size(); ++i) {
         rows_[kinds()[i]]->setTexts(labels[i].first, labels[i].second);
     }
-    accountNote_->setText(texts.accountEmails());
+    accountNote_->setText(terminal::wordsWhole(texts.accountEmails()));
     refresh();
 }
 
@@ -903,7 +905,7 @@ void ChatSettings::retranslate() {
     setButtonText(retry_, i18n::t().common.retry());
     share_->setAccessibleName(texts.shareTrades());
     shareRow_->setTexts(texts.shareTrades(), texts.shareTradesHint());
-    empty_->setText(texts.mutedEmpty());
+    empty_->setText(terminal::wordsWhole(texts.mutedEmpty()));
     refresh();
 }
 

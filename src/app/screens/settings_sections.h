@@ -102,6 +102,7 @@ class SettingRow : public QWidget {
     QLabel* label_;
     QLabel* hint_;
     QWidget* control_;
+    QString labelText_;
     // The controls this row gave its label as their accessible name.
     std::vector<QPointer<QWidget>> named_;
     bool narrow_ = false;

@@ -17,6 +17,7 @@
 #include "app/i18n/translations.h"
 #include "app/screens/landing_page.h"
 #include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
 #include "platform/font_registrar.h"
@@ -204,7 +205,7 @@ void StatusLine::refresh() {
     const QColor colour = this->colour();
     icon_->setVisible(row.icon.has_value());
     icon_->setText(row.icon ? QString(QChar(*row.icon)) : QString());
-    text_->setText(row.text);
+    text_->setText(terminal::wordsWhole(row.text));
     setTextColour(*icon_, colour);
     setTextColour(*text_, colour);
 }
@@ -390,7 +391,7 @@ void UsernameScreen::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const terminal::AppStyle scheme = entrySchemeOf(this);
     setTextColour(*title_, scheme.onSurface);
-    intro_->setText(introText());
+    intro_->setText(terminal::wordsWhole(introText()));
     setTextColour(*intro_, softOf(theme));
     setTextColour(*label_, scheme.onSurfaceVariant);
     suggest_->setIcon(terminal::lucideIcon(kSuggestIcon, 20, scheme.onSurfaceVariant, this));

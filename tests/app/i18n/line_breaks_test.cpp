@@ -45,6 +45,12 @@ TEST(LineBreaks, FallBetweenWordsAndNeverLeaveACharacterAlone) {
         {AppLocale::ko, u"평균 체결가", u"평균 |체결가"},
         {AppLocale::ko, u"평가손익 %", u"평가손익 |%"},
         {AppLocale::fi, u"Realisoitumaton %", u"Realisoitumaton |%"},
+        // A compound of kanji keeps its one-character word (金, 損), and kana stay with the word
+        // they follow.
+        {AppLocale::ja, u"利用可能な証拠金", u"利用|可能な|証拠金"},
+        {AppLocale::ja, u"必要証拠金", u"必要|証拠金"},
+        {AppLocale::ja, u"損切り時の損失", u"損切り|時の|損失"},
+        {AppLocale::zhHans, u"可用保证金", u"可用|保证金"},
     };
     for (const auto& row : rows) {
         const QString text = QString::fromUtf16(row.text);
@@ -84,6 +90,35 @@ TEST(LineBreaks, FiguresKeepTheirUnitsAndSigns) {
     };
     for (const auto& row : rows) {
         EXPECT_EQ(figuresKeptWhole(row.text), row.kept) << row.text.toStdString();
+    }
+}
+
+// A label's text keeps its words whole where Qt breaks between any two characters: a word joiner
+// between the letters (and a figure and its word: "71日") of a word in Japanese, Chinese and
+// Korean, and nowhere else; a text of other scripts comes back as it was.
+TEST(LineBreaks, LabelsKeepTheirWordsWhole) {
+    const QString j(QChar(0x2060));
+    const struct {
+        AppLocale locale;
+        QString text;
+        QString kept;
+    } rows[] = {
+        {AppLocale::ja, QStringLiteral("利用可能な証拠金"),
+         "利" + j + "用可" + j + "能" + j + "な証" + j + "拠" + j + "金"},
+        {AppLocale::zhHans, QStringLiteral("可用保证金不足"),
+         "可" + j + "用保" + j + "证" + j + "金" + j + "不" + j + "足"},
+        {AppLocale::ko, QStringLiteral("사용 가능 증거금"),
+         "사" + j + "용 가" + j + "능 증" + j + "거" + j + "금"},
+        {AppLocale::ja, QStringLiteral("（手数料0.40を含む）"),
+         "（手" + j + "数" + j + "料0.40" + j + "を含" + j + "む）"},
+        {AppLocale::ja, QStringLiteral("71日後に"), "71" + j + "日" + j + "後" + j + "に"},
+        {AppLocale::en, QStringLiteral("Available margin"), QStringLiteral("Available margin")},
+        {AppLocale::de, QStringLiteral("Verfügbare Margin (1h-Bars)"),
+         QStringLiteral("Verfügbare Margin (1h-Bars)")},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(wordsKeptWhole(row.text, row.locale), row.kept)
+            << languageTag(row.locale).toStdString() << ": " << row.text.toStdString();
     }
 }
 

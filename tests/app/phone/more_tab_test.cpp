@@ -134,6 +134,22 @@ TEST_F(MoreTabTest, SectionsReplaceEachOtherAndBackClosesOnlyWhileShown) {
     QTest::mouseRelease(edge, Qt::LeftButton, {}, QPoint(width / 2, 200));
     drainEvents();
     EXPECT_EQ(more->page(), nullptr) << "past a third: back";
+
+    // The direction changed while a page shows (a change of language): the start edge is the
+    // right one, and the drag runs leftwards.
+    QTest::mouseClick(row("more-ranks"), Qt::LeftButton);
+    ASSERT_NE(more->page(), nullptr);
+    drainEvents();
+    edge = more->page()->findChild<QWidget*>(QStringLiteral("more-back-edge"));
+    ASSERT_NE(edge, nullptr);
+    window.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(edge->geometry().right(), more->page()->width() - 1) << "the edge changed sides";
+    const int start = edge->width() - 5;
+    QTest::mousePress(edge, Qt::LeftButton, {}, QPoint(start, 200));
+    QTest::mouseRelease(edge, Qt::LeftButton, {}, QPoint(start - width / 2, 200));
+    drainEvents();
+    EXPECT_EQ(more->page(), nullptr) << "past a third leftwards: back";
+    window.setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(MoreTabTest, TheIdentityBlockNamesTheTraderAndSignOutAsksFirst) {

@@ -250,15 +250,30 @@ TEST_F(PhoneShellTest, BarAndSearchButtonFollowTheTab) {
     EXPECT_NE(QApplication::focusWidget(), bar->item(PhoneTab::home)) << "Tab moves on";
     EXPECT_EQ(bar->item(PhoneTab::more)->accessibleName(), QStringLiteral("More"));
 
-    // The search button at the bottom end corner: the right, or the left right to left.
+    // The search button at the bottom end corner: the right, or the left right to left; the bar's
+    // items in their order from the start edge, Home at the right right to left. Both change sides
+    // with the direction, the window's size unchanged (a change of language).
+    const auto itemsFromTheStart = [&](bool rtl) {
+        for (std::size_t i = 1; i < kPhoneTabs.size(); ++i) {
+            const int before = bar->item(kPhoneTabs[i - 1])->x();
+            const int after = bar->item(kPhoneTabs[i])->x();
+            if (rtl ? after >= before : after <= before) {
+                return false;
+            }
+        }
+        return true;
+    };
     shell->showTab(PhoneTab::home);
     PhoneSearchButton* search = shell->searchButton();
     EXPECT_EQ(search->geometry().right(), shell->width() - 1 - 16);
+    EXPECT_TRUE(itemsFromTheStart(false));
     window.setLayoutDirection(Qt::RightToLeft);
     EXPECT_EQ(search->geometry().left(), 16) << "moved when the direction changed";
     EXPECT_LT(search->geometry().bottom(), bar->geometry().top());
+    EXPECT_TRUE(itemsFromTheStart(true)) << "the bar's items changed sides with the direction";
     window.setLayoutDirection(Qt::LeftToRight);
     EXPECT_EQ(search->geometry().right(), shell->width() - 1 - 16);
+    EXPECT_TRUE(itemsFromTheStart(false));
 }
 
 TEST_F(PhoneShellTest, PushTapsAndRegistrationFollowTheShell) {

@@ -4,7 +4,11 @@
 #include <QPainter>
 #include <QTextLine>
 
+#include <algorithm>
 #include <cmath>
+
+#include "app/i18n/line_breaks.h"
+#include "app/i18n/locale_settings.h"
 
 namespace pm::app::chat {
 
@@ -18,6 +22,14 @@ LinkedText::LinkedText(QWidget* parent) : QWidget(parent) {
 
 void LinkedText::setContent(Content content) {
     content_ = std::move(content);
+    const QString& text = content_.source.text;
+    shown_ = i18n::wordsKeptWhole(text, i18n::LocaleSettings::instance().currentLocale());
+    shownAt_.assign(static_cast<std::size_t>(text.size()) + 1, static_cast<int>(shown_.size()));
+    for (qsizetype from = 0, at = 0; from < text.size() && at < shown_.size(); ++at) {
+        if (shown_[at] == text[from]) {
+            shownAt_[static_cast<std::size_t>(from++)] = static_cast<int>(at);
+        }
+    }
     ranges_ = linkedRanges(content_.source);
     pressed_ = nullptr;
     setAccessibleName(content_.source.text);
@@ -34,8 +46,18 @@ Qt::LayoutDirection LinkedText::textDirection() const {
                                     : layoutDirection();
 }
 
+int LinkedText::shownAt(int position) const {
+    return shownAt_[static_cast<std::size_t>(
+        std::clamp(position, 0, static_cast<int>(shownAt_.size()) - 1))];
+}
+
+int LinkedText::sourceAt(int shownPosition) const {
+    const auto after = std::upper_bound(shownAt_.begin(), shownAt_.end(), shownPosition);
+    return std::max(0, static_cast<int>(after - shownAt_.begin()) - 1);
+}
+
 void LinkedText::prepare(QTextLayout& layout) const {
-    layout.setText(content_.source.text);
+    layout.setText(shown_);
     layout.setFont(look_.font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -45,7 +67,8 @@ void LinkedText::prepare(QTextLayout& layout) const {
     layout.setTextOption(option);
     QList<QTextLayout::FormatRange> formats;
     for (const LinkedRange& range : ranges_) {
-        QTextLayout::FormatRange format{range.start, range.end - range.start, {}};
+        QTextLayout::FormatRange format{
+            shownAt(range.start), shownAt(range.end) - shownAt(range.start), {}};
         switch (range.style) {
             case LinkedStyle::link:
                 format.format.setForeground(look_.linkColour);
@@ -123,7 +146,7 @@ const LinkedRange* LinkedText::rangeAt(QPoint point) const {
         if (point.y() < rect.top() || point.y() >= rect.top() + kLineHeight) {
             continue;
         }
-        const int position = line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
+        const int position = sourceAt(line.xToCursor(point.x(), QTextLine::CursorOnCharacter));
         for (const LinkedRange& range : ranges_) {
             if (position >= range.start && position < range.end) {
                 return &range;
@@ -133,7 +156,8 @@ const LinkedRange* LinkedText::rangeAt(QPoint point) const {
     return nullptr;
 }
 
-QPoint LinkedText::pointOf(int position) const {
+QPoint LinkedText::pointOf(int sourcePosition) const {
+    const int position = shownAt(sourcePosition);
     for (int i = 0; i < layout_.lineCount(); ++i) {
         const QTextLine line = layout_.lineAt(i);
         if (position >= line.textStart() && position < line.textStart() + line.textLength()) {

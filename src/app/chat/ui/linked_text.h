@@ -73,8 +73,16 @@ class LinkedText : public QWidget {
     int layOut(QTextLayout& layout, int width) const;
     void prepare(QTextLayout& layout) const;
 
+    // Where the text's position stands in the text as laid out (`shown_`, which keeps the words
+    // of a language written without spaces whole with word joiners).
+    int shownAt(int position) const;
+    // The text's position of a position of the text as laid out.
+    int sourceAt(int shownPosition) const;
+
     Content content_;
     Look look_;
+    QString shown_;
+    std::vector<int> shownAt_;
     std::vector<LinkedRange> ranges_;
     QTextLayout layout_;
     int laidWidth_ = -1;

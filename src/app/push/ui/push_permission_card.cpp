@@ -12,6 +12,7 @@
 #include "app/settings/terminal_theme.h"
 #include "app/terminal/account_alerts.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/shared_task.h"
@@ -119,8 +120,8 @@ PushPermissionCard::PushPermissionCard(const PushCardStyle& style, QWidget* pare
 
 void PushPermissionCard::refresh() {
     const auto& texts = i18n::t();
-    title_->setText(texts.pushPrompt.title());
-    body_->setText(texts.pushPrompt.body());
+    title_->setText(terminal::wordsWhole(texts.pushPrompt.title()));
+    body_->setText(terminal::wordsWhole(texts.pushPrompt.body()));
     allow_->setText(texts.pushPrompt.allow());
     allow_->setAccessibleName(allow_->text());
     notNow_->setText(texts.pushPrompt.notNow());

@@ -12,6 +12,7 @@
 #include "app/settings/ui/account_look.h"
 #include "app/shell/ui/account_menu.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/failures.h"
@@ -73,7 +74,7 @@ SignOutDialog::SignOutDialog(QWidget* parent)
     title_->setFont(titleFont);
     body_->setTextFormat(Qt::PlainText);
     body_->setWordWrap(true);
-    body_->setText(texts.shell.signOutBody());
+    body_->setText(terminal::wordsWhole(texts.shell.signOutBody()));
     cancel_->setObjectName(QStringLiteral("sign-out-cancel"));
     cancel_->setFlat(true);
     cancel_->setAutoDefault(false);

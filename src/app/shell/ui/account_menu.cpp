@@ -413,9 +413,9 @@ void DeleteAccountDialog::reject() {
 void DeleteAccountDialog::refresh() {
     const auto& texts = i18n::t();
     setWindowTitle(texts.shell.deleteTitle());
-    title_->setText(texts.shell.deleteTitle());
-    body_->setText(texts.shell.deleteBody());
-    prompt_->setText(texts.shell.deleteTypeToConfirm({.word = word_}));
+    title_->setText(terminal::wordsWhole(texts.shell.deleteTitle()));
+    body_->setText(terminal::wordsWhole(texts.shell.deleteBody()));
+    prompt_->setText(terminal::wordsWhole(texts.shell.deleteTypeToConfirm({.word = word_})));
     cancel_->setText(texts.common.cancel());
     cancel_->setAccessibleName(cancel_->text());
     go_->setText(busy_ ? QString() : texts.shell.deleteAccount());
@@ -424,7 +424,7 @@ void DeleteAccountDialog::refresh() {
     field_->setEnabled(!busy_);
     cancel_->setEnabled(!busy_);
     go_->setEnabled(!busy_ && confirmed());
-    errorLabel_->setText(error_.value_or(QString()));
+    errorLabel_->setText(terminal::wordsWhole(error_.value_or(QString())));
     errorLabel_->setVisible(error_.has_value());
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/settings/update_gate.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/url_launcher.h"
 
@@ -94,9 +95,10 @@ bool UpdateRequired::showsUpdate() const {
 
 void UpdateRequired::refresh() {
     const auto& texts = i18n::t();
-    title_->setText(texts.update.title());
-    body_->setText(QStringLiteral("<div style=\"line-height: 140%\">") +
-                   texts.update.body().toHtmlEscaped() + QStringLiteral("</div>"));
+    title_->setText(terminal::wordsWhole(texts.update.title()));
+    body_->setText(terminal::wordsWhole(QStringLiteral("<div style=\"line-height: 140%\">") +
+                                        texts.update.body().toHtmlEscaped() +
+                                        QStringLiteral("</div>")));
     button_->setText(texts.update.action());
     button_->setAccessibleName(button_->text());
     const bool gated = gate_.updateUrl().has_value();

@@ -113,7 +113,7 @@ class PickRowView : public QWidget {
         symbol_->setText(pick.symbol);
         terminal::setLabelLook(symbol_, activityFont(12, QFont::DemiBold), activityStrong(theme));
         dot_->setLineHeight(symbol_->fontMetrics().height());
-        sentence_->setText(sentence);
+        sentence_->setText(terminal::wordsWhole(sentence));
         terminal::setLabelLook(sentence_, activityFont(12), argb(theme.chrome.textSecondary));
         // Expressions are the trader's own text as the server echoes it: never markup.
         sentence_->setToolTip(expressions.isEmpty() ? QString()
@@ -323,7 +323,7 @@ void BotPickList::refresh() {
     const std::optional<api::StrategyStatusWire>& status = controller_.status();
     const std::vector<api::StrategyPickWire> picks =
         status && status->picks ? *status->picks : std::vector<api::StrategyPickWire>{};
-    empty_->setText(texts.strategy.activity.noPicks());
+    empty_->setText(terminal::wordsWhole(texts.strategy.activity.noPicks()));
     terminal::setLabelLook(empty_, activityFont(12), activitySoft(theme));
     // Before the bot's first rebalance there is no last rebalance to have picked nothing.
     empty_->setVisible(picks.empty() && status && status->lastRebalanceMs.has_value());
@@ -386,7 +386,7 @@ void LastRebalanceCard::refresh() {
         lastRebalanceText(i18n::t(), i18n::Fmt::current(), terminal::ContractCatalog::instance(),
                           *last, activityNowMs(controller_));
     caption_->setText(card.caption);
-    sentence_->setText(card.sentence);
+    sentence_->setText(terminal::wordsWhole(card.sentence));
     terminal::setLabelLook(sentence_, activityFont(12), argb(theme.chrome.textSecondary));
     while (lineViews_.size() < card.lines.size()) {
         QLabel* line = terminal::plainLabel(this);
@@ -402,7 +402,7 @@ void LastRebalanceCard::refresh() {
         line->setVisible(i < card.lines.size());
         if (i >= card.lines.size())
             continue;
-        line->setText(card.lines[i].text);
+        line->setText(terminal::wordsWhole(card.lines[i].text));
         line->setToolTip(card.lines[i].expression.isEmpty()
                              ? QString()
                              : terminal::plainToolTip(card.lines[i].expression));

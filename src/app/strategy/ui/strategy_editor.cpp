@@ -18,6 +18,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/strategy/ui/strategy_editor_list.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "platform/font_registrar.h"
 #include "strategy_language/formatter.h"
@@ -198,13 +199,12 @@ class StrategyErrorRow : public StrategyClickable<QWidget> {
         QFont messageFont = font();
         messageFont.setPixelSize(11);
         message_->setFont(messageFont);
-        message_->setText(error.message);
+        message_->setText(terminal::wordsWhole(error.message));
         setStrategyTextColour(icon_, terminal::argb(theme.chart->down));
         setStrategyTextColour(at_, strategy_editor::soft(theme));
         setStrategyTextColour(message_, terminal::argb(theme.chrome.textSecondary));
         setAccessibleName(at_->text() + QStringLiteral(": ") + error.message);
     }
-
 
   private:
     QLabel* icon_;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/terminal/ui/shown_theme.h"
+#include "app/terminal/ui/sideways_wheel.h"
 #include "platform/font_registrar.h"
 
 namespace pm::app::terminal {
@@ -303,6 +304,7 @@ void setWindowTextColour(QWidget* widget, const QColor& colour) {
 
 void applyAppStyle(QWidget& window, const AppStyle& style) {
     followParentPalettes();
+    scrollSidewaysWithShift();
     window.setPalette(style.palette);
     window.setFont(style.font);
     if (window.styleSheet() != style.styleSheet) {

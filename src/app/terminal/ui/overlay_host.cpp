@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/i18n/line_breaks.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/log.h"
 #include "platform/font_registrar.h"
@@ -114,7 +115,7 @@ ToastMargins toastMargins(double windowWidth) {
 Toast::Toast(const QString& message, ToastKind kind, QWidget* parent)
     : QWidget(parent),
       text_(toastText(message)),
-      lines_(i18n::figuresKeptWhole(text_)),
+      lines_(wordsWhole(i18n::figuresKeptWhole(text_))),
       kind_(kind) {
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_TranslucentBackground);

@@ -7,6 +7,9 @@
 #include <QMargins>
 #include <QPalette>
 
+#include "app/i18n/line_breaks.h"
+#include "app/i18n/locale_settings.h"
+
 namespace pm::app::terminal {
 
 namespace detail {
@@ -83,6 +86,13 @@ inline QLabel* plainLabel(QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     keepAtStart(*label);
     return label;
+}
+
+// A text as a label that wraps shows it in the language shown: no line ends inside a word, in
+// Japanese and Chinese too, where Qt would break between any two characters
+// (i18n::wordsKeptWhole).
+inline QString wordsWhole(const QString& text) {
+    return i18n::wordsKeptWhole(text, i18n::LocaleSettings::instance().currentLocale());
 }
 
 // A tooltip that shows outside or computed text as it is: QToolTip would read text that looks

@@ -9,6 +9,7 @@
 
 #include "app/i18n/line_breaks.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 
 namespace pm::app::terminal {
@@ -31,7 +32,10 @@ const TerminalTheme& themeOf(const QWidget* widget) {
 }  // namespace
 
 SnackBar::SnackBar(const QString& text, bool error, QWidget* parent)
-    : QWidget(parent), text_(text), lines_(i18n::figuresKeptWhole(text)), error_(error) {
+    : QWidget(parent),
+      text_(text),
+      lines_(wordsWhole(i18n::figuresKeptWhole(text))),
+      error_(error) {
     setObjectName(QStringLiteral("snack-bar"));
     setAccessibleName(text_);
     QFont textFont = font();

@@ -26,6 +26,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/listing_credit.h"
+#include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/listing_credit_view.h"
 #include "app/terminal/ui/open_in_window_menu.h"
 #include "app/terminal/ui/pane_table.h"
@@ -35,7 +36,6 @@
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
-#include "app/terminal/ui/held_fonts.h"
 
 namespace pm::app::terminal {
 
@@ -808,7 +808,7 @@ void WatchlistPanel::restyle() {
     emptyFont.setPixelSize(panePixels(12, textScale_));
     empty_->setFont(emptyFont);
     empty_->setPalette(muted);
-    empty_->setText(i18n::t().watchlist.empty());
+    empty_->setText(terminal::wordsWhole(i18n::t().watchlist.empty()));
     refreshHeader();
     refresh();
     model_->textsChanged();  // the figures are formatted when shown

@@ -3,6 +3,8 @@
 // - each follows the language: visited in English, then again after the language changes the way
 //   the app changes it, no English text of the tables may remain in what the trader sees or
 //   assistive tools read;
+// - the phone's bar, as the rest of the window, follows a change into Arabic with the window's
+//   size unchanged: its items run from the right;
 // - nothing stays under the phone's floating bar: each page, scrolled to its end in an 800 x 1000
 //   window, ends above the bar's top, and on Home and Markets above the search button.
 #include <gtest/gtest.h>
@@ -171,6 +173,20 @@ class MainWindowTour : public MainWindowOnTheFloor {
     static constexpr QSize kNarrow{800, 1000};
     static constexpr QSize kPhone{420, 860};
 
+    // The phone's bar lays its items out from the start edge of the window's direction, Home
+    // first: at the right in Arabic.
+    void expectTheBarFromTheStart(const char* where) const {
+        const phone::PhoneBottomBar& bar = *phone()->bottomBar();
+        const bool rtl = app_->layoutDirection() == Qt::RightToLeft;
+        for (std::size_t i = 1; i < phone::kPhoneTabs.size(); ++i) {
+            const QWidget& before = *bar.item(phone::kPhoneTabs[i - 1]);
+            const QWidget& after = *bar.item(phone::kPhoneTabs[i]);
+            EXPECT_TRUE(rtl ? after.x() < before.x() : after.x() > before.x())
+                << where << ": the bar's " << before.objectName().toStdString() << " at "
+                << before.x() << ", " << after.objectName().toStdString() << " at " << after.x();
+        }
+    }
+
     void desktopTour(const Look& look) {
         test::tourDesktop(
             *router_, [this] { settle(); }, look);
@@ -214,6 +230,8 @@ TEST_F(MainWindowTour, EveryScreenOfBothLayoutsFollowsGermanAndArabic) {
         phoneTour([](const QString&) {});
     });
     expectNone("ar, the phone layout", leftoversIn(AppLocale::ar, phoneViews));
+    // The change of direction came with the window's size unchanged.
+    expectTheBarFromTheStart("ar, the phone layout");
     app_->resize(kWide);
     expectNone("ar, the desktop hidden meanwhile", leftoversAlong(AppLocale::ar, desktop));
 

@@ -180,6 +180,51 @@ TEST(PaneTableView, ColumnsFitTheAreaAndKeepEveryFigureWhole) {
     }
 }
 
+// A header on two lines keeps the gap below its labels that one line has, above the first row:
+// the header grows by the second line, and the rows start where it ends.
+TEST(PaneTableView, AHeaderOnTwoLinesKeepsItsGapAboveTheFirstRow) {
+    QStandardItemModel model(2, 3);
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            model.setData(
+                model.index(r, c),
+                QVariant::fromValue(PaneCell{.text = QStringLiteral("1,234.5"), .numeric = true}),
+                kPaneCellRole);
+        }
+    }
+    PaneTableView table({60, 60, 60});
+    table.setModel(&model);
+    table.paneHeader()->setCells(
+        paneHeaderCells({{"Symbol", false}, {"Average fill price", true}, {"Unrealized PnL", true}},
+                        std::nullopt, [](std::optional<SortState>) {}));
+    const PaneHeaderView& header = *table.paneHeader();
+    // From the labels' last line to the first row, and from the header's top to its first line.
+    const auto gaps = [&] {
+        double top = header.height();
+        double bottom = 0;
+        for (int c = 0; c < 3; ++c) {
+            top = std::min(top, header.labelRect(c).top());
+            bottom = std::max(bottom, header.labelRect(c).bottom());
+        }
+        return std::pair(table.viewport()->geometry().top() - header.geometry().top() - bottom,
+                         top);
+    };
+    table.resize(600, 160);
+    table.show();
+    test::drainEvents();
+    ASSERT_EQ(header.linesShown(), 1);
+    const double oneLineGap = gaps().first;
+    table.resize(240, 160);
+    test::drainEvents();
+    test::drainEvents();
+    ASSERT_EQ(header.linesShown(), 2);
+    const auto [below, above] = gaps();
+    EXPECT_GE(below, oneLineGap - 0.5) << "the second line's gap";
+    EXPECT_GE(below, above - 0.5) << "as much as above the first line";
+    EXPECT_EQ(header.geometry().bottom() + 1, table.viewport()->geometry().top())
+        << "the rows start where the header ends";
+}
+
 // A table ever shorter of room shrinks its header's labels, but never below two thirds of the
 // rows' size nor below the theme's smallest text: past that it scrolls sideways, its labels whole
 // and still readable beside the rows. Above the default text size the labels never shrink below

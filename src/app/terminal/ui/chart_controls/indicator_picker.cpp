@@ -23,6 +23,7 @@
 #include "app/terminal/ui/chart_controls/indicator_picker_rows.h"
 #include "app/terminal/ui/chart_controls/indicator_settings_dialog.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_controller.h"
 #include "chart/study_indicator.h"
@@ -269,7 +270,8 @@ void IndicatorPickerDialog::buildResults() {
     const bool any = !results_.empty();
     scroll_->setVisible(any);
     noMatch_->setVisible(!any);
-    noMatch_->setText(i18n::t().chart.indicators.noMatch({.query = search_->text()}));
+    noMatch_->setText(
+        terminal::wordsWhole(i18n::t().chart.indicators.noMatch({.query = search_->text()})));
     setHighlight(std::clamp(highlight_, 0, std::max(0, static_cast<int>(results_.size()) - 1)));
 }
 

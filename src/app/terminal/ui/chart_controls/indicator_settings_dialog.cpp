@@ -17,13 +17,14 @@
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/chart_controls/indicator_settings.h"
 #include "app/terminal/chart_controls/study_labels.h"
+#include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/chart_controls/chart_controls_style.h"
 #include "app/terminal/ui/chart_controls/indicator_settings_controls.h"
 #include "app/terminal/ui/chart_controls/study_style_tab.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "chart/chart_controller.h"
-#include "app/terminal/ui/app_style.h"
 
 namespace pm::app::terminal::ui {
 
@@ -92,7 +93,6 @@ class SettingsTabs : public QTabWidget {
 QString fromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
 
 // The value an input control starts from: the state's, else the input's default.
 core::Json inputValue(const IndicatorSettingsState& state, const market::StudyInput& input) {
@@ -334,7 +334,7 @@ void IndicatorSettingsDialog::refreshTexts() {
     tabs_->setTabText(0, texts.inputsTab());
     tabs_->setTabText(1, texts.styleTab());
     if (noInputs_) {
-        noInputs_->setText(texts.noInputs());
+        noInputs_->setText(terminal::wordsWhole(texts.noInputs()));
     }
     defaults_->setText(texts.defaults());
     cancel_->setText(t.common.cancel());

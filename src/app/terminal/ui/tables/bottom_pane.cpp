@@ -12,6 +12,7 @@
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/pane_table.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/tables/account_figures.h"
 #include "app/terminal/ui/tables/orders_panel.h"

@@ -13,11 +13,11 @@
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/row_tag.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
-#include "app/terminal/ui/held_fonts.h"
 
 namespace pm::app::terminal {
 
@@ -491,6 +491,9 @@ void PaneTableView::applyWidths() {
     const int height = header_->heightFor(header_->linesShown());
     if (height != header_->minimumHeight()) {
         header_->setFixedHeight(height);
+        // The rows start where the header ends: the view places them below the header's height
+        // only as its columns change, which a label's second line may come without.
+        updateGeometries();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/table_icons.h"
 #include "app/terminal/ui/window_context.h"
@@ -147,7 +148,7 @@ void TradesPanel::refresh() {
         note = texts.empty();
     }
     if (note) {
-        note_->setText(*note);
+        note_->setText(terminal::wordsWhole(*note));
         stack_->setCurrentWidget(note_);
         return;
     }

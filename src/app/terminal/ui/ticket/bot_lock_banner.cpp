@@ -13,6 +13,7 @@
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/icon_label_button.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
 #include "broker/broker_records.h"
@@ -113,7 +114,8 @@ void BotLockBanner::refresh() {
 
     static_cast<terminal::ui::ElidedLabel*>(title_)->setFullText(paused ? texts.paused()
                                                                         : texts.managed());
-    detail_->setText(paused ? texts.pausedDetail() : texts.managedDetail({.symbol = symbol_}));
+    detail_->setText(terminal::wordsWhole(paused ? texts.pausedDetail()
+                                                 : texts.managedDetail({.symbol = symbol_})));
     terminal::setWindowTextColour(icon_, colors.text);
     terminal::setWindowTextColour(title_, colors.text);
     terminal::setWindowTextColour(detail_, colors.secondary);

@@ -19,6 +19,7 @@
 #include "app/terminal/trading/trail_texts.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/panel_wheel.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/trail/trail_views.h"
 #include "app/terminal/ui/view_colors.h"
@@ -260,7 +261,7 @@ void TicketExitsSection::refresh() {
     refreshBracket(0);
     refreshBracket(1);
     refreshTrail();
-    note_->setText(texts.bracketOffNote());
+    note_->setText(wordsWhole(texts.bracketOffNote()));
     setWindowTextColour(note_, ViewColors::of(this).textSoft);
 }
 
@@ -320,7 +321,7 @@ void TicketExitsSection::refreshTrail() {
     trailSwitch_->setToolTip(view.switchTooltip);
     trailSwitch_->setAccessibleName(texts.ticket.autoTrail());
     running_->setVisible(view.running.has_value());
-    running_->setText(i18n::figuresKeptWhole(view.running.value_or(QString())));
+    running_->setText(wordsWhole(i18n::figuresKeptWhole(view.running.value_or(QString()))));
     setWindowTextColour(running_, colors.textSoft);
     trailBody_->setVisible(view.active);
     if (!view.active) {

@@ -15,6 +15,7 @@
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/panel_wheel.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
 
@@ -247,7 +248,7 @@ void TicketUnitsSection::refresh() {
 
     const ViewColors colors = ViewColors::of(this);
     // A line that wraps never parts a figure from its unit.
-    risk_->setText(i18n::figuresKeptWhole(view_.riskText));
+    risk_->setText(wordsWhole(i18n::figuresKeptWhole(view_.riskText)));
     risk_->setToolTip(view_.riskText);
     setWindowTextColour(risk_, view_.noStop ? colors.warning : colors.textSoft);
 }
@@ -308,9 +309,9 @@ void TicketUnitsSection::refreshLive() {
     setTip(slider_, view_.sliderTooltip);
     setName(slider_, texts.size());
 
-    cardLabels_[0]->setText(texts.tradeValue());
-    cardLabels_[1]->setText(texts.marginRequired());
-    cardLabels_[2]->setText(texts.availableMargin());
+    cardLabels_[0]->setText(wordsWhole(texts.tradeValue()));
+    cardLabels_[1]->setText(wordsWhole(texts.marginRequired()));
+    cardLabels_[2]->setText(wordsWhole(texts.availableMargin()));
     cardValues_[0]->setText(view_.tradeValue);
     cardValues_[1]->setText(view_.marginRequired);
     cardValues_[2]->setText(view_.availableMargin);

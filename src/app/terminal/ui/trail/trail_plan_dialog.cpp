@@ -13,6 +13,7 @@
 #include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/trail/trail_views.h"
 #include "app/terminal/ui/view_colors.h"
 #include "app/terminal/ui/window_context.h"
@@ -200,8 +201,9 @@ void TrailPlanDialog::refresh() {
             : std::nullopt;
     worth_->setLines(trading::trailWorthLines(edited, args_.units, atrValue));
     const auto problem = edited.problem();
-    note_->setText(i18n::figuresKeptWhole(problem ? trading::trailProblemSentence(*problem)
-                                                  : trading::trailPlanDescription(edited)));
+    note_->setText(terminal::wordsWhole(
+        i18n::figuresKeptWhole(problem ? trading::trailProblemSentence(*problem)
+                                       : trading::trailPlanDescription(edited))));
     cancel_->setText(i18n::t().common.cancel());
     ok_->setText(texts.ok());
     ok_->setEnabled(!problem);

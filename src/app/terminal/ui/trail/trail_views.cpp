@@ -7,15 +7,15 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "app/terminal/ui/view_colors.h"
 #include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/plain_label.h"
+#include "app/terminal/ui/view_colors.h"
 
 namespace pm::app::terminal::ui {
 
 namespace {
 
 constexpr int kSegmentText = 11;
-
 
 void setLabelColour(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -181,7 +181,7 @@ void TrailServerNote::changeEvent(QEvent* event) {
 }
 
 void TrailServerNote::refresh() {
-    text_->setText(trading::trailRunsOnServer());
+    text_->setText(terminal::wordsWhole(trading::trailRunsOnServer()));
     const ViewColors colors = ViewColors::of(this);
     setLabelColour(icon_, colors.secondary);
     setLabelColour(text_, colors.secondary);

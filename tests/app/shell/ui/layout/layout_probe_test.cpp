@@ -23,6 +23,7 @@
 
 #include "app/terminal/ui/plain_label.h"
 #include "core/drawn_text.h"
+#include "layout_probe_fixture.h"
 #include "run_fonts.h"
 #include "support/layout_probe.h"
 #include "support/run_task.h"
@@ -31,42 +32,9 @@ namespace pm::test {
 namespace {
 
 using Kind = LayoutProbe::Kind;
-
-// A window with children placed by hand.
-class Window : public QWidget {
-  public:
-    Window() {
-        resize(400, 200);
-        setObjectName(QStringLiteral("window"));
-    }
-    QLabel* label(const QString& name, const QString& text, QRect at) {
-        auto* made = new QLabel(text, this);
-        made->setObjectName(name);
-        made->setGeometry(at);
-        return made;
-    }
-    std::vector<LayoutProbe::Finding> probe(LayoutProbe::Options options = {}) {
-        show();
-        drainEvents();
-        return LayoutProbe(std::move(options)).in(*this);
-    }
-};
-
-std::vector<Kind> kindsOf(const std::vector<LayoutProbe::Finding>& found) {
-    std::vector<Kind> kinds;
-    for (const auto& finding : found) {
-        kinds.push_back(finding.kind);
-    }
-    return kinds;
-}
-
-std::string all(const std::vector<LayoutProbe::Finding>& found) {
-    std::string text;
-    for (const auto& finding : found) {
-        text += "\n  " + finding.describe();
-    }
-    return text;
-}
+using probe_fixture::all;
+using probe_fixture::kindsOf;
+using probe_fixture::Window;
 
 TEST(LayoutProbe, FindsALabelTooNarrowForItsText) {
     Window window;
@@ -849,100 +817,6 @@ TEST(LayoutProbe, FindsAColumnAlwaysShownThatIsDroppedOrScrolledAway) {
 
 // A header that sets its labels where it is told: on one line, or on two lines (the second
 // under the first), whatever room its sections and its height give them.
-class LabelsHeader : public QHeaderView {
-  public:
-    explicit LabelsHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
-    bool twoLines = false;
-    bool elides = false;
-
-  protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
-        const QString label = model()->headerData(logical, Qt::Horizontal).toString();
-        const QFontMetrics metrics(font());
-        const qsizetype space = label.indexOf(u' ');
-        if (!twoLines || space < 0) {
-            painter->drawText(
-                rect.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::TextSingleLine,
-                elides ? metrics.elidedText(label, Qt::ElideRight, rect.width() - 8) : label);
-            return;
-        }
-        painter->drawText(QPointF(rect.left() + 4, rect.top() + metrics.ascent() + 2),
-                          label.left(space));
-        painter->drawText(
-            QPointF(rect.left() + 4, rect.top() + metrics.ascent() + 2 + metrics.lineSpacing()),
-            label.mid(space + 1));
-    }
-};
-
-// Headers as they paint, read alone (or with the window): a label set past its column, one whose
-// second line lies below the header, one cut short with an ellipsis; and a table that must fit its
-// width whose columns run past it (it scrolls sideways).
-TEST(LayoutProbe, FindsHeaderLabelsCutAndATableThatScrollsSideways) {
-    Window window;
-    window.resize(400, 200);
-    QStandardItemModel model(2, 3);
-    model.setHorizontalHeaderLabels(
-        {QStringLiteral("Symbol"), QStringLiteral("Average fill price"), QStringLiteral("Qty")});
-    auto* table = new QTableView(&window);
-    table->setObjectName(QStringLiteral("positions"));
-    auto* header = new LabelsHeader(table);
-    header->setObjectName(QStringLiteral("positions-header"));
-    table->setHorizontalHeader(header);
-    table->setModel(&model);
-    // Away from the window's corner: the headers are painted where they lie in it.
-    table->setGeometry(10, 40, 380, 150);
-    table->verticalHeader()->hide();
-    header->setFixedHeight(24);
-    header->resizeSection(0, 80);
-    header->resizeSection(1, 60);
-    header->resizeSection(2, 80);
-    const auto mustFit = [](const QHeaderView&) { return true; };
-    const auto at = [&](const char* what, const std::vector<LayoutProbe::Finding>& found) {
-        std::vector<QString> cut;
-        for (const auto& finding : found) {
-            EXPECT_EQ(finding.kind, Kind::cut) << what << ": " << finding.describe();
-            cut.push_back(finding.text);
-        }
-        return cut;
-    };
-    window.show();
-    drainEvents();
-    const LayoutProbe probe({.fitsItsWidth = mustFit});
-    EXPECT_EQ(at("one line", probe.headersIn(window)),
-              std::vector<QString>{QStringLiteral("Average fill price")});
-    // On two lines in a header of one line's height: the second line lies below what it shows.
-    header->twoLines = true;
-    header->resizeSection(1, 120);
-    header->viewport()->update();
-    std::vector<QString> below = at("below", probe.headersIn(window));
-    EXPECT_TRUE(std::find(below.begin(), below.end(), QStringLiteral("fill price")) != below.end())
-        << all(probe.headersIn(window));
-    // Two lines' height: whole.
-    header->setFixedHeight(44);
-    drainEvents();
-    EXPECT_TRUE(probe.headersIn(window).empty()) << all(probe.headersIn(window));
-    // The same header read with the whole window.
-    EXPECT_TRUE(probe.in(window).empty()) << all(probe.in(window));
-
-    // Cut short with an ellipsis: elided.
-    header->twoLines = false;
-    header->elides = true;
-    header->resizeSection(1, 60);
-    header->viewport()->update();
-    const auto elided = probe.headersIn(window);
-    ASSERT_EQ(kindsOf(elided), std::vector<Kind>{Kind::elided}) << all(elided);
-    header->elides = false;
-    header->resizeSection(1, 140);
-
-    // Columns wider than the table that must fit its width: it scrolls sideways.
-    header->resizeSection(0, 300);
-    drainEvents();
-    const auto wide = probe.headersIn(window);
-    ASSERT_EQ(kindsOf(wide), std::vector<Kind>{Kind::sideways}) << all(wide);
-    EXPECT_EQ(wide[0].where, QStringLiteral("window/positions/positions-header"));
-    EXPECT_TRUE(LayoutProbe().headersIn(window).empty()) << "a table that may scroll";
-}
-
 // Rows that take their font from the layout they are built in and do not give it back: after
 // the phone's larger text and back, one row keeps the larger size and the rows below it move.
 class Rows : public QWidget {

@@ -43,6 +43,8 @@
 #include "../screen_tours.h"
 #include "api/client.h"
 #include "app/i18n/fmt.h"
+#include "app/i18n/line_breaks.h"
+#include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/home_tab.h"
 #include "app/phone/markets_tab.h"
@@ -81,12 +83,16 @@
 #include "model_server/model_fixture.h"
 #include "platform/secure_key_value_storage.h"
 #include "run_fonts.h"
+#include "screen_findings.h"
 #include "support/layout_probe.h"
 #include "support/widget_probes.h"
 #include "trading_floor_fixture.h"
 
 namespace pm::app::shell {
 namespace {
+
+using layout_tour::iconsApartFromTheirLabels;
+using layout_tour::stripsTouchingTheirEdge;
 
 using i18n::AppLocale;
 using test::drainEvents;
@@ -204,58 +210,6 @@ bool shortened(const QLabel& label) {
 // Whether an eliding label's whole text fits the width it has: then it must show whole.
 bool fits(const terminal::ui::ElidedLabel& label) {
     return label.fontMetrics().horizontalAdvance(label.fullText()) <= label.contentsRect().width();
-}
-
-// Underlined strips at rest that scroll only to show a padding: every label shows whole, yet the
-// last tab passes the strip's end, so its label touches the edge. Such a strip fits: it keeps its
-// padding at both ends; a strip with more tabs than room scrolls them past its end.
-std::vector<std::string> stripsTouchingTheirEdge(const QWidget& window) {
-    std::vector<std::string> found;
-    for (const auto* strip : window.findChildren<phone::UnderlineTabs*>()) {
-        if (!strip->isVisible() || strip->count() == 0 || strip->scrollOffset() != 0 ||
-            strip->maxScroll() == 0) {
-            continue;
-        }
-        const QRect shown = strip->rect();
-        const int padding = strip->paddingX();
-        bool labelsWhole = true;
-        for (int i = 0; i < strip->count(); ++i) {
-            labelsWhole =
-                labelsWhole && shown.contains(strip->tabRect(i).adjusted(padding, 0, -padding, 0));
-        }
-        if (labelsWhole) {
-            const int last = strip->count() - 1;
-            found.push_back("touching: " + test::LayoutProbe::pathOf(*strip).toStdString() + " \"" +
-                            strip->option(last).label.toStdString() + "\" at the strip's end");
-        }
-    }
-    return found;
-}
-
-// Push buttons whose icon stands apart from their label, as the screen shows them: a right-to-left
-// painter can set the label at the far edge of a button wider than both. Only buttons that show
-// whole and that nothing of the window lies over are read.
-std::vector<std::string> iconsApartFromTheirLabels(QWidget& window) {
-    std::vector<std::string> found;
-    const QImage screen = test::onScreen(window);
-    for (QPushButton* button : window.findChildren<QPushButton*>()) {
-        if (!button->isVisible() || button->icon().isNull() || button->text().isEmpty() ||
-            button->visibleRegion() != QRegion(button->rect())) {
-            continue;
-        }
-        const QPoint centre = button->mapTo(&window, button->rect().center());
-        QWidget* top = window.childAt(centre);
-        if (top != button && (top == nullptr || !button->isAncestorOf(top))) {
-            continue;
-        }
-        if (const auto ink = test::inkSpanIn(screen, *button);
-            ink && ink->widestGap > test::kIconLabelGap) {
-            found.push_back("apart: " + test::LayoutProbe::pathOf(*button).toStdString() + " \"" +
-                            button->text().toStdString() + "\" stands " +
-                            std::to_string(ink->widestGap) + " px from its icon");
-        }
-    }
-    return found;
 }
 
 // Whether a widget is part of the phone layout.
@@ -381,6 +335,11 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
                 return !onThePhone(header) && (header.objectName() == "watchlist-header" ||
                                                qobject_cast<const terminal::PaneTableView*>(
                                                    header.parentWidget()) != nullptr);
+            },
+        // A text's lines break only where its language lets a line break: no word parted.
+        .lineBreaks =
+            [](const QString& text) {
+                return i18n::lineBreaks(text, i18n::LocaleSettings::instance().currentLocale());
             },
     };
 }

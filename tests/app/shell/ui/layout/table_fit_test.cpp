@@ -3,10 +3,15 @@
 // 760, 1440 × 900 maximised, 1920 × 1080), the positions with their stops and the bot's tags:
 // every header shows whole, on one line or two, every column shows, and no table scrolls
 // sideways. The headers are read alone, as they paint: a quick look at what the screen tours see
-// of the tables at fewer stops, over every language the program speaks.
+// of the tables at fewer stops, over every language the program speaks. Where a table still
+// scrolls sideways (the largest text size at 1100 × 760), Shift with the wheel scrolls its
+// columns.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -90,6 +95,28 @@ class TableFit : public TradingFloorWindow {
         }
     }
 
+    // Where the shown table scrolls sideways, Shift with the wheel over its rows scrolls its
+    // columns, a turn down towards its last, and leaves its rows where they are.
+    void expectShiftWheelScrollsTheColumns(const std::string& at) const {
+        const terminal::PaneHeaderView* header = shownHeader();
+        auto* table = header != nullptr
+                          ? qobject_cast<terminal::PaneTableView*>(header->parentWidget())
+                          : nullptr;
+        if (table == nullptr || table->horizontalScrollBar()->maximum() == 0) {
+            return;
+        }
+        QScrollBar& across = *table->horizontalScrollBar();
+        const int rows = table->verticalScrollBar()->value();
+        across.setValue(0);
+        const QPointF middle = QRectF(table->viewport()->rect()).center();
+        QWheelEvent wheel(middle, table->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(table->viewport(), &wheel);
+        EXPECT_GT(across.value(), 0) << at << ": Shift with the wheel scrolls the columns";
+        EXPECT_EQ(table->verticalScrollBar()->value(), rows) << at << ": and leaves the rows";
+        across.setValue(0);
+    }
+
     // The window at a trader's size, laid out (the market may stand still meanwhile).
     void lay(QSize size) {
         app_->resize(size);
@@ -140,6 +167,7 @@ TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
                     expectBreaksBetweenWords(*header, locale, at);
                 }
             }
+            expectShiftWheelScrollsTheColumns(at);
             for (const auto& finding : probe.headersIn(*app_)) {
                 if (!seen.insert(at + finding.describe()).second) {
                     continue;
