@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <set>
 
+#include "model_server/change_code.h"
+#include "model_server/change_stretches.h"
 #include "model_server/change_targets.h"
 #include "model_server/change_words.h"
 #include "model_server/line_editors.h"
@@ -38,6 +40,7 @@ struct Change {
     std::set<LineKind> addable;  // the kinds of line the words name where the text has none
     QStringList unclear;
     QStringList unmapped;
+    QStringList codes;  // the pieces of code the words write (change_code.h)
 
     void name(qsizetype at) {
         if (const std::optional<qsizetype> origin = lines.originAt(at)) {
@@ -324,12 +327,19 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
             break;
     }
     const QString line = lineOrKind(c.lines, kind, at);
-    if (edit == Edit::noTime) {
+    static const QRegularExpression timeOfDay(QStringLiteral("\\b\\d{1,2}:\\d{2}\\b"));
+    const QString time = timeOfDay.match(said.asked).captured();
+    const QString example = time.isEmpty() ? QStringLiteral("00:10") : time;
+    if (edit == Edit::notUtc) {
+        c.unmapped.append(QStringLiteral("%1 runs on UTC times of day: say the time in UTC, for "
+                                         "example \"daily at %2 UTC\"")
+                              .arg(line, example));
+    } else if (edit == Edit::noTime) {
         c.unmapped.append(statement.contains(u':')
-                              ? QStringLiteral("%1 cannot run at that time of day").arg(line)
+                              ? QStringLiteral("%1 cannot run at %2").arg(line, time)
                               : QStringLiteral("%1 runs at no time of day: say \"daily at "
-                                               "00:10 UTC\" or \"weekly on monday at 00:10 UTC\"")
-                                    .arg(line));
+                                               "%2 UTC\" or \"weekly on monday at %2 UTC\"")
+                                    .arg(line, example));
     } else if (edit == Edit::noValue && said.becomes) {
         // What it read, where the line cannot take it: "3 ticks" for a stop in ATRs.
         c.unmapped.append(
@@ -382,6 +392,117 @@ bool presumedThere(LineKind kind, const Said& said) {
     return !always && (said.was || said.presumes);
 }
 
+// An expression's place in a line: the keywords before it and what stands after it (the
+// score's `ascending`, a timeframe, a target's share, an add's count); none for a line of no
+// expression.
+struct ExpressionPlace {
+    QString before, after;
+};
+
+std::optional<ExpressionPlace> expressionPlace(LineKind kind, const QString& statement) {
+    static const QRegularExpression parts(QStringLiteral(
+        "^(skip\\s+if|exit\\s+if|enter\\s+only\\s+if|add\\s+if|score|weight|stop|target)\\s+(.*?)"
+        "((?:\\s+ascending)?(?:\\s+on\\s+\\w+)?(?:\\s*,\\s*(?:sell\\s+[\\d.]+\\s*%|up\\s+to\\b.*))?"
+        ")$"));
+    static const std::pair<LineKind, const char*> keywords[] = {
+        {LineKind::skip, "skip if"},        {LineKind::exitIf, "exit if"},
+        {LineKind::enter, "enter only if"}, {LineKind::score, "score"},
+        {LineKind::weight, "weight"},       {LineKind::stop, "stop"},
+        {LineKind::target, "target"}};
+    if (!statement.isEmpty()) {
+        const auto match = parts.match(statement);
+        if (!match.hasMatch() || statement == u"weight equal") {
+            return kind == LineKind::weight ? std::optional(ExpressionPlace{"weight", {}})
+                                            : std::nullopt;
+        }
+        return ExpressionPlace{match.captured(1), match.captured(3)};
+    }
+    for (const auto& [each, keyword] : keywords) {
+        if (each == kind) {
+            return ExpressionPlace{QString::fromLatin1(keyword), {}};
+        }
+    }
+    return std::nullopt;
+}
+
+// The call of one of the studies in a statement, whole ("ta.sma(close, 20)"), where it stands
+// once (or written the same each time); none otherwise.
+std::optional<QString> callOf(const QString& statement, const QStringList& studies) {
+    QStringList found;
+    for (const QString& study : studies) {
+        for (qsizetype at = statement.indexOf(study + u'('); at >= 0;
+             at = statement.indexOf(study + u'(', at + 1)) {
+            int depth = 0;
+            for (qsizetype i = at + study.size(); i < statement.size(); ++i) {
+                depth += statement[i] == u'(' ? 1 : statement[i] == u')' ? -1 : 0;
+                if (depth == 0) {
+                    found.append(statement.mid(at, i + 1 - at));
+                    break;
+                }
+            }
+        }
+    }
+    found.removeDuplicates();
+    return found.size() == 1 ? std::optional(found.front()) : std::nullopt;
+}
+
+// Code the trader writes for the line named ("change the exit to ta.rsi(close, 14) > 75"): in
+// place of the line's expression, or of the call of the study the words name in it ("the SMA in
+// the skip rule to ta.ema(close, 50)"), every other word of the line kept; a line of its kind
+// added where the text has none and the words do not speak of one there.
+// The line written, or none where it asked instead.
+std::optional<qsizetype> applyCode(Change& c, const Target& target, const Said& said) {
+    const LineKind kind = target.kind;
+    const qsizetype at = target.at;
+    const QString named = lineOrKind(c.lines, kind, at);
+    if (said.codes.size() > 1) {
+        QStringList written;
+        for (const int code : said.codes) {
+            written.append(QStringLiteral("`%1`").arg(c.codes.value(code)));
+        }
+        c.unmapped.append(QStringLiteral("%1 takes one expression, and you wrote %2: say which")
+                              .arg(named, written.join(QStringLiteral(" and "))));
+        return std::nullopt;
+    }
+    const QString code = c.codes.value(said.codes.front());
+    const QString statement = at >= 0 ? c.lines.statementAt(at) : QString();
+    const std::optional<ExpressionPlace> place = expressionPlace(kind, statement);
+    if (!place) {
+        c.unmapped.append(QStringLiteral("%1 takes no expression such as `%2`: write the line you "
+                                         "want between backticks")
+                              .arg(named, code));
+        return std::nullopt;
+    }
+    if (at >= 0) {
+        c.name(at);
+    }
+    c.addable.insert(kind);
+    if (at >= 0 && !said.studies.isEmpty()) {
+        if (const std::optional<QString> call = callOf(statement, said.studies)) {
+            c.lines.setAt(at, QString(statement).replace(*call, code));
+            return at;
+        }
+    }
+    // "Add a skip rule …" beside the one there is: a kind a strategy holds several of.
+    static const QRegularExpression adding(
+        QStringLiteral("\\b(?:add|another|second|third|extra|new|also)\\b"));
+    const bool beside =
+        at >= 0 && adding.match(said.words).hasMatch() &&
+        (kind == LineKind::skip || kind == LineKind::exitIf || kind == LineKind::target);
+    const QString line = place->before + u' ' + code + (beside ? QString() : place->after);
+    if (at >= 0 && !beside) {
+        c.lines.setAt(at, line);
+        return at;
+    }
+    beside ? c.lines.add(line) : c.lines.set(line);
+    for (qsizetype i = c.lines.size() - 1; i >= 0; --i) {
+        if (!c.lines.originAt(i) && c.lines.statementAt(i) == line) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 void apply(Change& c, const Target& target, const Said& said) {
     const LineKind kind = target.kind;
     const qsizetype at = target.at;
@@ -402,6 +523,14 @@ void apply(Change& c, const Target& target, const Said& said) {
     }
     if (at < 0 && !said.removal && presumedThere(kind, said)) {
         c.unmapped.append(QStringLiteral("it has no %1").arg(kindWords(kind).mid(4)));
+        return;
+    }
+    if (!said.codes.empty()) {
+        // "… on 1d": the timeframe of the line as written.
+        const std::optional<qsizetype> written = applyCode(c, target, said);
+        if (written && said.timeframe && takesTimeframe(kind)) {
+            setTimeframe(c, *written, *said.timeframe);
+        }
         return;
     }
     if (said.timeframe && kind == LineKind::rebalance) {
@@ -429,12 +558,17 @@ void apply(Change& c, const Target& target, const Said& said) {
 // beside it for the kinds a strategy may hold several of.
 void writtenStatements(Change& c, QString& asked) {
     static const QRegularExpression code(QStringLiteral("`([^`\\n]+)`"));
+    QString rest;
+    qsizetype from = 0;
     for (auto it = code.globalMatch(asked); it.hasNext();) {
-        const QString statement = it.next().captured(1).trimmed();
+        const QRegularExpressionMatch match = it.next();
+        const QString statement = match.captured(1).trimmed();
         const std::optional<LineKind> kind = kindOf(statement);
         if (!kind) {
-            continue;
+            continue;  // an expression: read with the words (change_code.h)
         }
+        rest += asked.mid(from, match.capturedStart() - from);
+        from = match.capturedEnd();
         const bool several = *kind == LineKind::skip || *kind == LineKind::exitIf ||
                              *kind == LineKind::target || *kind == LineKind::input ||
                              *kind == LineKind::let;
@@ -448,7 +582,33 @@ void writtenStatements(Change& c, QString& asked) {
             c.lines.set(statement);
         }
     }
-    asked.remove(code);
+    asked = rest + asked.mid(from);
+}
+
+// Code for code: "ta.sma(close, 20) to ta.ema(close, 50)", "`a` instead of `b`", written in
+// place where the old stands; `words` loses the pairs it placed.
+void codeForCode(Change& c, QString& words) {
+    static const QRegularExpression pair(
+        QStringLiteral("([\\x{E000}-\\x{EFFF}])\\s*(?:(to|into|with|for|->|\u2192|=>)|(instead\\s+"
+                       "of|rather\\s+than|"
+                       "in\\s+place\\s+of))\\s*([\\x{E000}-\\x{EFFF}])"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString rest;
+    qsizetype from = 0;
+    for (auto it = pair.globalMatch(words); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const bool reversed = !match.captured(3).isEmpty();
+        const QString first = c.codes.value(codesIn(match.captured(1)).front());
+        const QString second = c.codes.value(codesIn(match.captured(4)).front());
+        const QString& old = reversed ? second : first;
+        const QString& now = reversed ? first : second;
+        if (!c.lines.replace(old, now)) {
+            c.unmapped.append(QStringLiteral("no line has `%1`").arg(old));
+        }
+        rest += words.mid(from, match.capturedStart() - from);
+        from = match.capturedEnd();
+    }
+    words = rest + words.mid(from);
 }
 
 // A pick the keep rule would rank below: "keep while rank <= 5" with "pick top 6".
@@ -589,13 +749,23 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
     static const QRegularExpression quoted(QStringLiteral("\"[^\"\\n]*\""));
     asked.remove(quoted);
     writtenStatements(c, asked);
-    bool spoken = !c.lines.touched().empty() || c.lines.added() || !c.lines.already().isEmpty();
+    CodeSpans code = maskCode(asked, inputNames(c.lines) + letNames(c.lines));
+    c.codes = code.codes;
+    codeForCode(c, code.words);
+    c.nameTouched();
+    asked = code.words;
+    bool spoken = !c.lines.touched().empty() || c.lines.added() || !c.lines.already().isEmpty() ||
+                  !c.unmapped.isEmpty();
     for (const Stretch& stretch : stretchesOf(asked, inputNames(c.lines), contracts)) {
         const Target target = stretch.named ? targetOf(c.lines, *stretch.named, stretch.said)
                                             : targetByWhatItHolds(c.lines, stretch.said);
         if (target.none) {
-            // A number that names no line and stands in none is not dropped.
-            if (stretch.said.becomes || stretch.said.relative) {
+            // A number that names no line and stands in none is not dropped, nor is code.
+            if (!stretch.said.codes.empty()) {
+                spoken = true;
+                c.unmapped.append(QStringLiteral("no line is named for `%1`: say which line it is")
+                                      .arg(c.codes.value(stretch.said.codes.front())));
+            } else if (stretch.said.becomes || stretch.said.relative) {
                 spoken = true;
                 c.unmapped.append(
                     QStringLiteral("no line is named for %1")

@@ -56,6 +56,15 @@ QStringList inputNames(const StrategyLines& lines) {
     return out;
 }
 
+QStringList letNames(const StrategyLines& lines) {
+    static const QRegularExpression let(QStringLiteral("^let\\s+(\\w+)"));
+    QStringList out;
+    for (const qsizetype at : lines.linesOf(LineKind::let)) {
+        out.append(let.match(lines.statementAt(at)).captured(1));
+    }
+    return out;
+}
+
 qsizetype inputLine(const StrategyLines& lines, const QString& name) {
     const QStringList names = inputNames(lines);
     const std::vector<qsizetype> at = lines.linesOf(LineKind::input);
@@ -185,7 +194,8 @@ Target targetOf(const StrategyLines& lines, const Named& named, const Said& said
         const bool ifs = !lines.linesOf(LineKind::exitIf).empty();
         const bool afters = !lines.linesOf(LineKind::exitAfter).empty();
         const bool timed = speaksOfTime(said);
-        const bool conditioned = !said.studies.isEmpty() || said.role == NumberRole::threshold;
+        const bool conditioned =
+            !said.studies.isEmpty() || said.role == NumberRole::threshold || !said.codes.empty();
         if (timed != conditioned) {
             kind = timed ? LineKind::exitAfter : LineKind::exitIf;
         } else if (ifs && afters) {

@@ -4,7 +4,7 @@
 // (or of one input by its name), and what a stretch of them says: the value it has now and the
 // one it should have, the studies named and what the number is to them.
 
-#include <QJsonArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -67,27 +67,23 @@ struct Said {
     bool presumes = false;
     // "Both", "each": every line the words single out, where they stand in several.
     bool every = false;
+    // The pieces of code the words write (change_code.h), by their index, in order.
+    std::vector<int> codes = {};
+    qsizetype at = 0;  // where the stretch begins in its clause
 };
-
-// One stretch of the words and what it names; none for a clause that names no kind of line.
-struct Stretch {
-    std::optional<Named> named;
-    Said said;
-};
-
-// The request read for a change: "keep everything else" dropped, the rest in normal words
-// (change_tokens.h), split into clauses, each clause into the stretches its mentions begin (the
-// first with the words before it; the words of its own that stand after an "and" before a
-// mention, as in "and 4 picks" or "and double the target", with that mention), and a clause
-// without a mention as one stretch of its own,
-// or, where it gives a value, as more of the clause before when that named a line and no value
-// for it ("make the stop tighter, like 1.5 ATR"). Mentions joined by "and" or a comma alone ("the
-// skip and the exit rule to 50") share the value one of them gives.
-std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inputs,
-                                 const QJsonArray& contracts);
 
 // What a stretch of words says.
 Said readSaid(const QString& words);
+
+// What the readers of a change's words share: a pattern that ignores case, the studies' names
+// as one alternation, the words with every timeframe phrase ("on the daily") blanked out where
+// it stands, the functions the words name ("the SMA" is "ta.sma"; "2 ATR" is a unit, no study)
+// and whether they take a line out ("remove", "drop", "no").
+QRegularExpression wordsPattern(const QString& pattern);
+QString studyAlternation();
+QString withoutTimeframes(QString words);
+QStringList studiesIn(const QString& words);
+bool removes(const QString& words);
 
 // Whether the words give a value for the line they name: a number, a change reckoned from its
 // own, a removal, or a study in place of another.

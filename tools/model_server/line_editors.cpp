@@ -190,15 +190,27 @@ Edit editRebalance(StrategyLines& lines, qsizetype at, const Said& said) {
     for (auto it = timeOfDay.globalMatch(words); it.hasNext();) {
         asked = it.next();
     }
+    // A rebalance runs on UTC times: "9am EST" is not one of them.
+    static const QRegularExpression zone(QStringLiteral(
+        "\\b(?:e[sd]t|c[sd]t|m[sd]t|p[sd]t|cet|cest|eet|eest|bst|jst|ist|aest|aedt|hkt|sgt|"
+        "local(?:\\s+time)?|my\\s+time|new\\s+york|london|tokyo|eastern|pacific|central)\\b"));
+    if (asked.hasMatch() && zone.match(words).hasMatch()) {
+        return Edit::notUtc;
+    }
     const bool validTime =
         asked.hasMatch() && asked.captured(1).toInt() < 24 && asked.captured(2).toInt() < 60;
-    QString schedule = rebalance.value_or(statementAt(lines, at));
+    const QString current = statementAt(lines, at);
+    QString schedule = rebalance.value_or(current);
     if (validTime && timeOfDay.match(schedule).hasMatch()) {
         schedule.replace(timeOfDay, QStringLiteral("%1:%2")
                                         .arg(asked.captured(1).toInt(), 2, 10, QChar(u'0'))
                                         .arg(asked.captured(2)));
     } else if (!rebalance) {
         return asked.hasMatch() ? Edit::noTime : Edit::noValue;
+    } else if (const auto kept = timeOfDay.match(current);
+               !asked.hasMatch() && kept.hasMatch() && timeOfDay.match(schedule).hasMatch()) {
+        // Another day or schedule keeps the time of day the line has ("on fridays").
+        schedule.replace(timeOfDay, kept.captured());
     }
     put(lines, at, schedule);
     return Edit::made;

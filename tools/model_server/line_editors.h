@@ -14,9 +14,10 @@
 
 namespace pm::models {
 
-// What an edit made of the words: the line set (or so already), no value for it in them, or a
-// time of day the line cannot take (an hourly rebalance, "25:00").
-enum class Edit { made, noValue, noTime };
+// What an edit made of the words: the line set (or so already), no value for it in them, a
+// time of day the line cannot take (an hourly rebalance, "25:00"), or one in another zone than
+// UTC ("9am EST"), which a rebalance does not run on.
+enum class Edit { made, noValue, noTime, notUtc };
 
 // `at` is the line the words name, or -1 where the text has none of that kind (the line is then
 // added where the formatter puts it). The words are those that ask (`Said::asked`).
