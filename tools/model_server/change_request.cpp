@@ -223,6 +223,44 @@ std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& 
     return out;
 }
 
+// Which way the words compare ("below", "drops under" -1; "above", "over" 1), where they do.
+int sideInWords(const QString& words) {
+    static const QRegularExpression below(QStringLiteral(
+        "\\b(?:below|under|beneath|less\\s+than|lower\\s+than|drops?|falls?|dips?)\\b"));
+    static const QRegularExpression above(QStringLiteral(
+        "\\b(?:above|over|beyond|greater\\s+than|higher\\s+than|exceeds?|rises?|climbs?)\\b"));
+    const bool down = below.match(words).hasMatch();
+    const bool up = above.match(words).hasMatch();
+    return down == up ? 0 : down ? -1 : 1;
+}
+
+// Why a rule cannot be the one the words describe: they compare its value the other way than
+// it does ("exit when close is above the 50 SMA" of `exit if close < ta.sma(close, 20)`, "the
+// RSI below 30" of `ta.rsi(close, 14) > 70`); none where they agree or say no way.
+std::optional<QString> comparedOtherwise(const QString& statement, const QString& words) {
+    static const QRegularExpression comparison(QStringLiteral(
+        "^\\w+(?:\\s+only)?\\s+if\\s+(.*?)\\s*(<=|>=|<|>)\\s*(.*?)(?:\\s+on\\s+\\w+)?$"));
+    static const QRegularExpression anyOther(QStringLiteral("[<>=!]|\\band\\b|\\bor\\b"));
+    const int said = sideInWords(words);
+    const auto match = comparison.match(statement);
+    if (said == 0 || !match.hasMatch() || match.captured(1).contains(anyOther) ||
+        match.captured(3).contains(anyOther)) {
+        return std::nullopt;
+    }
+    const bool less = match.captured(2).startsWith(u'<');
+    // "Close is below the SMA" of `ta.sma(close, 20) > close`: the close stands on the right.
+    const bool turned = match.captured(3).trimmed() == u"close" && words.contains(u"close");
+    const int side = (less ? -1 : 1) * (turned ? -1 : 1);
+    if (side == said) {
+        return std::nullopt;
+    }
+    return QStringLiteral(
+               "it compares `%1` %2 `%3`, and you said %4: to turn it round, write "
+               "the rule you want between backticks")
+        .arg(match.captured(1), match.captured(2), match.captured(3),
+             said < 0 ? QStringLiteral("below") : QStringLiteral("above"));
+}
+
 // The line named set from what the words ask for.
 void applyValue(Change& c, const Target& target, const Said& asked) {
     const LineKind kind = target.kind;
@@ -273,6 +311,12 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
         c.unmapped.append(QStringLiteral("%1 has no %2")
                               .arg(lineWords(c.lines, at), numberText(asked.was->number)));
         return;
+    }
+    if (ofExpressions(kind) && at >= 0) {
+        if (const std::optional<QString> why = comparedOtherwise(statement, asked.words)) {
+            c.unmapped.append(aboutLine(c.lines, at, *why));
+            return;
+        }
     }
     if (ofExpressions(kind) || kind == LineKind::input || sized || (settable && inPlace)) {
         editInPlace(c, at, asked);

@@ -129,6 +129,10 @@ QString ofLines(const StrategyLines& lines, LineKind kind, const std::vector<qsi
 }
 
 bool speaksOfTime(const Said& said) {
+    static const QRegularExpression after(QStringLiteral("\\bafter\\b"));
+    if (said.lengthBeforeStudy) {
+        return after.match(said.words).hasMatch();  // "the 50-day SMA" is a study's length
+    }
     static const QRegularExpression time(
         QStringLiteral("\\bafter\\b|\\b(?:days?|hours?|bars?)\\b"));
     const auto timed = [](const std::optional<Value>& v) {

@@ -105,6 +105,22 @@ QString studyAlternation() {
 
 namespace {
 
+// The studies a number before their name sizes ("the 50 SMA", "a 10-period RSI"): all but the
+// ATR, after a number a unit of distance; and those a number after their name sizes ("an EMA
+// 30", "ROC 12"): the moving averages and the rate of change, where an oscillator's number may
+// as well be its level ("RSI 30").
+QString sizedAlternation(bool after) {
+    QStringList out;
+    for (const Study& study : kStudies) {
+        const QString function = QString::fromLatin1(study.function);
+        const bool average = akinStudies(function, QStringLiteral("ta.sma"));
+        if (function != u"ta.atr" && (!after || average || function == u"ta.roc")) {
+            out.append(QString::fromLatin1(study.words));
+        }
+    }
+    return out.join(u'|');
+}
+
 // "2 ATR", "2x the ATR": the ATR as a unit of distance, not a study named.
 bool atrAsUnit(const QString& words, qsizetype at) {
     static const QRegularExpression before(
@@ -160,6 +176,30 @@ QStringList studiesIn(const QString& words) {
 
 namespace {
 
+// Whether the number sizes the study it is written with: "a 50-day SMA", "the 50 SMA", "a
+// 10-period RSI", "an EMA 30", "ROC(12)".
+bool sizesAStudy(const QString& words, const NumberPhrase& n) {
+    static const QRegularExpression before =
+        wordsPattern(QStringLiteral("^\\s*-?\\s*(?:(?:day|bar|hour|period)s?\\s+)?(?:") +
+                     sizedAlternation(false) + u')');
+    static const QRegularExpression after = wordsPattern(
+        QStringLiteral("(?:") + sizedAlternation(true) + QStringLiteral(")\\s*\\(?\\s*$"));
+    static const QRegularExpression notDigit(QStringLiteral("[^\\d.]"));
+    const qsizetype digits = words.indexOf(notDigit, n.start + (n.value.number < 0 ? 1 : 0));
+    const bool plain = n.value.unit.isEmpty() || n.value.unit == u"days" ||
+                       n.value.unit == u"hours" || n.value.unit == u"bars";
+    return plain && (before.match(words.mid(digits < 0 ? words.size() : digits)).hasMatch() ||
+                     (n.value.unit.isEmpty() && n.value.number > 0 &&
+                      after.match(words.left(n.start)).hasMatch()));
+}
+
+// A length written with the study it sizes.
+bool lengthBeforeStudy(const QString& words) {
+    const std::vector<NumberPhrase> numbers = numberPhrases(words);
+    return std::any_of(numbers.begin(), numbers.end(),
+                       [&](const NumberPhrase& n) { return sizesAStudy(words, n); });
+}
+
 // The value a stretch has now and the one it asks for, from where its numbers stand: "B instead
 // of A", "A -> B", "from A to B", "the A in … to B"; otherwise the last number is the new one.
 void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, Said& said) {
@@ -208,26 +248,15 @@ void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, 
             return;
         }
     }
-    // "A 50-day SMA": the number that sizes the study named, else the last.
-    static const QRegularExpression attached = wordsPattern(
-        QStringLiteral("^\\s*-?\\s*(?:day|bar|hour|period)s?\\s+(?:") + studyAlternation() + u')');
-    static const QRegularExpression notDigit(QStringLiteral("[^\\d.]"));
+    // "A 50-day SMA", "an EMA 30": the number that sizes the study named, else the last.
     for (const NumberPhrase& n : numbers) {
-        const qsizetype digits = words.indexOf(notDigit, n.start + (n.value.number < 0 ? 1 : 0));
-        if (attached.match(words.mid(digits < 0 ? words.size() : digits)).hasMatch()) {
+        if (sizesAStudy(words, n)) {
             said.becomes = n.value;
+            said.role = NumberRole::length;
             return;
         }
     }
     said.becomes = numbers.back().value;
-}
-
-// "A 50-day SMA", "a 10-period RSI": a length written before the study it sizes.
-bool lengthBeforeStudy(const QString& words) {
-    static const QRegularExpression attached =
-        wordsPattern(QStringLiteral("\\d\\s*-?\\s*(?:day|bar|hour|period)s?\\s+(?:") +
-                     studyAlternation() + u')');
-    return attached.match(words).hasMatch();
 }
 
 NumberRole roleOf(const QString& words) {
@@ -425,7 +454,11 @@ Said readSaid(const QString& words) {
     readValues(said.words, numbers, said);
     said.studies = studiesIn(said.words);
     said.studyReplaced = studyReplacedIn(said.words, said.studies);
-    said.role = roleOf(said.words);
+    // A number that sizes a study is its length, whatever the words compare ("exit when close
+    // is below the 50 SMA").
+    if (said.role != NumberRole::length) {
+        said.role = roleOf(said.words);
+    }
     said.lengthBeforeStudy = lengthBeforeStudy(said.words);
     said.removal = removes(said.words) && !said.becomes && !said.relative;
     said.codes = codesIn(words);
