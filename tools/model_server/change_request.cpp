@@ -328,6 +328,19 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
         }
         return;
     }
+    if (!asked.unplaced.isEmpty() && asked.becomes && kind != LineKind::trail) {
+        c.unmapped.append(QStringLiteral("%1: you gave %2 and %3, and it takes one of them: say "
+                                         "which")
+                              .arg(lineOrKind(c.lines, kind, at),
+                                   asked.unplaced.join(QStringLiteral(", ")),
+                                   valueWords(*asked.becomes)));
+        return;
+    }
+    if (asked.share && (*asked.share < 1 || *asked.share > 100)) {
+        c.unmapped.append(QStringLiteral("%1 cannot sell %2%: sell takes 1% to 100%")
+                              .arg(lineOrKind(c.lines, kind, at), numberText(*asked.share)));
+        return;
+    }
     const std::optional<Said> value = settled(c, kind, at, asked);
     if (!value) {
         return;
@@ -565,6 +578,23 @@ void apply(Change& c, const Target& target, const Said& said) {
             return;
         }
     }
+    // The lines a strategy cannot go without; "drop the shorts" is a pick that goes long only.
+    const bool required = kind == LineKind::strategy || kind == LineKind::score ||
+                          kind == LineKind::pick || kind == LineKind::rebalance;
+    if (said.removal && at >= 0 && required) {
+        static const QRegularExpression shorts(QStringLiteral("\\bshort|\\bshorts\\b"));
+        if (kind == LineKind::pick && shorts.match(said.words).hasMatch()) {
+            Said longOnly = said;
+            longOnly.asked = QStringLiteral("long only");
+            c.name(at);
+            editPick(c.lines, at, longOnly);
+        } else {
+            c.unmapped.append(QStringLiteral("a strategy cannot go without %1: say what it should "
+                                             "become")
+                                  .arg(lineWords(c.lines, at)));
+        }
+        return;
+    }
     if (at < 0 && !said.removal && presumedThere(kind, said)) {
         c.unmapped.append(QStringLiteral("it has no %1").arg(kindWords(kind).mid(4)));
         return;
@@ -801,6 +831,14 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
     bool spoken = !c.lines.touched().empty() || c.lines.added() || !c.lines.already().isEmpty() ||
                   !c.unmapped.isEmpty();
     for (const Stretch& stretch : stretchesOf(asked, inputNames(c.lines), contracts)) {
+        if (const std::optional<QString>& word = stretch.said.unknownStudy) {
+            spoken = true;
+            c.unmapped.append(
+                QStringLiteral("the strategy language has no study called \"%1\"; its moving "
+                               "averages are SMA, EMA, WMA, HMA, RMA and VWMA")
+                    .arg(*word));
+            continue;
+        }
         const Target target = stretch.named ? targetOf(c.lines, *stretch.named, stretch.said)
                                             : targetByWhatItHolds(c.lines, stretch.said);
         if (target.none) {

@@ -232,8 +232,27 @@ Target targetOf(const StrategyLines& lines, const Named& named, const Said& said
         }
         candidates = with.empty() ? candidates : with;
     }
-    // Two targets: the first, as the language reads a target without a share.
-    if (candidates.size() > 1 && kind != LineKind::target) {
+    // Of several targets, the one the words count ("the first target", "the second").
+    if (kind == LineKind::target && candidates.size() > 1) {
+        static const std::pair<QRegularExpression, int> ordinals[] = {
+            {QRegularExpression(QStringLiteral("\\b(?:first|1st)\\b")), 0},
+            {QRegularExpression(QStringLiteral("\\b(?:second|2nd)\\b")), 1},
+            {QRegularExpression(QStringLiteral("\\b(?:third|3rd)\\b")), 2},
+            {QRegularExpression(QStringLiteral("\\b(?:last|final)\\b")), -1}};
+        for (const auto& [pattern, index] : ordinals) {
+            if (pattern.match(said.words).hasMatch()) {
+                const std::vector<qsizetype> all = lines.linesOf(LineKind::target);
+                if (index >= static_cast<int>(all.size())) {
+                    return {kind, -1,
+                            QStringLiteral("it has %1 targets, %2")
+                                .arg(all.size())
+                                .arg(linesWords(lines, all))};
+                }
+                return {kind, index < 0 ? all.back() : all[static_cast<std::size_t>(index)]};
+            }
+        }
+    }
+    if (candidates.size() > 1) {
         return {kind, -1,
                 QStringLiteral("it has %1 lines of %2, %3: say which")
                     .arg(candidates.size())

@@ -257,6 +257,9 @@ void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, 
         }
     }
     said.becomes = numbers.back().value;
+    for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+        said.unplaced.append(valueWords(numbers[i].value));
+    }
 }
 
 NumberRole roleOf(const QString& words) {
@@ -417,6 +420,55 @@ std::optional<QString> studyReplacedIn(const QString& words, const QStringList& 
     return std::nullopt;
 }
 
+// A word the words put in place of a study, which names none the language has: "use the median
+// instead of the SMA", "swap the SMA for a KAMA".
+std::optional<QString> unknownStudyIn(const QString& words) {
+    const QString study = QStringLiteral("(?:") + studyAlternation() + u')';
+    static const QRegularExpression patterns[] = {
+        wordsPattern(
+            QStringLiteral("\\b(?:use|try|take)\\s+(?:an?\\s+|the\\s+)?([a-z]+)\\s+"
+                           "(?:(?:for|in)\\s+[^,;]{1,40}?\\s+)?(?:instead\\s+of|in\\s+place\\s+of|"
+                           "rather\\s+than)\\s+(?:the\\s+|an?\\s+)?") +
+            study),
+        wordsPattern(
+            QStringLiteral("\\b(?:swap|replace|switch|change|exchange|trade)\\s+(?:out\\s+)?"
+                           "(?:the\\s+|an?\\s+|its\\s+)?") +
+            study +
+            QStringLiteral("\\b[^,;]{0,40}?\\b(?:for|with|to|into)\\s+(?:an?\\s+|the\\s+)?"
+                           "([a-z]+)\\b")),
+    };
+    static const QStringList plain{"one",    "it",     "this",     "that",   "them",    "another",
+                                   "other",  "new",    "same",     "longer", "shorter", "faster",
+                                   "slower", "number", "value",    "length", "period",  "lookback",
+                                   "level",  "ta",     "something"};
+    static const std::vector<QRegularExpression> studies = [] {
+        std::vector<QRegularExpression> out;
+        for (const Study& each : kStudies) {
+            out.push_back(wordsPattern(QString::fromLatin1(each.words)));
+        }
+        out.push_back(wordsPattern(QStringLiteral("\\bmoving\\s+averages?\\b")));
+        return out;
+    }();
+    for (const QRegularExpression& pattern : patterns) {
+        const auto match = pattern.match(words);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        const QString word = match.captured(1);
+        const qsizetype at = match.capturedStart(1);
+        const bool known = std::any_of(studies.begin(), studies.end(), [&](const auto& each) {
+            return each
+                .match(words, at, QRegularExpression::NormalMatch,
+                       QRegularExpression::AnchorAtOffsetMatchOption)
+                .hasMatch();
+        });
+        if (!known && !plain.contains(word)) {
+            return word;
+        }
+    }
+    return std::nullopt;
+}
+
 // What the words ask for once what it changes from is left out: "from 3 ATR to 2 ATR" asks for
 // 2 ATR, "2 ATR instead of 3" and "rather than 3" too.
 QString withoutThePast(QString words) {
@@ -450,10 +502,20 @@ Said readSaid(const QString& words) {
     const Direction direction = directionOf(said.words);
     said.direction = direction.sign;
     std::vector<NumberPhrase> numbers = numberPhrases(said.words);
+    // "Sell 40%": the share a target sells, none of its distance.
+    static const QRegularExpression sell(QStringLiteral("\\bsell(?:s|ing)?\\s+(?:off\\s+)?$"));
+    for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+        if (it->value.unit == u"%" && sell.match(said.words.left(it->start)).hasMatch()) {
+            said.share = it->value.number;
+            numbers.erase(it);
+            break;
+        }
+    }
     said.relative = relativeOf(said.words, numbers, direction);
     readValues(said.words, numbers, said);
     said.studies = studiesIn(said.words);
     said.studyReplaced = studyReplacedIn(said.words, said.studies);
+    said.unknownStudy = unknownStudyIn(said.words);
     // A number that sizes a study is its length, whatever the words compare ("exit when close
     // is below the 50 SMA").
     if (said.role != NumberRole::length) {

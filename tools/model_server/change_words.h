@@ -55,6 +55,13 @@ struct Said {
     // A study the words put another one in place of: "instead of the SMA", "swap the SMA for",
     // "from SMA to EMA".
     std::optional<QString> studyReplaced;
+    // The numbers besides the last where nothing says which is the value ("a target at 3 ATR
+    // … 50%"): a line of one value cannot take them all.
+    QStringList unplaced = {};
+    // The share of a position a target sells: "sell 40%" (not its distance).
+    std::optional<double> share;
+    // A word put in place of a study that names none the language has: "the median".
+    std::optional<QString> unknownStudy;
     std::optional<Relative> relative;
     // Which way the words move the value, where they say: -1 for "tighter", "lower", "cut",
     // "reduce"; 1 for "wider", "raise", "increase", "longer"; 0 otherwise.

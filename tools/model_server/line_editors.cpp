@@ -41,12 +41,21 @@ Edit editDistance(StrategyLines& lines, qsizetype at, LineKind kind, const Said&
     const QString keyword =
         kind == LineKind::stop ? QStringLiteral("stop") : QStringLiteral("target");
     const std::optional<Value>& value = said.becomes;
+    const QString current = statementAt(lines, at);
+    static const QRegularExpression sell(QStringLiteral(",\\s*sell\\s+[\\d.]+\\s*%\\s*$"));
+    // The share a target sells, as the words say it or as the line has it.
+    const QString kept = said.share && kind == LineKind::target
+                             ? QStringLiteral(", sell %1%").arg(numberText(*said.share))
+                             : sell.match(current).captured(0);
+    if (!value && said.share && at >= 0 && kind == LineKind::target) {
+        QString plain = current;
+        plain.remove(sell);
+        put(lines, at, plain + kept);
+        return Edit::made;
+    }
     if (!value || value->unit == u"ticks" || value->number <= 0) {
         return Edit::noValue;
     }
-    const QString current = statementAt(lines, at);
-    static const QRegularExpression sell(QStringLiteral(",\\s*sell\\s+[\\d.]+\\s*%\\s*$"));
-    const QString kept = sell.match(current).captured(0);
     const bool atr =
         value->unit == u"atr" || (value->unit.isEmpty() && current.contains(u"ta.atr("));
     QString distance;
