@@ -8,6 +8,7 @@
 #include <set>
 
 #include "model_server/change_code.h"
+#include "model_server/change_state.h"
 #include "model_server/change_stretches.h"
 #include "model_server/change_targets.h"
 #include "model_server/change_words.h"
@@ -30,25 +31,6 @@ std::optional<QString> namedAs(const QString& userText) {
     const auto match = naming.match(userText);
     return match.hasMatch() ? std::optional(match.captured(1).trimmed()) : std::nullopt;
 }
-
-// --- The change
-
-struct Change {
-    StrategyLines lines;
-    const QJsonArray& contracts;
-    std::set<qsizetype> named;   // the original lines the words name
-    std::set<LineKind> addable;  // the kinds of line the words name where the text has none
-    QStringList unclear;
-    QStringList unmapped;
-    QStringList codes;  // the pieces of code the words write (change_code.h)
-
-    void name(qsizetype at) {
-        if (const std::optional<qsizetype> origin = lines.originAt(at)) {
-            named.insert(*origin);
-        }
-    }
-    void nameTouched() { named.insert(lines.touched().begin(), lines.touched().end()); }
-};
 
 bool unitsFit(const Said& said) {
     return !said.becomes || said.becomes->unit.isEmpty() ||
@@ -76,11 +58,6 @@ NumberEdit editInput(const QString& statement, const NumberAsk& ask) {
     return editNumber(statement, ask, {});
 }
 
-// A line as a reply names it, or the kind of line it would be ("a rebalance schedule").
-QString lineOrKind(const StrategyLines& lines, LineKind kind, qsizetype at) {
-    return at >= 0 ? lineWords(lines, at) : QStringLiteral("a ") + kindWords(kind).mid(4);
-}
-
 // "… is 2 ATR now, and 3 ATR is more than that, not less": a value that goes the other way than
 // the words say ("a bit tighter, like 3 ATR").
 QString againstTheWay(const QString& line, const Value& now, const Value& asked) {
@@ -104,6 +81,26 @@ void editInPlace(Change& c, qsizetype at, const Said& said) {
                   .role = said.role};
     if (said.was) {
         ask.was = said.was->number;
+    }
+    // "7 days", "the 50-day SMA": a length in time is that many bars of the line's timeframe.
+    const auto timed = [](const std::optional<Value>& v) {
+        return v && (v->unit == u"days" || v->unit == u"hours");
+    };
+    const LineKind kind = c.lines.kindAt(at).value_or(LineKind::strategy);
+    QString inBars;  // "1200 (50 days in bars of 60 minutes)"
+    if (timed(said.becomes) && said.role != NumberRole::threshold && kind != LineKind::exitAfter) {
+        const std::optional<double> bars = barsOf(c, at, *said.becomes);
+        if (!bars) {
+            return;
+        }
+        ask.becomes = *bars;
+        inBars =
+            QStringLiteral(" (%1 in bars of %2 minutes)")
+                .arg(valueWords(*said.becomes))
+                .arg(said.becomes->number * (said.becomes->unit == u"days" ? 1440 : 60) / *bars);
+        if (timed(said.was)) {
+            ask.was = barsOf(c, at, *said.was).value_or(said.was->number);
+        }
     }
     if (said.relative) {
         ask.reckoning =
@@ -136,17 +133,17 @@ void editInPlace(Change& c, qsizetype at, const Said& said) {
         return;
     }
     const NumberEdited& edited = std::get<NumberEdited>(edit);
-    const LineKind kind = c.lines.kindAt(at).value_or(LineKind::strategy);
+    const LineKind edits = c.lines.kindAt(at).value_or(LineKind::strategy);
     const Value value{edited.value, {}};
-    std::optional<QString> why = kind == LineKind::input ? whyNot(kind, value, c.lines, at)
-                                 : edited.length         ? whyNotLength(edited.value)
-                                                         : whyNot(kind, value, c.lines, at);
+    std::optional<QString> why = edits == LineKind::input ? whyNot(edits, value, c.lines, at)
+                                 : edited.length          ? whyNotLength(edited.value)
+                                                          : whyNot(edits, value, c.lines, at);
     if (!why && (length || edited.length)) {
         why = whyNotLength(edited.value);
     }
     if (why) {
-        c.unmapped.append(QStringLiteral("%1 cannot take %2: %3")
-                              .arg(lineWords(c.lines, at), numberText(edited.value), *why));
+        c.unmapped.append(QStringLiteral("%1 cannot take %2%3: %4")
+                              .arg(lineWords(c.lines, at), numberText(edited.value), inBars, *why));
     } else if (!goesTheWaySaid(said.direction, Value{edited.was, {}}, value)) {
         c.unmapped.append(againstTheWay(lineWords(c.lines, at), Value{edited.was, {}}, value));
     } else {
@@ -221,44 +218,6 @@ std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& 
         return std::nullopt;
     }
     return out;
-}
-
-// Which way the words compare ("below", "drops under" -1; "above", "over" 1), where they do.
-int sideInWords(const QString& words) {
-    static const QRegularExpression below(QStringLiteral(
-        "\\b(?:below|under|beneath|less\\s+than|lower\\s+than|drops?|falls?|dips?)\\b"));
-    static const QRegularExpression above(QStringLiteral(
-        "\\b(?:above|over|beyond|greater\\s+than|higher\\s+than|exceeds?|rises?|climbs?)\\b"));
-    const bool down = below.match(words).hasMatch();
-    const bool up = above.match(words).hasMatch();
-    return down == up ? 0 : down ? -1 : 1;
-}
-
-// Why a rule cannot be the one the words describe: they compare its value the other way than
-// it does ("exit when close is above the 50 SMA" of `exit if close < ta.sma(close, 20)`, "the
-// RSI below 30" of `ta.rsi(close, 14) > 70`); none where they agree or say no way.
-std::optional<QString> comparedOtherwise(const QString& statement, const QString& words) {
-    static const QRegularExpression comparison(QStringLiteral(
-        "^\\w+(?:\\s+only)?\\s+if\\s+(.*?)\\s*(<=|>=|<|>)\\s*(.*?)(?:\\s+on\\s+\\w+)?$"));
-    static const QRegularExpression anyOther(QStringLiteral("[<>=!]|\\band\\b|\\bor\\b"));
-    const int said = sideInWords(words);
-    const auto match = comparison.match(statement);
-    if (said == 0 || !match.hasMatch() || match.captured(1).contains(anyOther) ||
-        match.captured(3).contains(anyOther)) {
-        return std::nullopt;
-    }
-    const bool less = match.captured(2).startsWith(u'<');
-    // "Close is below the SMA" of `ta.sma(close, 20) > close`: the close stands on the right.
-    const bool turned = match.captured(3).trimmed() == u"close" && words.contains(u"close");
-    const int side = (less ? -1 : 1) * (turned ? -1 : 1);
-    if (side == said) {
-        return std::nullopt;
-    }
-    return QStringLiteral(
-               "it compares `%1` %2 `%3`, and you said %4: to turn it round, write "
-               "the rule you want between backticks")
-        .arg(match.captured(1), match.captured(2), match.captured(3),
-             said < 0 ? QStringLiteral("below") : QStringLiteral("above"));
 }
 
 // The line named set from what the words ask for.
@@ -447,117 +406,6 @@ bool presumedThere(LineKind kind, const Said& said) {
     const bool always = kind == LineKind::moveStop || kind == LineKind::weight ||
                         kind == LineKind::sizeRisk || kind == LineKind::strategy;
     return !always && (said.was || said.presumes);
-}
-
-// An expression's place in a line: the keywords before it and what stands after it (the
-// score's `ascending`, a timeframe, a target's share, an add's count); none for a line of no
-// expression.
-struct ExpressionPlace {
-    QString before, after;
-};
-
-std::optional<ExpressionPlace> expressionPlace(LineKind kind, const QString& statement) {
-    static const QRegularExpression parts(QStringLiteral(
-        "^(skip\\s+if|exit\\s+if|enter\\s+only\\s+if|add\\s+if|score|weight|stop|target)\\s+(.*?)"
-        "((?:\\s+ascending)?(?:\\s+on\\s+\\w+)?(?:\\s*,\\s*(?:sell\\s+[\\d.]+\\s*%|up\\s+to\\b.*))?"
-        ")$"));
-    static const std::pair<LineKind, const char*> keywords[] = {
-        {LineKind::skip, "skip if"},        {LineKind::exitIf, "exit if"},
-        {LineKind::enter, "enter only if"}, {LineKind::score, "score"},
-        {LineKind::weight, "weight"},       {LineKind::stop, "stop"},
-        {LineKind::target, "target"}};
-    if (!statement.isEmpty()) {
-        const auto match = parts.match(statement);
-        if (!match.hasMatch() || statement == u"weight equal") {
-            return kind == LineKind::weight ? std::optional(ExpressionPlace{"weight", {}})
-                                            : std::nullopt;
-        }
-        return ExpressionPlace{match.captured(1), match.captured(3)};
-    }
-    for (const auto& [each, keyword] : keywords) {
-        if (each == kind) {
-            return ExpressionPlace{QString::fromLatin1(keyword), {}};
-        }
-    }
-    return std::nullopt;
-}
-
-// The call of one of the studies in a statement, whole ("ta.sma(close, 20)"), where it stands
-// once (or written the same each time); none otherwise.
-std::optional<QString> callOf(const QString& statement, const QStringList& studies) {
-    QStringList found;
-    for (const QString& study : studies) {
-        for (qsizetype at = statement.indexOf(study + u'('); at >= 0;
-             at = statement.indexOf(study + u'(', at + 1)) {
-            int depth = 0;
-            for (qsizetype i = at + study.size(); i < statement.size(); ++i) {
-                depth += statement[i] == u'(' ? 1 : statement[i] == u')' ? -1 : 0;
-                if (depth == 0) {
-                    found.append(statement.mid(at, i + 1 - at));
-                    break;
-                }
-            }
-        }
-    }
-    found.removeDuplicates();
-    return found.size() == 1 ? std::optional(found.front()) : std::nullopt;
-}
-
-// Code the trader writes for the line named ("change the exit to ta.rsi(close, 14) > 75"): in
-// place of the line's expression, or of the call of the study the words name in it ("the SMA in
-// the skip rule to ta.ema(close, 50)"), every other word of the line kept; a line of its kind
-// added where the text has none and the words do not speak of one there.
-// The line written, or none where it asked instead.
-std::optional<qsizetype> applyCode(Change& c, const Target& target, const Said& said) {
-    const LineKind kind = target.kind;
-    const qsizetype at = target.at;
-    const QString named = lineOrKind(c.lines, kind, at);
-    if (said.codes.size() > 1) {
-        QStringList written;
-        for (const int code : said.codes) {
-            written.append(QStringLiteral("`%1`").arg(c.codes.value(code)));
-        }
-        c.unmapped.append(QStringLiteral("%1 takes one expression, and you wrote %2: say which")
-                              .arg(named, written.join(QStringLiteral(" and "))));
-        return std::nullopt;
-    }
-    const QString code = c.codes.value(said.codes.front());
-    const QString statement = at >= 0 ? c.lines.statementAt(at) : QString();
-    const std::optional<ExpressionPlace> place = expressionPlace(kind, statement);
-    if (!place) {
-        c.unmapped.append(QStringLiteral("%1 takes no expression such as `%2`: write the line you "
-                                         "want between backticks")
-                              .arg(named, code));
-        return std::nullopt;
-    }
-    if (at >= 0) {
-        c.name(at);
-    }
-    c.addable.insert(kind);
-    if (at >= 0 && !said.studies.isEmpty()) {
-        if (const std::optional<QString> call = callOf(statement, said.studies)) {
-            c.lines.setAt(at, QString(statement).replace(*call, code));
-            return at;
-        }
-    }
-    // "Add a skip rule …" beside the one there is: a kind a strategy holds several of.
-    static const QRegularExpression adding(
-        QStringLiteral("\\b(?:add|another|second|third|extra|new|also)\\b"));
-    const bool beside =
-        at >= 0 && adding.match(said.words).hasMatch() &&
-        (kind == LineKind::skip || kind == LineKind::exitIf || kind == LineKind::target);
-    const QString line = place->before + u' ' + code + (beside ? QString() : place->after);
-    if (at >= 0 && !beside) {
-        c.lines.setAt(at, line);
-        return at;
-    }
-    beside ? c.lines.add(line) : c.lines.set(line);
-    for (qsizetype i = c.lines.size() - 1; i >= 0; --i) {
-        if (!c.lines.originAt(i) && c.lines.statementAt(i) == line) {
-            return i;
-        }
-    }
-    return std::nullopt;
 }
 
 void apply(Change& c, const Target& target, const Said& said) {
@@ -831,6 +679,11 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
     bool spoken = !c.lines.touched().empty() || c.lines.added() || !c.lines.already().isEmpty() ||
                   !c.unmapped.isEmpty();
     for (const Stretch& stretch : stretchesOf(asked, inputNames(c.lines), contracts)) {
+        if (stretch.said.range) {
+            spoken = true;
+            applyRange(c, stretch.named, stretch.said);
+            continue;
+        }
         if (const std::optional<QString>& word = stretch.said.unknownStudy) {
             spoken = true;
             c.unmapped.append(

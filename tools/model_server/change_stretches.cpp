@@ -444,7 +444,7 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
                 more.every = last.said.every || every;
                 last.said = std::move(more);
             } else if (said.becomes || said.was || !said.studies.isEmpty() || said.removal ||
-                       said.relative || !said.codes.empty()) {
+                       said.relative || !said.codes.empty() || said.range) {
                 out.push_back({std::nullopt, std::move(said)});
             }
             continue;

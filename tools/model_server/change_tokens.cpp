@@ -244,6 +244,10 @@ QString oneSpellingOfUnits(QString text) {
     static const QRegularExpression hours =
         caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:hrs?)\\b"));
     text.replace(hours, QStringLiteral("\\1 hours"));
+    // "Between 24 and 480": a range, which no "and" splits.
+    static const QRegularExpression between = caseless(
+        QStringLiteral("\\bbetween\\s+(-?\\d+(?:\\.\\d+)?)\\s+and\\s+(-?\\d+(?:\\.\\d+)?)\\b"));
+    text.replace(between, QStringLiteral("\\1..\\2"));
     return text;
 }
 

@@ -501,6 +501,17 @@ Said readSaid(const QString& words) {
     said.asked = withoutThePast(said.words);
     const Direction direction = directionOf(said.words);
     said.direction = direction.sign;
+    // "The range of length to 24..480", "a lookback range of 48 to 720": an input's bounds.
+    static const QRegularExpression bounds(
+        QStringLiteral("(-?\\d+(?:\\.\\d+)?)\\s*\\.\\.\\s*(-?\\d+(?:\\.\\d+)?)|\\brange\\b[^\\d-]*("
+                       "-?\\d+(?:\\.\\d+)?)\\s*"
+                       "(?:to|-|and)\\s*(-?\\d+(?:\\.\\d+)?)"));
+    if (const auto match = bounds.match(said.words); match.hasMatch()) {
+        const bool dotted = !match.captured(1).isEmpty();
+        said.range = {match.captured(dotted ? 1 : 3).toDouble(),
+                      match.captured(dotted ? 2 : 4).toDouble()};
+        return said;
+    }
     std::vector<NumberPhrase> numbers = numberPhrases(said.words);
     // "Sell 40%": the share a target sells, none of its distance.
     static const QRegularExpression sell(QStringLiteral("\\bsell(?:s|ing)?\\s+(?:off\\s+)?$"));

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model_server/change_tokens.h"
@@ -58,6 +59,8 @@ struct Said {
     // The numbers besides the last where nothing says which is the value ("a target at 3 ATR
     // … 50%"): a line of one value cannot take them all.
     QStringList unplaced = {};
+    // An input's range: "the range of length to 24..480" (no value of it).
+    std::optional<std::pair<double, double>> range;
     // The share of a position a target sells: "sell 40%" (not its distance).
     std::optional<double> share;
     // A word put in place of a study that names none the language has: "the median".
