@@ -220,6 +220,40 @@ std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& 
     return out;
 }
 
+// "Weight by score": the weight line the score's expression on its timeframe, where the score
+// ranks the highest first (a weight gives the most to the highest); true where the words ask
+// for it, made or asked about.
+bool weightsByScore(Change& c, const Said& said) {
+    static const QRegularExpression byScore(QStringLiteral("\\bweight\\s+by\\s+score\\b"));
+    if (!byScore.match(said.asked).hasMatch()) {
+        return false;
+    }
+    static const QRegularExpression parts(
+        QStringLiteral("^score\\s+(.*?)(\\s+ascending)?(\\s+on\\s+\\w+)?$"));
+    const std::vector<qsizetype> score = c.lines.linesOf(LineKind::score);
+    const auto match =
+        score.empty() ? QRegularExpressionMatch() : parts.match(c.lines.statementAt(score.front()));
+    if (!match.hasMatch()) {
+        c.unmapped.append(QStringLiteral("it has no score to weight by"));
+    } else if (!match.captured(2).isEmpty()) {
+        c.unmapped.append(aboutLine(
+            c.lines, score.front(),
+            QStringLiteral("it ranks the lowest first, so weights by it would give the first "
+                           "pick the least: write the weight line you want between backticks")));
+    } else {
+        const std::vector<qsizetype> weights = c.lines.linesOf(LineKind::weight);
+        const std::vector<qsizetype> sizing = c.lines.linesOf(LineKind::sizeRisk);
+        const QString line = QStringLiteral("weight ") + match.captured(1) + match.captured(3);
+        !weights.empty()  ? c.lines.setAt(weights.front(), line)
+        : !sizing.empty() ? c.lines.setAt(sizing.front(), line)
+                          : c.lines.set(line);
+        c.notes.append(QStringLiteral(
+            "A pick whose score is 0 or below gets no position: a weight of 0 or less leaves "
+            "it out."));
+    }
+    return true;
+}
+
 // The line named set from what the words ask for.
 void applyValue(Change& c, const Target& target, const Said& asked) {
     const LineKind kind = target.kind;
@@ -329,12 +363,31 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
                 }
                 c.addable.insert(each);
             }
-            edit = editWeight(c.lines, said);
+            edit = weightsByScore(c, said) ? Edit::made : editWeight(c.lines, said);
             break;
         case LineKind::universe:
             edit = editUniverse(c.lines, at, said, c.contracts);
             break;
         case LineKind::moveStop:
+            // The stop moves to the entry once the first target fills, at no other distance.
+            if (said.becomes) {
+                c.unmapped.append(QStringLiteral("a stop moves to the entry only after the first "
+                                                 "target (`move stop to entry "
+                                                 "after first target`), not after %1: for that, "
+                                                 "add a target of %1 as well, or "
+                                                 "a trail with breakeven")
+                                      .arg(valueWords(*said.becomes)));
+                return;
+            }
+            if (c.lines.linesOf(LineKind::target).empty() ||
+                c.lines.linesOf(LineKind::stop).empty()) {
+                c.unmapped.append(
+                    QStringLiteral(
+                        "a stop moves to the entry after the first target, and it has no %1")
+                        .arg(c.lines.linesOf(LineKind::stop).empty() ? QStringLiteral("stop")
+                                                                     : QStringLiteral("target")));
+                return;
+            }
             at >= 0 ? c.lines.setAt(at, QStringLiteral("move stop to entry after first target"))
                     : c.lines.set(QStringLiteral("move stop to entry after first target"));
             break;
@@ -748,7 +801,7 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
                        .already = c.lines.already(),
                        .unclear = c.unclear,
                        .unmapped = c.unmapped,
-                       .notes = inputsLeftUnused(c.lines)};
+                       .notes = c.notes + inputsLeftUnused(c.lines)};
     return out;
 }
 

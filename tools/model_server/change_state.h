@@ -26,6 +26,7 @@ struct Change {
     QStringList unclear;
     QStringList unmapped;
     QStringList codes;  // the pieces of code the words write (change_code.h)
+    QStringList notes;  // what else the change makes so, each a sentence
 
     void name(qsizetype at) {
         if (const std::optional<qsizetype> origin = lines.originAt(at)) {

@@ -64,7 +64,8 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
              "\\b(?:every|on|each)\\s+(?:mon|tues|wednes|thurs|fri|satur|sun)days?\\b|"
              "(?<![\\d:])\\b\\d{1,2}:\\d{2}\\b"))},
         {kind(LineKind::weight),
-         wordsPattern(QStringLiteral("\\bweight\\w*|\\bequal(?:ly)?\\b|\\brisk\\b"))},
+         wordsPattern(QStringLiteral(
+             "\\bweight\\s+by\\s+score\\b|\\bweight\\w*|\\bequal(?:ly)?\\b|\\brisk\\b"))},
         {kind(LineKind::keep),
          wordsPattern(QStringLiteral(
              "\\bkeep\\s+(?:while|rule|holding|the\\s+top|up\\s+to|at\\s+most|ranks?)\\b|"

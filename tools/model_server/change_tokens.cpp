@@ -333,6 +333,15 @@ QString oneSpellingOfFrequencies(QString text) {
     static const QRegularExpression other = caseless(
         QStringLiteral("\\bevery\\s+(?:other|second)\\s+hour\\b|\\bevery\\s+two\\s+hours\\b"));
     text.replace(other, QStringLiteral("every 2 hours"));
+    // Weights by the score, however said: "weight by score", "score weights", "weights in
+    // proportion to the score".
+    static const QRegularExpression byScore = caseless(QStringLiteral(
+        "\\b(?:weight(?:s|ed|ing)?|size[sd]?|sizing)\\s+(?:(?:them|it|positions|holdings|picks)\\s+"
+        ")?"
+        "(?:by|on|with|from|proportional(?:ly)?\\s+to|in\\s+proportion\\s+to|according\\s+to)\\s+"
+        "(?:the(?:ir)?\\s+|its\\s+)?scores?\\b|\\bscore[- "
+        "](?:weight(?:s|ed|ing)?|based\\s+weights?)\\b"));
+    text.replace(byScore, QStringLiteral("weight by score"));
     static const QRegularExpression halfDay =
         caseless(QStringLiteral("\\bevery\\s+half\\s+(?:a\\s+)?day\\b"));
     text.replace(halfDay, QStringLiteral("every 12 hours"));

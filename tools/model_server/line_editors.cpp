@@ -340,9 +340,20 @@ Edit editRule(StrategyLines& lines, qsizetype at, LineKind kind, const Said& sai
         case LineKind::kill:
             put(lines, at, QStringLiteral("kill at drawdown %1%").arg(n));
             return Edit::made;
-        case LineKind::keep:
-            put(lines, at, QStringLiteral("keep while rank <= %1").arg(n));
+        case LineKind::keep: {
+            // "Under 7", "below 7", "< 7": ranks 1 to 6.
+            static const QRegularExpression strictly(
+                QStringLiteral("\\b(?:under|below|less\\s+than|lower\\s+than|better\\s+than)\\s+(?:"
+                               "rank\\s+)?-?\\d|"
+                               "<\\s*\\d"));
+            const double rank =
+                strictly.match(said.asked).hasMatch() ? value->number - 1 : value->number;
+            if (rank < 1) {
+                return Edit::noValue;
+            }
+            put(lines, at, QStringLiteral("keep while rank <= %1").arg(numberText(rank)));
             return Edit::made;
+        }
         case LineKind::cap:
             put(lines, at, QStringLiteral("cap %1").arg(n));
             return Edit::made;
