@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "model_server/change_code.h"
@@ -166,6 +167,15 @@ std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& 
         line ? valueOf(valueKind, c.lines.statementAt(*line)) : std::nullopt;
     const QString named = lineOrKind(c.lines, kind, at);
     Said out = said;
+    if (said.relative && said.relative->ofPrice &&
+        (kind == LineKind::stop || kind == LineKind::target)) {
+        c.unmapped.append(
+            QStringLiteral("%1 is a distance from the entry, and \"%2\" moves a price: "
+                           "say whether it should be %3 wider or tighter")
+                .arg(named, said.relative->words.trimmed(),
+                     valueWords(Value{std::abs(said.relative->plus), said.relative->unit})));
+        return std::nullopt;
+    }
     if (said.relative) {
         if (!now) {
             c.unmapped.append(
@@ -218,6 +228,27 @@ std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& 
         return std::nullopt;
     }
     return out;
+}
+
+// A score by another indicator in place of one that was more than a call of one ("rank by
+// ROC" of a score around a mean) ranks by something else: the reply says what.
+void tellTheNewRanking(Change& c, const QString& before, const QString& after) {
+    static const QRegularExpression parts(
+        QStringLiteral("^score\\s+(.*?)(\\s+ascending)?(?:\\s+on\\s+\\w+)?$"));
+    const auto was = parts.match(before);
+    const auto now = parts.match(after);
+    const QStringList calls = callsIn(now.captured(1));
+    static const QRegularExpression oneCall(
+        QStringLiteral("^[\\w.]+\\((?:[^()]|\\([^()]*\\))*\\)$"));
+    if (!was.hasMatch() || !now.hasMatch() || calls.isEmpty() ||
+        was.captured(1) == now.captured(1) || oneCall.match(was.captured(1)).hasMatch()) {
+        return;
+    }
+    c.notes.append(
+        QStringLiteral("The score no longer ranks by `%1`: it ranks the %2 %3 first.")
+            .arg(was.captured(1),
+                 now.captured(2).isEmpty() ? QStringLiteral("highest") : QStringLiteral("lowest"),
+                 studyName(calls.front())));
 }
 
 // "Weight by score": the weight line the score's expression on its timeframe, where the score
@@ -305,7 +336,7 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
                               .arg(lineWords(c.lines, at), numberText(asked.was->number)));
         return;
     }
-    if (ofExpressions(kind) && at >= 0) {
+    if (ofExpressions(kind) && at >= 0 && !asked.relative) {
         if (const std::optional<QString> why = comparedOtherwise(statement, asked.words)) {
             c.unmapped.append(aboutLine(c.lines, at, *why));
             return;
@@ -318,6 +349,8 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
     if (kind == LineKind::score) {
         if (editScoreRanking(c.lines, at, asked) == Edit::noValue) {
             editInPlace(c, at, asked);
+        } else {
+            tellTheNewRanking(c, statement, c.lines.statementAt(at));
         }
         return;
     }
@@ -351,9 +384,23 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
         case LineKind::pick:
             edit = editPick(c.lines, at, said);
             break;
-        case LineKind::rebalance:
+        case LineKind::rebalance: {
+            // "Daily at 7": 07:00 or 19:00?
+            static const QRegularExpression hour(
+                QStringLiteral("\\bat\\s+(\\d{1,2})(?![\\d:.]|\\s*(?:hours?|h)\\b)"));
+            if (const auto bare = hour.match(said.asked); bare.hasMatch()) {
+                const int h = bare.captured(1).toInt();
+                c.unmapped.append(QStringLiteral("%1 runs at a time of day: say \"%2:00 UTC\"%3")
+                                      .arg(lineOrKind(c.lines, kind, at))
+                                      .arg(h, 2, 10, QChar(u'0'))
+                                      .arg(h >= 1 && h <= 11
+                                               ? QStringLiteral(" or \"%1:00 UTC\"").arg(h + 12)
+                                               : QString()));
+                return;
+            }
             edit = editRebalance(c.lines, at, said);
             break;
+        }
         case LineKind::weight:
         case LineKind::sizeRisk:
             // Equal weights and a risk per position stand in each other's place.
@@ -560,32 +607,6 @@ void writtenStatements(Change& c, QString& asked) {
     asked = rest + asked.mid(from);
 }
 
-// Code for code: "ta.sma(close, 20) to ta.ema(close, 50)", "`a` instead of `b`", written in
-// place where the old stands; `words` loses the pairs it placed.
-void codeForCode(Change& c, QString& words) {
-    static const QRegularExpression pair(
-        QStringLiteral("([\\x{E000}-\\x{EFFF}])\\s*(?:(to|into|with|for|->|\u2192|=>)|(instead\\s+"
-                       "of|rather\\s+than|"
-                       "in\\s+place\\s+of))\\s*([\\x{E000}-\\x{EFFF}])"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString rest;
-    qsizetype from = 0;
-    for (auto it = pair.globalMatch(words); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const bool reversed = !match.captured(3).isEmpty();
-        const QString first = c.codes.value(codesIn(match.captured(1)).front());
-        const QString second = c.codes.value(codesIn(match.captured(4)).front());
-        const QString& old = reversed ? second : first;
-        const QString& now = reversed ? first : second;
-        if (!c.lines.replace(old, now)) {
-            c.unmapped.append(QStringLiteral("no line has `%1`").arg(old));
-        }
-        rest += words.mid(from, match.capturedStart() - from);
-        from = match.capturedEnd();
-    }
-    words = rest + words.mid(from);
-}
-
 // A pick the keep rule would rank below: "keep while rank <= 5" with "pick top 6".
 void checkTheLinesAgree(Change& c) {
     const std::optional<QString> pick = c.lines.statement(LineKind::pick);
@@ -652,6 +673,17 @@ void checkAgainstTheWords(Change& c) {
         }
     }
     c.unmapped.removeDuplicates();
+}
+
+// The statements of the lines that stood in the original text, by where they stood.
+std::map<qsizetype, QString> statementsByOrigin(const StrategyLines& lines) {
+    std::map<qsizetype, QString> out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const std::optional<qsizetype> origin = lines.originAt(i)) {
+            out.emplace(*origin, lines.statementAt(i));
+        }
+    }
+    return out;
 }
 
 // What the reply offers to change: the strategy's lines by their kinds, and the lines it can
@@ -726,11 +758,11 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
     writtenStatements(c, asked);
     CodeSpans code = maskCode(asked, inputNames(c.lines) + letNames(c.lines));
     c.codes = code.codes;
-    codeForCode(c, code.words);
-    c.nameTouched();
     asked = code.words;
     bool spoken = !c.lines.touched().empty() || c.lines.added() || !c.lines.already().isEmpty() ||
                   !c.unmapped.isEmpty();
+    // The original lines a stretch of the words has set, with what it made of them.
+    std::map<qsizetype, QString> setBy;
     for (const Stretch& stretch : stretchesOf(asked, inputNames(c.lines), contracts)) {
         if (stretch.said.range) {
             spoken = true;
@@ -749,7 +781,16 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
                                             : targetByWhatItHolds(c.lines, stretch.said);
         if (target.none) {
             // A number that names no line and stands in none is not dropped, nor is code.
-            if (!stretch.said.codes.empty()) {
+            if (const auto& pair = stretch.said.codePair) {
+                // Written in place wherever the old stands, as a quoted pair is.
+                spoken = true;
+                const QString old = c.codes.value(pair->first);
+                if (c.lines.replace(old, c.codes.value(pair->second))) {
+                    c.nameTouched();
+                } else {
+                    c.unmapped.append(QStringLiteral("no line has `%1`").arg(old));
+                }
+            } else if (!stretch.said.codes.empty()) {
                 spoken = true;
                 c.unmapped.append(QStringLiteral("no line is named for `%1`: say which line it is")
                                       .arg(c.codes.value(stretch.said.codes.front())));
@@ -769,6 +810,7 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
                 QStringLiteral("no line is named for \"%1\"").arg(stretch.said.relative->besides));
             continue;
         }
+        const std::map<qsizetype, QString> before = statementsByOrigin(c.lines);
         if (!target.why.isEmpty() && stretch.said.every && !target.several.empty()) {
             // "Both", "each": every line the words fit, the last first, so that a removal
             // leaves the others where they stand.
@@ -776,13 +818,36 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
                 apply(c, Target{.kind = c.lines.kindAt(*at).value_or(target.kind), .at = *at},
                       stretch.said);
             }
-            continue;
-        }
-        if (!target.why.isEmpty()) {
+        } else if (!target.why.isEmpty()) {
             c.unmapped.append(target.why);
-            continue;
+        } else {
+            apply(c, target, stretch.said);
         }
-        apply(c, target, stretch.said);
+        // A line two stretches of the words set ("pick 2, keep top 4" where "top 4" is the
+        // pick's) is asked about: they do not say which.
+        // Only a number of its own counts: "rebalance daily, 00:10 UTC" says more of one line.
+        const bool numbers = stretch.said.becomes || stretch.said.relative || stretch.said.share;
+        const std::map<qsizetype, QString> after = statementsByOrigin(c.lines);
+        std::set<qsizetype> set;
+        for (const auto& [origin, statement] : after) {
+            if (const auto was = before.find(origin);
+                was != before.end() && was->second != statement) {
+                set.insert(origin);
+            }
+        }
+        if (const std::optional<qsizetype> named =
+                target.at >= 0 ? c.lines.originAt(target.at) : std::nullopt;
+            named && givesValue(stretch.said) && after.contains(*named)) {
+            set.insert(*named);  // "stop 2 ATR" of a stop of 2 ATR sets it too
+        }
+        for (const qsizetype origin : numbers ? set : std::set<qsizetype>{}) {
+            const QString now = after.at(origin);
+            if (const auto [at, first] = setBy.emplace(origin, now); !first && at->second != now) {
+                c.unmapped.append(QStringLiteral("the words give `%1` twice, as `%2` and as `%3`: "
+                                                 "say which it should be")
+                                      .arg(c.lines.original()[origin].trimmed(), at->second, now));
+            }
+        }
     }
     if (!spoken) {
         return std::nullopt;

@@ -9,7 +9,11 @@
 namespace pm::models {
 
 QString lineOrKind(const StrategyLines& lines, LineKind kind, qsizetype at) {
-    return at >= 0 ? lineWords(lines, at) : QStringLiteral("a ") + kindWords(kind).mid(4);
+    if (at >= 0) {
+        return lineWords(lines, at);
+    }
+    return kind == LineKind::weight ? QStringLiteral("a weight line")
+                                    : QStringLiteral("a ") + kindWords(kind).mid(4);
 }
 
 namespace {
@@ -113,6 +117,18 @@ std::optional<qsizetype> applyCode(Change& c, const Target& target, const Said& 
     const LineKind kind = target.kind;
     const qsizetype at = target.at;
     const QString named = lineOrKind(c.lines, kind, at);
+    if (const auto& pair = said.codePair; pair && at >= 0) {
+        // "Replace `a` with `b` in the exit rule": in that line alone.
+        const QString old = c.codes.value(pair->first);
+        const QString statement = c.lines.statementAt(at);
+        if (!statement.contains(old)) {
+            c.unmapped.append(aboutLine(c.lines, at, QStringLiteral("it has no `%1`").arg(old)));
+            return std::nullopt;
+        }
+        c.name(at);
+        c.lines.setAt(at, QString(statement).replace(old, c.codes.value(pair->second)));
+        return at;
+    }
     if (said.codes.size() > 1) {
         QStringList written;
         for (const int code : said.codes) {
@@ -135,7 +151,8 @@ std::optional<qsizetype> applyCode(Change& c, const Target& target, const Said& 
         c.name(at);
     }
     c.addable.insert(kind);
-    if (at >= 0 && !said.studies.isEmpty()) {
+    static const QRegularExpression compares(QStringLiteral("[<>]|[=!]=|\\band\\b|\\bor\\b"));
+    if (at >= 0 && !said.studies.isEmpty() && !code.contains(compares)) {
         if (const std::optional<QString> call = callOf(statement, said.studies)) {
             c.lines.setAt(at, QString(statement).replace(*call, code));
             return at;
@@ -147,7 +164,21 @@ std::optional<qsizetype> applyCode(Change& c, const Target& target, const Said& 
     const bool beside =
         at >= 0 && adding.match(said.words).hasMatch() &&
         (kind == LineKind::skip || kind == LineKind::exitIf || kind == LineKind::target);
-    const QString line = place->before + u' ' + code + (beside ? QString() : place->after);
+    // A score written "… ascending" ranks the lowest first; "descending" the highest.
+    QString after = beside ? QString() : place->after;
+    static const QRegularExpression ascending(QStringLiteral("\\s*\\bascending\\b"));
+    if (kind == LineKind::score) {
+        static const QRegularExpression lowest(
+            QStringLiteral("\\bascending\\b|\\blowest\\s+first\\b"));
+        static const QRegularExpression highest(
+            QStringLiteral("\\bdescending\\b|\\bhighest\\s+first\\b"));
+        if (highest.match(said.words).hasMatch()) {
+            after.remove(ascending);
+        } else if (lowest.match(said.words).hasMatch() && !after.contains(ascending)) {
+            after.prepend(QStringLiteral(" ascending"));
+        }
+    }
+    const QString line = place->before + u' ' + code + after;
     if (at >= 0 && !beside) {
         c.lines.setAt(at, line);
         return at;

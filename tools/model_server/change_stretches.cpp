@@ -20,6 +20,11 @@ struct Mention {
     Named named;
 };
 
+// "The second at 5 ATR": a target by its count, where the clause names targets.
+const QString kOrdinalTarget = QStringLiteral(
+    "\\b(?:the\\s+)?(?:first|second|third|1st|2nd|3rd|last)(?=\\s+(?:one\\s+)?(?:at|to|of|should)"
+    "\\b)");
+
 const QString kCounts = QStringLiteral("\\d+|one|two|three|four|five|six|seven|eight|nine|ten");
 
 std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
@@ -33,7 +38,9 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
              "\\bmove\\s+(?:the\\s+)?stop\\s+to\\s+(?:the\\s+)?(?:entry|break[- ]?even)"
              "(?:\\s+after\\s+(?:the\\s+)?first\\s+target)?\\b"))},
         {kind(LineKind::exitAfter),
-         wordsPattern(QStringLiteral("\\bexit\\s+after\\b|\\bhold\\s+(?:for|at\\s+most)\\b"))},
+         wordsPattern(QStringLiteral("\\bexit\\s+after\\b|\\bhold\\s+(?:for|at\\s+most)\\b|"
+                                     "\\bhold(?:ing)?\\s+(?:(?:the\\s+|each\\s+)?positions?|them|"
+                                     "trades?|time|period)\\b"))},
         {kind(LineKind::wait),
          wordsPattern(QStringLiteral(
              "\\bafter\\s+(?:an\\s+)?exit,?\\s+wait\\b|\\bwait\\s+after\\s+(?:an\\s+)?"
@@ -46,14 +53,16 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
         {kind(LineKind::stop), wordsPattern(QStringLiteral("\\bstop(?:[- ]loss)?s?\\b"))},
         {kind(LineKind::target),
          wordsPattern(QStringLiteral("\\b(?:profit\\s+)?targets?\\b|\\btake[- ]profits?\\b|"
-                                     "\\bsell\\s+\\d+(?:\\.\\d+)?\\s*%"))},
+                                     "\\bsell\\s+\\d+(?:\\.\\d+)?\\s*%|") +
+                      kOrdinalTarget)},
         {kind(LineKind::pick),
          wordsPattern(
              QStringLiteral(
                  "\\bpick(?:s|ed)?\\b|\\b(?:top|hold(?:s|ing)?)\\s+(?:%1)\\b|"
                  "\\b(?:%1)\\s+(?:contracts?|symbols?|markets?|names?|coins?|lowest|"
                  "highest|strongest|weakest|best|worst)\\b|long/short|long\\s+and\\s+short|"
-                 "\\bgo\\s+short\\b|\\bshort\\s+(?:the|bottom|side|leg|book)\\b|\\bshorts\\b|"
+                 "\\bgo\\s+short\\b|\\bshort\\s+(?:the\\s+)?bottom(?:\\s+\\d+)?\\b|"
+                 "\\bshort\\s+(?:the|side|leg|book)\\b|\\bshorts\\b|"
                  "\\bshorting\\b|\\blong[- ]only\\b")
                  .arg(kCounts))},
         {kind(LineKind::rebalance),
@@ -68,7 +77,8 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
              "\\bweight\\s+by\\s+score\\b|\\bweight\\w*|\\bequal(?:ly)?\\b|\\brisk\\b"))},
         {kind(LineKind::keep),
          wordsPattern(QStringLiteral(
-             "\\bkeep\\s+(?:while|rule|holding|the\\s+top|up\\s+to|at\\s+most|ranks?)\\b|"
+             "\\bkeep\\s+(?:while|rule|holding|(?:the\\s+)?(?:top|best)|up\\s+to|at\\s+most|ranks?)"
+             "\\b|"
              "\\bkeep\\s+(?:the\\s+)?\\d+\\b(?!\\s*(?:picks?|contracts?|symbols?|markets?|names?|"
              "coins?|positions?|holdings?|%|atrs?|days?|hours?|bars?)\\b)|"
              "\\brank\\s+(?:is\\s+)?at\\s+most\\b"))},
@@ -162,16 +172,29 @@ std::vector<Mention> mentionsIn(const QString& said, const QStringList& inputs,
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Mention& a, const Mention& b) { return a.start < b.start; });
-    // "The keep rule to the top 4": the value of the line named before it, not the pick.
+    // "The keep rule to the top 4", "keep while rank is in the top 6": the value of the line
+    // named before it, not the pick.
     static const QRegularExpression top = wordsPattern(QStringLiteral("^top\\s+\\d+$"));
     static const QRegularExpression to = wordsPattern(QStringLiteral("\\bto\\s+(?:the\\s+)?$"));
+    static const QRegularExpression joined =
+        wordsPattern(QStringLiteral("[,;&]|\\b(?:and|plus|with|then)\\b"));
+    static const QRegularExpression ordinal = wordsPattern(QStringLiteral("^") + kOrdinalTarget);
+    const bool targets = std::any_of(found.begin(), found.end(), [&](const Mention& m) {
+        return m.named.kind == LineKind::target &&
+               !ordinal.match(clause.mid(m.start, m.end - m.start)).hasMatch();
+    });
     std::vector<Mention> kept;
     for (const Mention& m : found) {
+        const QString said = clause.mid(m.start, m.end - m.start);
+        const bool sinceKeep =
+            !kept.empty() && kept.back().named.kind == LineKind::keep &&
+            !joined.match(clause.mid(kept.back().end, m.start - kept.back().end)).hasMatch();
         const bool valueOfTheLast = !kept.empty() && m.named.kind == LineKind::pick &&
-                                    kept.back().named != m.named &&
-                                    top.match(clause.mid(m.start, m.end - m.start)).hasMatch() &&
-                                    to.match(clause.left(m.start)).hasMatch();
-        if ((kept.empty() || m.start >= kept.back().end) && !valueOfTheLast) {
+                                    kept.back().named != m.named && top.match(said).hasMatch() &&
+                                    (to.match(clause.left(m.start)).hasMatch() || sinceKeep);
+        const bool countOnly =
+            m.named.kind == LineKind::target && ordinal.match(said).hasMatch() && !targets;
+        if ((kept.empty() || m.start >= kept.back().end) && !valueOfTheLast && !countOnly) {
             kept.push_back(m);
         }
     }
@@ -348,6 +371,15 @@ std::vector<Piece> freePieces(const QString& clause, const std::vector<Mention>&
     return out;
 }
 
+// Whether two mentions name one line: the same, or "the exit" beside an exit rule or an exit
+// after ("exit if … instead of the SMA exit").
+bool sameLine(const Named& a, const Named& b) {
+    const auto exit = [](const Named& n) {
+        return n.kind == LineKind::exitIf || n.kind == LineKind::exitAfter;
+    };
+    return a == b || ((a.eitherExit || b.eitherExit) && exit(a) && exit(b));
+}
+
 // The stretches of a clause's mentions, each with the words that go with it, none of the free
 // pieces' words among them.
 std::vector<Stretch> mentionStretches(const QString& clause, const std::vector<Mention>& mentions,
@@ -382,7 +414,15 @@ std::vector<Stretch> mentionStretches(const QString& clause, const std::vector<M
     std::vector<bool> receives;  // a bare mention, which takes the value of those joined
     for (std::size_t i = 0; i < mentions.size(); ++i) {
         std::size_t next = i + 1;
-        while (next < mentions.size() && mentions[next].named == mentions[i].named) {
+        // One line named twice in a row ("the SMA exit … the exit") is one stretch, unless a
+        // joiner sets the second apart ("the first target at 2.5 ATR and the second at 5").
+        static const QRegularExpression apart =
+            wordsPattern(QStringLiteral("\\b(?:and|plus)\\b|&"));
+        while (next < mentions.size() && sameLine(mentions[next].named, mentions[i].named) &&
+               !apart
+                    .match(clause.mid(mentions[next - 1].end,
+                                      mentions[next].start - mentions[next - 1].end))
+                    .hasMatch()) {
             ++next;
         }
         const qsizetype from = begins[i];

@@ -349,12 +349,23 @@ std::optional<Relative> relativeOf(const QString& words, std::vector<NumberPhras
                        "(less|tighter|narrower|lower|smaller|shorter|sooner|earlier))\\b"
                        "(?!\\s+than\\b)"));
     static const QRegularExpression by = wordsPattern(QStringLiteral("\\bby\\s+$"));
+    static const QRegularExpression fromNow = wordsPattern(QStringLiteral(
+        "^\\s*(?:(above|over|higher\\s+than)|(below|under|lower\\s+than))\\s+(?:where\\s+it\\s+is|"
+        "what\\s+it\\s+is|(?:the\\s+|its\\s+)?current(?:\\s+(?:one|level|value|stop|target))?|"
+        "(?:it\\s+is\\s+)?now)\\b"));
     for (auto it = numbers.begin(); it != numbers.end(); ++it) {
         const Value value = it->value;
         const QString after = words.mid(it->end);
         const QString said = words.mid(it->start, it->end - it->start);
         std::optional<Relative> out;
-        if (const auto more = count.match(after); more.hasMatch() && value.unit != u"%") {
+        if (const auto moved = fromNow.match(after); moved.hasMatch()) {
+            // "0.5 ATR below where it is": moved from its own value.
+            const double sign = moved.captured(1).isEmpty() ? -1 : 1;
+            out = Relative{.plus = sign * value.number,
+                           .unit = value.unit,
+                           .words = said + moved.captured(0),
+                           .ofPrice = true};
+        } else if (const auto more = count.match(after); more.hasMatch() && value.unit != u"%") {
             const bool fewer = more.captured(1) == u"fewer" || more.captured(1) == u"less";
             out = Relative{.plus = fewer ? -value.number : value.number,
                            .unit = value.unit,
@@ -535,6 +546,16 @@ Said readSaid(const QString& words) {
     said.lengthBeforeStudy = lengthBeforeStudy(said.words);
     said.removal = removes(said.words) && !said.becomes && !said.relative;
     said.codes = codesIn(words);
+    static const QRegularExpression pair(
+        QStringLiteral("([\\x{E000}-\\x{EFFF}])\\s*(?:(to|into|with|for|->|\u2192|=>)|(instead\\s+"
+                       "of|rather\\s+than|"
+                       "in\\s+place\\s+of))\\s*([\\x{E000}-\\x{EFFF}])"));
+    if (const auto match = pair.match(said.words); match.hasMatch()) {
+        const int first = codesIn(match.captured(1)).front();
+        const int second = codesIn(match.captured(4)).front();
+        said.codePair =
+            match.captured(3).isEmpty() ? std::pair(first, second) : std::pair(second, first);
+    }
     return said;
 }
 

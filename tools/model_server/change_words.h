@@ -37,6 +37,9 @@ struct Relative {
     bool percent = false;  // "by 10%": a share of the value, which a percentage cannot tell
     QString words;         // as the trader wrote it: "halve", "1 more"
     QString besides;       // a second such change in the same words, for no line of its own
+    // The amount moves a price ("0.5 ATR below where it is"): of a stop's or a target's
+    // distance, it does not say wider or tighter.
+    bool ofPrice = false;
 };
 
 // What one stretch of the words says of the line it names.
@@ -79,6 +82,8 @@ struct Said {
     bool every = false;
     // The pieces of code the words write (change_code.h), by their index, in order.
     std::vector<int> codes = {};
+    // Code for code: "`a` to `b`", "`b` instead of `a`": the old one's index, then the new's.
+    std::optional<std::pair<int, int>> codePair;
     qsizetype at = 0;  // where the stretch begins in its clause
 };
 

@@ -131,28 +131,39 @@ Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said) {
 
 Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
     const QString& words = said.asked;
+    // The count of the top is read without the short side's ("short bottom 1").
+    static const QRegularExpression shortSide(
+        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?\\d+\\b"));
+    const QString longWords = QString(words).remove(shortSide);
     static const QRegularExpression current(
         QStringLiteral("^pick\\s+top\\s+(\\d+)(?:\\s*,\\s*short\\s+bottom\\s+(\\d+))?"));
     const QRegularExpressionMatch now = current.match(statementAt(lines, at));
     static const QRegularExpression to(QStringLiteral("\\bto\\b(?!.*\\bto\\b)"));
-    const auto lastTo = to.match(words);
+    const auto lastTo = to.match(longWords);
     std::optional<int> count =
-        lastTo.hasMatch() ? countOf(words.mid(lastTo.capturedEnd())) : std::nullopt;
+        lastTo.hasMatch() ? countOf(longWords.mid(lastTo.capturedEnd())) : std::nullopt;
     if (!count) {
         static const QRegularExpression said(QStringLiteral(
             "\\bpicks?(?:\\s+count)?\\s+(?:to\\s+)?(\\d+|one|two|three|four|five|"
             "six|seven|eight|nine|ten)\\b|\\b(\\d+|one|two|three|four|five|six|seven|"
             "eight|nine|ten)\\s+picks?\\b"));
-        const auto match = said.match(words);
+        const auto match = said.match(longWords);
         count = match.hasMatch()
                     ? countOf(QStringLiteral("top ") + match.captured(1) + match.captured(2))
-                    : countOf(words);
+                    : countOf(longWords);
     }
     if (!count && lastTo.hasMatch()) {
         static const QRegularExpression bare(QStringLiteral("^\\s*(\\d+)\\b"));
-        const auto match = bare.match(words.mid(lastTo.capturedEnd()));
+        const auto match = bare.match(longWords.mid(lastTo.capturedEnd()));
         if (match.hasMatch() && match.captured(1).toInt() >= 1 && match.captured(1).toInt() <= 10) {
             count = match.captured(1).toInt();
+        }
+    }
+    if (!count) {
+        // "Pick the first 3": the one count the words give for the top.
+        const std::vector<NumberPhrase> numbers = numberPhrases(longWords);
+        if (numbers.size() == 1 && numbers.front().value.unit.isEmpty()) {
+            count = static_cast<int>(numbers.front().value.number);
         }
     }
     const int top = count.value_or(now.hasMatch() ? now.captured(1).toInt() : 0);
@@ -163,7 +174,7 @@ Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
     static const QRegularExpression longShort(
         QStringLiteral("long/short|long\\s+and\\s+short|\\bgo\\s+short\\b|\\bshort\\s+the\\b"));
     static const QRegularExpression shortCount(
-        QStringLiteral("\\bshort\\s+(?:bottom\\s+)?(\\d+)\\b"));
+        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?(\\d+)\\b"));
     static const QRegularExpression longOnly(QStringLiteral("\\blong[- ]only\\b"));
     const bool asked = count || longShort.match(words).hasMatch() ||
                        shortCount.match(words).hasMatch() || longOnly.match(words).hasMatch();
@@ -228,7 +239,7 @@ Edit editRebalance(StrategyLines& lines, qsizetype at, const Said& said) {
 Edit editWeight(StrategyLines& lines, const Said& said) {
     const QString& words = said.asked;
     static const QRegularExpression risk(
-        QStringLiteral("\\brisk\\b[^\\d]{0,20}(\\d+(?:\\.\\d+)?)\\s*%"));
+        QStringLiteral("\\brisk\\b[^\\d]{0,20}(\\d+(?:\\.\\d+)?)\\s*(?:%|percent\\b)"));
     const std::vector<qsizetype> weights = lines.linesOf(LineKind::weight);
     const std::vector<qsizetype> sizing = lines.linesOf(LineKind::sizeRisk);
     if (const auto match = risk.match(words); match.hasMatch()) {
@@ -498,7 +509,7 @@ Edit editScoreRanking(StrategyLines& lines, qsizetype at, const Said& said) {
     bool asked = false;
     // Another indicator, at its usual length (or the one said): the ranking's direction and
     // timeframe stay as they are.
-    const Indicator* indicator = indicatorOf(said.asked);
+    const Indicator* indicator = indicatorOf(said.asked, said.studyReplaced.value_or(QString()));
     // "The SMA length" speaks of an SMA the score has; "a 20-day SMA", "by SMA" asks for one.
     // A number beside it that is not its length ("the RSI to 80") is no score's.
     if (indicator && (said.role != NumberRole::length || said.lengthBeforeStudy) &&

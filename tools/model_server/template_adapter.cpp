@@ -142,9 +142,11 @@ QString indicatorPattern() {
     return patterns.join(u'|');
 }
 
-const Indicator* indicatorOf(const QString& userText) {
+const Indicator* indicatorOf(const QString& userText, const QString& besides) {
     for (const Indicator& indicator : kIndicators) {
-        if (has(userText, QString::fromUtf8(indicator.pattern))) {
+        const bool replaced =
+            !besides.isEmpty() && QString::fromUtf8(indicator.score).contains(besides + u'(');
+        if (!replaced && has(userText, QString::fromUtf8(indicator.pattern))) {
             return &indicator;
         }
     }
