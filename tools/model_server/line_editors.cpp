@@ -60,7 +60,10 @@ Edit editDistance(StrategyLines& lines, qsizetype at, LineKind kind, const Said&
         value->unit == u"atr" || (value->unit.isEmpty() && current.contains(u"ta.atr("));
     QString distance;
     if (atr) {
-        distance = atrDistance(value->number, current);
+        // A new one measures the ATR as the strategy's other distance does ("on 1h").
+        const LineKind other = kind == LineKind::stop ? LineKind::target : LineKind::stop;
+        const std::optional<QString> beside = lines.statement(other);
+        distance = atrDistance(value->number, at < 0 && beside ? *beside : current);
     } else if (value->unit == u"%") {
         // The line's timeframe stays: the distance is taken on the bars it was.
         QString plain = current;
