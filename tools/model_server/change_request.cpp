@@ -251,6 +251,52 @@ void tellTheNewRanking(Change& c, const QString& before, const QString& after) {
                  studyName(calls.front())));
 }
 
+// "An hour later", "push it back 30 minutes", "2 hours earlier": the rebalance's time of day
+// moved by that much, on its own days; true where the words ask for it, made or asked about.
+bool shiftRebalance(Change& c, qsizetype at, const Said& said) {
+    static const QRegularExpression shift(QStringLiteral(
+        "(?:(\\d+(?:\\.\\d+)?|an?)\\s*(hours?|minutes?|mins?)\\s+(later|earlier|sooner)|"
+        "\\b(later|earlier|sooner|back|forward)\\s+(?:by\\s+)?(\\d+(?:\\.\\d+)?|an?)\\s*(hours?|"
+        "minutes?|"
+        "mins?))\\b"));
+    const auto match = shift.match(said.asked);
+    if (!match.hasMatch()) {
+        return false;
+    }
+    const bool before = !match.captured(1).isEmpty();
+    const QString amount = match.captured(before ? 1 : 5);
+    const QString unit = match.captured(before ? 2 : 6);
+    const QString way = match.captured(before ? 3 : 4);
+    const double count = amount.front().isDigit() ? amount.toDouble() : 1;
+    const int minutes = static_cast<int>(count * (unit.startsWith(u'h') ? 60 : 1));
+    const int sign = way == u"later" || way == u"back" ? 1 : -1;
+    static const QRegularExpression timeOfDay(QStringLiteral("\\b(\\d{2}):(\\d{2})\\b"));
+    const QString statement = at >= 0 ? c.lines.statementAt(at) : QString();
+    const auto now = timeOfDay.match(statement);
+    if (!now.hasMatch()) {
+        c.unmapped.append(QStringLiteral("%1 runs at no time of day to move")
+                              .arg(lineOrKind(c.lines, LineKind::rebalance, at)));
+        return true;
+    }
+    int moved = now.captured(1).toInt() * 60 + now.captured(2).toInt() + sign * minutes;
+    const bool daily = statement.contains(QStringLiteral(" daily "));
+    if (daily) {
+        moved = (moved % (24 * 60) + 24 * 60) % (24 * 60);  // every day: past midnight is fine
+    }
+    if (moved < 0 || moved >= 24 * 60) {
+        c.unmapped.append(QStringLiteral("%1 would move into another day: say the day and the "
+                                         "time")
+                              .arg(lineWords(c.lines, at)));
+        return true;
+    }
+    c.name(at);
+    c.lines.setAt(at, QString(statement).replace(now.capturedStart(), now.capturedLength(),
+                                                 QStringLiteral("%1:%2")
+                                                     .arg(moved / 60, 2, 10, QChar(u'0'))
+                                                     .arg(moved % 60, 2, 10, QChar(u'0'))));
+    return true;
+}
+
 // "Weight by score": the weight line the score's expression on its timeframe, where the score
 // ranks the highest first (a weight gives the most to the highest); true where the words ask
 // for it, made or asked about.
@@ -365,6 +411,9 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
     if (asked.share && (*asked.share < 1 || *asked.share > 100)) {
         c.unmapped.append(QStringLiteral("%1 cannot sell %2%: sell takes 1% to 100%")
                               .arg(lineOrKind(c.lines, kind, at), numberText(*asked.share)));
+        return;
+    }
+    if (kind == LineKind::rebalance && shiftRebalance(c, at, asked)) {
         return;
     }
     const std::optional<Said> value = settled(c, kind, at, asked);

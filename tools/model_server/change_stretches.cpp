@@ -43,7 +43,8 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
                                      "trades?|time|period)\\b"))},
         {kind(LineKind::wait),
          wordsPattern(QStringLiteral(
-             "\\bafter\\s+(?:an\\s+)?exit,?\\s+wait\\b|\\bwait\\s+after\\s+(?:an\\s+)?"
+             "\\bafter\\s+(?:an\\s+)?exit,?\\s+wait\\b|\\bwait(?:ing)?\\s+after\\s+(?:an\\s+|"
+             "each\\s+)?"
              "exits?\\b|\\bwait\\s+\\d+\\s+rebalances?(?:\\s+after\\s+(?:an?\\s+|each\\s+|every\\s+"
              ")?"
              "exits?)?\\b"))},
@@ -58,7 +59,7 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
         {kind(LineKind::pick),
          wordsPattern(
              QStringLiteral(
-                 "\\bpick(?:s|ed)?\\b|\\b(?:top|hold(?:s|ing)?)\\s+(?:%1)\\b|"
+                 "\\bpick(?:s|ed)?\\b|\\b(?:top|best|strongest|hold(?:s|ing)?)\\s+(?:%1)\\b|"
                  "\\b(?:%1)\\s+(?:contracts?|symbols?|markets?|names?|coins?|lowest|"
                  "highest|strongest|weakest|best|worst)\\b|long/short|long\\s+and\\s+short|"
                  "\\bgo\\s+short\\b|\\bshort\\s+(?:the\\s+)?bottom(?:\\s+\\d+)?\\b|"

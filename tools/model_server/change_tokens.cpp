@@ -257,8 +257,16 @@ const QString kPartUnits = QStringLiteral("(atrs?|percent|points?|days?|hours?|b
 // "Half an ATR" reads "0.5 atr", "a quarter of an ATR" "0.25 atr", "3 quarters of an ATR"
 // "0.75 atr"; "by an ATR", "an ATR wider" read "1 atr". "By half" alone is no amount: it halves.
 QString partsOfUnits(QString text) {
-    static const QRegularExpression half = caseless(
-        QStringLiteral("\\b(?:a\\s+)?half\\s+(?:of\\s+)?(?:an?\\s+|one\\s+)?") + kPartUnits);
+    // "150% of the ATR": 1.5 ATR.
+    static const QRegularExpression shareOfAtr =
+        caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:%|percent)\\s+of\\s+(?:the\\s+"
+                                "|an?\\s+|one\\s+)?atrs?\\b"));
+    replaceAll(text, shareOfAtr, [](const QRegularExpressionMatch& m) {
+        return numberText(m.captured(1).toDouble() / 100) + QStringLiteral(" atr");
+    });
+    static const QRegularExpression half =
+        caseless(QStringLiteral("\\b(?:a\\s+)?half\\s+(?:of\\s+)?(?:an?\\s+|one\\s+|the\\s+)?") +
+                 kPartUnits);
     text.replace(half, QStringLiteral("0.5 \\1"));
     static const QRegularExpression quarters = caseless(
         QStringLiteral("(?:\\b(?:an?|one)\\s+|(?<![\\w.])(\\d+)\\s+)?\\bquarters?\\s+(?:of\\s+)?"

@@ -302,6 +302,7 @@ namespace {
 struct Direction {
     int sign = 0;
     QString word;
+    qsizetype end = 0;  // where the word ends
 };
 
 // Which way the words move the value: "tighter", "lower", "cut" lower it, "wider", "raise",
@@ -320,7 +321,8 @@ Direction directionOf(const QString& words) {
     if (lowered.hasMatch() == raised.hasMatch()) {
         return {};
     }
-    return lowered.hasMatch() ? Direction{-1, lowered.captured()} : Direction{1, raised.captured()};
+    return lowered.hasMatch() ? Direction{-1, lowered.captured(), lowered.capturedEnd()}
+                              : Direction{1, raised.captured(), raised.capturedEnd()};
 }
 
 // A change the words reckon from the line's own value: a factor ("halve", "double", "triple"),
@@ -349,6 +351,9 @@ std::optional<Relative> relativeOf(const QString& words, std::vector<NumberPhras
                        "(less|tighter|narrower|lower|smaller|shorter|sooner|earlier))\\b"
                        "(?!\\s+than\\b)"));
     static const QRegularExpression by = wordsPattern(QStringLiteral("\\bby\\s+$"));
+    // Only the line's name between the verb and the share: no "to", "at" or comma.
+    static const QRegularExpression bare = wordsPattern(QStringLiteral(
+        "^(?![^,;:]*\\b(?:to|at|of|from|like|say|around|about|is|be|into)\\b)[a-z' ]*$"));
     static const QRegularExpression fromNow = wordsPattern(QStringLiteral(
         "^\\s*(?:(above|over|higher\\s+than)|(below|under|lower\\s+than))\\s+(?:where\\s+it\\s+is|"
         "what\\s+it\\s+is|(?:the\\s+|its\\s+)?current(?:\\s+(?:one|level|value|stop|target))?|"
@@ -379,6 +384,12 @@ std::optional<Relative> relativeOf(const QString& words, std::vector<NumberPhras
                                      : Relative{.plus = sign * value.number,
                                                 .unit = value.unit,
                                                 .words = said + part.captured(0)};
+        } else if (direction.sign != 0 && value.unit == u"%" && it->start > direction.end &&
+                   bare.match(words.mid(direction.end, it->start - direction.end)).hasMatch()) {
+            // "Raise the cap 20%": a share of it, as "by 20%".
+            out = Relative{.times = 1 + direction.sign * value.number / 100,
+                           .percent = true,
+                           .words = direction.word + QStringLiteral(" by ") + said};
         } else if (direction.sign != 0 && by.match(words.left(it->start)).hasMatch()) {
             out = value.unit == u"%"
                       ? Relative{.times = 1 + direction.sign * value.number / 100,
