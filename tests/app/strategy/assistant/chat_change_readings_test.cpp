@@ -8,8 +8,9 @@
 namespace pm::app::strategy {
 namespace chat_change_values_test {
 
-// A time of day and a weekday are the rebalance's, kept where the words give none; how often a day
-// is a schedule; a bare hour or a time in another zone is asked about.
+// A time of day and a weekday are the rebalance's, kept where the words give none, and moved by
+// an amount ("an hour later") on its own days; how often a day is a schedule; a bare hour, a time
+// in another zone or a move into another day is asked about.
 TEST_F(ChangeValues, TimesOfDayAndHowOftenAreReadAsTheScheduleSaysThem) {
     expectEach({
         {kMean,
@@ -81,12 +82,29 @@ TEST_F(ChangeValues, TimesOfDayAndHowOftenAreReadAsTheScheduleSaysThem) {
          {},
          "the rebalance `rebalance every 12h` runs at no time of day: say \"daily at 09:00 UTC\" "
          "or \"weekly on monday at 09:00 UTC\""},
+        {kDaily,
+         "push the rebalance back an hour",
+         {"rebalance daily at 00:05 UTC"},
+         {"rebalance daily at 01:05 UTC"},
+         "rebalance daily at 00:05 UTC → daily at 01:05 UTC"},
+        {kDaily,
+         "move the rebalance 2 hours earlier",
+         {"rebalance daily at 00:05 UTC"},
+         {"rebalance daily at 22:05 UTC"},
+         "rebalance daily at 00:05 UTC → daily at 22:05 UTC"},
+        {kBasket,
+         "rebalance an hour earlier",
+         {},
+         {},
+         "the rebalance `rebalance weekly on monday at 00:00 UTC` would move into another day: say "
+         "the day and the time"},
     });
 }
 
 // An amount with its unit before a comparative ("1 ATR tighter", "2 days sooner", "5 points lower")
-// or after a verb, a part of a unit ("half an ATR", "a quarter of an ATR"): reckoned from the
-// line's own value; an amount that moves a stop's price says neither wider nor tighter.
+// or after a verb ("raise the cap 20%"), a part of a unit ("half an ATR", "150% of the ATR"):
+// reckoned from the line's own value; an amount that moves a stop's price says neither wider nor
+// tighter.
 TEST_F(ChangeValues, AnAmountWithItsUnitMovesTheLinesOwnValue) {
     expectEach({
         {kBasket,
@@ -151,6 +169,17 @@ TEST_F(ChangeValues, AnAmountWithItsUnitMovesTheLinesOwnValue) {
          {},
          "the stop `stop 3 * ta.atr(14) on 1d` is a distance from the entry, and \"0.5 atr below "
          "where it is\" moves a price: say whether it should be 0.5 ATR wider or tighter"},
+        {kOwn, "raise the cap 20%", {"cap 25000"}, {"cap 30000"}, "cap 25000 → 30000"},
+        {kHourly,
+         "stop 150% of the atr",
+         {"stop 2 * ta.atr(14) on 1h"},
+         {"stop 1.5 * ta.atr(14) on 1h"},
+         "stop 2 × ATR → 1.5 × ATR"},
+        {kHourly,
+         "tighten the stop 10%",
+         {"stop 2 * ta.atr(14) on 1h"},
+         {"stop 1.8 * ta.atr(14) on 1h"},
+         "stop 2 × ATR → 1.8 × ATR"},
     });
 }
 
@@ -472,6 +501,12 @@ TEST_F(ChangeValues, WhatEachKindOfLineTakes) {
          {},
          "a strategy cannot go without the score `score ta.roc(close, 12) on 4h`: say what it "
          "should become"},
+        {kOwn,
+         "no waiting after exits",
+         {"after exit wait 2 rebalances"},
+         {},
+         "removed after exit wait 2 rebalances"},
+        {kMean, "only the best 2", {"pick top 4"}, {"pick top 2"}, "pick top 4 → top 2"},
     });
 }
 
