@@ -287,4 +287,98 @@ std::optional<double> barsOf(Change& c, qsizetype at, const Value& length) {
     return std::round(count);
 }
 
+void tellTheNewRanking(Change& c, const QString& before, const QString& after) {
+    static const QRegularExpression parts(
+        QStringLiteral("^score\\s+(.*?)(\\s+ascending)?(?:\\s+on\\s+\\w+)?$"));
+    const auto was = parts.match(before);
+    const auto now = parts.match(after);
+    const QStringList calls = callsIn(now.captured(1));
+    static const QRegularExpression oneCall(
+        QStringLiteral("^[\\w.]+\\((?:[^()]|\\([^()]*\\))*\\)$"));
+    if (!was.hasMatch() || !now.hasMatch() || calls.isEmpty() ||
+        was.captured(1) == now.captured(1) || oneCall.match(was.captured(1)).hasMatch()) {
+        return;
+    }
+    c.notes.append(
+        QStringLiteral("The score no longer ranks by `%1`: it ranks the %2 %3 first.")
+            .arg(was.captured(1),
+                 now.captured(2).isEmpty() ? QStringLiteral("highest") : QStringLiteral("lowest"),
+                 studyName(calls.front())));
+}
+
+bool shiftRebalance(Change& c, qsizetype at, const Said& said) {
+    static const QRegularExpression shift(QStringLiteral(
+        "(?:(\\d+(?:\\.\\d+)?|an?)\\s*(hours?|minutes?|mins?)\\s+(later|earlier|sooner)|"
+        "\\b(later|earlier|sooner|back|forward)\\s+(?:by\\s+)?(\\d+(?:\\.\\d+)?|an?)\\s*(hours?|"
+        "minutes?|"
+        "mins?))\\b"));
+    const auto match = shift.match(said.asked);
+    if (!match.hasMatch()) {
+        return false;
+    }
+    const bool before = !match.captured(1).isEmpty();
+    const QString amount = match.captured(before ? 1 : 5);
+    const QString unit = match.captured(before ? 2 : 6);
+    const QString way = match.captured(before ? 3 : 4);
+    const double count = amount.front().isDigit() ? amount.toDouble() : 1;
+    const int minutes = static_cast<int>(count * (unit.startsWith(u'h') ? 60 : 1));
+    const int sign = way == u"later" || way == u"back" ? 1 : -1;
+    static const QRegularExpression timeOfDay(QStringLiteral("\\b(\\d{2}):(\\d{2})\\b"));
+    const QString statement = at >= 0 ? c.lines.statementAt(at) : QString();
+    const auto now = timeOfDay.match(statement);
+    if (!now.hasMatch()) {
+        c.unmapped.append(QStringLiteral("%1 runs at no time of day to move")
+                              .arg(lineOrKind(c.lines, LineKind::rebalance, at)));
+        return true;
+    }
+    int moved = now.captured(1).toInt() * 60 + now.captured(2).toInt() + sign * minutes;
+    const bool daily = statement.contains(QStringLiteral(" daily "));
+    if (daily) {
+        moved = (moved % (24 * 60) + 24 * 60) % (24 * 60);  // every day: past midnight is fine
+    }
+    if (moved < 0 || moved >= 24 * 60) {
+        c.unmapped.append(QStringLiteral("%1 would move into another day: say the day and the "
+                                         "time")
+                              .arg(lineWords(c.lines, at)));
+        return true;
+    }
+    c.name(at);
+    c.lines.setAt(at, QString(statement).replace(now.capturedStart(), now.capturedLength(),
+                                                 QStringLiteral("%1:%2")
+                                                     .arg(moved / 60, 2, 10, QChar(u'0'))
+                                                     .arg(moved % 60, 2, 10, QChar(u'0'))));
+    return true;
+}
+
+bool weightsByScore(Change& c, const Said& said) {
+    static const QRegularExpression byScore(QStringLiteral("\\bweight\\s+by\\s+score\\b"));
+    if (!byScore.match(said.asked).hasMatch()) {
+        return false;
+    }
+    static const QRegularExpression parts(
+        QStringLiteral("^score\\s+(.*?)(\\s+ascending)?(\\s+on\\s+\\w+)?$"));
+    const std::vector<qsizetype> score = c.lines.linesOf(LineKind::score);
+    const auto match =
+        score.empty() ? QRegularExpressionMatch() : parts.match(c.lines.statementAt(score.front()));
+    if (!match.hasMatch()) {
+        c.unmapped.append(QStringLiteral("it has no score to weight by"));
+    } else if (!match.captured(2).isEmpty()) {
+        c.unmapped.append(aboutLine(
+            c.lines, score.front(),
+            QStringLiteral("it ranks the lowest first, so weights by it would give the first "
+                           "pick the least: write the weight line you want between backticks")));
+    } else {
+        const std::vector<qsizetype> weights = c.lines.linesOf(LineKind::weight);
+        const std::vector<qsizetype> sizing = c.lines.linesOf(LineKind::sizeRisk);
+        const QString line = QStringLiteral("weight ") + match.captured(1) + match.captured(3);
+        !weights.empty()  ? c.lines.setAt(weights.front(), line)
+        : !sizing.empty() ? c.lines.setAt(sizing.front(), line)
+                          : c.lines.set(line);
+        c.notes.append(QStringLiteral(
+            "A pick whose score is 0 or below gets no position: a weight of 0 or less leaves "
+            "it out."));
+    }
+    return true;
+}
+
 }  // namespace pm::models

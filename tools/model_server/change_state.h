@@ -1,7 +1,9 @@
 #pragma once
 
 // A change request at work: the strategy's lines as the words change them, and what the change
-// found it could not place; and the edits of it that write or compare a rule's expression.
+// found it could not place; and the edits of it that go beyond one value of one line: a rule's
+// expression written or compared, an input's range, a length in time, the rebalance's time moved,
+// the weights by the score and a score by another indicator.
 
 #include <QJsonArray>
 #include <QString>
@@ -59,5 +61,18 @@ void applyRange(Change& c, const std::optional<Named>& named, const Said& said);
 // `at` reads (of every line that uses the input, for an input); none, and why in
 // `c.unmapped`, where they read different timeframes or it is no whole number of bars.
 std::optional<double> barsOf(Change& c, qsizetype at, const Value& length);
+
+// A score by another indicator in place of one that was more than a call of one ("rank by
+// ROC" of a score around a mean) ranks by something else: the reply says what.
+void tellTheNewRanking(Change& c, const QString& before, const QString& after);
+
+// "An hour later", "push it back 30 minutes", "2 hours earlier": the rebalance's time of day
+// moved by that much, on its own days; true where the words ask for it, made or asked about.
+bool shiftRebalance(Change& c, qsizetype at, const Said& said);
+
+// "Weight by score": the weight line the score's expression on its timeframe, where the score
+// ranks the highest first (a weight gives the most to the highest); true where the words ask
+// for it, made or asked about.
+bool weightsByScore(Change& c, const Said& said);
 
 }  // namespace pm::models
