@@ -158,14 +158,39 @@ void editInPlace(Change& c, qsizetype at, const Said& said) {
 std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& said) {
     const bool risk = kind == LineKind::weight || kind == LineKind::sizeRisk;
     const LineKind valueKind = risk ? LineKind::sizeRisk : kind;
-    std::optional<qsizetype> line = at >= 0 ? std::optional(at) : std::nullopt;
+    qsizetype line = at;  // the line whose value it is, -1 for none
     if (risk) {
         const std::vector<qsizetype> sizing = c.lines.linesOf(LineKind::sizeRisk);
-        line = sizing.empty() ? std::nullopt : std::optional(sizing.front());
+        line = sizing.empty() ? -1 : sizing.front();
     }
-    const std::optional<Value> now =
-        line ? valueOf(valueKind, c.lines.statementAt(*line)) : std::nullopt;
+    std::optional<Value> now =
+        line >= 0 ? valueOf(valueKind, c.lines.statementAt(line)) : std::nullopt;
     const QString named = lineOrKind(c.lines, kind, at);
+    // Of a trail, "start … later" moves the distance it starts after; "tighten", "by" the one
+    // it follows by.
+    static const QRegularExpression trailParts(QStringLiteral(
+        "^trail\\s+after\\s+([\\d.]+)\\s+(atr|ticks?)\\s+by\\s+([\\d.]+)\\s+(?:atr|ticks?)"));
+    static const QRegularExpression starts(
+        QStringLiteral("\\b(?:start\\w*|begin\\w*|kick\\w*|activat\\w*|arm\\w*)\\b"));
+    const auto trail = kind == LineKind::trail && line >= 0 && said.relative
+                           ? trailParts.match(c.lines.statementAt(line))
+                           : QRegularExpressionMatch();
+    const bool trailStart = trail.hasMatch() && starts.match(said.words).hasMatch();
+    static const QRegularExpression follows(QStringLiteral("\\b(?:by|follow\\w*|distance|gap)\\b"));
+    if (trail.hasMatch() && said.relative->times != 1 && !trailStart &&
+        !follows.match(said.words).hasMatch()) {
+        c.unmapped.append(QStringLiteral("%1 has two distances, after %2 and by %3: say which "
+                                         "\"%4\" should change")
+                              .arg(named, trail.captured(1) + u' ' + trail.captured(2),
+                                   trail.captured(3) + u' ' + trail.captured(2),
+                                   said.relative->words));
+        return std::nullopt;
+    }
+    if (trail.hasMatch()) {
+        now = Value{
+            trail.captured(trailStart ? 1 : 3).toDouble(),
+            trail.captured(2).startsWith(u't') ? QStringLiteral("ticks") : QStringLiteral("atr")};
+    }
     Said out = said;
     if (said.relative && said.relative->ofPrice &&
         (kind == LineKind::stop || kind == LineKind::target)) {
@@ -192,6 +217,25 @@ std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& 
         }
         out.becomes = reckoned.value;
         out.was.reset();
+        if (trail.hasMatch()) {
+            const double start = trailStart ? reckoned.value->number : trail.captured(1).toDouble();
+            const double by = trailStart ? trail.captured(3).toDouble() : reckoned.value->number;
+            if (reckoned.value->number <= 0) {
+                c.unmapped.append(QStringLiteral("%1 cannot be %2: a trail's distances are more "
+                                                 "than 0")
+                                      .arg(named, valueWords(*reckoned.value)));
+                return std::nullopt;
+            }
+            if (start <= by) {
+                c.unmapped.append(QStringLiteral("%1 would start after %2 and follow by %3: a "
+                                                 "trail starts further out than it follows")
+                                      .arg(named, numberText(start), numberText(by)));
+                return std::nullopt;
+            }
+            out.asked = (trailStart ? QStringLiteral("after ") : QStringLiteral("by ")) +
+                        numberText(reckoned.value->number) + u' ' + trail.captured(2);
+            return out;
+        }
         out.asked = kind == LineKind::pick ? QStringLiteral("top ")
                     : risk                 ? QStringLiteral("risk ")
                                            : QStringLiteral("to ");

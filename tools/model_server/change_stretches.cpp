@@ -419,11 +419,15 @@ std::vector<Stretch> mentionStretches(const QString& clause, const std::vector<M
         // joiner sets the second apart ("the first target at 2.5 ATR and the second at 5").
         static const QRegularExpression apart =
             wordsPattern(QStringLiteral("\\b(?:and|plus)\\b|&"));
+        // "… and sell 25%" says more of the target before it.
+        static const QRegularExpression share = wordsPattern(QStringLiteral(
+            "^sell\\b(?![^,;]*\\b(?:first|second|third|1st|2nd|3rd|last|final)\\b)"));
         while (next < mentions.size() && sameLine(mentions[next].named, mentions[i].named) &&
-               !apart
-                    .match(clause.mid(mentions[next - 1].end,
-                                      mentions[next].start - mentions[next - 1].end))
-                    .hasMatch()) {
+               (!apart
+                     .match(clause.mid(mentions[next - 1].end,
+                                       mentions[next].start - mentions[next - 1].end))
+                     .hasMatch() ||
+                share.match(clause.mid(mentions[next].start)).hasMatch())) {
             ++next;
         }
         const qsizetype from = begins[i];

@@ -239,6 +239,15 @@ Target targetOf(const StrategyLines& lines, const Named& named, const Said& said
             {QRegularExpression(QStringLiteral("\\b(?:second|2nd)\\b")), 1},
             {QRegularExpression(QStringLiteral("\\b(?:third|3rd)\\b")), 2},
             {QRegularExpression(QStringLiteral("\\b(?:last|final)\\b")), -1}};
+        const auto counted =
+            std::count_if(std::begin(ordinals), std::end(ordinals),
+                          [&](const auto& o) { return o.first.match(said.words).hasMatch(); });
+        if (counted > 1) {
+            return {kind, -1,
+                    QStringLiteral("the words count more than one of its targets, %1: say which "
+                                   "each change is for")
+                        .arg(linesWords(lines, lines.linesOf(LineKind::target)))};
+        }
         for (const auto& [pattern, index] : ordinals) {
             if (pattern.match(said.words).hasMatch()) {
                 const std::vector<qsizetype> all = lines.linesOf(LineKind::target);

@@ -257,6 +257,13 @@ const QString kPartUnits = QStringLiteral("(atrs?|percent|points?|days?|hours?|b
 // "Half an ATR" reads "0.5 atr", "a quarter of an ATR" "0.25 atr", "3 quarters of an ATR"
 // "0.75 atr"; "by an ATR", "an ATR wider" read "1 atr". "By half" alone is no amount: it halves.
 QString partsOfUnits(QString text) {
+    // "Sell half", "sell a quarter": a share of the position.
+    static const QRegularExpression sellPart = caseless(QStringLiteral(
+        "\\b(sell(?:s|ing)?(?:\\s+off)?)\\s+(?:a\\s+)?(half|quarter)\\b(?!\\s+(?:an?|of))"));
+    replaceAll(text, sellPart, [](const QRegularExpressionMatch& m) {
+        return m.captured(1) + (m.captured(2).toLower() == u"half" ? QStringLiteral(" 50%")
+                                                                   : QStringLiteral(" 25%"));
+    });
     // "150% of the ATR": 1.5 ATR.
     static const QRegularExpression shareOfAtr =
         caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:%|percent)\\s+of\\s+(?:the\\s+"
