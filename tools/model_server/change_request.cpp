@@ -553,6 +553,13 @@ void apply(Change& c, const Target& target, const Said& said) {
         applyValue(c, target, schedule);
         return;
     }
+    if (said.timeframe && !takesTimeframe(kind) && !said.removal) {
+        // "Top 5 on the daily": the pick reads no bars; which line should?
+        c.unmapped.append(QStringLiteral("%1 reads no bars of its own: say which line \"on %2\" "
+                                         "is for (the score?)")
+                              .arg(lineOrKind(c.lines, kind, at), *said.timeframe));
+        return;
+    }
     if (said.timeframe && at >= 0 && takesTimeframe(kind) && !said.removal) {
         const qsizetype unmapped = c.unmapped.size();
         if (said.becomes || said.was) {
@@ -751,6 +758,16 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
     CodeSpans code = maskCode(asked, inputNames(c.lines) + letNames(c.lines));
     c.codes = code.codes;
     asked = code.words;
+    // "Make the exit the same as the skip rule but with …": one line written after another is
+    // the trader's to write.
+    static const QRegularExpression copying(
+        QStringLiteral(
+            "\\b(?:the\\s+)?same\\s+as\\s+the\\b|\\bcopy\\s+(?:of\\s+)?the\\b|\\bmirror\\s+the\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (copying.match(asked).hasMatch()) {
+        c.unmapped.append(QStringLiteral(
+            "I make no line the same as another: write the line you want between backticks"));
+    }
     bool spoken = !c.lines.touched().empty() || c.lines.added() || !c.lines.already().isEmpty() ||
                   !c.unmapped.isEmpty();
     // The original lines a stretch of the words has set, with what it made of them.

@@ -473,7 +473,16 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
         "(?:\\s+(?:the\\s+same|as\\s+(?:it\\s+)?is|alone|unchanged))?|\\bnothing\\s+else\\b|"
         "\\b(?:keep|leave)\\s+(?:the\\s+|its\\s+)?[\\w -]{1,30}?\\s+(?:as\\s+(?:it\\s+)?is|alone|"
         "unchanged|the\\s+same)\\b"));
-    const QString words = normalWords(request).remove(rest);
+    // "Don't touch the stop", "but not the stop", "keep the stop" with no value: a line the
+    // words leave as it is, which they ask nothing of.
+    static const QRegularExpression untouched = wordsPattern(QStringLiteral(
+        "\\b(?:do\\s*n[o']?t|never)\\s+(?:touch|change|alter|modify|move|adjust)\\s+(?:the\\s+|"
+        "my\\s+|its\\s+)?"
+        "[a-z -]{1,30}?(?=\\s*(?:[,.;!?]|\\band\\b|\\bbut\\b|\\bjust\\b|$))|"
+        "\\bbut\\s+not\\s+(?:the\\s+|my\\s+)?[a-z -]{1,30}?(?=\\s*(?:[,.;!?]|\\band\\b|$))|"
+        "\\b(?:keep|leave)\\s+(?:the\\s+|my\\s+|its\\s+)[a-z "
+        "-]{1,30}?(?=\\s*(?:[,.;!?]|\\band\\b|\\bbut\\b|$))"));
+    const QString words = normalWords(request).remove(rest).remove(untouched);
     std::vector<Stretch> out;
     for (const QString& clause : clausesOf(words)) {
         const std::vector<Mention> mentions = mentionsIn(clause, inputs, contracts);

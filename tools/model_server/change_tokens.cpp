@@ -244,6 +244,17 @@ QString oneSpellingOfUnits(QString text) {
     static const QRegularExpression hours =
         caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:hrs?)\\b"));
     text.replace(hours, QStringLiteral("\\1 hours"));
+    // "2 weeks and 3 days", "1 day and 12 hours": one length.
+    static const QRegularExpression days =
+        caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s+days?\\s*(?:,|and|plus)?\\s+(\\d+"
+                                "(?:\\.\\d+)?)\\s+(days?|hours?)\\b"));
+    replaceAll(text, days, [](const QRegularExpressionMatch& m) {
+        const double first = m.captured(1).toDouble();
+        const double second = m.captured(2).toDouble();
+        return m.captured(3).toLower().startsWith(u'd')
+                   ? numberText(first + second) + QStringLiteral(" days")
+                   : numberText(first * 24 + second) + QStringLiteral(" hours");
+    });
     // "Between 24 and 480": a range, which no "and" splits.
     static const QRegularExpression between = caseless(
         QStringLiteral("\\bbetween\\s+(-?\\d+(?:\\.\\d+)?)\\s+and\\s+(-?\\d+(?:\\.\\d+)?)\\b"));

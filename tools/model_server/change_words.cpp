@@ -223,8 +223,9 @@ void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, 
         }
         return std::nullopt;
     };
+    // "75 not 70" as "75 instead of 70".
     static const QRegularExpression instead(
-        QStringLiteral("\\b(?:instead\\s+of|rather\\s+than)\\b"));
+        QStringLiteral("\\b(?:instead\\s+of|rather\\s+than)\\b|\\bnot\\b(?=\\s+-?\\d)"));
     static const QRegularExpression arrow(QStringLiteral("->|→|=>"));
     static const QRegularExpression to(QStringLiteral("\\b(?:to|into)\\b"));
     if (const auto match = instead.match(words); match.hasMatch()) {
@@ -495,8 +496,8 @@ std::optional<QString> unknownStudyIn(const QString& words) {
 // 2 ATR, "2 ATR instead of 3" and "rather than 3" too.
 QString withoutThePast(QString words) {
     static const QRegularExpression from(QStringLiteral("\\bfrom\\b[^,;]*?\\bto\\b"));
-    static const QRegularExpression instead(
-        QStringLiteral("\\b(?:instead\\s+of|rather\\s+than)\\b[^,;]*?(?=\\s+and\\b|[,;]|$)"));
+    static const QRegularExpression instead(QStringLiteral(
+        "\\b(?:instead\\s+of|rather\\s+than|not(?=\\s+-?\\d))\\b[^,;]*?(?=\\s+and\\b|[,;]|$)"));
     static const QRegularExpression arrow(QStringLiteral("^(.*?)\\S*\\s*(?:->|→|=>)"));
     words.replace(from, QStringLiteral(" to "));
     words.remove(instead);
