@@ -258,6 +258,21 @@ TEST_F(ChangeValues, EachChangeOfOneAskGoesToItsOwnLineOrNoneChanges) {
          {},
          "it has 2 lines of the target, `target 3 * ta.atr(14) on 1h, sell 50%` and `target 6 * "
          "ta.atr(14) on 1h`: say which"},
+        {kHourly,
+         "don't touch the stop, just pick 4",
+         {"pick top 3"},
+         {"pick top 4"},
+         "pick top 3 → top 4"},
+        {kOwn,
+         "cap it at 15000 and keep the stop",
+         {"cap 25000"},
+         {"cap 15000"},
+         "cap 25000 → 15000"},
+        {kMean,
+         "exit after 2 weeks and 3 days",
+         {"exit after 10 days"},
+         {"exit after 17 days"},
+         "exit after 10 days → 17 days"},
     });
 }
 
@@ -317,6 +332,12 @@ TEST_F(ChangeValues, CodeWrittenAmongTheWordsIsTheNamedLinesExpression) {
          {},
          {},
          "no line is named for `ta.rsi(close, 14) > 70`: say which line it is"},
+        {kHourly,
+         "make the exit the same as the skip rule but with a 10 sma",
+         {},
+         {},
+         "I make no line the same as another: write the line you want between backticks; you did "
+         "not say what to make of exit if close < ta.sma(close, 20) on 1h"},
     });
 }
 
@@ -398,6 +419,11 @@ TEST_F(ChangeValues, AStudysLengthItsComparisonAndAStudyTheLanguageLacks) {
          {},
          "the skip rule `skip if close < ta.sma(close, 20) on 1h` cannot take 1200 (50 days in "
          "bars of 60 minutes): a study's length is a whole number from 1 to 1,000"},
+        {kRsi,
+         "the exit should be at 75 not 70",
+         {"exit if ta.rsi(close, 14) > 70 on 1h"},
+         {"exit if ta.rsi(close, 14) > 75 on 1h"},
+         "exit if ta.rsi(close, 14) > 70 on 1h → exit if ta.rsi(close, 14) > 75 on 1h"},
     });
 }
 
@@ -539,6 +565,12 @@ TEST_F(ChangeValues, WhatEachKindOfLineTakes) {
          {"target 3 * ta.atr(14) on 1h, sell 50%", "target 6 * ta.atr(14) on 1h"},
          {"target 3 * ta.atr(14) on 1h, sell 30%", "target 8 * ta.atr(14) on 1h"},
          "target 3 × ATR, sell 50% → 3 × ATR, sell 30%; target 6 × ATR → 8 × ATR"},
+        {kSlow,
+         "top 5 on the daily",
+         {},
+         {},
+         "the pick `pick top 3` reads no bars of its own: say which line \"on 1d\" is for (the "
+         "score?)"},
     });
 }
 
