@@ -370,9 +370,14 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
         case LineKind::target:
             edit = editDistance(c.lines, at, kind, said);
             break;
-        case LineKind::trail:
-            edit = editTrail(c.lines, at, said);
-            break;
+        case LineKind::trail: {
+            QString why;
+            edit = editTrail(c.lines, at, said, why);
+            if (!why.isEmpty()) {
+                c.unmapped.append(aboutLine(c.lines, at, why));
+                return;
+            }
+        } break;
         case LineKind::pick:
             edit = editPick(c.lines, at, said);
             break;
@@ -775,7 +780,13 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
     for (const Stretch& stretch : stretchesOf(asked, inputNames(c.lines), contracts)) {
         if (stretch.said.range) {
             spoken = true;
-            applyRange(c, stretch.named, stretch.said);
+            if (stretch.named && stretch.named->kind != LineKind::input) {
+                // "Between 3 and 5 picks": a line of one value.
+                c.unmapped.append(QStringLiteral("%1 takes one value, not a range: say which")
+                                      .arg(kindWords(stretch.named->kind)));
+            } else {
+                applyRange(c, stretch.named, stretch.said);
+            }
             continue;
         }
         if (const std::optional<QString>& word = stretch.said.unknownStudy) {

@@ -301,8 +301,8 @@ void shareValues(std::vector<Stretch>& stretches, const std::vector<bool>& joine
 // between ("stop 3 ATR and [4 picks]", "halve the stop and [double the target]"), else at the
 // mention, so that "the stop and the target to 3 ATR" joins the two.
 qsizetype beginning(const QString& clause, qsizetype since, qsizetype start) {
-    // "With" gives what a line has ("skip anything with RSI over 65"): it sets off no piece.
-    static const QRegularExpression joiner = wordsPattern(QStringLiteral("\\b(?:and|plus)\\b|&"));
+    static const QRegularExpression joiner =
+        wordsPattern(QStringLiteral("\\b(?:and|with|plus)\\b|&"));
     static const QRegularExpression filler =
         wordsPattern(QStringLiteral("^(?:\\s|\\b(?:the|a|an|its|my|both|each|then)\\b)*$"));
     qsizetype after = -1;

@@ -216,6 +216,9 @@ QString plainDigits(QString text) {
         const double times = scale == u"hundred" ? 100 : scale == u"million" ? 1e6 : 1e3;
         return numberText(m.captured(1).toDouble() * times);
     });
+    // "The 20s", "both 20's": that number, in each line that has it.
+    static const QRegularExpression plural(QStringLiteral("(?<![\\w.])(\\d{1,3})'?s\\b"));
+    text.replace(plural, QStringLiteral("each \\1"));
     static const QRegularExpression half =
         caseless(QStringLiteral("\\b(\\d+)\\s+and\\s+a\\s+half\\b"));
     static const QRegularExpression point =

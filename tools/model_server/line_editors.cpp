@@ -77,7 +77,7 @@ Edit editDistance(StrategyLines& lines, qsizetype at, LineKind kind, const Said&
     return Edit::made;
 }
 
-Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said) {
+Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said, QString& why) {
     const QString& words = said.asked;
     static const QRegularExpression current(QStringLiteral(
         "^trail\\s+after\\s+([\\d.]+)\\s+(atr|ticks?)\\s+by\\s+([\\d.]+)\\s+(?:atr|ticks?)"
@@ -118,6 +118,13 @@ Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said) {
     }
     if (!start) {
         start = now.hasMatch() ? now.captured(1).toDouble() : *trailBy * 2;
+    }
+    if (*start <= *trailBy) {
+        why = QStringLiteral(
+                  "it would start after %1 and follow by %2: a trail starts further out "
+                  "than it follows, so say both (\"trail after %3 atr by %2 atr\")")
+                  .arg(numberText(*start), numberText(*trailBy), numberText(*trailBy * 2));
+        return Edit::noValue;
     }
     QString breakeven = now.captured(5);
     static const QRegularExpression even(QStringLiteral("\\bbreak[- ]?even\\b"));
