@@ -273,6 +273,22 @@ TEST_F(ChangeValues, EachChangeOfOneAskGoesToItsOwnLineOrNoneChanges) {
          {"exit after 10 days"},
          {"exit after 17 days"},
          "exit after 10 days → 17 days"},
+        {kHourly,
+         "stop 2 atr with a 4 atr target",
+         {},
+         {"target 4 * ta.atr(14) on 1h"},
+         "added target 4 × ATR"},
+        {kMean,
+         "i want 2 or 3 picks",
+         {},
+         {},
+         "the pick `pick top 4`: you gave 2 and 3, and it takes one of them: say which"},
+        {kHourly,
+         "the 20s to 50",
+         {"skip if close < ta.sma(close, 20) on 1h", "exit if close < ta.sma(close, 20) on 1h"},
+         {"skip if close < ta.sma(close, 50) on 1h", "exit if close < ta.sma(close, 50) on 1h"},
+         "skip if close < ta.sma(close, 20) on 1h → skip if close < ta.sma(close, 50) on 1h; exit "
+         "if close < ta.sma(close, 20) on 1h → exit if close < ta.sma(close, 50) on 1h"},
     });
 }
 
@@ -338,6 +354,11 @@ TEST_F(ChangeValues, CodeWrittenAmongTheWordsIsTheNamedLinesExpression) {
          {},
          "I make no line the same as another: write the line you want between backticks; you did "
          "not say what to make of exit if close < ta.sma(close, 20) on 1h"},
+        {kHourly,
+         "use close > ta.sma(close, 50) as the skip",
+         {"skip if close < ta.sma(close, 20) on 1h"},
+         {"skip if close > ta.sma(close, 50) on 1h"},
+         "skip if close < ta.sma(close, 20) on 1h → skip if close > ta.sma(close, 50) on 1h"},
     });
 }
 
@@ -571,6 +592,17 @@ TEST_F(ChangeValues, WhatEachKindOfLineTakes) {
          {},
          "the pick `pick top 3` reads no bars of its own: say which line \"on 1d\" is for (the "
          "score?)"},
+        {kOwn,
+         "3 atr trail",
+         {},
+         {},
+         "the trail `trail after 3 atr by 1.5 atr` would start after 3 and follow by 3: a trail "
+         "starts further out than it follows, so say both (\"trail after 6 atr by 3 atr\")"},
+        {kHourly,
+         "between 3 and 5 picks",
+         {},
+         {},
+         "the pick takes one value, not a range: say which"},
     });
 }
 
