@@ -465,10 +465,14 @@ class UsernameOnTheFloorTest : public pm::test::AuthTest {
     // Signs in with GitHub as the floor's approved trader, whose handle another trader holds
     // already when `taken`; the identity then loads.
     void signInWithGitHub(bool taken) {
-        if (taken) {
+        signInWithGitHub(taken ? std::optional<QString>(handle_) : std::nullopt);
+    }
+    // The same, where another trader holds `held` already.
+    void signInWithGitHub(const std::optional<QString>& held) {
+        if (held) {
             floor::Trader& other =
-                server.state().auth.traderFor("google", handle_, handle_ + "@google.local");
-            server.state().traderIdentity.claim(other, handle_);
+                server.state().auth.traderFor("google", *held, *held + "@google.local");
+            server.state().traderIdentity.claim(other, *held);
         }
         pm::test::runTask(wiring->flows().signInWithGitHub());
         identity_.emplace(auth::Identity::Dependencies{
@@ -528,6 +532,19 @@ TEST_F(UsernameOnTheFloorTest, TheFloorsSuggestionVerdictsAndClaim) {
         screen->statusLine()->text()->text(),
         QString::fromUtf16(u"3\u201320 letters, digits, - or _, starting with a letter or digit."));
     EXPECT_EQ(verdictOf(QStringLiteral("admin")), UsernameStatus::reserved);
+    // A name that reads as a held one, by case or by "-" against "_", is taken: the other
+    // trader's, a simulated trader's.
+    for (const QString& lookAlike : {QStringLiteral("ANN"), QStringLiteral("Ann"),
+                                     QStringLiteral("sim_coin"), QStringLiteral("SIM_Coin")}) {
+        EXPECT_EQ(verdictOf(lookAlike), UsernameStatus::taken) << lookAlike.toStdString();
+        EXPECT_EQ(screen->statusLine()->text()->text(), QStringLiteral("Taken. Try another."));
+        EXPECT_FALSE(screen->continueButton()->isEnabled());
+    }
+    // "Suggest another" proposes a free name, which reads as none held.
+    screen->suggestAction()->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->suggesting(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(screen->field()->text(), QStringLiteral("ann1"));
+    EXPECT_EQ(screen->statusLine()->text()->text(), QStringLiteral("Available"));
     EXPECT_EQ(verdictOf(QStringLiteral("floor_ace")), UsernameStatus::available);
     QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
     ASSERT_TRUE(
@@ -539,7 +556,7 @@ TEST_F(UsernameOnTheFloorTest, TheFloorsSuggestionVerdictsAndClaim) {
 struct HandleCase {
     const char* name;  // of the test
     const char* handle;
-    bool takenByAnother;
+    const char* heldByAnother;  // the name another trader holds, or none
     UsernameStatus verdict;
     QString intro;
     QString proposal;
@@ -555,6 +572,9 @@ class GitHubHandleOnTheFloorTest : public UsernameOnTheFloorTest,
     GitHubHandleOnTheFloorTest() : UsernameOnTheFloorTest(QString::fromUtf8(GetParam().handle)) {}
 };
 
+const QString kTakenIntro = QStringLiteral(
+    "Your GitHub handle is taken on the floor, so choose another for the floor and "
+    "the leaderboards. It can't be changed later.");
 const QString kInvalidIntro = QStringLiteral(
     "Your GitHub handle isn't a valid name on the floor, so choose another for the floor and the "
     "leaderboards. It can't be changed later.");
@@ -562,18 +582,23 @@ const QString kInvalidIntro = QStringLiteral(
 INSTANTIATE_TEST_SUITE_P(
     Handles, GitHubHandleOnTheFloorTest,
     ::testing::Values(
-        HandleCase{"Taken", "ann", true, UsernameStatus::taken,
-                   QStringLiteral("Your GitHub handle is taken on the floor, so choose another "
-                                  "for the floor and the leaderboards. It can't be changed later."),
+        HandleCase{"Taken", "ann", "ann", UsernameStatus::taken, kTakenIntro,
                    QStringLiteral("ann1")},
-        HandleCase{"TooShort", "ab", false, UsernameStatus::invalid,
+        // A handle that only reads as a held name is taken as well.
+        HandleCase{"TakenInAnotherCase", "Ann", "ann", UsernameStatus::taken, kTakenIntro,
+                   QStringLiteral("ann1")},
+        HandleCase{"TakenWithADashForTheUnderscore", "ann_b", "Ann-B", UsernameStatus::taken,
+                   kTakenIntro, QStringLiteral("ann_b1")},
+        HandleCase{"ASimulatedTradersLookAlike", "sim_coin", nullptr, UsernameStatus::taken,
+                   kTakenIntro, QStringLiteral("sim_coin1")},
+        HandleCase{"TooShort", "ab", nullptr, UsernameStatus::invalid,
                    kInvalidIntro + QString::fromUtf16(u"\n3\u201320 letters, digits, - or _, "
                                                       u"starting with a letter or digit."),
                    QStringLiteral("ab_trader")},
-        HandleCase{"Reserved", "admin", false, UsernameStatus::reserved,
+        HandleCase{"Reserved", "admin", nullptr, UsernameStatus::reserved,
                    kInvalidIntro + QStringLiteral("\nThat name is reserved."),
                    QStringLiteral("admin1")},
-        HandleCase{"WithSpacesAndTooLong", "Rosa Luxemburg-Kowalczyk", false,
+        HandleCase{"WithSpacesAndTooLong", "Rosa Luxemburg-Kowalczyk", nullptr,
                    UsernameStatus::invalid,
                    kInvalidIntro + QString::fromUtf16(u"\n3\u201320 letters, digits, - or _, "
                                                       u"starting with a letter or digit."),
@@ -582,7 +607,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(GitHubHandleOnTheFloorTest, TheNameStepSaysWhyAndProposesAFreeNameFromTheHandle) {
     const HandleCase& c = GetParam();
-    signInWithGitHub(c.takenByAnother);
+    signInWithGitHub(c.heldByAnother ? std::optional(QString::fromUtf8(c.heldByAnother))
+                                     : std::nullopt);
     ASSERT_FALSE(identity_->name().has_value()) << "the handle is no floor name";
     UsernameScreen* screen = openSettled();
     EXPECT_EQ(screen->handleVerdict(), c.verdict);
