@@ -177,6 +177,8 @@ TEST_F(FloorIdentityTest, AGitHubSignInIsNamedByItsHandleWhereThatNameIsFree) {
         EXPECT_TRUE(name.github);
         EXPECT_EQ(name.name, named);
         EXPECT_EQ(runTask(trader.client.username.checkGitHubHandle()), why);
+        EXPECT_EQ(runTask(trader.client.username.gitHubHandle()), handle)
+            << "the handle, whatever the floor name";
         const QString suggested = runTask(trader.client.username.suggestUsername());
         EXPECT_EQ(suggested, proposal);
         if (!named) {
@@ -215,6 +217,7 @@ TEST_F(FloorIdentityTest, AGitHubSignInIsNamedByItsHandleWhereThatNameIsFree) {
     EXPECT_FALSE(runTask(google.client.exchange.handle()).name.has_value());
     EXPECT_EQ(runTask(google.client.username.checkGitHubHandle()), UsernameStatus::invalid)
         << "no GitHub handle";
+    EXPECT_EQ(runTask(google.client.username.gitHubHandle()), QString());
 }
 
 TEST_F(FloorIdentityTest, SettingsAndDevicesAreStoredPerTrader) {

@@ -153,6 +153,10 @@ api::UsernameStatus FloorIdentity::handleVerdict(const Trader& trader) const {
     return verdict(trader, trader.subject);
 }
 
+QString FloorIdentity::gitHubHandle(const Trader& trader) const {
+    return trader.provider == u"github" ? trader.subject : QString();
+}
+
 void FloorIdentity::setEmails(Trader& trader, const api::EmailSettingsWire& settings) {
     const std::optional<QString> address = trader.emails.address;
     trader.emails = settings;

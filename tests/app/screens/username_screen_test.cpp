@@ -9,6 +9,7 @@
 
 #include "app/auth/auth_fixture.h"
 #include "app/auth/identity.h"
+#include "app/screens/settings_screen.h"
 #include "entry_fixture.h"
 #include "floor_server/floor_state.h"
 #include "platform/headless_web_auth.h"
@@ -447,6 +448,13 @@ QCoro::Task<bool> signedOut() {
     co_return true;
 }
 
+// The account's GitHub handle from the floor, counting the answers.
+QCoro::Task<QString> countedHandle(api::Client& client, int* answers) {
+    QString handle = co_await client.username.gitHubHandle();
+    ++*answers;
+    co_return handle;
+}
+
 floor::FloorOptions approving(const QString& handle) {
     floor::FloorOptions options = pm::test::floorOptions();
     options.approveAs = handle;
@@ -494,6 +502,18 @@ class UsernameOnTheFloorTest : public pm::test::AuthTest {
     QString intro() const {
         return screen_->findChild<QLabel*>(QStringLiteral("username-intro"))->text();
     }
+    // The account line of Settings over the floor, once the floor has told it the handle.
+    QString accountLine() {
+        const int before = handleAnswers_;
+        auto* row = window.show(
+            new AccountRow(*identity_, {},
+                           [this] { return countedHandle(wiring->client(), &handleAnswers_); }),
+            1000, 900);
+        EXPECT_TRUE(
+            processEventsUntil([&] { return handleAnswers_ > before; }, std::chrono::seconds(5)));
+        drainEvents();
+        return row->floorNameLabel()->text();
+    }
     ~UsernameOnTheFloorTest() override {
         delete screen_;
         drainEvents();
@@ -501,6 +521,7 @@ class UsernameOnTheFloorTest : public pm::test::AuthTest {
     }
 
     QString handle_;
+    int handleAnswers_ = 0;
     std::optional<auth::Identity> identity_;
     test::EntryWindow window;
     QPointer<UsernameScreen> screen_;
@@ -510,6 +531,8 @@ TEST_F(UsernameOnTheFloorTest, AFreeGitHubHandleIsTheFloorNameWithoutANameStep) 
     signInWithGitHub(false);
     EXPECT_TRUE(identity_->github());
     EXPECT_EQ(identity_->name(), QStringLiteral("ann"));
+    EXPECT_EQ(accountLine(), QStringLiteral("Signed in with GitHub. Your GitHub handle is your "
+                                            "floor name."));
 }
 
 TEST_F(UsernameOnTheFloorTest, TheFloorsSuggestionVerdictsAndClaim) {
@@ -619,6 +642,9 @@ TEST_P(GitHubHandleOnTheFloorTest, TheNameStepSaysWhyAndProposesAFreeNameFromThe
     ASSERT_TRUE(
         processEventsUntil([&] { return identity_->name().has_value(); }, std::chrono::seconds(5)));
     EXPECT_EQ(identity_->name(), c.proposal) << "the proposal is free to claim";
+    // Settings does not call the handle the floor name.
+    EXPECT_EQ(accountLine(),
+              QStringLiteral("Signed in with GitHub. Your username is your floor name."));
 }
 
 TEST_F(UsernameScreenTest, OnlyAGitHubAccountWithAnAnsweredVerdictIsToldWhy) {
