@@ -191,17 +191,15 @@ TEST_F(SignInOnTheFloorTest, AGitHubSignInLeavesTheScreen) {
     EXPECT_EQ(column->apple()->button()->shape(), shell::SignInButtonShape::pill);
 }
 
-// A trader's browser that refuses every Google sign-in on Google's page: it sends the browser
-// back to the program's loopback receiver with Google's answer to a refusal, and keeps the page
-// the receiver answers with.
+// A trader's browser in which every Google sign-in is refused: it answers the floor's Google
+// page with its Cancel, follows Google's answer back to the program's loopback receiver, and
+// keeps the page the receiver answers with.
 class RefusingBrowser final : public platform::UrlLauncher {
   public:
     bool open(const QUrl& url) override {
-        const QUrlQuery asked(url);
-        QUrl back(asked.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
-        back.setQuery(QStringLiteral("error=access_denied&state=") +
-                      asked.queryItemValue(QStringLiteral("state")));
-        QNetworkReply* reply = network_.get(QNetworkRequest(back));
+        QUrl cancelled = url;
+        cancelled.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&cancel=1"));
+        QNetworkReply* reply = network_.get(QNetworkRequest(cancelled));
         QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
             page = reply->readAll();
             reply->deleteLater();
