@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "api/client.h"
+#include "app/auth/client_wiring.h"
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
 #include "app/email/emails.h"
@@ -173,8 +175,11 @@ SettingRow* settingRow(char16_t icon, QWidget* control, const QString& label,
 // --- AccountRow --------------------------------------------------------------------------------
 
 AccountRow::AccountRow(auth::Identity& identity, shell::AccountDialogOptions dialogs,
-                       QWidget* parent)
-    : QWidget(parent), identity_(identity), dialogs_(dialogs) {
+                       HandleFetch gitHubHandle, QWidget* parent)
+    : QWidget(parent),
+      identity_(identity),
+      dialogs_(dialogs),
+      fetchHandle_(std::move(gitHubHandle)) {
     setObjectName(QStringLiteral("settings-account"));
     avatar_ = new shell::TraderAvatar(identity_, 44, {}, this);
     textBlock_ = new QWidget(this);
@@ -233,7 +238,14 @@ void AccountRow::refresh() {
     // The public name is another trader's text as far as the view knows: plain, isolated.
     name_->setText(name ? i18n::Fmt::current().ltr(QStringLiteral("@") + *name) : texts.signedIn());
     const QString with = identity_.signedInWith();
-    line_->setText(terminal::wordsWhole(identity_.github()
+    if (identity_.github() && name) {
+        askHandle(*name);
+    }
+    // Until the handle is known, the line claims nothing of it: the username is the floor name
+    // either way.
+    const bool handleIsName =
+        identity_.github() && name && handleAskedFor_ == name && handle_ == name;
+    line_->setText(terminal::wordsWhole(handleIsName
                                             ? texts.floorNameGithub({.signedInWith = with})
                                             : texts.floorNameUsername({.signedInWith = with})));
     signOut_->setText(texts.signOut());
@@ -259,6 +271,26 @@ void AccountRow::applyTheme(const TerminalTheme& theme) {
     terminal::setWindowTextColour(name_, argb(theme.chrome.text));
     terminal::setWindowTextColour(line_, textSoftOf(theme));
     signOut_->update();
+}
+
+void AccountRow::askHandle(const QString& name) {
+    if (!fetchHandle_ || handleAskedFor_ == name) {
+        return;
+    }
+    handleAskedFor_ = name;
+    handle_.reset();
+    core::detach(loadHandle(name), QStringLiteral("settings: reading the GitHub handle: "));
+}
+
+QCoro::Task<void> AccountRow::loadHandle(QString name) {
+    QPointer<AccountRow> self(this);
+    QString handle = co_await fetchHandle_();
+    // An answer for a name the row no longer shows (another trader signed in) is dropped.
+    if (!self || handleAskedFor_ != name) {
+        co_return;
+    }
+    handle_ = std::move(handle);
+    refresh();
 }
 
 QCoro::Task<void> AccountRow::signOut() {
@@ -457,6 +489,7 @@ SettingsScreen::Services SettingsScreen::Services::fromProcess() {
         .emails = &email::Emails::instance(),
         .openRouter = &strategy::OpenRouter::instance(),
         .admin = AdminCalls::fromProcess(),
+        .gitHubHandle = [] { return auth::client().username.gitHubHandle(); },
     };
 }
 
@@ -553,7 +586,8 @@ void SettingsScreen::buildColumn() {
 SettingsSection* SettingsScreen::buildAccount() {
     auto* section = new SettingsSection(QString(), kUserGlyph, std::nullopt, column_);
     section->setObjectName(QStringLiteral("settings-account-section"));
-    account_ = new AccountRow(*services_.identity, services_.accountDialogs);
+    account_ =
+        new AccountRow(*services_.identity, services_.accountDialogs, services_.gitHubHandle);
     section->addChild(account_);
     auto* remove = new DangerButton(QString(), nullptr);
     remove->setObjectName(QStringLiteral("settings-delete-account"));

@@ -76,6 +76,12 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
         remote.server.route("/rpc/emails/settings", [this](const pm::test::HttpRequest&) {
             return HttpReply::ok(emailRecord.writeToBuffer());
         });
+        remote.server.route("/rpc/username/gitHubHandle", [this](const pm::test::HttpRequest&) {
+            const QString answer =
+                gitHubHandle.value_or(handle.github ? handle.name.value_or("") : QString());
+            return HttpReply::ok(
+                api::UsernameGitHubHandleResponse{.value = answer}.writeToBuffer());
+        });
         remote.server.route("/rpc/emails/setLanguage", HttpReply::ok());
         remote.server.route("/rpc/push/register", HttpReply::ok());
         window->resize(1000, 800);
@@ -108,7 +114,8 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
                 .chat = chatOn ? &chat : nullptr,
                 .openLegal = [this](shell::LegalDoc doc) { opened.push_back(doc.page()); },
                 .openRouter = openRouter,
-                .admin = admin};
+                .admin = admin,
+                .gitHubHandle = [this] { return remote.client.username.gitHubHandle(); }};
     }
 
     SettingsScreen* open(bool page = true, int width = 1000) {
@@ -136,6 +143,8 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
     strategy::OpenRouter* openRouter = nullptr;
     std::optional<AdminCalls> admin;
     api::TraderNameWire handle;
+    // The GitHub handle the server answers; none: the name of a GitHub account.
+    std::optional<QString> gitHubHandle;
     api::PushSettingsWire pushRecord{
         .stops = true, .liquidation = true, .fills = true, .rank = true, .mentions = true};
     api::EmailSettingsWire emailRecord{

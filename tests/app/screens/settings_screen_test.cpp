@@ -90,9 +90,38 @@ TEST_F(SettingsScreenTest, AccountLinesFollowTheIdentity) {
 
     signIn({.name = QStringLiteral("<b>ann</b>"), .github = true});
     EXPECT_EQ(row->nameLabel()->text(), "@<b>ann</b>") << "plain text, never markup";
-    EXPECT_EQ(row->floorNameLabel()->text(),
-              "Signed in with GitHub. Your GitHub handle is your floor name.");
+    EXPECT_TRUE(pm::test::processEventsUntil([&] {
+        return row->floorNameLabel()->text() ==
+               "Signed in with GitHub. Your GitHub handle is your floor name.";
+    })) << row->floorNameLabel()->text().toStdString();
     EXPECT_TRUE(find<QPushButton>("settings-delete-account")->isVisible());
+}
+
+// A GitHub account whose handle was taken on the floor chose another name: the line never calls
+// the handle its floor name, nor while the server has not said what the handle is.
+TEST_F(SettingsScreenTest, AGitHubAccountNamedOtherwiseIsToldItsUsernameIsItsFloorName) {
+    const QString other =
+        QStringLiteral("Signed in with GitHub. Your username is your floor name.");
+    const auto settledLine = [&] {
+        const auto requests = [&] {
+            return remote.server.requestsTo("/rpc/username/gitHubHandle").size();
+        };
+        const qsizetype before = requests();
+        open();
+        EXPECT_TRUE(pm::test::processEventsUntil([&] { return requests() > before; }));
+        pm::test::drainEvents();
+        const QString line = screen->accountRow()->floorNameLabel()->text();
+        delete screen;
+        screen = nullptr;
+        return line;
+    };
+    gitHubHandle = QStringLiteral("sim-coin");
+    signIn({.name = QStringLiteral("sim_coin1"), .github = true});
+    EXPECT_EQ(settledLine(), other);
+
+    remote.server.route("/rpc/username/gitHubHandle",
+                        pm::test::HttpReply::withStatus(500, "Internal Server Error"));
+    EXPECT_EQ(settledLine(), other) << "no answer, no claim";
 }
 
 TEST_F(SettingsScreenTest, PlaySampleFollowsTheVoiceSwitch) {
@@ -193,19 +222,20 @@ TEST_F(SettingsScreenTest, TheScreenMakesTheAssistantAndAdminSectionsOverTheirCa
     openRouter = &router;
     admin = AdminCalls{
         .launchState = [this] { return remote.client.strategy.launchState(); },
-        .setLaunched = [this](bool launched) { return remote.client.strategy.setLaunched(launched); },
+        .setLaunched =
+            [this](bool launched) { return remote.client.strategy.setLaunched(launched); },
         .reloadIdentity = [this] { return identity.reload(); },
     };
     bool launched = true;
     remote.server.route("/rpc/strategy/launchState", [&](const pm::test::HttpRequest&) {
-        return pm::test::HttpReply::ok(api::StrategyLaunchWire{.launched = launched}.writeToBuffer());
+        return pm::test::HttpReply::ok(
+            api::StrategyLaunchWire{.launched = launched}.writeToBuffer());
     });
     remote.server.route("/rpc/strategy/setLaunched", [&](const pm::test::HttpRequest& request) {
         launched = api::StrategySetLaunchedRequest::fromBuffer(request.body).launched;
-        return pm::test::HttpReply::ok(api::StrategyLaunchWire{.launched = launched,
-                                                     .changedBy = QStringLiteral("ann"),
-                                                     .changedAtMs = 1767657540000}
-                                 .writeToBuffer());
+        return pm::test::HttpReply::ok(api::StrategyLaunchWire{
+            .launched = launched, .changedBy = QStringLiteral("ann"), .changedAtMs = 1767657540000}
+                                           .writeToBuffer());
     });
     signIn({.name = QStringLiteral("ann"), .listingAdmin = true, .strategyAvailable = true});
     open();
@@ -223,9 +253,8 @@ TEST_F(SettingsScreenTest, TheScreenMakesTheAssistantAndAdminSectionsOverTheirCa
     adminSection->confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
     const int identityReads = remote.server.requestsTo("/rpc/exchange/handle").size();
     toggle->click();
-    ASSERT_TRUE(pm::test::processEventsUntil([&] {
-        return remote.server.requestsTo("/rpc/exchange/handle").size() > identityReads;
-    }));
+    ASSERT_TRUE(pm::test::processEventsUntil(
+        [&] { return remote.server.requestsTo("/rpc/exchange/handle").size() > identityReads; }));
     ASSERT_TRUE(pm::test::processEventsUntil([&] { return !adminSection->busy(); }));
     EXPECT_FALSE(launched);
     EXPECT_FALSE(toggle->isOn());
