@@ -82,7 +82,10 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
              "\\b|"
              "\\bkeep\\s+(?:the\\s+)?\\d+\\b(?!\\s*(?:picks?|contracts?|symbols?|markets?|names?|"
              "coins?|positions?|holdings?|%|atrs?|days?|hours?|bars?)\\b)|"
-             "\\brank\\s+(?:is\\s+)?at\\s+most\\b"))},
+             "\\brank\\s+(?:is\\s+)?at\\s+most\\b|"
+             // The rule as a noun: "the keep at 10", "set keep to 8".
+             "\\b(?:the|set|change|make)\\s+keep\\b(?!\\s+(?:the|it|its|my|everything|all)\\b)|"
+             "\\bkeep\\s+(?:at|to)\\s+(?:rank\\s+)?\\d+\\b"))},
         {kind(LineKind::kill),
          wordsPattern(QStringLiteral("\\bkill\\b|\\bmax(?:imum)?\\s+drawdown\\b|\\bdrawdown\\b"))},
         {kind(LineKind::cap),
