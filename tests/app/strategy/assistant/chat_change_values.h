@@ -88,16 +88,7 @@ struct Ask {
     QString note = {};  // a sentence of the reply after "Every other line is as it was."
 };
 
-inline std::pair<QStringList, QStringList> diffOf(const StrategyProposal& proposal) {
-    QStringList removed, added;
-    for (const StrategyDiffLine& line : diffStrategy(proposal.base, proposal.text)) {
-        if (line.kind == StrategyDiffKind::removed)
-            removed << line.text;
-        if (line.kind == StrategyDiffKind::added)
-            added << line.text;
-    }
-    return {removed, added};
-}
+using test::diffOf;
 
 class ChangeValues : public test::ChatOnTheFloor {
   protected:
