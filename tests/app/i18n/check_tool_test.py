@@ -848,6 +848,10 @@ CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
 CASES += [
     passing("hi", expect='apart: hi: the nukta letter "फ़": the description writes it 196 times, the table 190 '
             "times; the texts the description counts hold it 186 times"),
+    passing("ar", expect="apart: ar: the colon: the description writes it in 137 texts, the table in 138 texts; "
+            "the texts the description counts hold it in 137, and strategy.activity.offShareWhy"),
+    passing("fr", expect="apart: fr: the narrow no-break space: the description writes it in 179 texts, the table "
+            "in 180 texts; the texts the description counts hold it in 179, and strategy.activity.offShareWhy"),
     passing("hi", expect="apart: hi: a text ending with the question mark: the description writes it in 25 texts, "
             'the table in 23 texts; "?" stands where the English text has it'),
     passing("ja", expect="apart: ja: full-width parentheses: the description writes it in 121 texts, the table "
