@@ -241,16 +241,29 @@ void AccountRow::refresh() {
     if (identity_.github() && name) {
         askHandle(*name);
     }
-    // Until the handle is known, the line claims nothing of it: the username is the floor name
-    // either way.
-    const bool handleIsName =
-        identity_.github() && name && handleAskedFor_ == name && handle_ == name;
-    line_->setText(terminal::wordsWhole(handleIsName
-                                            ? texts.floorNameGithub({.signedInWith = with})
-                                            : texts.floorNameUsername({.signedInWith = with})));
+    line_->setText(terminal::wordsWhole(floorNameLine(with)));
     signOut_->setText(texts.signOut());
     signOut_->setAccessibleName(signOut_->text());
     applyFonts();
+}
+
+QString AccountRow::floorNameLine(const QString& signedInWith) const {
+    const auto& texts = i18n::t().settings.account;
+    const std::optional<QString>& name = identity_.name();
+    // Until the handle is known (or where the floor gave none), the line claims nothing of it:
+    // the username is the floor name either way.
+    const bool known =
+        identity_.github() && name && handleAskedFor_ == name && handle_ && !handle_->isEmpty();
+    if (!known) {
+        return texts.floorNameUsername({.signedInWith = signedInWith});
+    }
+    if (*handle_ == *name) {
+        return texts.floorNameGithub({.signedInWith = signedInWith});
+    }
+    // The handle is outside text, shown as another trader's name is: plain, and one isolated
+    // left-to-right run in a right-to-left line.
+    return texts.floorNameNotHandle(
+        {.handle = i18n::Fmt::current().ltr(*handle_), .signedInWith = signedInWith});
 }
 
 void AccountRow::applyFonts() {

@@ -68,8 +68,9 @@ using terminal::TerminalTheme;
 
 // The signed-in trader's line: the avatar, "@" and the public name, how the account signed in,
 // and the sign-out button (on its own line when narrow). The line says that a GitHub account's
-// handle is its floor name only where the server's answer shows it is: a handle taken on the
-// floor left the trader to choose another name.
+// handle is its floor name only where the server's answer shows it is, and names the handle
+// where the floor name differs from it: a handle taken on the floor left the trader to choose
+// another name.
 class AccountRow : public QWidget {
     Q_OBJECT
 
@@ -94,6 +95,9 @@ class AccountRow : public QWidget {
 
   private:
     void refresh();
+    // How the account signed in and what its floor name is: the GitHub handle where the floor
+    // says the handle is the name, the handle named where the name differs from it.
+    QString floorNameLine(const QString& signedInWith) const;
     QCoro::Task<void> signOut();
     // Asks for the handle of the GitHub account named `name`, unless that was asked already.
     void askHandle(const QString& name);

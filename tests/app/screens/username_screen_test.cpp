@@ -642,9 +642,10 @@ TEST_P(GitHubHandleOnTheFloorTest, TheNameStepSaysWhyAndProposesAFreeNameFromThe
     ASSERT_TRUE(
         processEventsUntil([&] { return identity_->name().has_value(); }, std::chrono::seconds(5)));
     EXPECT_EQ(identity_->name(), c.proposal) << "the proposal is free to claim";
-    // Settings does not call the handle the floor name.
-    EXPECT_EQ(accountLine(),
-              QStringLiteral("Signed in with GitHub. Your username is your floor name."));
+    // Settings does not call the handle the floor name: it names the handle beside the name.
+    EXPECT_EQ(accountLine(), QStringLiteral("Signed in with GitHub as ") +
+                                 QString::fromUtf8(c.handle) +
+                                 QStringLiteral(". Your username is your floor name."));
 }
 
 TEST_F(UsernameScreenTest, OnlyAGitHubAccountWithAnAnsweredVerdictIsToldWhy) {
