@@ -111,12 +111,12 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
     // handle (or, where the server holds its answer, once the server was asked); the page is
     // closed again.
     QString settledAccountLine(bool answered = true) {
-        const int answers = handleAnswers;
+        const int answers = *handleAnswers;
         const qsizetype requests = remote.server.requestsTo("/rpc/username/gitHubHandle").size();
         open();
         EXPECT_TRUE(pm::test::processEventsUntil([&] {
             return answered
-                       ? handleAnswers > answers
+                       ? *handleAnswers > answers
                        : remote.server.requestsTo("/rpc/username/gitHubHandle").size() > requests;
         }));
         pm::test::drainEvents();
@@ -142,11 +142,12 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
                 .gitHubHandle = [this] { return countedHandle(); }};
     }
 
-    // The handle from the server, counted in handleAnswers once it came or failed.
+    // The handle from the server, counted in handleAnswers once it came or failed. The count is
+    // shared with the question: a question the server held may end after the fixture went.
     QCoro::Task<QString> countedHandle() {
         const struct Counted {
-            int& answers;
-            ~Counted() { ++answers; }
+            std::shared_ptr<int> answers;
+            ~Counted() { ++*answers; }
         } counted{handleAnswers};
         co_return co_await remote.client.username.gitHubHandle();
     }
@@ -179,7 +180,7 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
     // The GitHub handle the server answers; none: the name of a GitHub account.
     std::optional<QString> gitHubHandle;
     // How many of the page's questions for the handle were answered (or failed).
-    int handleAnswers = 0;
+    std::shared_ptr<int> handleAnswers = std::make_shared<int>(0);
     api::PushSettingsWire pushRecord{
         .stops = true, .liquidation = true, .fills = true, .rank = true, .mentions = true};
     api::EmailSettingsWire emailRecord{
