@@ -51,6 +51,10 @@ class GoogleSignIn : public QObject {
         QStringLiteral("https://www.googleapis.com/auth/userinfo.email");
     static inline const QString kProfileScope =
         QStringLiteral("https://www.googleapis.com/auth/userinfo.profile");
+    // The code of the PlatformError of a sign-in that Google answered with a refusal: the
+    // trader denied it on Google's page (or Google's policy for the account did). The trader
+    // closing the flow in the program ends it with "canceled" instead.
+    static inline const QString kDenied = QStringLiteral("access_denied");
 
     virtual QCoro::Task<void> initialize(GoogleSignInOptions options) = 0;
     // Interactive sign-in; the chosen account.

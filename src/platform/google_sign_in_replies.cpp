@@ -40,8 +40,8 @@ ReceivedRequest readRequest(const QByteArray& received) {
 QString codeOf(const QUrl& answer, const QString& state) {
     const QUrlQuery answerQuery(answer);
     const QString error = answerQuery.queryItemValue(QStringLiteral("error"));
-    if (error == QStringLiteral("access_denied")) {
-        throw PlatformError(QStringLiteral("canceled"), QStringLiteral("the user refused"));
+    if (error == GoogleSignIn::kDenied) {
+        throw PlatformError(GoogleSignIn::kDenied, QStringLiteral("the user refused"));
     }
     if (!error.isEmpty()) {
         throw PlatformError(QStringLiteral("sign_in_failed"),

@@ -91,10 +91,17 @@ TEST_F(FloorIdentityTest, EveryRefusalOfANameClaimIsReachableAndAClaimedNameIsTa
         UsernameStatus status;
     };
     const std::vector<Case> cases{
-        {"ab", UsernameStatus::invalid},        {"-ann", UsernameStatus::invalid},
-        {"ann smith", UsernameStatus::invalid}, {QString(21, u'a'), UsernameStatus::invalid},
-        {"Admin", UsernameStatus::reserved},    {"scamqueen", UsernameStatus::objectionable},
+        {"ab", UsernameStatus::invalid},
+        {"-ann", UsernameStatus::invalid},
+        {"ann smith", UsernameStatus::invalid},
+        {QString(21, u'a'), UsernameStatus::invalid},
+        {"Admin", UsernameStatus::reserved},
+        {"scamqueen", UsernameStatus::objectionable},
         {"Sim-Trend", UsernameStatus::taken},  // a simulated trader of the floor
+        // Names that read as a held one, by case and by "-" against "_".
+        {"sim_trend", UsernameStatus::taken},
+        {"SIM_TREND", UsernameStatus::taken},
+        {"ADMIN", UsernameStatus::reserved},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(runTask(newcomer.client.username.checkUsername(c.name)), c.status)
@@ -110,9 +117,16 @@ TEST_F(FloorIdentityTest, EveryRefusalOfANameClaimIsReachableAndAClaimedNameIsTa
     EXPECT_EQ(runTask(who.username.suggestUsername()), QStringLiteral("ann_trades"))
         << "a named trader keeps its name";
 
-    // The name is taken for everybody else, in any case.
-    EXPECT_EQ(runTask(bob.client.username.checkUsername("ANN_TRADES")), UsernameStatus::taken);
-    EXPECT_EQ(refusalOfClaim(bob.client, "Ann_Trades"), UsernameStatus::taken);
+    // The name is taken for everybody else, in any case and with "-" for "_".
+    for (const QString& lookAlike : {QStringLiteral("ANN_TRADES"), QStringLiteral("ann-trades"),
+                                     QStringLiteral("Ann-Trades")}) {
+        EXPECT_EQ(runTask(bob.client.username.checkUsername(lookAlike)), UsernameStatus::taken)
+            << lookAlike.toStdString();
+        EXPECT_EQ(refusalOfClaim(bob.client, lookAlike), UsernameStatus::taken)
+            << lookAlike.toStdString();
+    }
+    EXPECT_EQ(runTask(bob.client.username.checkUsername("ann__trades")), UsernameStatus::available)
+        << "a name of other characters is another name";
     const QString suggested = runTask(bob.client.username.suggestUsername());
     EXPECT_EQ(runTask(bob.client.username.checkUsername(suggested)), UsernameStatus::available);
     EXPECT_TRUE(runTask(bob.client.exchange.handle()).listingAdmin);
@@ -137,7 +151,10 @@ TEST_F(FloorIdentityTest, AGitHubSignInIsNamedByItsHandleWhereThatNameIsFree) {
         // By the first of them: a number after it, never a look-alike ("dana_7").
         {"dana-7", std::nullopt, UsernameStatus::taken, "dana-71"},
         {"Sim-Trend", std::nullopt, UsernameStatus::taken, "sim-trend1"},  // a simulated trader
-        {"x", std::nullopt, UsernameStatus::invalid, "x_trader"},          // too short: padded
+        // Names that only read as a held one are taken too.
+        {"dana_7", std::nullopt, UsernameStatus::taken, "dana_71"},
+        {"sim_trend", std::nullopt, UsernameStatus::taken, "sim_trend1"},
+        {"x", std::nullopt, UsernameStatus::invalid, "x_trader"},  // too short: padded
         {"Ab", std::nullopt, UsernameStatus::invalid, "ab_trader"},
         {"admin", std::nullopt, UsernameStatus::reserved, "admin1"},
         // No number makes it a name the floor allows: the plain proposal, at once.
@@ -160,6 +177,8 @@ TEST_F(FloorIdentityTest, AGitHubSignInIsNamedByItsHandleWhereThatNameIsFree) {
         EXPECT_TRUE(name.github);
         EXPECT_EQ(name.name, named);
         EXPECT_EQ(runTask(trader.client.username.checkGitHubHandle()), why);
+        EXPECT_EQ(runTask(trader.client.username.gitHubHandle()), handle)
+            << "the handle, whatever the floor name";
         const QString suggested = runTask(trader.client.username.suggestUsername());
         EXPECT_EQ(suggested, proposal);
         if (!named) {
@@ -198,6 +217,7 @@ TEST_F(FloorIdentityTest, AGitHubSignInIsNamedByItsHandleWhereThatNameIsFree) {
     EXPECT_FALSE(runTask(google.client.exchange.handle()).name.has_value());
     EXPECT_EQ(runTask(google.client.username.checkGitHubHandle()), UsernameStatus::invalid)
         << "no GitHub handle";
+    EXPECT_EQ(runTask(google.client.username.gitHubHandle()), QString());
 }
 
 TEST_F(FloorIdentityTest, SettingsAndDevicesAreStoredPerTrader) {

@@ -332,6 +332,49 @@ TEST_F(RunSignIn, TheRunsProofGetsAFormThatApprovesTheNameItChoseOnce) {
     }
 }
 
+// The trader may refuse on the page, as on the provider's own, without typing an address: each
+// answers as its provider answers a refusal, and the address is answered for good.
+TEST_F(RunSignIn, ACancelOnThePageAnswersAsTheProviderDoesAndTakesUpTheAnswer) {
+    const QString challenge = floor::IdentityProviders::challengeOf(QString(43, u'c'));
+    const QUrl gitHub = test::openedByTheRun(gitHubPage(challenge));
+    const FetchReply form = test::fetch(http, gitHub);
+    EXPECT_TRUE(form.body.contains(
+        "<button type=\"submit\" name=\"cancel\" value=\"1\" formnovalidate>Cancel</button>"))
+        << "Cancel needs no name";
+    // The form's script carries the button's answer, as a browser without it does.
+    EXPECT_TRUE(form.body.contains("d.append(event.submitter.name, event.submitter.value)"));
+
+    const FetchReply denied = test::fetch(http, test::withMore(gitHub, "&trader=&cancel=1"));
+    ASSERT_EQ(denied.status, 200);
+    EXPECT_TRUE(denied.refresh.startsWith("plovermint://auth?")) << denied.refresh.toStdString();
+    EXPECT_EQ(queryValue(denied.refresh, "error"), QStringLiteral("access_denied"));
+    EXPECT_EQ(queryValue(denied.refresh, "state"), QStringLiteral("s"));
+    EXPECT_TRUE(queryValue(denied.refresh, "code").isEmpty());
+    EXPECT_TRUE(denied.body.contains("<h1>Not signed in</h1>"));
+    EXPECT_TRUE(denied.body.contains("plovermint-flow-tab")) << "it takes the place of older tabs";
+
+    const QUrl google = test::openedByTheRun(googlePage(challenge));
+    const FetchReply back = test::fetch(http, test::withMore(google, "&cancel=1"));
+    ASSERT_EQ(back.status, 302);
+    EXPECT_TRUE(back.location.startsWith("http://127.0.0.1:9/?")) << back.location.toStdString();
+    EXPECT_EQ(queryValue(back.location, "error"), QStringLiteral("access_denied"));
+    EXPECT_EQ(queryValue(back.location, "state"), QStringLiteral("s"));
+
+    const QUrl apple = test::openedByTheRun(applePage(challenge));
+    const FetchReply cancelled = test::fetch(http, test::withMore(apple, "&cancel=1"));
+    ASSERT_EQ(cancelled.status, 302);
+    const FetchReply callback = test::fetch(http, QUrl(cancelled.location));
+    EXPECT_TRUE(callback.body.contains("<h1>Not signed in</h1>"));
+    EXPECT_EQ(queryValue(callback.refresh, "error"), QStringLiteral("user_cancelled_authorize"));
+    EXPECT_EQ(queryValue(callback.refresh, "state"), QStringLiteral("mac.x"));
+
+    for (const QUrl& address : {gitHub, google, apple}) {
+        const FetchReply again = answer(address, "mallory");
+        EXPECT_EQ(again.status, 403) << address.path().toStdString();
+        EXPECT_TRUE(again.body.contains("answered already")) << address.path().toStdString();
+    }
+}
+
 TEST_F(RunSignIn, TheProofCoversEveryParameterAndWithoutItNoNameIsApproved) {
     const QString challenge = floor::IdentityProviders::challengeOf(QString(43, u'e'));
     const QString other = floor::IdentityProviders::challengeOf(QString(43, u'f'));

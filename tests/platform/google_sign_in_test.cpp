@@ -164,7 +164,8 @@ TEST(GoogleSignIn, ARefusalAFailedExchangeAndMissingTokens) {
     google.answer = [](const QUrlQuery& query) {
         return "error=access_denied&state=" + query.queryItemValue("state");
     };
-    EXPECT_EQ(failureCode(signIn.authenticate()), QStringLiteral("canceled"));
+    EXPECT_EQ(failureCode(signIn.authenticate()), GoogleSignIn::kDenied)
+        << "a refusal on Google's page is no cancel in the program";
 
     google.answer = FakeGoogle().answer;
     google.tokens.remove("id_token");

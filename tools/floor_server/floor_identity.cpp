@@ -74,20 +74,17 @@ api::UsernameStatus FloorIdentity::verdict(const Trader& trader, const QString& 
     if (!valid.match(name).hasMatch()) {
         return api::UsernameStatus::invalid;
     }
-    const QString lower = name.toLower();
-    if (reservedHandles().contains(lower)) {
+    const QString key = lookAlikeKey(name);
+    if (std::ranges::any_of(reservedHandles(),
+                            [&](const QString& held) { return lookAlikeKey(held) == key; })) {
         return api::UsernameStatus::reserved;
     }
-    if (isObjectionable(lower)) {
+    if (isObjectionable(name)) {
         return api::UsernameStatus::objectionable;
     }
-    if (reserved_.contains(lower)) {
+    // A name that reads as one held reads as that trader's in the chat and the ranks.
+    if (looksLikeAHeldName(name)) {
         return api::UsernameStatus::taken;
-    }
-    for (const auto& [id, other] : auth_.traders()) {
-        if (other.handle && other.handle->toLower() == lower) {
-            return api::UsernameStatus::taken;
-        }
     }
     return api::UsernameStatus::available;
 }
@@ -126,11 +123,10 @@ QString FloorIdentity::suggest(const Trader& trader) const {
     } else if (base.size() < kMinNameLength) {
         base += QStringLiteral("_trader");
     }
-    // Never a look-alike of a name someone holds: a number after it instead ("ann1" for "ann").
+    // A held name, or one that reads as it, gets a number after it ("ann1" for "ann").
     for (int n = 0;; ++n) {
         const QString candidate = n == 0 ? base : base + QString::number(n);
-        if (verdict(trader, candidate) == api::UsernameStatus::available &&
-            !looksLikeAHeldName(candidate)) {
+        if (verdict(trader, candidate) == api::UsernameStatus::available) {
             return candidate;
         }
     }
@@ -155,6 +151,10 @@ api::UsernameStatus FloorIdentity::handleVerdict(const Trader& trader) const {
         return api::UsernameStatus::invalid;
     }
     return verdict(trader, trader.subject);
+}
+
+QString FloorIdentity::gitHubHandle(const Trader& trader) const {
+    return trader.provider == u"github" ? trader.subject : QString();
 }
 
 void FloorIdentity::setEmails(Trader& trader, const api::EmailSettingsWire& settings) {

@@ -56,6 +56,9 @@ class FloorIdentity final : public StateSection {
     // The verdict on a GitHub account's handle as its floor name, as its sign-in found it;
     // `invalid` for an account of another provider, which has no handle.
     api::UsernameStatus handleVerdict(const Trader& trader) const;
+    // A GitHub account's handle, whether or not it is its floor name; empty for an account of
+    // another provider.
+    QString gitHubHandle(const Trader& trader) const;
     // Names of simulated traders: taken for everyone else.
     void reserve(const QString& handle);
 

@@ -60,6 +60,7 @@ class FloorMethods final : public api::ServerMethods {
     QString usernameSuggestUsername(const api::UsernameSuggestUsernameRequest& request) override;
     api::UsernameStatus usernameCheckGitHubHandle(
         const api::UsernameCheckGitHubHandleRequest& request) override;
+    QString usernameGitHubHandle(const api::UsernameGitHubHandleRequest& request) override;
 
     api::EmailSettingsWire emailsSettings(const api::EmailsSettingsRequest& request) override;
     void emailsSetSettings(const api::EmailsSetSettingsRequest& request) override;

@@ -88,6 +88,10 @@ api::UsernameStatus FloorMethods::usernameCheckGitHubHandle(
     return state_.traderIdentity.handleVerdict(trader());
 }
 
+QString FloorMethods::usernameGitHubHandle(const api::UsernameGitHubHandleRequest&) {
+    return state_.traderIdentity.gitHubHandle(trader());
+}
+
 api::EmailSettingsWire FloorMethods::emailsSettings(const api::EmailsSettingsRequest&) {
     return trader().emails;
 }

@@ -15,6 +15,8 @@ namespace {
 constexpr std::int64_t kCodeLifetimeMs = 10 * 60 * 1000;
 constexpr std::int64_t kIdTokenLifetimeSeconds = 3600;
 constexpr int kMaxTraderNameLength = 40;
+// The field the sign-in form's Cancel adds to the request.
+constexpr char kCancelField[] = "cancel";
 
 QByteArray base64Url(const QByteArray& bytes) {
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
@@ -213,9 +215,9 @@ std::optional<PageReply> IdentityProviders::refuseUnvouched(const Fields& query,
             "This floor server approves no sign-in: it was started without the run's secret "
             "(--secret-file) and without --approve-as. Start it with scripts/run.sh."));
     }
-    // The proof covers every parameter of the address but the name the form adds.
+    // The proof covers every parameter of the address but the answer the form adds.
     if (!core::provesRun(options_.runSecret, path, parameterList(query),
-                         {QStringLiteral("trader")})) {
+                         {QStringLiteral("trader"), QString::fromLatin1(kCancelField)})) {
         return refusedPage(QStringLiteral(
             "This page signs in only for PloverMint of this run, which did not open it. Start "
             "the sign-in again from the PloverMint window."));
@@ -230,9 +232,24 @@ bool IdentityProviders::takeAnswer(const Fields& query) {
     return answered_.take(query.value(QLatin1String(core::kRunProofField)));
 }
 
+namespace {
+
+// An answer given in a browser ends there on a page that says so: a redirect to the app's own
+// scheme becomes the page that hands the address on, which a redirect straight there would not.
+PageReply endedInBrowser(PageReply reply, const QString& title, const QString& text) {
+    const QString scheme = reply.location ? QUrl(*reply.location).scheme() : QString();
+    if (reply.status == 302 && !scheme.isEmpty() && scheme != u"http" && scheme != u"https") {
+        return handOffPage(*reply.location, title, text);
+    }
+    return reply;
+}
+
+}  // namespace
+
 PageReply IdentityProviders::approveOrAsk(
     const QString& title, const Fields& query, const QString& path,
-    const std::function<PageReply(const QString& trader)>& approve) {
+    const std::function<PageReply(const QString& trader)>& approve,
+    const std::function<PageReply()>& refuse) {
     if (std::optional<PageReply> refused = refuseUnvouched(query, path)) {
         return *refused;
     }
@@ -243,6 +260,15 @@ PageReply IdentityProviders::approveOrAsk(
         answered_.contains(query.value(QLatin1String(core::kRunProofField)))) {
         return answeredAlready;
     }
+    // The trader refused on the page, as on the provider's own: the provider's answer to a
+    // refusal goes back, so that nobody has to type an address to say no.
+    if (query.contains(QString::fromLatin1(kCancelField))) {
+        if (!takeAnswer(query)) {
+            return answeredAlready;
+        }
+        return endedInBrowser(refuse(), QStringLiteral("Not signed in"),
+                              QStringLiteral("You did not sign in to PloverMint."));
+    }
     const QString given = query.value(QStringLiteral("trader")).trimmed();
     if (!given.isEmpty()) {
         if (given.size() > kMaxTraderNameLength) {
@@ -251,14 +277,8 @@ PageReply IdentityProviders::approveOrAsk(
         if (!takeAnswer(query)) {
             return answeredAlready;
         }
-        // The trader answered the form in a browser: end there on a page that says so.
-        PageReply reply = approve(given);
-        const QString scheme = reply.location ? QUrl(*reply.location).scheme() : QString();
-        if (reply.status == 302 && !scheme.isEmpty() && scheme != u"http" && scheme != u"https") {
-            return handOffPage(*reply.location, QStringLiteral("Signed in"),
-                               QStringLiteral("You are signed in to PloverMint as %1.").arg(given));
-        }
-        return reply;
+        return endedInBrowser(approve(given), QStringLiteral("Signed in"),
+                              QStringLiteral("You are signed in to PloverMint as %1.").arg(given));
     }
     if (options_.approveAs) {
         return approve(*options_.approveAs);
@@ -275,11 +295,14 @@ PageReply IdentityProviders::approveOrAsk(
     reply.body = QStringLiteral(
                      "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
                      "</head>\n<body><h1>%1</h1>\n<p>Local floor server: choose the trader to "
-                     "sign in as.</p>\n<form method=\"get\" action=\"%2\" onsubmit=\"location."
-                     "replace(this.action + '?' + new URLSearchParams(new FormData(this)));"
-                     " return false;\">\n%3"
+                     "sign in as.</p>\n<form method=\"get\" action=\"%2\" onsubmit=\"var d = "
+                     "new FormData(this); if (event.submitter &amp;&amp; event.submitter.name) "
+                     "d.append(event.submitter.name, event.submitter.value); location.replace("
+                     "this.action + '?' + new URLSearchParams(d)); return false;\">\n%3"
                      "<label>Trader name <input name=\"trader\" maxlength=\"40\" required "
-                     "autofocus></label>\n<button type=\"submit\">Sign in</button>\n</form>"
+                     "autofocus></label>\n<button type=\"submit\">Sign in</button>\n"
+                     "<button type=\"submit\" name=\"cancel\" value=\"1\" formnovalidate>"
+                     "Cancel</button>\n</form>"
                      "%4</body></html>\n")
                      .arg(html(title), html(path), hidden,
                           QLatin1String(platform::kReplacesEarlierTabsScript))
@@ -380,7 +403,11 @@ PageReply IdentityProviders::authorizeWithCode(const QString& provider, const QS
         }
         return redirectTo(withQuery(redirect, fields));
     };
-    return approveOrAsk(title, query, path, approve);
+    // As GitHub and Google answer a trader who denies the app access.
+    const auto refuse = [&] {
+        return oauthError(redirect, query, "access_denied", "The user denied the request.");
+    };
+    return approveOrAsk(title, query, path, approve, refuse);
 }
 
 PageReply IdentityProviders::googleToken(const Fields& form) {
@@ -500,6 +527,12 @@ PageReply IdentityProviders::appleAuthorize(const Fields& query) {
                              .arg(html(appleRedirectUrl().toString()), inputs)
                              .toUtf8();
             return reply;
+        },
+        // Apple's answer to a trader who cancels goes to the product's callback page too.
+        [&] {
+            return redirectTo(withQuery(
+                appleRedirectUrl(),
+                {{"state", query.value("state")}, {"error", "user_cancelled_authorize"}}));
         });
 }
 

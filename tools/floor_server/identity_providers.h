@@ -103,8 +103,11 @@ class IdentityProviders {
     };
 
     // `path`: the page's own, which the program's proof covers with every parameter.
+    // `approve` answers the trader's name, `refuse` the trader's Cancel as the provider answers
+    // a refusal: both take up the request's one answer.
     PageReply approveOrAsk(const QString& title, const Fields& query, const QString& path,
-                           const std::function<PageReply(const QString& trader)>& approve);
+                           const std::function<PageReply(const QString& trader)>& approve,
+                           const std::function<PageReply()>& refuse);
     // The refusal page of a request the run's program did not vouch for; none when it did (or
     // the server is one for tests).
     std::optional<PageReply> refuseUnvouched(const Fields& query, const QString& path) const;

@@ -5,8 +5,12 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
+#include "model_server/change_code.h"
+#include "model_server/change_state.h"
+#include "model_server/change_stretches.h"
 #include "model_server/change_targets.h"
 #include "model_server/change_words.h"
 #include "model_server/line_editors.h"
@@ -28,24 +32,6 @@ std::optional<QString> namedAs(const QString& userText) {
     const auto match = naming.match(userText);
     return match.hasMatch() ? std::optional(match.captured(1).trimmed()) : std::nullopt;
 }
-
-// --- The change
-
-struct Change {
-    StrategyLines lines;
-    const QJsonArray& contracts;
-    std::set<qsizetype> named;   // the original lines the words name
-    std::set<LineKind> addable;  // the kinds of line the words name where the text has none
-    QStringList unclear;
-    QStringList unmapped;
-
-    void name(qsizetype at) {
-        if (const std::optional<qsizetype> origin = lines.originAt(at)) {
-            named.insert(*origin);
-        }
-    }
-    void nameTouched() { named.insert(lines.touched().begin(), lines.touched().end()); }
-};
 
 bool unitsFit(const Said& said) {
     return !said.becomes || said.becomes->unit.isEmpty() ||
@@ -73,11 +59,6 @@ NumberEdit editInput(const QString& statement, const NumberAsk& ask) {
     return editNumber(statement, ask, {});
 }
 
-// A line as a reply names it, or the kind of line it would be ("a rebalance schedule").
-QString lineOrKind(const StrategyLines& lines, LineKind kind, qsizetype at) {
-    return at >= 0 ? lineWords(lines, at) : QStringLiteral("a ") + kindWords(kind).mid(4);
-}
-
 // "… is 2 ATR now, and 3 ATR is more than that, not less": a value that goes the other way than
 // the words say ("a bit tighter, like 3 ATR").
 QString againstTheWay(const QString& line, const Value& now, const Value& asked) {
@@ -101,6 +82,26 @@ void editInPlace(Change& c, qsizetype at, const Said& said) {
                   .role = said.role};
     if (said.was) {
         ask.was = said.was->number;
+    }
+    // "7 days", "the 50-day SMA": a length in time is that many bars of the line's timeframe.
+    const auto timed = [](const std::optional<Value>& v) {
+        return v && (v->unit == u"days" || v->unit == u"hours");
+    };
+    const LineKind kind = c.lines.kindAt(at).value_or(LineKind::strategy);
+    QString inBars;  // "1200 (50 days in bars of 60 minutes)"
+    if (timed(said.becomes) && said.role != NumberRole::threshold && kind != LineKind::exitAfter) {
+        const std::optional<double> bars = barsOf(c, at, *said.becomes);
+        if (!bars) {
+            return;
+        }
+        ask.becomes = *bars;
+        inBars =
+            QStringLiteral(" (%1 in bars of %2 minutes)")
+                .arg(valueWords(*said.becomes))
+                .arg(said.becomes->number * (said.becomes->unit == u"days" ? 1440 : 60) / *bars);
+        if (timed(said.was)) {
+            ask.was = barsOf(c, at, *said.was).value_or(said.was->number);
+        }
     }
     if (said.relative) {
         ask.reckoning =
@@ -133,17 +134,17 @@ void editInPlace(Change& c, qsizetype at, const Said& said) {
         return;
     }
     const NumberEdited& edited = std::get<NumberEdited>(edit);
-    const LineKind kind = c.lines.kindAt(at).value_or(LineKind::strategy);
+    const LineKind edits = c.lines.kindAt(at).value_or(LineKind::strategy);
     const Value value{edited.value, {}};
-    std::optional<QString> why = kind == LineKind::input ? whyNot(kind, value, c.lines, at)
-                                 : edited.length         ? whyNotLength(edited.value)
-                                                         : whyNot(kind, value, c.lines, at);
+    std::optional<QString> why = edits == LineKind::input ? whyNot(edits, value, c.lines, at)
+                                 : edited.length          ? whyNotLength(edited.value)
+                                                          : whyNot(edits, value, c.lines, at);
     if (!why && (length || edited.length)) {
         why = whyNotLength(edited.value);
     }
     if (why) {
-        c.unmapped.append(QStringLiteral("%1 cannot take %2: %3")
-                              .arg(lineWords(c.lines, at), numberText(edited.value), *why));
+        c.unmapped.append(QStringLiteral("%1 cannot take %2%3: %4")
+                              .arg(lineWords(c.lines, at), numberText(edited.value), inBars, *why));
     } else if (!goesTheWaySaid(said.direction, Value{edited.was, {}}, value)) {
         c.unmapped.append(againstTheWay(lineWords(c.lines, at), Value{edited.was, {}}, value));
     } else {
@@ -157,15 +158,49 @@ void editInPlace(Change& c, qsizetype at, const Said& said) {
 std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& said) {
     const bool risk = kind == LineKind::weight || kind == LineKind::sizeRisk;
     const LineKind valueKind = risk ? LineKind::sizeRisk : kind;
-    std::optional<qsizetype> line = at >= 0 ? std::optional(at) : std::nullopt;
+    qsizetype line = at;  // the line whose value it is, -1 for none
     if (risk) {
         const std::vector<qsizetype> sizing = c.lines.linesOf(LineKind::sizeRisk);
-        line = sizing.empty() ? std::nullopt : std::optional(sizing.front());
+        line = sizing.empty() ? -1 : sizing.front();
     }
-    const std::optional<Value> now =
-        line ? valueOf(valueKind, c.lines.statementAt(*line)) : std::nullopt;
+    std::optional<Value> now =
+        line >= 0 ? valueOf(valueKind, c.lines.statementAt(line)) : std::nullopt;
     const QString named = lineOrKind(c.lines, kind, at);
+    // Of a trail, "start … later" moves the distance it starts after; "tighten", "by" the one
+    // it follows by.
+    static const QRegularExpression trailParts(QStringLiteral(
+        "^trail\\s+after\\s+([\\d.]+)\\s+(atr|ticks?)\\s+by\\s+([\\d.]+)\\s+(?:atr|ticks?)"));
+    static const QRegularExpression starts(
+        QStringLiteral("\\b(?:start\\w*|begin\\w*|kick\\w*|activat\\w*|arm\\w*)\\b"));
+    const auto trail = kind == LineKind::trail && line >= 0 && said.relative
+                           ? trailParts.match(c.lines.statementAt(line))
+                           : QRegularExpressionMatch();
+    const bool trailStart = trail.hasMatch() && starts.match(said.words).hasMatch();
+    static const QRegularExpression follows(QStringLiteral("\\b(?:by|follow\\w*|distance|gap)\\b"));
+    if (trail.hasMatch() && said.relative->times != 1 && !trailStart &&
+        !follows.match(said.words).hasMatch()) {
+        c.unmapped.append(QStringLiteral("%1 has two distances, after %2 and by %3: say which "
+                                         "\"%4\" should change")
+                              .arg(named, trail.captured(1) + u' ' + trail.captured(2),
+                                   trail.captured(3) + u' ' + trail.captured(2),
+                                   said.relative->words));
+        return std::nullopt;
+    }
+    if (trail.hasMatch()) {
+        now = Value{
+            trail.captured(trailStart ? 1 : 3).toDouble(),
+            trail.captured(2).startsWith(u't') ? QStringLiteral("ticks") : QStringLiteral("atr")};
+    }
     Said out = said;
+    if (said.relative && said.relative->ofPrice &&
+        (kind == LineKind::stop || kind == LineKind::target)) {
+        c.unmapped.append(
+            QStringLiteral("%1 is a distance from the entry, and \"%2\" moves a price: "
+                           "say whether it should be %3 wider or tighter")
+                .arg(named, said.relative->words.trimmed(),
+                     valueWords(Value{std::abs(said.relative->plus), said.relative->unit})));
+        return std::nullopt;
+    }
     if (said.relative) {
         if (!now) {
             c.unmapped.append(
@@ -182,6 +217,25 @@ std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& 
         }
         out.becomes = reckoned.value;
         out.was.reset();
+        if (trail.hasMatch()) {
+            const double start = trailStart ? reckoned.value->number : trail.captured(1).toDouble();
+            const double by = trailStart ? trail.captured(3).toDouble() : reckoned.value->number;
+            if (reckoned.value->number <= 0) {
+                c.unmapped.append(QStringLiteral("%1 cannot be %2: a trail's distances are more "
+                                                 "than 0")
+                                      .arg(named, valueWords(*reckoned.value)));
+                return std::nullopt;
+            }
+            if (start <= by) {
+                c.unmapped.append(QStringLiteral("%1 would start after %2 and follow by %3: a "
+                                                 "trail starts further out than it follows")
+                                      .arg(named, numberText(start), numberText(by)));
+                return std::nullopt;
+            }
+            out.asked = (trailStart ? QStringLiteral("after ") : QStringLiteral("by ")) +
+                        numberText(reckoned.value->number) + u' ' + trail.captured(2);
+            return out;
+        }
         out.asked = kind == LineKind::pick ? QStringLiteral("top ")
                     : risk                 ? QStringLiteral("risk ")
                                            : QStringLiteral("to ");
@@ -271,6 +325,12 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
                               .arg(lineWords(c.lines, at), numberText(asked.was->number)));
         return;
     }
+    if (ofExpressions(kind) && at >= 0 && !asked.relative) {
+        if (const std::optional<QString> why = comparedOtherwise(statement, asked.words)) {
+            c.unmapped.append(aboutLine(c.lines, at, *why));
+            return;
+        }
+    }
     if (ofExpressions(kind) || kind == LineKind::input || sized || (settable && inPlace)) {
         editInPlace(c, at, asked);
         return;
@@ -278,7 +338,25 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
     if (kind == LineKind::score) {
         if (editScoreRanking(c.lines, at, asked) == Edit::noValue) {
             editInPlace(c, at, asked);
+        } else {
+            tellTheNewRanking(c, statement, c.lines.statementAt(at));
         }
+        return;
+    }
+    if (!asked.unplaced.isEmpty() && asked.becomes && kind != LineKind::trail) {
+        c.unmapped.append(QStringLiteral("%1: you gave %2 and %3, and it takes one of them: say "
+                                         "which")
+                              .arg(lineOrKind(c.lines, kind, at),
+                                   asked.unplaced.join(QStringLiteral(", ")),
+                                   valueWords(*asked.becomes)));
+        return;
+    }
+    if (asked.share && (*asked.share < 1 || *asked.share > 100)) {
+        c.unmapped.append(QStringLiteral("%1 cannot sell %2%: sell takes 1% to 100%")
+                              .arg(lineOrKind(c.lines, kind, at), numberText(*asked.share)));
+        return;
+    }
+    if (kind == LineKind::rebalance && shiftRebalance(c, at, asked)) {
         return;
     }
     const std::optional<Said> value = settled(c, kind, at, asked);
@@ -292,15 +370,34 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
         case LineKind::target:
             edit = editDistance(c.lines, at, kind, said);
             break;
-        case LineKind::trail:
-            edit = editTrail(c.lines, at, said);
-            break;
+        case LineKind::trail: {
+            QString why;
+            edit = editTrail(c.lines, at, said, why);
+            if (!why.isEmpty()) {
+                c.unmapped.append(aboutLine(c.lines, at, why));
+                return;
+            }
+        } break;
         case LineKind::pick:
             edit = editPick(c.lines, at, said);
             break;
-        case LineKind::rebalance:
+        case LineKind::rebalance: {
+            // "Daily at 7": 07:00 or 19:00?
+            static const QRegularExpression hour(
+                QStringLiteral("\\bat\\s+(\\d{1,2})(?![\\d:.]|\\s*(?:hours?|h)\\b)"));
+            if (const auto bare = hour.match(said.asked); bare.hasMatch()) {
+                const int h = bare.captured(1).toInt();
+                c.unmapped.append(QStringLiteral("%1 runs at a time of day: say \"%2:00 UTC\"%3")
+                                      .arg(lineOrKind(c.lines, kind, at))
+                                      .arg(h, 2, 10, QChar(u'0'))
+                                      .arg(h >= 1 && h <= 11
+                                               ? QStringLiteral(" or \"%1:00 UTC\"").arg(h + 12)
+                                               : QString()));
+                return;
+            }
             edit = editRebalance(c.lines, at, said);
             break;
+        }
         case LineKind::weight:
         case LineKind::sizeRisk:
             // Equal weights and a risk per position stand in each other's place.
@@ -310,12 +407,31 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
                 }
                 c.addable.insert(each);
             }
-            edit = editWeight(c.lines, said);
+            edit = weightsByScore(c, said) ? Edit::made : editWeight(c.lines, said);
             break;
         case LineKind::universe:
             edit = editUniverse(c.lines, at, said, c.contracts);
             break;
         case LineKind::moveStop:
+            // The stop moves to the entry once the first target fills, at no other distance.
+            if (said.becomes) {
+                c.unmapped.append(QStringLiteral("a stop moves to the entry only after the first "
+                                                 "target (`move stop to entry "
+                                                 "after first target`), not after %1: for that, "
+                                                 "add a target of %1 as well, or "
+                                                 "a trail with breakeven")
+                                      .arg(valueWords(*said.becomes)));
+                return;
+            }
+            if (c.lines.linesOf(LineKind::target).empty() ||
+                c.lines.linesOf(LineKind::stop).empty()) {
+                c.unmapped.append(
+                    QStringLiteral(
+                        "a stop moves to the entry after the first target, and it has no %1")
+                        .arg(c.lines.linesOf(LineKind::stop).empty() ? QStringLiteral("stop")
+                                                                     : QStringLiteral("target")));
+                return;
+            }
             at >= 0 ? c.lines.setAt(at, QStringLiteral("move stop to entry after first target"))
                     : c.lines.set(QStringLiteral("move stop to entry after first target"));
             break;
@@ -324,12 +440,19 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
             break;
     }
     const QString line = lineOrKind(c.lines, kind, at);
-    if (edit == Edit::noTime) {
+    static const QRegularExpression timeOfDay(QStringLiteral("\\b\\d{1,2}:\\d{2}\\b"));
+    const QString time = timeOfDay.match(said.asked).captured();
+    const QString example = time.isEmpty() ? QStringLiteral("00:10") : time;
+    if (edit == Edit::notUtc) {
+        c.unmapped.append(QStringLiteral("%1 runs on UTC times of day: say the time in UTC, for "
+                                         "example \"daily at %2 UTC\"")
+                              .arg(line, example));
+    } else if (edit == Edit::noTime) {
         c.unmapped.append(statement.contains(u':')
-                              ? QStringLiteral("%1 cannot run at that time of day").arg(line)
+                              ? QStringLiteral("%1 cannot run at %2").arg(line, time)
                               : QStringLiteral("%1 runs at no time of day: say \"daily at "
-                                               "00:10 UTC\" or \"weekly on monday at 00:10 UTC\"")
-                                    .arg(line));
+                                               "%2 UTC\" or \"weekly on monday at %2 UTC\"")
+                                    .arg(line, example));
     } else if (edit == Edit::noValue && said.becomes) {
         // What it read, where the line cannot take it: "3 ticks" for a stop in ATRs.
         c.unmapped.append(
@@ -400,14 +523,46 @@ void apply(Change& c, const Target& target, const Said& said) {
             return;
         }
     }
+    // The lines a strategy cannot go without; "drop the shorts" is a pick that goes long only.
+    const bool required = kind == LineKind::strategy || kind == LineKind::score ||
+                          kind == LineKind::pick || kind == LineKind::rebalance;
+    if (said.removal && at >= 0 && required) {
+        static const QRegularExpression shorts(QStringLiteral("\\bshort|\\bshorts\\b"));
+        if (kind == LineKind::pick && shorts.match(said.words).hasMatch()) {
+            Said longOnly = said;
+            longOnly.asked = QStringLiteral("long only");
+            c.name(at);
+            editPick(c.lines, at, longOnly);
+        } else {
+            c.unmapped.append(QStringLiteral("a strategy cannot go without %1: say what it should "
+                                             "become")
+                                  .arg(lineWords(c.lines, at)));
+        }
+        return;
+    }
     if (at < 0 && !said.removal && presumedThere(kind, said)) {
         c.unmapped.append(QStringLiteral("it has no %1").arg(kindWords(kind).mid(4)));
+        return;
+    }
+    if (!said.codes.empty()) {
+        // "… on 1d": the timeframe of the line as written.
+        const std::optional<qsizetype> written = applyCode(c, target, said);
+        if (written && said.timeframe && takesTimeframe(kind)) {
+            setTimeframe(c, *written, *said.timeframe);
+        }
         return;
     }
     if (said.timeframe && kind == LineKind::rebalance) {
         Said schedule = said;
         schedule.asked += scheduleOf(*said.timeframe);
         applyValue(c, target, schedule);
+        return;
+    }
+    if (said.timeframe && !takesTimeframe(kind) && !said.removal) {
+        // "Top 5 on the daily": the pick reads no bars; which line should?
+        c.unmapped.append(QStringLiteral("%1 reads no bars of its own: say which line \"on %2\" "
+                                         "is for (the score?)")
+                              .arg(lineOrKind(c.lines, kind, at), *said.timeframe));
         return;
     }
     if (said.timeframe && at >= 0 && takesTimeframe(kind) && !said.removal) {
@@ -429,12 +584,17 @@ void apply(Change& c, const Target& target, const Said& said) {
 // beside it for the kinds a strategy may hold several of.
 void writtenStatements(Change& c, QString& asked) {
     static const QRegularExpression code(QStringLiteral("`([^`\\n]+)`"));
+    QString rest;
+    qsizetype from = 0;
     for (auto it = code.globalMatch(asked); it.hasNext();) {
-        const QString statement = it.next().captured(1).trimmed();
+        const QRegularExpressionMatch match = it.next();
+        const QString statement = match.captured(1).trimmed();
         const std::optional<LineKind> kind = kindOf(statement);
         if (!kind) {
-            continue;
+            continue;  // an expression: read with the words (change_code.h)
         }
+        rest += asked.mid(from, match.capturedStart() - from);
+        from = match.capturedEnd();
         const bool several = *kind == LineKind::skip || *kind == LineKind::exitIf ||
                              *kind == LineKind::target || *kind == LineKind::input ||
                              *kind == LineKind::let;
@@ -448,7 +608,7 @@ void writtenStatements(Change& c, QString& asked) {
             c.lines.set(statement);
         }
     }
-    asked.remove(code);
+    asked = rest + asked.mid(from);
 }
 
 // A pick the keep rule would rank below: "keep while rank <= 5" with "pick top 6".
@@ -517,6 +677,17 @@ void checkAgainstTheWords(Change& c) {
         }
     }
     c.unmapped.removeDuplicates();
+}
+
+// The statements of the lines that stood in the original text, by where they stood.
+std::map<qsizetype, QString> statementsByOrigin(const StrategyLines& lines) {
+    std::map<qsizetype, QString> out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const std::optional<qsizetype> origin = lines.originAt(i)) {
+            out.emplace(*origin, lines.statementAt(i));
+        }
+    }
+    return out;
 }
 
 // What the reply offers to change: the strategy's lines by their kinds, and the lines it can
@@ -589,13 +760,61 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
     static const QRegularExpression quoted(QStringLiteral("\"[^\"\\n]*\""));
     asked.remove(quoted);
     writtenStatements(c, asked);
-    bool spoken = !c.lines.touched().empty() || c.lines.added() || !c.lines.already().isEmpty();
+    CodeSpans code = maskCode(asked, inputNames(c.lines) + letNames(c.lines));
+    c.codes = code.codes;
+    asked = code.words;
+    // "Make the exit the same as the skip rule but with …": one line written after another is
+    // the trader's to write.
+    static const QRegularExpression copying(
+        QStringLiteral(
+            "\\b(?:the\\s+)?same\\s+as\\s+the\\b|\\bcopy\\s+(?:of\\s+)?the\\b|\\bmirror\\s+the\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (copying.match(asked).hasMatch()) {
+        c.unmapped.append(QStringLiteral(
+            "I make no line the same as another: write the line you want between backticks"));
+    }
+    bool spoken = !c.lines.touched().empty() || c.lines.added() || !c.lines.already().isEmpty() ||
+                  !c.unmapped.isEmpty();
+    // The original lines a stretch of the words has set, with what it made of them.
+    std::map<qsizetype, QString> setBy;
     for (const Stretch& stretch : stretchesOf(asked, inputNames(c.lines), contracts)) {
+        if (stretch.said.range) {
+            spoken = true;
+            if (stretch.named && stretch.named->kind != LineKind::input) {
+                // "Between 3 and 5 picks": a line of one value.
+                c.unmapped.append(QStringLiteral("%1 takes one value, not a range: say which")
+                                      .arg(kindWords(stretch.named->kind)));
+            } else {
+                applyRange(c, stretch.named, stretch.said);
+            }
+            continue;
+        }
+        if (const std::optional<QString>& word = stretch.said.unknownStudy) {
+            spoken = true;
+            c.unmapped.append(
+                QStringLiteral("the strategy language has no study called \"%1\"; its moving "
+                               "averages are SMA, EMA, WMA, HMA, RMA and VWMA")
+                    .arg(*word));
+            continue;
+        }
         const Target target = stretch.named ? targetOf(c.lines, *stretch.named, stretch.said)
                                             : targetByWhatItHolds(c.lines, stretch.said);
         if (target.none) {
-            // A number that names no line and stands in none is not dropped.
-            if (stretch.said.becomes || stretch.said.relative) {
+            // A number that names no line and stands in none is not dropped, nor is code.
+            if (const auto& pair = stretch.said.codePair) {
+                // Written in place wherever the old stands, as a quoted pair is.
+                spoken = true;
+                const QString old = c.codes.value(pair->first);
+                if (c.lines.replace(old, c.codes.value(pair->second))) {
+                    c.nameTouched();
+                } else {
+                    c.unmapped.append(QStringLiteral("no line has `%1`").arg(old));
+                }
+            } else if (!stretch.said.codes.empty()) {
+                spoken = true;
+                c.unmapped.append(QStringLiteral("no line is named for `%1`: say which line it is")
+                                      .arg(c.codes.value(stretch.said.codes.front())));
+            } else if (stretch.said.becomes || stretch.said.relative) {
                 spoken = true;
                 c.unmapped.append(
                     QStringLiteral("no line is named for %1")
@@ -611,6 +830,7 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
                 QStringLiteral("no line is named for \"%1\"").arg(stretch.said.relative->besides));
             continue;
         }
+        const std::map<qsizetype, QString> before = statementsByOrigin(c.lines);
         if (!target.why.isEmpty() && stretch.said.every && !target.several.empty()) {
             // "Both", "each": every line the words fit, the last first, so that a removal
             // leaves the others where they stand.
@@ -618,13 +838,36 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
                 apply(c, Target{.kind = c.lines.kindAt(*at).value_or(target.kind), .at = *at},
                       stretch.said);
             }
-            continue;
-        }
-        if (!target.why.isEmpty()) {
+        } else if (!target.why.isEmpty()) {
             c.unmapped.append(target.why);
-            continue;
+        } else {
+            apply(c, target, stretch.said);
         }
-        apply(c, target, stretch.said);
+        // A line two stretches of the words set ("pick 2, keep top 4" where "top 4" is the
+        // pick's) is asked about: they do not say which.
+        // Only a number of its own counts: "rebalance daily, 00:10 UTC" says more of one line.
+        const bool numbers = stretch.said.becomes || stretch.said.relative || stretch.said.share;
+        const std::map<qsizetype, QString> after = statementsByOrigin(c.lines);
+        std::set<qsizetype> set;
+        for (const auto& [origin, statement] : after) {
+            if (const auto was = before.find(origin);
+                was != before.end() && was->second != statement) {
+                set.insert(origin);
+            }
+        }
+        if (const std::optional<qsizetype> named =
+                target.at >= 0 ? c.lines.originAt(target.at) : std::nullopt;
+            named && givesValue(stretch.said) && after.contains(*named)) {
+            set.insert(*named);  // "stop 2 ATR" of a stop of 2 ATR sets it too
+        }
+        for (const qsizetype origin : numbers ? set : std::set<qsizetype>{}) {
+            const QString now = after.at(origin);
+            if (const auto [at, first] = setBy.emplace(origin, now); !first && at->second != now) {
+                c.unmapped.append(QStringLiteral("the words give `%1` twice, as `%2` and as `%3`: "
+                                                 "say which it should be")
+                                      .arg(c.lines.original()[origin].trimmed(), at->second, now));
+            }
+        }
     }
     if (!spoken) {
         return std::nullopt;
@@ -643,7 +886,7 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
                        .already = c.lines.already(),
                        .unclear = c.unclear,
                        .unmapped = c.unmapped,
-                       .notes = inputsLeftUnused(c.lines)};
+                       .notes = c.notes + inputsLeftUnused(c.lines)};
     return out;
 }
 

@@ -56,6 +56,15 @@ QStringList inputNames(const StrategyLines& lines) {
     return out;
 }
 
+QStringList letNames(const StrategyLines& lines) {
+    static const QRegularExpression let(QStringLiteral("^let\\s+(\\w+)"));
+    QStringList out;
+    for (const qsizetype at : lines.linesOf(LineKind::let)) {
+        out.append(let.match(lines.statementAt(at)).captured(1));
+    }
+    return out;
+}
+
 qsizetype inputLine(const StrategyLines& lines, const QString& name) {
     const QStringList names = inputNames(lines);
     const std::vector<qsizetype> at = lines.linesOf(LineKind::input);
@@ -120,6 +129,10 @@ QString ofLines(const StrategyLines& lines, LineKind kind, const std::vector<qsi
 }
 
 bool speaksOfTime(const Said& said) {
+    static const QRegularExpression after(QStringLiteral("\\bafter\\b"));
+    if (said.lengthBeforeStudy) {
+        return after.match(said.words).hasMatch();  // "the 50-day SMA" is a study's length
+    }
     static const QRegularExpression time(
         QStringLiteral("\\bafter\\b|\\b(?:days?|hours?|bars?)\\b"));
     const auto timed = [](const std::optional<Value>& v) {
@@ -185,7 +198,8 @@ Target targetOf(const StrategyLines& lines, const Named& named, const Said& said
         const bool ifs = !lines.linesOf(LineKind::exitIf).empty();
         const bool afters = !lines.linesOf(LineKind::exitAfter).empty();
         const bool timed = speaksOfTime(said);
-        const bool conditioned = !said.studies.isEmpty() || said.role == NumberRole::threshold;
+        const bool conditioned =
+            !said.studies.isEmpty() || said.role == NumberRole::threshold || !said.codes.empty();
         if (timed != conditioned) {
             kind = timed ? LineKind::exitAfter : LineKind::exitIf;
         } else if (ifs && afters) {
@@ -218,8 +232,36 @@ Target targetOf(const StrategyLines& lines, const Named& named, const Said& said
         }
         candidates = with.empty() ? candidates : with;
     }
-    // Two targets: the first, as the language reads a target without a share.
-    if (candidates.size() > 1 && kind != LineKind::target) {
+    // Of several targets, the one the words count ("the first target", "the second").
+    if (kind == LineKind::target && candidates.size() > 1) {
+        static const std::pair<QRegularExpression, int> ordinals[] = {
+            {QRegularExpression(QStringLiteral("\\b(?:first|1st)\\b")), 0},
+            {QRegularExpression(QStringLiteral("\\b(?:second|2nd)\\b")), 1},
+            {QRegularExpression(QStringLiteral("\\b(?:third|3rd)\\b")), 2},
+            {QRegularExpression(QStringLiteral("\\b(?:last|final)\\b")), -1}};
+        const auto counted =
+            std::count_if(std::begin(ordinals), std::end(ordinals),
+                          [&](const auto& o) { return o.first.match(said.words).hasMatch(); });
+        if (counted > 1) {
+            return {kind, -1,
+                    QStringLiteral("the words count more than one of its targets, %1: say which "
+                                   "each change is for")
+                        .arg(linesWords(lines, lines.linesOf(LineKind::target)))};
+        }
+        for (const auto& [pattern, index] : ordinals) {
+            if (pattern.match(said.words).hasMatch()) {
+                const std::vector<qsizetype> all = lines.linesOf(LineKind::target);
+                if (index >= static_cast<int>(all.size())) {
+                    return {kind, -1,
+                            QStringLiteral("it has %1 targets, %2")
+                                .arg(all.size())
+                                .arg(linesWords(lines, all))};
+                }
+                return {kind, index < 0 ? all.back() : all[static_cast<std::size_t>(index)]};
+            }
+        }
+    }
+    if (candidates.size() > 1) {
         return {kind, -1,
                 QStringLiteral("it has %1 lines of %2, %3: say which")
                     .arg(candidates.size())

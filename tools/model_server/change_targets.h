@@ -32,8 +32,9 @@ QString kindWords(LineKind kind);
 // The kinds of line that are a rule of expressions: skip, exit if, enter, add, let.
 bool ofExpressions(LineKind kind);
 
-// The strategy's input names, in order, and the line of one (-1 for none).
+// The strategy's input names, in order, and the line of one (-1 for none); its lets' names.
 QStringList inputNames(const StrategyLines& lines);
+QStringList letNames(const StrategyLines& lines);
 qsizetype inputLine(const StrategyLines& lines, const QString& name);
 
 // "the skip rule `skip if close < ta.sma(close, 20) on 1d`": the statement as code, which the

@@ -216,6 +216,9 @@ QString plainDigits(QString text) {
         const double times = scale == u"hundred" ? 100 : scale == u"million" ? 1e6 : 1e3;
         return numberText(m.captured(1).toDouble() * times);
     });
+    // "The 20s", "both 20's": that number, in each line that has it.
+    static const QRegularExpression plural(QStringLiteral("(?<![\\w.])(\\d{1,3})'?s\\b"));
+    text.replace(plural, QStringLiteral("each \\1"));
     static const QRegularExpression half =
         caseless(QStringLiteral("\\b(\\d+)\\s+and\\s+a\\s+half\\b"));
     static const QRegularExpression point =
@@ -244,6 +247,133 @@ QString oneSpellingOfUnits(QString text) {
     static const QRegularExpression hours =
         caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:hrs?)\\b"));
     text.replace(hours, QStringLiteral("\\1 hours"));
+    // "2 weeks and 3 days", "1 day and 12 hours": one length.
+    static const QRegularExpression days =
+        caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s+days?\\s*(?:,|and|plus)?\\s+(\\d+"
+                                "(?:\\.\\d+)?)\\s+(days?|hours?)\\b"));
+    replaceAll(text, days, [](const QRegularExpressionMatch& m) {
+        const double first = m.captured(1).toDouble();
+        const double second = m.captured(2).toDouble();
+        return m.captured(3).toLower().startsWith(u'd')
+                   ? numberText(first + second) + QStringLiteral(" days")
+                   : numberText(first * 24 + second) + QStringLiteral(" hours");
+    });
+    // "Between 24 and 480": a range, which no "and" splits.
+    static const QRegularExpression between = caseless(
+        QStringLiteral("\\bbetween\\s+(-?\\d+(?:\\.\\d+)?)\\s+and\\s+(-?\\d+(?:\\.\\d+)?)\\b"));
+    text.replace(between, QStringLiteral("\\1..\\2"));
+    return text;
+}
+
+// The units a part of one stands before: "half an ATR", "a quarter of an ATR".
+const QString kPartUnits = QStringLiteral("(atrs?|percent|points?|days?|hours?|bars?|ticks?)\\b");
+
+// "Half an ATR" reads "0.5 atr", "a quarter of an ATR" "0.25 atr", "3 quarters of an ATR"
+// "0.75 atr"; "by an ATR", "an ATR wider" read "1 atr". "By half" alone is no amount: it halves.
+QString partsOfUnits(QString text) {
+    // "Sell half", "sell a quarter": a share of the position.
+    static const QRegularExpression sellPart = caseless(QStringLiteral(
+        "\\b(sell(?:s|ing)?(?:\\s+off)?)\\s+(?:a\\s+)?(half|quarter)\\b(?!\\s+(?:an?|of))"));
+    replaceAll(text, sellPart, [](const QRegularExpressionMatch& m) {
+        return m.captured(1) + (m.captured(2).toLower() == u"half" ? QStringLiteral(" 50%")
+                                                                   : QStringLiteral(" 25%"));
+    });
+    // "150% of the ATR": 1.5 ATR.
+    static const QRegularExpression shareOfAtr =
+        caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:%|percent)\\s+of\\s+(?:the\\s+"
+                                "|an?\\s+|one\\s+)?atrs?\\b"));
+    replaceAll(text, shareOfAtr, [](const QRegularExpressionMatch& m) {
+        return numberText(m.captured(1).toDouble() / 100) + QStringLiteral(" atr");
+    });
+    static const QRegularExpression half =
+        caseless(QStringLiteral("\\b(?:a\\s+)?half\\s+(?:of\\s+)?(?:an?\\s+|one\\s+|the\\s+)?") +
+                 kPartUnits);
+    text.replace(half, QStringLiteral("0.5 \\1"));
+    static const QRegularExpression quarters = caseless(
+        QStringLiteral("(?:\\b(?:an?|one)\\s+|(?<![\\w.])(\\d+)\\s+)?\\bquarters?\\s+(?:of\\s+)?"
+                       "(?:an?\\s+|one\\s+)?") +
+        kPartUnits);
+    replaceAll(text, quarters, [](const QRegularExpressionMatch& m) {
+        const double count = m.captured(1).isEmpty() ? 1 : m.captured(1).toDouble();
+        return numberText(count * 0.25) + u' ' + m.captured(2);
+    });
+    static const QRegularExpression one = caseless(QStringLiteral(
+        "\\b(by|to|of|at|than|with|and)\\s+an?\\s+(atr|bar|tick|point|percent)\\b|"
+        "\\ban?\\s+(atr|bar|tick|point)\\s+(?=(?:more|less|wider|tighter|looser|lower|higher|"
+        "longer|shorter|sooner|later|earlier)\\b)"));
+    replaceAll(text, one, [](const QRegularExpressionMatch& m) {
+        return m.captured(1).isEmpty() ? QStringLiteral("1 ") + m.captured(3) + u' '
+                                       : m.captured(1) + QStringLiteral(" 1 ") + m.captured(2);
+    });
+    return text;
+}
+
+// "9am", "9:30 pm", "noon", "midnight": a time of day as "09:00", "21:30", "12:00", "00:00".
+QString timesOfDay(QString text) {
+    static const QRegularExpression clock = caseless(
+        QStringLiteral("(?<![\\w.:])(\\d{1,2})(?:[:.](\\d{2}))?\\s*([ap])\\.?\\s?m\\b\\.?"));
+    replaceAll(text, clock, [](const QRegularExpressionMatch& m) {
+        const int hour = m.captured(1).toInt();
+        const int minute = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+        if (hour < 1 || hour > 12 || minute > 59) {
+            return m.captured();
+        }
+        const int in24 = hour % 12 + (m.captured(3).toLower() == u"p" ? 12 : 0);
+        return QStringLiteral("%1:%2")
+            .arg(in24, 2, 10, QChar(u'0'))
+            .arg(minute, 2, 10, QChar(u'0'));
+    });
+    static const QRegularExpression noon = caseless(QStringLiteral("\\b(?:noon|midday)\\b"));
+    static const QRegularExpression midnight = caseless(QStringLiteral("\\bmidnight\\b"));
+    text.replace(noon, QStringLiteral("12:00"));
+    text.replace(midnight, QStringLiteral("00:00"));
+    return text;
+}
+
+// How often, in the words a schedule is written in: "twice a day" reads "every 12 hours",
+// "3 times a day" "every 8 hours", "once an hour" "hourly", "every other hour" "every 2 hours";
+// "twice a week" reads "every 84 hours", which no schedule takes.
+QString oneSpellingOfFrequencies(QString text) {
+    static const QRegularExpression perDay = caseless(QStringLiteral(
+        "\\b(?:(twice|thrice)|(\\d+)\\s+times)\\s+(?:(?:a|per|each|every)\\s+(day|week)|(daily|"
+        "weekly))\\b"));
+    replaceAll(text, perDay, [](const QRegularExpressionMatch& m) {
+        const QString word = m.captured(1).toLower();
+        const double count = word == u"twice"    ? 2
+                             : word == u"thrice" ? 3
+                                                 : m.captured(2).toDouble();
+        const bool week = (m.captured(3) + m.captured(4)).toLower().startsWith(u'w');
+        if (count <= 0) {
+            return m.captured();
+        }
+        const double hours = (week ? 168 : 24) / count;
+        if (hours == 24) {
+            return QStringLiteral("daily");
+        }
+        return hours == 168 ? QStringLiteral("weekly")
+                            : QStringLiteral("every %1 hours").arg(numberText(hours));
+    });
+    static const QRegularExpression hourly =
+        caseless(QStringLiteral("\\b(?:once\\s+(?:an|per|each|every)\\s+hour|each\\s+hour)\\b"));
+    text.replace(hourly, QStringLiteral("hourly"));
+    static const QRegularExpression daily =
+        caseless(QStringLiteral("\\b(?:once\\s+(?:per|each|every)\\s+day|each\\s+day)\\b"));
+    text.replace(daily, QStringLiteral("daily"));
+    static const QRegularExpression other = caseless(
+        QStringLiteral("\\bevery\\s+(?:other|second)\\s+hour\\b|\\bevery\\s+two\\s+hours\\b"));
+    text.replace(other, QStringLiteral("every 2 hours"));
+    // Weights by the score, however said: "weight by score", "score weights", "weights in
+    // proportion to the score".
+    static const QRegularExpression byScore = caseless(QStringLiteral(
+        "\\b(?:weight(?:s|ed|ing)?|size[sd]?|sizing)\\s+(?:(?:them|it|positions|holdings|picks)\\s+"
+        ")?"
+        "(?:by|on|with|from|proportional(?:ly)?\\s+to|in\\s+proportion\\s+to|according\\s+to)\\s+"
+        "(?:the(?:ir)?\\s+|its\\s+)?scores?\\b|\\bscore[- "
+        "](?:weight(?:s|ed|ing)?|based\\s+weights?)\\b"));
+    text.replace(byScore, QStringLiteral("weight by score"));
+    static const QRegularExpression halfDay =
+        caseless(QStringLiteral("\\bevery\\s+half\\s+(?:a\\s+)?day\\b"));
+    text.replace(halfDay, QStringLiteral("every 12 hours"));
     return text;
 }
 
@@ -319,7 +449,8 @@ QString knownSpellings(QString text) {
 }  // namespace
 
 QString normalWords(const QString& request) {
-    return knownSpellings(oneSpellingOfUnits(plainDigits(withDigitsForWords(request))));
+    return knownSpellings(oneSpellingOfFrequencies(
+        partsOfUnits(oneSpellingOfUnits(timesOfDay(plainDigits(withDigitsForWords(request)))))));
 }
 
 std::vector<NumberPhrase> numberPhrases(const QString& words) {
@@ -327,7 +458,8 @@ std::vector<NumberPhrase> numberPhrases(const QString& words) {
     static const QRegularExpression number = caseless(QStringLiteral(
         "(?:(?<![\\w.:)\\]])(-))?(?<![\\w.:])(\\d+(?:\\.\\d+)?)(?:\\s*-?\\s*(?:(?:x|×|\\*|times)"
         "\\s*)?"
-        "(?:the\\s+)?(atrs?\\b|%|percent\\b|ticks?\\b|bars?\\b|hours?\\b|h\\b|days?\\b))?"
+        "(?:the\\s+)?(atrs?\\b|%|percent\\b|ticks?\\b|bars?\\b|hours?\\b|h\\b|days?\\b|"
+        "points?\\b|pts?\\b|min(?:ute)?s?\\b))?"
         "(?![a-z\\d:])"));
     std::vector<NumberPhrase> out;
     for (auto it = number.globalMatch(words); it.hasNext();) {
@@ -345,6 +477,10 @@ std::vector<NumberPhrase> numberPhrases(const QString& words) {
             unit = QStringLiteral("hours");
         } else if (unit.startsWith(u"day")) {
             unit = QStringLiteral("days");
+        } else if (unit.startsWith(u'p')) {
+            unit = QStringLiteral("points");
+        } else if (unit.startsWith(u'm')) {
+            unit = QStringLiteral("minutes");
         }
         const double magnitude = match.captured(2).toDouble();
         out.push_back({match.capturedStart(), match.capturedEnd(),

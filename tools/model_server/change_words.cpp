@@ -1,5 +1,7 @@
 #include "model_server/change_words.h"
 
+#include "model_server/change_code.h"
+
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -9,16 +11,16 @@
 
 namespace pm::models {
 
-namespace {
-
-QRegularExpression re(const QString& pattern) {
+QRegularExpression wordsPattern(const QString& pattern) {
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
+
+namespace {
 
 // --- Timeframes: "the 50 SMA on the daily" reads that line's bars, not the schedule.
 
 const QRegularExpression& timeframePattern() {
-    static const QRegularExpression pattern = re(QStringLiteral(
+    static const QRegularExpression pattern = wordsPattern(QStringLiteral(
         "\\b(?:on\\s+(?:the\\s+)?|to\\s+the\\s+)(daily|hourly|1d|1h|4h|15m|5m|4[- ]?hours?|"
         "15[- ]?min(?:ute)?s?|"
         "5[- ]?min(?:ute)?s?)(?:\\s+(?:bars?|candles?|charts?|timeframe))?(?![\\w:])|"
@@ -42,6 +44,8 @@ QString timeframeNamed(const QString& said) {
 
 // The words with every timeframe phrase blanked out, each character a space, so that what
 // stands around it keeps its place.
+}  // namespace
+
 QString withoutTimeframes(QString words) {
     for (auto it = timeframePattern().globalMatch(words); it.hasNext();) {
         const auto match = it.next();
@@ -50,6 +54,8 @@ QString withoutTimeframes(QString words) {
     }
     return words;
 }
+
+namespace {
 
 std::optional<QString> timeframeIn(const QString& words) {
     const auto match = timeframePattern().match(words);
@@ -87,10 +93,30 @@ constexpr std::array<Study, 18> kStudies{{
     {"\\bmom\\b", "ta.mom", "momentum"},
 }};
 
+}  // namespace
+
 QString studyAlternation() {
     QStringList out;
     for (const Study& study : kStudies) {
         out.append(QString::fromLatin1(study.words));
+    }
+    return out.join(u'|');
+}
+
+namespace {
+
+// The studies a number before their name sizes ("the 50 SMA", "a 10-period RSI"): all but the
+// ATR, after a number a unit of distance; and those a number after their name sizes ("an EMA
+// 30", "ROC 12"): the moving averages and the rate of change, where an oscillator's number may
+// as well be its level ("RSI 30").
+QString sizedAlternation(bool after) {
+    QStringList out;
+    for (const Study& study : kStudies) {
+        const QString function = QString::fromLatin1(study.function);
+        const bool average = akinStudies(function, QStringLiteral("ta.sma"));
+        if (function != u"ta.atr" && (!after || average || function == u"ta.roc")) {
+            out.append(QString::fromLatin1(study.words));
+        }
     }
     return out.join(u'|');
 }
@@ -102,15 +128,18 @@ bool atrAsUnit(const QString& words, qsizetype at) {
     return before.match(words.left(at)).hasMatch();
 }
 
+}  // namespace
+
 QStringList studiesIn(const QString& words) {
     static const std::vector<QRegularExpression> patterns = [] {
         std::vector<QRegularExpression> out;
         for (const Study& study : kStudies) {
-            out.push_back(re(QString::fromLatin1(study.words)));
+            out.push_back(wordsPattern(QString::fromLatin1(study.words)));
         }
         return out;
     }();
-    static const QRegularExpression movingAverage = re(QStringLiteral("\\bmoving\\s+averages?\\b"));
+    static const QRegularExpression movingAverage =
+        wordsPattern(QStringLiteral("\\bmoving\\s+averages?\\b"));
     QStringList out;
     for (std::size_t i = 0; i < kStudies.size(); ++i) {
         const QString function = QString::fromLatin1(kStudies[i].function);
@@ -145,6 +174,32 @@ QStringList studiesIn(const QString& words) {
     return out;
 }
 
+namespace {
+
+// Whether the number sizes the study it is written with: "a 50-day SMA", "the 50 SMA", "a
+// 10-period RSI", "an EMA 30", "ROC(12)".
+bool sizesAStudy(const QString& words, const NumberPhrase& n) {
+    static const QRegularExpression before =
+        wordsPattern(QStringLiteral("^\\s*-?\\s*(?:(?:day|bar|hour|period)s?\\s+)?(?:") +
+                     sizedAlternation(false) + u')');
+    static const QRegularExpression after = wordsPattern(
+        QStringLiteral("(?:") + sizedAlternation(true) + QStringLiteral(")\\s*\\(?\\s*$"));
+    static const QRegularExpression notDigit(QStringLiteral("[^\\d.]"));
+    const qsizetype digits = words.indexOf(notDigit, n.start + (n.value.number < 0 ? 1 : 0));
+    const bool plain = n.value.unit.isEmpty() || n.value.unit == u"days" ||
+                       n.value.unit == u"hours" || n.value.unit == u"bars";
+    return plain && (before.match(words.mid(digits < 0 ? words.size() : digits)).hasMatch() ||
+                     (n.value.unit.isEmpty() && n.value.number > 0 &&
+                      after.match(words.left(n.start)).hasMatch()));
+}
+
+// A length written with the study it sizes.
+bool lengthBeforeStudy(const QString& words) {
+    const std::vector<NumberPhrase> numbers = numberPhrases(words);
+    return std::any_of(numbers.begin(), numbers.end(),
+                       [&](const NumberPhrase& n) { return sizesAStudy(words, n); });
+}
+
 // The value a stretch has now and the one it asks for, from where its numbers stand: "B instead
 // of A", "A -> B", "from A to B", "the A in … to B"; otherwise the last number is the new one.
 void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, Said& said) {
@@ -168,8 +223,9 @@ void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, 
         }
         return std::nullopt;
     };
+    // "75 not 70" as "75 instead of 70".
     static const QRegularExpression instead(
-        QStringLiteral("\\b(?:instead\\s+of|rather\\s+than)\\b"));
+        QStringLiteral("\\b(?:instead\\s+of|rather\\s+than)\\b|\\bnot\\b(?=\\s+-?\\d)"));
     static const QRegularExpression arrow(QStringLiteral("->|→|=>"));
     static const QRegularExpression to(QStringLiteral("\\b(?:to|into)\\b"));
     if (const auto match = instead.match(words); match.hasMatch()) {
@@ -193,26 +249,18 @@ void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, 
             return;
         }
     }
-    // "A 50-day SMA": the number that sizes the study named, else the last.
-    static const QRegularExpression attached = re(
-        QStringLiteral("^\\s*-?\\s*(?:day|bar|hour|period)s?\\s+(?:") + studyAlternation() + u')');
-    static const QRegularExpression notDigit(QStringLiteral("[^\\d.]"));
+    // "A 50-day SMA", "an EMA 30": the number that sizes the study named, else the last.
     for (const NumberPhrase& n : numbers) {
-        const qsizetype digits = words.indexOf(notDigit, n.start + (n.value.number < 0 ? 1 : 0));
-        if (attached.match(words.mid(digits < 0 ? words.size() : digits)).hasMatch()) {
+        if (sizesAStudy(words, n)) {
             said.becomes = n.value;
+            said.role = NumberRole::length;
             return;
         }
     }
     said.becomes = numbers.back().value;
-}
-
-// "A 50-day SMA", "a 10-period RSI": a length written before the study it sizes.
-bool lengthBeforeStudy(const QString& words) {
-    static const QRegularExpression attached =
-        re(QStringLiteral("\\d\\s*-?\\s*(?:day|bar|hour|period)s?\\s+(?:") + studyAlternation() +
-           u')');
-    return attached.match(words).hasMatch();
+    for (std::size_t i = 0; i + 1 < numbers.size(); ++i) {
+        said.unplaced.append(valueWords(numbers[i].value));
+    }
 }
 
 NumberRole roleOf(const QString& words) {
@@ -221,8 +269,8 @@ NumberRole roleOf(const QString& words) {
         "higher\\s+than|lower\\s+than|cross(?:es|ing)?)\\b|[<>]"));
     static const QRegularExpression multiple(
         QStringLiteral("\\b(?:mult(?:iplier)?|multiple|deviations?|width)\\b"));
-    static const QRegularExpression length =
-        re(QStringLiteral("\\b(?:length|period|lookback|look-back|look\\s+back|window|span)\\b"));
+    static const QRegularExpression length = wordsPattern(
+        QStringLiteral("\\b(?:length|period|lookback|look-back|look\\s+back|window|span)\\b"));
     static const QRegularExpression arrow(QStringLiteral("->|=>"));
     QString plain = words;
     plain.remove(arrow);
@@ -238,6 +286,8 @@ NumberRole roleOf(const QString& words) {
     return NumberRole::any;
 }
 
+}  // namespace
+
 bool removes(const QString& words) {
     static const QRegularExpression removal(
         QStringLiteral("\\b(?:remove|drop|delete|no|without|get\\s+rid\\s+of|take\\s+out|"
@@ -246,28 +296,34 @@ bool removes(const QString& words) {
     return removal.match(words).hasMatch();
 }
 
+namespace {
+
 // --- What the words do to the line's own value
 
 struct Direction {
     int sign = 0;
     QString word;
+    qsizetype end = 0;  // where the word ends
 };
 
 // Which way the words move the value: "tighter", "lower", "cut" lower it, "wider", "raise",
 // "longer" raise it ("lower than", "higher than" compare; they move nothing).
 Direction directionOf(const QString& words) {
-    static const QRegularExpression down = re(QStringLiteral(
+    static const QRegularExpression down = wordsPattern(QStringLiteral(
         "\\b(?:tighten\\w*|tighter|narrow\\w*|lower(?:ed|ing)?|reduc\\w*|decreas\\w*|"
-        "shorten\\w*|shorter|smaller|cut|down(?=\\s+by\\b))\\b(?!\\s+than\\b)"));
-    static const QRegularExpression up = re(QStringLiteral(
+        "shorten\\w*|shorter|smaller|sooner|earlier|cut|down(?=\\s+by\\b)|in(?=\\s+by\\b))\\b"
+        "(?!\\s+than\\b)"));
+    static const QRegularExpression up = wordsPattern(QStringLiteral(
         "\\b(?:loosen\\w*|looser|widen\\w*|wider|raise[sd]?|raising|increas\\w*|lengthen\\w*|"
-        "longer|larger|bigger|higher|extend\\w*|up(?=\\s+by\\b))\\b(?!\\s+than\\b)"));
+        "longer|larger|bigger|higher|later|extend\\w*|up(?=\\s+by\\b)|out(?=\\s+by\\b))\\b"
+        "(?!\\s+than\\b)"));
     const auto lowered = down.match(words);
     const auto raised = up.match(words);
     if (lowered.hasMatch() == raised.hasMatch()) {
         return {};
     }
-    return lowered.hasMatch() ? Direction{-1, lowered.captured()} : Direction{1, raised.captured()};
+    return lowered.hasMatch() ? Direction{-1, lowered.captured(), lowered.capturedEnd()}
+                              : Direction{1, raised.captured(), raised.capturedEnd()};
 }
 
 // A change the words reckon from the line's own value: a factor ("halve", "double", "triple"),
@@ -277,11 +333,12 @@ Direction directionOf(const QString& words) {
 std::optional<Relative> relativeOf(const QString& words, std::vector<NumberPhrase>& numbers,
                                    const Direction& direction) {
     static const std::pair<QRegularExpression, double> factors[] = {
-        {re(QStringLiteral("\\bhalv(?:e[sd]?|ing)\\b|\\b(?:in|by)\\s+half\\b|"
-                           "\\bhalf\\s+(?:the|its|as)\\b")),
+        {wordsPattern(QStringLiteral("\\bhalv(?:e[sd]?|ing)\\b|\\b(?:in|by)\\s+half\\b|"
+                                     "\\bhalf\\s+(?:the|its|as)\\b")),
          0.5},
-        {re(QStringLiteral("\\bdoubl(?:e[sd]?|ing)\\b|\\btwice\\b")), 2},
-        {re(QStringLiteral("\\btripl(?:e[sd]?|ing)\\b|\\btreble[sd]?\\b|\\bthrice\\b")), 3},
+        {wordsPattern(QStringLiteral("\\bdoubl(?:e[sd]?|ing)\\b|\\btwice\\b")), 2},
+        {wordsPattern(QStringLiteral("\\btripl(?:e[sd]?|ing)\\b|\\btreble[sd]?\\b|\\bthrice\\b")),
+         3},
     };
     for (const auto& [pattern, times] : factors) {
         if (const auto match = pattern.match(words); match.hasMatch()) {
@@ -289,26 +346,51 @@ std::optional<Relative> relativeOf(const QString& words, std::vector<NumberPhras
         }
     }
     static const QRegularExpression count =
-        re(QStringLiteral("^\\s*(more|extra|fewer|less)\\b(?!\\s+than\\b)"));
-    static const QRegularExpression share =
-        re(QStringLiteral("^\\s*(?:(more|wider|looser|higher|larger|bigger|longer)|"
-                          "(less|tighter|narrower|lower|smaller|shorter))\\b(?!\\s+than\\b)"));
-    static const QRegularExpression by = re(QStringLiteral("\\bby\\s+$"));
+        wordsPattern(QStringLiteral("^\\s*(more|extra|fewer|less)\\b(?!\\s+than\\b)"));
+    static const QRegularExpression share = wordsPattern(
+        QStringLiteral("^\\s*(?:(more|wider|looser|higher|larger|bigger|longer|later)|"
+                       "(less|tighter|narrower|lower|smaller|shorter|sooner|earlier))\\b"
+                       "(?!\\s+than\\b)"));
+    static const QRegularExpression by = wordsPattern(QStringLiteral("\\bby\\s+$"));
+    // Only the line's name between the verb and the share: no "to", "at" or comma.
+    static const QRegularExpression bare = wordsPattern(QStringLiteral(
+        "^(?![^,;:]*\\b(?:to|at|of|from|like|say|around|about|is|be|into)\\b)[a-z' ]*$"));
+    static const QRegularExpression fromNow = wordsPattern(QStringLiteral(
+        "^\\s*(?:(above|over|higher\\s+than)|(below|under|lower\\s+than))\\s+(?:where\\s+it\\s+is|"
+        "what\\s+it\\s+is|(?:the\\s+|its\\s+)?current(?:\\s+(?:one|level|value|stop|target))?|"
+        "(?:it\\s+is\\s+)?now)\\b"));
     for (auto it = numbers.begin(); it != numbers.end(); ++it) {
         const Value value = it->value;
         const QString after = words.mid(it->end);
         const QString said = words.mid(it->start, it->end - it->start);
         std::optional<Relative> out;
-        if (const auto more = count.match(after); more.hasMatch() && value.unit != u"%") {
+        if (const auto moved = fromNow.match(after); moved.hasMatch()) {
+            // "0.5 ATR below where it is": moved from its own value.
+            const double sign = moved.captured(1).isEmpty() ? -1 : 1;
+            out = Relative{.plus = sign * value.number,
+                           .unit = value.unit,
+                           .words = said + moved.captured(0),
+                           .ofPrice = true};
+        } else if (const auto more = count.match(after); more.hasMatch() && value.unit != u"%") {
             const bool fewer = more.captured(1) == u"fewer" || more.captured(1) == u"less";
             out = Relative{.plus = fewer ? -value.number : value.number,
                            .unit = value.unit,
                            .words = said + u' ' + more.captured(1)};
-        } else if (const auto part = share.match(after); part.hasMatch() && value.unit == u"%") {
+        } else if (const auto part = share.match(after); part.hasMatch()) {
+            // "10% wider" is a share of the value; "1 ATR tighter", "2 days sooner" an amount.
             const double sign = part.captured(1).isEmpty() ? -1 : 1;
-            out = Relative{.times = 1 + sign * value.number / 100,
+            out = value.unit == u"%" ? Relative{.times = 1 + sign * value.number / 100,
+                                                .percent = true,
+                                                .words = said + part.captured(0)}
+                                     : Relative{.plus = sign * value.number,
+                                                .unit = value.unit,
+                                                .words = said + part.captured(0)};
+        } else if (direction.sign != 0 && value.unit == u"%" && it->start > direction.end &&
+                   bare.match(words.mid(direction.end, it->start - direction.end)).hasMatch()) {
+            // "Raise the cap 20%": a share of it, as "by 20%".
+            out = Relative{.times = 1 + direction.sign * value.number / 100,
                            .percent = true,
-                           .words = said + part.captured(0)};
+                           .words = direction.word + QStringLiteral(" by ") + said};
         } else if (direction.sign != 0 && by.match(words.left(it->start)).hasMatch()) {
             out = value.unit == u"%"
                       ? Relative{.times = 1 + direction.sign * value.number / 100,
@@ -327,7 +409,7 @@ std::optional<Relative> relativeOf(const QString& words, std::vector<NumberPhras
             return out;
         }
     }
-    static const QRegularExpression another = re(QStringLiteral("\\banother\\b"));
+    static const QRegularExpression another = wordsPattern(QStringLiteral("\\banother\\b"));
     if (const auto match = another.match(words); match.hasMatch() && numbers.empty()) {
         return Relative{.plus = 1, .words = match.captured()};
     }
@@ -342,13 +424,13 @@ std::optional<QString> studyReplacedIn(const QString& words, const QStringList& 
     }
     const QString study = QStringLiteral("(") + studyAlternation() + u')';
     static const QRegularExpression patterns[] = {
-        re(QStringLiteral("\\b(?:instead\\s+of|rather\\s+than|in\\s+place\\s+of)\\s+"
-                          "(?:the\\s+|an?\\s+|its\\s+)?") +
-           study),
-        re(QStringLiteral("\\b(?:from|replace|swap|switch|change|exchange|trade)\\s+"
-                          "(?:out\\s+)?(?:the\\s+|an?\\s+|its\\s+)?") +
-           study),
-        re(study + QStringLiteral("\\s*(?:->|→|=>)")),
+        wordsPattern(QStringLiteral("\\b(?:instead\\s+of|rather\\s+than|in\\s+place\\s+of)\\s+"
+                                    "(?:the\\s+|an?\\s+|its\\s+)?") +
+                     study),
+        wordsPattern(QStringLiteral("\\b(?:from|replace|swap|switch|change|exchange|trade)\\s+"
+                                    "(?:out\\s+)?(?:the\\s+|an?\\s+|its\\s+)?") +
+                     study),
+        wordsPattern(study + QStringLiteral("\\s*(?:->|→|=>)")),
     };
     for (const QRegularExpression& pattern : patterns) {
         if (const auto match = pattern.match(words); match.hasMatch()) {
@@ -361,290 +443,66 @@ std::optional<QString> studyReplacedIn(const QString& words, const QStringList& 
     return std::nullopt;
 }
 
+// A word the words put in place of a study, which names none the language has: "use the median
+// instead of the SMA", "swap the SMA for a KAMA".
+std::optional<QString> unknownStudyIn(const QString& words) {
+    const QString study = QStringLiteral("(?:") + studyAlternation() + u')';
+    static const QRegularExpression patterns[] = {
+        wordsPattern(
+            QStringLiteral("\\b(?:use|try|take)\\s+(?:an?\\s+|the\\s+)?([a-z]+)\\s+"
+                           "(?:(?:for|in)\\s+[^,;]{1,40}?\\s+)?(?:instead\\s+of|in\\s+place\\s+of|"
+                           "rather\\s+than)\\s+(?:the\\s+|an?\\s+)?") +
+            study),
+        wordsPattern(
+            QStringLiteral("\\b(?:swap|replace|switch|change|exchange|trade)\\s+(?:out\\s+)?"
+                           "(?:the\\s+|an?\\s+|its\\s+)?") +
+            study +
+            QStringLiteral("\\b[^,;]{0,40}?\\b(?:for|with|to|into)\\s+(?:an?\\s+|the\\s+)?"
+                           "([a-z]+)\\b")),
+    };
+    static const QStringList plain{"one",    "it",     "this",     "that",   "them",    "another",
+                                   "other",  "new",    "same",     "longer", "shorter", "faster",
+                                   "slower", "number", "value",    "length", "period",  "lookback",
+                                   "level",  "ta",     "something"};
+    static const std::vector<QRegularExpression> studies = [] {
+        std::vector<QRegularExpression> out;
+        for (const Study& each : kStudies) {
+            out.push_back(wordsPattern(QString::fromLatin1(each.words)));
+        }
+        out.push_back(wordsPattern(QStringLiteral("\\bmoving\\s+averages?\\b")));
+        return out;
+    }();
+    for (const QRegularExpression& pattern : patterns) {
+        const auto match = pattern.match(words);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        const QString word = match.captured(1);
+        const qsizetype at = match.capturedStart(1);
+        const bool known = std::any_of(studies.begin(), studies.end(), [&](const auto& each) {
+            return each
+                .match(words, at, QRegularExpression::NormalMatch,
+                       QRegularExpression::AnchorAtOffsetMatchOption)
+                .hasMatch();
+        });
+        if (!known && !plain.contains(word)) {
+            return word;
+        }
+    }
+    return std::nullopt;
+}
+
 // What the words ask for once what it changes from is left out: "from 3 ATR to 2 ATR" asks for
 // 2 ATR, "2 ATR instead of 3" and "rather than 3" too.
 QString withoutThePast(QString words) {
     static const QRegularExpression from(QStringLiteral("\\bfrom\\b[^,;]*?\\bto\\b"));
-    static const QRegularExpression instead(
-        QStringLiteral("\\b(?:instead\\s+of|rather\\s+than)\\b[^,;]*?(?=\\s+and\\b|[,;]|$)"));
+    static const QRegularExpression instead(QStringLiteral(
+        "\\b(?:instead\\s+of|rather\\s+than|not(?=\\s+-?\\d))\\b[^,;]*?(?=\\s+and\\b|[,;]|$)"));
     static const QRegularExpression arrow(QStringLiteral("^(.*?)\\S*\\s*(?:->|→|=>)"));
     words.replace(from, QStringLiteral(" to "));
     words.remove(instead);
     words.replace(arrow, QStringLiteral("\\1 to "));
     return words;
-}
-
-// --- Where the words speak of a kind of line
-
-struct Mention {
-    qsizetype start = 0, end = 0;
-    Named named;
-};
-
-const QString kCounts = QStringLiteral("\\d+|one|two|three|four|five|six|seven|eight|nine|ten");
-
-std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
-    const auto kind = [](LineKind k) { return Named{.kind = k}; };
-    // The first pattern to claim a stretch of the words has it: a trailing stop is the trail's,
-    // "move the stop" the rule's, "2 lowest" the pick count's, "exit after" the exit after's.
-    return {
-        {kind(LineKind::trail), re(QStringLiteral("\\btrail(?:ing)?(?:\\s+stop)?s?\\b"))},
-        {kind(LineKind::moveStop),
-         re(QStringLiteral(
-             "\\bmove\\s+(?:the\\s+)?stop\\s+to\\s+(?:the\\s+)?(?:entry|break[- ]?even)"
-             "(?:\\s+after\\s+(?:the\\s+)?first\\s+target)?\\b"))},
-        {kind(LineKind::exitAfter),
-         re(QStringLiteral("\\bexit\\s+after\\b|\\bhold\\s+(?:for|at\\s+most)\\b"))},
-        {kind(LineKind::wait),
-         re(QStringLiteral(
-             "\\bafter\\s+(?:an\\s+)?exit,?\\s+wait\\b|\\bwait\\s+after\\s+(?:an\\s+)?"
-             "exits?\\b|\\bwait\\s+\\d+\\s+rebalances?\\b"))},
-        {kind(LineKind::exitIf), re(QStringLiteral("\\bexit\\s+if\\b"))},
-        {Named{.kind = LineKind::exitIf, .eitherExit = true},
-         re(QStringLiteral("\\bexit(?:s|ing)?\\b|\\bsell\\s+(?:when|if)\\b"))},
-        {kind(LineKind::stop), re(QStringLiteral("\\bstop(?:[- ]loss)?s?\\b"))},
-        {kind(LineKind::target),
-         re(QStringLiteral("\\b(?:profit\\s+)?targets?\\b|\\btake[- ]profits?\\b"))},
-        {kind(LineKind::pick),
-         re(QStringLiteral(
-                "\\bpick(?:s|ed)?\\b|\\b(?:top|hold(?:s|ing)?)\\s+(?:%1)\\b|"
-                "\\b(?:%1)\\s+(?:contracts?|symbols?|markets?|names?|coins?|lowest|"
-                "highest|strongest|weakest|best|worst)\\b|long/short|long\\s+and\\s+short|"
-                "\\bgo\\s+short\\b|\\bshort\\s+(?:the|bottom)\\b|\\blong[- ]only\\b")
-                .arg(kCounts))},
-        {kind(LineKind::rebalance),
-         re(QStringLiteral(
-             "(?<!\\d\\s)\\brebalanc\\w*|\\bschedule\\b|\\bhourly\\b|\\bdaily\\b|\\bweekly\\b|"
-             "\\bevery\\s+"
-             "(?:\\d+\\s*(?:h\\b|hours?)|hour|day|week)\\b|\\bonce\\s+a\\s+(?:day|week)\\b|"
-             "(?<![\\d:])\\b\\d{1,2}:\\d{2}\\b"))},
-        {kind(LineKind::weight), re(QStringLiteral("\\bweight\\w*|\\bequal(?:ly)?\\b|\\brisk\\b"))},
-        {kind(LineKind::keep),
-         re(QStringLiteral(
-             "\\bkeep\\s+(?:while|rule|holding|the\\s+top|up\\s+to|at\\s+most|ranks?)\\b|"
-             "\\brank\\s+(?:is\\s+)?at\\s+most\\b"))},
-        {kind(LineKind::kill),
-         re(QStringLiteral("\\bkill\\b|\\bmax(?:imum)?\\s+drawdown\\b|\\bdrawdown\\b"))},
-        {kind(LineKind::cap),
-         re(QStringLiteral("\\bcap\\b|\\buse\\s+at\\s+most\\b|\\bbuying\\s+power\\b"))},
-        {kind(LineKind::skip), re(QStringLiteral("\\bskip(?:s|ped|ping)?\\b|\\bfilter\\b"))},
-        {kind(LineKind::enter),
-         re(QStringLiteral("\\benter\\s+only\\b|\\bentry\\s+(?:rule|condition|filter)\\b"))},
-        {kind(LineKind::add), re(QStringLiteral("\\badd\\s+(?:if|rule)\\b|\\bpyramid\\w*"))},
-        {kind(LineKind::resize), re(QStringLiteral("\\bresiz\\w*"))},
-        {kind(LineKind::score),
-         re(QStringLiteral("\\bscore\\b|\\branking\\b|\\brank(?:ed|s)?\\s+(?:it\\s+)?by\\b|"
-                           "\\bsort(?:ed)?\\s+by\\b|\\blowest\\b|\\bbottom\\b|\\bweakest\\b|"
-                           "\\bmost\\s+oversold\\b|\\bhighest\\b|\\bstrongest\\b"))},
-        {kind(LineKind::universe),
-         re(QStringLiteral("\\buniverse\\b|\\ball\\s+(?:the\\s+)?contracts\\b|\\beverything\\b"))},
-    };
-}
-
-// Where a word stands whole in a text, not inside a longer one, as start and end.
-std::vector<std::pair<qsizetype, qsizetype>> wholeWordsAt(const QString& text, const QString& word,
-                                                          Qt::CaseSensitivity cs) {
-    const auto inWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
-    std::vector<std::pair<qsizetype, qsizetype>> out;
-    for (qsizetype at = text.indexOf(word, 0, cs); at >= 0; at = text.indexOf(word, at + 1, cs)) {
-        const qsizetype end = at + word.size();
-        const bool starts = !inWord(word.front()) || at == 0 || !inWord(text[at - 1]);
-        const bool ends = !inWord(word.back()) || end == text.size() || !inWord(text[end]);
-        if (starts && ends) {
-            out.emplace_back(at, end);
-        }
-    }
-    return out;
-}
-
-std::vector<Mention> mentionsIn(const QString& said, const QStringList& inputs,
-                                const QJsonArray& contracts) {
-    static const std::vector<std::pair<Named, QRegularExpression>> patterns = mentionPatterns();
-    // "On the daily" is a line's timeframe, never the schedule.
-    const QString clause = withoutTimeframes(said);
-    std::vector<Mention> found;
-    for (const auto& [named, pattern] : patterns) {
-        for (auto it = pattern.globalMatch(clause); it.hasNext();) {
-            const auto match = it.next();
-            found.push_back({match.capturedStart(), match.capturedEnd(), named});
-        }
-    }
-    // A contract or a category named is the universe's: symbols as written, categories and
-    // names (3 letters or more) in any case.
-    for (const QJsonValue& value : contracts) {
-        const QJsonObject contract = value.toObject();
-        const QString name = contract.value("name").toString();
-        const std::pair<QString, bool> named[] = {{contract.value("symbol").toString(), true},
-                                                  {contract.value("category").toString(), false},
-                                                  {name.size() >= 3 ? name : QString(), false}};
-        for (const auto& [word, symbol] : named) {
-            if (word.isEmpty()) {
-                continue;
-            }
-            for (const auto& [start, end] :
-                 wholeWordsAt(clause, word, symbol ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
-                found.push_back({start, end, Named{.kind = LineKind::universe}});
-            }
-        }
-    }
-    // An input by its name, unless the name says what a study's number is ("the SMA length",
-    // "the length of the RSI" are the study's, whichever line has it).
-    static const QRegularExpression studyBefore =
-        re(QStringLiteral("(?:") + studyAlternation() + QStringLiteral(")(?:'s)?\\s+$"));
-    static const QRegularExpression studyAfter =
-        re(QStringLiteral("^\\s+of\\s+(?:the\\s+|its\\s+)?(?:") + studyAlternation() + u')');
-    for (const QString& input : inputs) {
-        const QRegularExpression pattern =
-            re(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(input)));
-        for (auto it = pattern.globalMatch(clause); it.hasNext();) {
-            const auto match = it.next();
-            if (studyBefore.match(clause.left(match.capturedStart())).hasMatch() ||
-                studyAfter.match(clause.mid(match.capturedEnd())).hasMatch()) {
-                continue;
-            }
-            found.push_back({match.capturedStart(), match.capturedEnd(),
-                             Named{.kind = LineKind::input, .input = input}});
-        }
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Mention& a, const Mention& b) { return a.start < b.start; });
-    // "The keep rule to the top 4": the value of the line named before it, not the pick.
-    static const QRegularExpression top = re(QStringLiteral("^top\\s+\\d+$"));
-    static const QRegularExpression to = re(QStringLiteral("\\bto\\s+(?:the\\s+)?$"));
-    std::vector<Mention> kept;
-    for (const Mention& m : found) {
-        const bool valueOfTheLast = !kept.empty() && m.named.kind == LineKind::pick &&
-                                    kept.back().named != m.named &&
-                                    top.match(clause.mid(m.start, m.end - m.start)).hasMatch() &&
-                                    to.match(clause.left(m.start)).hasMatch();
-        if ((kept.empty() || m.start >= kept.back().end) && !valueOfTheLast) {
-            kept.push_back(m);
-        }
-    }
-    return kept;
-}
-
-// The request's clauses: its sentences (a decimal point is none), and the parts of a sentence
-// that a comma, "but" or "also" begin.
-QStringList clausesOf(const QString& request) {
-    static const QRegularExpression end(
-        QStringLiteral("[.;!?]+(?=\\s|$)|\\n|,|\\s+\\b(?:but|also|then)\\b"));
-    QStringList out;
-    for (const QString& part : request.split(end)) {
-        if (!part.trimmed().isEmpty()) {
-            out.append(part.trimmed());
-        }
-    }
-    return out;
-}
-
-// Words that speak of a line there is: where the text has none, they change nothing.
-bool presumesALine(const QString& clause) {
-    static const QRegularExpression changing = re(QStringLiteral(
-        "\\b(?:change|lower|raise|reduce|increase|decrease|tighten|loosen|widen|narrow|bump|"
-        "cut|move|shorten|lengthen|adjust|modify|tweak|edit|halve|double|replace)\\b|"
-        "\\bmake\\s+(?:it|the)\\b"));
-    static const QRegularExpression adding =
-        re(QStringLiteral("\\b(?:add|include|put|give|with|plus|new)\\b"));
-    return changing.match(clause).hasMatch() && !adding.match(clause).hasMatch();
-}
-
-// "Both", "each", "in all of them": every line the words single out.
-bool speaksOfEvery(const QString& clause) {
-    static const QRegularExpression every = re(QStringLiteral(
-        "\\b(?:both|each)\\b|\\bevery\\s+(?:rule|line|one)\\b|"
-        "\\ball\\s+(?:of\\s+)?(?:them|these|those|its\\s+lines|the\\s+\\w+\\s+(?:rules|lines))\\b|"
-        "\\bin\\s+all\\b"));
-    return every.match(clause).hasMatch();
-}
-
-// Words between two mentions that only join them: "the skip and the exit rule".
-bool connects(const QString& between) {
-    static const QRegularExpression joining = re(QStringLiteral(
-        "^(?:\\s|,|&|\\band\\b|\\bor\\b|\\bthe\\b|\\bits\\b|\\bboth\\b|\\beach\\b|\\bplus\\b|"
-        "\\bas\\s+well\\s+as\\b)*$"));
-    return joining.match(between).hasMatch();
-}
-
-// The kinds of line whose value is a number the words may give once for several.
-bool numbered(const std::optional<Named>& named) {
-    static const std::set<LineKind> kinds{
-        LineKind::skip, LineKind::exitIf, LineKind::exitAfter, LineKind::enter, LineKind::add,
-        LineKind::stop, LineKind::target, LineKind::trail,     LineKind::kill,  LineKind::cap,
-        LineKind::keep, LineKind::wait,   LineKind::resize,    LineKind::input};
-    return named && kinds.contains(named->kind);
-}
-
-// A mention with nothing of its own after it but joining words ("the skip and the exit rule"),
-// of a kind whose value is a number the words give once for all.
-bool bareMention(const QString& own, const Named& named) {
-    static const QRegularExpression filler = re(QStringLiteral(
-        "^(?:\\s|[.,;!?&]|\\b(?:and|or|the|its|both|each|rules?|lines?|too|as\\s+well)\\b)*$"));
-    return numbered(named) && filler.match(own).hasMatch();
-}
-
-// Bare mentions joined to one that gives a number take what it says, and a timeframe one of
-// them names holds for each: "the stop and the target to 3 ATR", "the SMA to 50 in both the
-// skip and the exit rule on the daily".
-void shareValues(std::vector<Stretch>& stretches, const std::vector<bool>& joined,
-                 const std::vector<bool>& receives) {
-    std::size_t first = 0;
-    while (first < stretches.size()) {
-        std::size_t last = first;
-        while (last + 1 < stretches.size() && joined[last + 1]) {
-            ++last;
-        }
-        std::optional<Said> shared;
-        std::optional<QString> timeframe;
-        for (std::size_t i = first; i <= last; ++i) {
-            if (!shared && givesValue(stretches[i].said) && !stretches[i].said.removal &&
-                numbered(stretches[i].named)) {
-                shared = stretches[i].said;
-            }
-            if (!timeframe && stretches[i].said.timeframe) {
-                timeframe = stretches[i].said.timeframe;
-            }
-        }
-        for (std::size_t i = first; shared && last > first && i <= last; ++i) {
-            Said& said = stretches[i].said;
-            if (receives[i] && !givesValue(said)) {
-                said = *shared;
-            }
-            if (said.becomes && !said.timeframe && numbered(stretches[i].named)) {
-                said.timeframe = timeframe;
-            }
-        }
-        first = last + 1;
-    }
-}
-
-// Where the stretch of the mention at `start` begins: right after the last "and", "with",
-// "plus" or "&" since the mention before it (which ends at `since`) where words of its own stand
-// between ("stop 3 ATR and [4 picks]", "halve the stop and [double the target]"), else at the
-// mention, so that "the stop and the target to 3 ATR" joins the two.
-qsizetype beginning(const QString& clause, qsizetype since, qsizetype start) {
-    static const QRegularExpression joiner = re(QStringLiteral("\\b(?:and|with|plus)\\b|&"));
-    static const QRegularExpression filler =
-        re(QStringLiteral("^(?:\\s|\\b(?:the|a|an|its|my|both|each|then)\\b)*$"));
-    qsizetype after = -1;
-    for (auto it = joiner.globalMatch(clause.mid(since, start - since)); it.hasNext();) {
-        after = since + it.next().capturedEnd();
-    }
-    if (after < 0 || filler.match(clause.mid(after, start - after)).hasMatch()) {
-        return start;
-    }
-    return after;
-}
-
-// Whether a clause that names no line says more of the line the clause before named without a
-// value for it: "make the stop a bit tighter, like 1.5 ATR instead of 2".
-bool continuesTheLast(const std::vector<Stretch>& before, const Said& said) {
-    if (before.empty() || !before.back().named || (!said.becomes && !said.relative)) {
-        return false;
-    }
-    const Stretch& last = before.back();
-    return !givesValue(last.said) && !last.said.timeframe &&
-           (numbered(last.named) || last.named->kind == LineKind::pick);
 }
 
 }  // namespace
@@ -666,97 +524,61 @@ Said readSaid(const QString& words) {
     said.asked = withoutThePast(said.words);
     const Direction direction = directionOf(said.words);
     said.direction = direction.sign;
+    // "The range of length to 24..480", "a lookback range of 48 to 720": an input's bounds.
+    static const QRegularExpression bounds(
+        QStringLiteral("(-?\\d+(?:\\.\\d+)?)\\s*\\.\\.\\s*(-?\\d+(?:\\.\\d+)?)|\\brange\\b[^\\d-]*("
+                       "-?\\d+(?:\\.\\d+)?)\\s*"
+                       "(?:to|-|and)\\s*(-?\\d+(?:\\.\\d+)?)"));
+    if (const auto match = bounds.match(said.words); match.hasMatch()) {
+        const bool dotted = !match.captured(1).isEmpty();
+        said.range = {match.captured(dotted ? 1 : 3).toDouble(),
+                      match.captured(dotted ? 2 : 4).toDouble()};
+        return said;
+    }
     std::vector<NumberPhrase> numbers = numberPhrases(said.words);
+    // "Sell 40%": the share a target sells, none of its distance.
+    static const QRegularExpression sell(QStringLiteral("\\bsell(?:s|ing)?\\s+(?:off\\s+)?$"));
+    for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+        if (it->value.unit == u"%" && sell.match(said.words.left(it->start)).hasMatch()) {
+            said.share = it->value.number;
+            numbers.erase(it);
+            break;
+        }
+    }
     said.relative = relativeOf(said.words, numbers, direction);
     readValues(said.words, numbers, said);
     said.studies = studiesIn(said.words);
     said.studyReplaced = studyReplacedIn(said.words, said.studies);
-    said.role = roleOf(said.words);
+    said.unknownStudy = unknownStudyIn(said.words);
+    // A number that sizes a study is its length, whatever the words compare ("exit when close
+    // is below the 50 SMA").
+    if (said.role != NumberRole::length) {
+        said.role = roleOf(said.words);
+    }
     said.lengthBeforeStudy = lengthBeforeStudy(said.words);
     said.removal = removes(said.words) && !said.becomes && !said.relative;
+    said.codes = codesIn(words);
+    static const QRegularExpression pair(
+        QStringLiteral("([\\x{E000}-\\x{EFFF}])\\s*(?:(to|into|with|for|->|\u2192|=>)|(instead\\s+"
+                       "of|rather\\s+than|"
+                       "in\\s+place\\s+of))\\s*([\\x{E000}-\\x{EFFF}])"));
+    if (const auto match = pair.match(said.words); match.hasMatch()) {
+        const int first = codesIn(match.captured(1)).front();
+        const int second = codesIn(match.captured(4)).front();
+        said.codePair =
+            match.captured(3).isEmpty() ? std::pair(first, second) : std::pair(second, first);
+    }
     return said;
 }
 
 bool givesValue(const Said& said) {
-    return said.becomes || said.relative || said.removal || said.studyReplaced;
+    return said.becomes || said.relative || said.removal || said.studyReplaced ||
+           !said.codes.empty();
 }
 
 bool akinStudies(const QString& a, const QString& b) {
     static const QStringList averages{"ta.sma", "ta.ema", "ta.wma", "ta.hma", "ta.rma", "ta.vwma"};
     return averages.contains(a) && averages.contains(b);
-}
-
-std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inputs,
-                                 const QJsonArray& contracts) {
-    // "Keep everything else", "nothing else", "leave the stop as it is": no wish of their own.
-    static const QRegularExpression rest = re(QStringLiteral(
-        "\\b(?:keep|leave)\\s+(?:everything|all|the\\s+rest)(?:\\s+else)?"
-        "(?:\\s+(?:the\\s+same|as\\s+(?:it\\s+)?is|alone|unchanged))?|\\bnothing\\s+else\\b|"
-        "\\b(?:keep|leave)\\s+(?:the\\s+|its\\s+)?[\\w -]{1,30}?\\s+(?:as\\s+(?:it\\s+)?is|alone|"
-        "unchanged|the\\s+same)\\b"));
-    const QString words = normalWords(request).remove(rest);
-    std::vector<Stretch> out;
-    for (const QString& clause : clausesOf(words)) {
-        const std::vector<Mention> mentions = mentionsIn(clause, inputs, contracts);
-        const bool presumes = presumesALine(clause);
-        const bool every = speaksOfEvery(clause);
-        if (mentions.empty()) {
-            Said said = readSaid(clause);
-            said.presumes = presumes;
-            said.every = every;
-            if (continuesTheLast(out, said)) {
-                Stretch& last = out.back();
-                Said more = readSaid(last.said.original + QStringLiteral(", ") + clause);
-                more.presumes = last.said.presumes || presumes;
-                more.every = last.said.every || every;
-                last.said = std::move(more);
-            } else if (said.becomes || said.was || !said.studies.isEmpty() || said.removal ||
-                       said.relative) {
-                out.push_back({std::nullopt, std::move(said)});
-            }
-            continue;
-        }
-        // Where each mention's stretch begins: "stop 3 ATR and [4 picks]".
-        std::vector<qsizetype> begins{0};
-        for (std::size_t i = 1; i < mentions.size(); ++i) {
-            begins.push_back(beginning(clause, mentions[i - 1].end, mentions[i].start));
-        }
-        // A verb before the first mention ("remove the stop and the trail") holds for each.
-        const bool removal = removes(clause.left(mentions.front().start).toLower());
-        std::vector<Stretch> stretches;
-        std::vector<bool> joined;    // to the stretch before by "and" or a comma alone
-        std::vector<bool> receives;  // a bare mention, which takes the value of those joined
-        for (std::size_t i = 0; i < mentions.size(); ++i) {
-            std::size_t next = i + 1;
-            while (next < mentions.size() && mentions[next].named == mentions[i].named) {
-                ++next;
-            }
-            const qsizetype from = begins[i];
-            const qsizetype to = next < mentions.size() ? begins[next] : clause.size();
-            Said said = readSaid(clause.mid(from, to - from));
-            // "…, remove the kill switch": the verb since the mention before.
-            const qsizetype since = i == 0 ? 0 : mentions[i - 1].end;
-            const QString between = clause.mid(since, mentions[i].start - since);
-            const bool lead = removes(between.toLower());
-            said.removal = said.removal || ((removal || lead) && !said.becomes && !said.relative);
-            said.presumes = presumes;
-            said.every = every;
-            joined.push_back(i > 0 && connects(between));
-            // What the stretch says besides its mentions.
-            const qsizetype ownFrom = i == 0 ? mentions[i].start : from;
-            QString own = clause.mid(ownFrom, to - ownFrom);
-            for (std::size_t k = i; k < next; ++k) {
-                own.replace(mentions[k].start - ownFrom, mentions[k].end - mentions[k].start,
-                            QString(mentions[k].end - mentions[k].start, u' '));
-            }
-            receives.push_back(bareMention(withoutTimeframes(own), mentions[i].named));
-            stretches.push_back({mentions[i].named, std::move(said)});
-            i = next - 1;
-        }
-        shareValues(stretches, joined, receives);
-        out.insert(out.end(), stretches.begin(), stretches.end());
-    }
-    return out;
 }
 
 }  // namespace pm::models

@@ -4,11 +4,12 @@
 // (or of one input by its name), and what a stretch of them says: the value it has now and the
 // one it should have, the studies named and what the number is to them.
 
-#include <QJsonArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model_server/change_tokens.h"
@@ -36,6 +37,9 @@ struct Relative {
     bool percent = false;  // "by 10%": a share of the value, which a percentage cannot tell
     QString words;         // as the trader wrote it: "halve", "1 more"
     QString besides;       // a second such change in the same words, for no line of its own
+    // The amount moves a price ("0.5 ATR below where it is"): of a stop's or a target's
+    // distance, it does not say wider or tighter.
+    bool ofPrice = false;
 };
 
 // What one stretch of the words says of the line it names.
@@ -55,6 +59,15 @@ struct Said {
     // A study the words put another one in place of: "instead of the SMA", "swap the SMA for",
     // "from SMA to EMA".
     std::optional<QString> studyReplaced;
+    // The numbers besides the last where nothing says which is the value ("a target at 3 ATR
+    // … 50%"): a line of one value cannot take them all.
+    QStringList unplaced = {};
+    // An input's range: "the range of length to 24..480" (no value of it).
+    std::optional<std::pair<double, double>> range;
+    // The share of a position a target sells: "sell 40%" (not its distance).
+    std::optional<double> share;
+    // A word put in place of a study that names none the language has: "the median".
+    std::optional<QString> unknownStudy;
     std::optional<Relative> relative;
     // Which way the words move the value, where they say: -1 for "tighter", "lower", "cut",
     // "reduce"; 1 for "wider", "raise", "increase", "longer"; 0 otherwise.
@@ -67,27 +80,25 @@ struct Said {
     bool presumes = false;
     // "Both", "each": every line the words single out, where they stand in several.
     bool every = false;
+    // The pieces of code the words write (change_code.h), by their index, in order.
+    std::vector<int> codes = {};
+    // Code for code: "`a` to `b`", "`b` instead of `a`": the old one's index, then the new's.
+    std::optional<std::pair<int, int>> codePair;
+    qsizetype at = 0;  // where the stretch begins in its clause
 };
-
-// One stretch of the words and what it names; none for a clause that names no kind of line.
-struct Stretch {
-    std::optional<Named> named;
-    Said said;
-};
-
-// The request read for a change: "keep everything else" dropped, the rest in normal words
-// (change_tokens.h), split into clauses, each clause into the stretches its mentions begin (the
-// first with the words before it; the words of its own that stand after an "and" before a
-// mention, as in "and 4 picks" or "and double the target", with that mention), and a clause
-// without a mention as one stretch of its own,
-// or, where it gives a value, as more of the clause before when that named a line and no value
-// for it ("make the stop tighter, like 1.5 ATR"). Mentions joined by "and" or a comma alone ("the
-// skip and the exit rule to 50") share the value one of them gives.
-std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inputs,
-                                 const QJsonArray& contracts);
 
 // What a stretch of words says.
 Said readSaid(const QString& words);
+
+// What the readers of a change's words share: a pattern that ignores case, the studies' names
+// as one alternation, the words with every timeframe phrase ("on the daily") blanked out where
+// it stands, the functions the words name ("the SMA" is "ta.sma"; "2 ATR" is a unit, no study)
+// and whether they take a line out ("remove", "drop", "no").
+QRegularExpression wordsPattern(const QString& pattern);
+QString studyAlternation();
+QString withoutTimeframes(QString words);
+QStringList studiesIn(const QString& words);
+bool removes(const QString& words);
 
 // Whether the words give a value for the line they name: a number, a change reckoned from its
 // own, a removal, or a study in place of another.

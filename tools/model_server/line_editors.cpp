@@ -41,17 +41,29 @@ Edit editDistance(StrategyLines& lines, qsizetype at, LineKind kind, const Said&
     const QString keyword =
         kind == LineKind::stop ? QStringLiteral("stop") : QStringLiteral("target");
     const std::optional<Value>& value = said.becomes;
+    const QString current = statementAt(lines, at);
+    static const QRegularExpression sell(QStringLiteral(",\\s*sell\\s+[\\d.]+\\s*%\\s*$"));
+    // The share a target sells, as the words say it or as the line has it.
+    const QString kept = said.share && kind == LineKind::target
+                             ? QStringLiteral(", sell %1%").arg(numberText(*said.share))
+                             : sell.match(current).captured(0);
+    if (!value && said.share && at >= 0 && kind == LineKind::target) {
+        QString plain = current;
+        plain.remove(sell);
+        put(lines, at, plain + kept);
+        return Edit::made;
+    }
     if (!value || value->unit == u"ticks" || value->number <= 0) {
         return Edit::noValue;
     }
-    const QString current = statementAt(lines, at);
-    static const QRegularExpression sell(QStringLiteral(",\\s*sell\\s+[\\d.]+\\s*%\\s*$"));
-    const QString kept = sell.match(current).captured(0);
     const bool atr =
         value->unit == u"atr" || (value->unit.isEmpty() && current.contains(u"ta.atr("));
     QString distance;
     if (atr) {
-        distance = atrDistance(value->number, current);
+        // A new one measures the ATR as the strategy's other distance does ("on 1h").
+        const LineKind other = kind == LineKind::stop ? LineKind::target : LineKind::stop;
+        const std::optional<QString> beside = lines.statement(other);
+        distance = atrDistance(value->number, at < 0 && beside ? *beside : current);
     } else if (value->unit == u"%") {
         // The line's timeframe stays: the distance is taken on the bars it was.
         QString plain = current;
@@ -65,7 +77,7 @@ Edit editDistance(StrategyLines& lines, qsizetype at, LineKind kind, const Said&
     return Edit::made;
 }
 
-Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said) {
+Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said, QString& why) {
     const QString& words = said.asked;
     static const QRegularExpression current(QStringLiteral(
         "^trail\\s+after\\s+([\\d.]+)\\s+(atr|ticks?)\\s+by\\s+([\\d.]+)\\s+(?:atr|ticks?)"
@@ -107,6 +119,13 @@ Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said) {
     if (!start) {
         start = now.hasMatch() ? now.captured(1).toDouble() : *trailBy * 2;
     }
+    if (*start <= *trailBy) {
+        why = QStringLiteral(
+                  "it would start after %1 and follow by %2: a trail starts further out "
+                  "than it follows, so say both (\"trail after %3 atr by %2 atr\")")
+                  .arg(numberText(*start), numberText(*trailBy), numberText(*trailBy * 2));
+        return Edit::noValue;
+    }
     QString breakeven = now.captured(5);
     static const QRegularExpression even(QStringLiteral("\\bbreak[- ]?even\\b"));
     if (even.match(words).hasMatch()) {
@@ -122,28 +141,39 @@ Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said) {
 
 Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
     const QString& words = said.asked;
+    // The count of the top is read without the short side's ("short bottom 1").
+    static const QRegularExpression shortSide(
+        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?\\d+\\b"));
+    const QString longWords = QString(words).remove(shortSide);
     static const QRegularExpression current(
         QStringLiteral("^pick\\s+top\\s+(\\d+)(?:\\s*,\\s*short\\s+bottom\\s+(\\d+))?"));
     const QRegularExpressionMatch now = current.match(statementAt(lines, at));
     static const QRegularExpression to(QStringLiteral("\\bto\\b(?!.*\\bto\\b)"));
-    const auto lastTo = to.match(words);
+    const auto lastTo = to.match(longWords);
     std::optional<int> count =
-        lastTo.hasMatch() ? countOf(words.mid(lastTo.capturedEnd())) : std::nullopt;
+        lastTo.hasMatch() ? countOf(longWords.mid(lastTo.capturedEnd())) : std::nullopt;
     if (!count) {
         static const QRegularExpression said(QStringLiteral(
             "\\bpicks?(?:\\s+count)?\\s+(?:to\\s+)?(\\d+|one|two|three|four|five|"
             "six|seven|eight|nine|ten)\\b|\\b(\\d+|one|two|three|four|five|six|seven|"
             "eight|nine|ten)\\s+picks?\\b"));
-        const auto match = said.match(words);
+        const auto match = said.match(longWords);
         count = match.hasMatch()
                     ? countOf(QStringLiteral("top ") + match.captured(1) + match.captured(2))
-                    : countOf(words);
+                    : countOf(longWords);
     }
     if (!count && lastTo.hasMatch()) {
         static const QRegularExpression bare(QStringLiteral("^\\s*(\\d+)\\b"));
-        const auto match = bare.match(words.mid(lastTo.capturedEnd()));
+        const auto match = bare.match(longWords.mid(lastTo.capturedEnd()));
         if (match.hasMatch() && match.captured(1).toInt() >= 1 && match.captured(1).toInt() <= 10) {
             count = match.captured(1).toInt();
+        }
+    }
+    if (!count) {
+        // "Pick the first 3": the one count the words give for the top.
+        const std::vector<NumberPhrase> numbers = numberPhrases(longWords);
+        if (numbers.size() == 1 && numbers.front().value.unit.isEmpty()) {
+            count = static_cast<int>(numbers.front().value.number);
         }
     }
     const int top = count.value_or(now.hasMatch() ? now.captured(1).toInt() : 0);
@@ -154,7 +184,7 @@ Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
     static const QRegularExpression longShort(
         QStringLiteral("long/short|long\\s+and\\s+short|\\bgo\\s+short\\b|\\bshort\\s+the\\b"));
     static const QRegularExpression shortCount(
-        QStringLiteral("\\bshort\\s+(?:bottom\\s+)?(\\d+)\\b"));
+        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?(\\d+)\\b"));
     static const QRegularExpression longOnly(QStringLiteral("\\blong[- ]only\\b"));
     const bool asked = count || longShort.match(words).hasMatch() ||
                        shortCount.match(words).hasMatch() || longOnly.match(words).hasMatch();
@@ -190,15 +220,27 @@ Edit editRebalance(StrategyLines& lines, qsizetype at, const Said& said) {
     for (auto it = timeOfDay.globalMatch(words); it.hasNext();) {
         asked = it.next();
     }
+    // A rebalance runs on UTC times: "9am EST" is not one of them.
+    static const QRegularExpression zone(QStringLiteral(
+        "\\b(?:e[sd]t|c[sd]t|m[sd]t|p[sd]t|cet|cest|eet|eest|bst|jst|ist|aest|aedt|hkt|sgt|"
+        "local(?:\\s+time)?|my\\s+time|new\\s+york|london|tokyo|eastern|pacific|central)\\b"));
+    if (asked.hasMatch() && zone.match(words).hasMatch()) {
+        return Edit::notUtc;
+    }
     const bool validTime =
         asked.hasMatch() && asked.captured(1).toInt() < 24 && asked.captured(2).toInt() < 60;
-    QString schedule = rebalance.value_or(statementAt(lines, at));
+    const QString current = statementAt(lines, at);
+    QString schedule = rebalance.value_or(current);
     if (validTime && timeOfDay.match(schedule).hasMatch()) {
         schedule.replace(timeOfDay, QStringLiteral("%1:%2")
                                         .arg(asked.captured(1).toInt(), 2, 10, QChar(u'0'))
                                         .arg(asked.captured(2)));
     } else if (!rebalance) {
         return asked.hasMatch() ? Edit::noTime : Edit::noValue;
+    } else if (const auto kept = timeOfDay.match(current);
+               !asked.hasMatch() && kept.hasMatch() && timeOfDay.match(schedule).hasMatch()) {
+        // Another day or schedule keeps the time of day the line has ("on fridays").
+        schedule.replace(timeOfDay, kept.captured());
     }
     put(lines, at, schedule);
     return Edit::made;
@@ -207,7 +249,7 @@ Edit editRebalance(StrategyLines& lines, qsizetype at, const Said& said) {
 Edit editWeight(StrategyLines& lines, const Said& said) {
     const QString& words = said.asked;
     static const QRegularExpression risk(
-        QStringLiteral("\\brisk\\b[^\\d]{0,20}(\\d+(?:\\.\\d+)?)\\s*%"));
+        QStringLiteral("\\brisk\\b[^\\d]{0,20}(\\d+(?:\\.\\d+)?)\\s*(?:%|percent\\b)"));
     const std::vector<qsizetype> weights = lines.linesOf(LineKind::weight);
     const std::vector<qsizetype> sizing = lines.linesOf(LineKind::sizeRisk);
     if (const auto match = risk.match(words); match.hasMatch()) {
@@ -319,9 +361,20 @@ Edit editRule(StrategyLines& lines, qsizetype at, LineKind kind, const Said& sai
         case LineKind::kill:
             put(lines, at, QStringLiteral("kill at drawdown %1%").arg(n));
             return Edit::made;
-        case LineKind::keep:
-            put(lines, at, QStringLiteral("keep while rank <= %1").arg(n));
+        case LineKind::keep: {
+            // "Under 7", "below 7", "< 7": ranks 1 to 6.
+            static const QRegularExpression strictly(
+                QStringLiteral("\\b(?:under|below|less\\s+than|lower\\s+than|better\\s+than)\\s+(?:"
+                               "rank\\s+)?-?\\d|"
+                               "<\\s*\\d"));
+            const double rank =
+                strictly.match(said.asked).hasMatch() ? value->number - 1 : value->number;
+            if (rank < 1) {
+                return Edit::noValue;
+            }
+            put(lines, at, QStringLiteral("keep while rank <= %1").arg(numberText(rank)));
             return Edit::made;
+        }
         case LineKind::cap:
             put(lines, at, QStringLiteral("cap %1").arg(n));
             return Edit::made;
@@ -466,7 +519,7 @@ Edit editScoreRanking(StrategyLines& lines, qsizetype at, const Said& said) {
     bool asked = false;
     // Another indicator, at its usual length (or the one said): the ranking's direction and
     // timeframe stay as they are.
-    const Indicator* indicator = indicatorOf(said.asked);
+    const Indicator* indicator = indicatorOf(said.asked, said.studyReplaced.value_or(QString()));
     // "The SMA length" speaks of an SMA the score has; "a 20-day SMA", "by SMA" asks for one.
     // A number beside it that is not its length ("the RSI to 80") is no score's.
     if (indicator && (said.role != NumberRole::length || said.lengthBeforeStudy) &&

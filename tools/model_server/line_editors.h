@@ -14,14 +14,16 @@
 
 namespace pm::models {
 
-// What an edit made of the words: the line set (or so already), no value for it in them, or a
-// time of day the line cannot take (an hourly rebalance, "25:00").
-enum class Edit { made, noValue, noTime };
+// What an edit made of the words: the line set (or so already), no value for it in them, a
+// time of day the line cannot take (an hourly rebalance, "25:00"), or one in another zone than
+// UTC ("9am EST"), which a rebalance does not run on.
+enum class Edit { made, noValue, noTime, notUtc };
 
 // `at` is the line the words name, or -1 where the text has none of that kind (the line is then
 // added where the formatter puts it). The words are those that ask (`Said::asked`).
 Edit editDistance(StrategyLines& lines, qsizetype at, LineKind kind, const Said& said);
-Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said);
+// `why` says what the trail could not be: one that would start inside the distance it follows.
+Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said, QString& why);
 Edit editPick(StrategyLines& lines, qsizetype at, const Said& said);
 Edit editRebalance(StrategyLines& lines, qsizetype at, const Said& said);
 // Equal weights or a risk per position, in place of the other.

@@ -174,7 +174,9 @@ Reckoned reckon(const Relative& relative, const Value& now) {
                         "it: say the new value")
                         .arg(relative.words)};
     }
-    if (relative.plus != 0 && !relative.unit.isEmpty() && relative.unit != now.unit) {
+    // "5 points lower" of a percentage or of a plain number moves it by 5.
+    const bool points = relative.unit == u"points" && (now.unit == u"%" || now.unit.isEmpty());
+    if (relative.plus != 0 && !relative.unit.isEmpty() && relative.unit != now.unit && !points) {
         return {.why = QStringLiteral("it is %1 now, and \"%2\" is in another unit: say the new "
                                       "value")
                            .arg(valueWords(now), relative.words)};

@@ -25,7 +25,9 @@ struct Indicator {
     const char* input;
     const char* score;
 };
-const Indicator* indicatorOf(const QString& userText);
+// `besides`: a function the words put another in place of ("swap RSI for CCI"), whose
+// indicator is not the one asked for.
+const Indicator* indicatorOf(const QString& userText, const QString& besides = {});
 // The patterns that name an indicator, as one alternation.
 QString indicatorPattern();
 

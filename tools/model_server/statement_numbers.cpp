@@ -312,6 +312,22 @@ NumberEdit editNumber(const QString& statement, const NumberAsk& ask, const QStr
         return rewrite(statement, s, literalsWhere(s, [](const Literal& l) { return l.compared; }),
                        ask, QStringLiteral("it compares with no number"), inputs);
     }
+    if (!studied.empty() && ask.role == NumberRole::any) {
+        // "The RSI to 30" of `ta.rsi(close, 14) > 70`: its length, or the level it is compared
+        // with?
+        std::vector<QString> levels;
+        for (const Literal& literal : s.literals) {
+            if (literal.compared) {
+                levels.push_back(s.textAt(literal.token));
+            }
+        }
+        if (!levels.empty()) {
+            const QString name = studyName(s.calls[studied.front()].name);
+            return NumberNotFound{QStringLiteral("it has the %1's length and compares it with %2: "
+                                                 "say \"the %1 length\" or \"the %1 level\"")
+                                      .arg(name, listed(levels))};
+        }
+    }
     if (!studied.empty()) {
         std::vector<Setting> chosen;
         const std::size_t which = ask.role == NumberRole::multiple ? 1 : 0;

@@ -165,9 +165,11 @@ QString describeChange(const QString& before, const QString& after) {
     if (was != is || kind == LineKind::moveStop) {
         return describe(before) + QStringLiteral(" → ") + describe(after);
     }
-    // A rule of expressions reads as a whole: the line as it was and as it is.
+    // A rule of expressions reads as a whole: the line as it was and as it is (weights by an
+    // expression too).
     if (kind == LineKind::skip || kind == LineKind::score || kind == LineKind::exitIf ||
-        kind == LineKind::enter || kind == LineKind::add || kind == LineKind::let) {
+        kind == LineKind::enter || kind == LineKind::add || kind == LineKind::let ||
+        kind == LineKind::weight) {
         return before.trimmed() + QStringLiteral(" → ") + after.trimmed();
     }
     // "3 × ATR → 2 × ATR" where only the multiple changed; every word where more did.

@@ -91,6 +91,15 @@ std::optional<QString> rebalanceOf(const QString& userText) {
         }
         return std::nullopt;
     }
+    // "Every friday", "on mondays", "weekly on tuesday": that day of the week.
+    static const QRegularExpression weekday(
+        QStringLiteral("\\b(?:(?:every|on|each)\\s+|weekly\\s+on\\s+)?(monday|tuesday|wednesday|"
+                       "thursday|friday|saturday|sunday)s?\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto match = weekday.match(userText); match.hasMatch()) {
+        return QStringLiteral("rebalance weekly on %1 at 00:00 UTC")
+            .arg(match.captured(1).toLower());
+    }
     if (has(userText, QStringLiteral("\\bhourly\\b|\\bevery hour\\b"))) {
         return QStringLiteral("rebalance hourly");
     }
@@ -133,9 +142,11 @@ QString indicatorPattern() {
     return patterns.join(u'|');
 }
 
-const Indicator* indicatorOf(const QString& userText) {
+const Indicator* indicatorOf(const QString& userText, const QString& besides) {
     for (const Indicator& indicator : kIndicators) {
-        if (has(userText, QString::fromUtf8(indicator.pattern))) {
+        const bool replaced =
+            !besides.isEmpty() && QString::fromUtf8(indicator.score).contains(besides + u'(');
+        if (!replaced && has(userText, QString::fromUtf8(indicator.pattern))) {
             return &indicator;
         }
     }

@@ -18,6 +18,7 @@ namespace {
 
 const QString kCallbackScheme = QStringLiteral("plovermint");
 const QString kApple = QStringLiteral("Apple");
+const QString kGoogle = QStringLiteral("Google");
 constexpr int kLoggedErrorLength = 200;
 
 const QString kRequestFailure = QStringLiteral(
@@ -88,7 +89,11 @@ std::optional<SignInFailure> googleFailure(std::exception_ptr error) {
         return SignInFailure{QStringLiteral(
             "An error occurred while verifying the Google ID token. Please check your Google "
             "account and try again. If the problem persists, please contact support.")};
-    } catch (const platform::PlatformError&) {
+    } catch (const platform::PlatformError& e) {
+        // Refused on Google's page: the program comes to the front with it, and says so.
+        if (e.code() == platform::GoogleSignIn::kDenied) {
+            return SignInFailure{i18n::t().signIn.cancelled({.provider = kGoogle})};
+        }
         return SignInFailure{QStringLiteral(
             "An error occurred while signing in with Google. Please try again later. If the "
             "problem persists, please contact support.")};

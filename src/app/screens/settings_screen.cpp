@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "api/client.h"
+#include "app/auth/client_wiring.h"
 #include "app/auth/identity.h"
 #include "app/chat/chat_controller.h"
 #include "app/email/emails.h"
@@ -173,8 +175,11 @@ SettingRow* settingRow(char16_t icon, QWidget* control, const QString& label,
 // --- AccountRow --------------------------------------------------------------------------------
 
 AccountRow::AccountRow(auth::Identity& identity, shell::AccountDialogOptions dialogs,
-                       QWidget* parent)
-    : QWidget(parent), identity_(identity), dialogs_(dialogs) {
+                       HandleFetch gitHubHandle, QWidget* parent)
+    : QWidget(parent),
+      identity_(identity),
+      dialogs_(dialogs),
+      fetchHandle_(std::move(gitHubHandle)) {
     setObjectName(QStringLiteral("settings-account"));
     avatar_ = new shell::TraderAvatar(identity_, 44, {}, this);
     textBlock_ = new QWidget(this);
@@ -233,12 +238,32 @@ void AccountRow::refresh() {
     // The public name is another trader's text as far as the view knows: plain, isolated.
     name_->setText(name ? i18n::Fmt::current().ltr(QStringLiteral("@") + *name) : texts.signedIn());
     const QString with = identity_.signedInWith();
-    line_->setText(terminal::wordsWhole(identity_.github()
-                                            ? texts.floorNameGithub({.signedInWith = with})
-                                            : texts.floorNameUsername({.signedInWith = with})));
+    if (identity_.github() && name) {
+        askHandle(*name);
+    }
+    line_->setText(terminal::wordsWhole(floorNameLine(with)));
     signOut_->setText(texts.signOut());
     signOut_->setAccessibleName(signOut_->text());
     applyFonts();
+}
+
+QString AccountRow::floorNameLine(const QString& signedInWith) const {
+    const auto& texts = i18n::t().settings.account;
+    const std::optional<QString>& name = identity_.name();
+    // Until the handle is known (or where the floor gave none), the line claims nothing of it:
+    // the username is the floor name either way.
+    const bool known =
+        identity_.github() && name && handleAskedFor_ == name && handle_ && !handle_->isEmpty();
+    if (!known) {
+        return texts.floorNameUsername({.signedInWith = signedInWith});
+    }
+    if (*handle_ == *name) {
+        return texts.floorNameGithub({.signedInWith = signedInWith});
+    }
+    // The handle is outside text, shown as another trader's name is: plain, and one isolated
+    // left-to-right run in a right-to-left line.
+    return texts.floorNameNotHandle(
+        {.handle = i18n::Fmt::current().ltr(*handle_), .signedInWith = signedInWith});
 }
 
 void AccountRow::applyFonts() {
@@ -259,6 +284,26 @@ void AccountRow::applyTheme(const TerminalTheme& theme) {
     terminal::setWindowTextColour(name_, argb(theme.chrome.text));
     terminal::setWindowTextColour(line_, textSoftOf(theme));
     signOut_->update();
+}
+
+void AccountRow::askHandle(const QString& name) {
+    if (!fetchHandle_ || handleAskedFor_ == name) {
+        return;
+    }
+    handleAskedFor_ = name;
+    handle_.reset();
+    core::detach(loadHandle(name), QStringLiteral("settings: reading the GitHub handle: "));
+}
+
+QCoro::Task<void> AccountRow::loadHandle(QString name) {
+    QPointer<AccountRow> self(this);
+    QString handle = co_await fetchHandle_();
+    // An answer for a name the row no longer shows (another trader signed in) is dropped.
+    if (!self || handleAskedFor_ != name) {
+        co_return;
+    }
+    handle_ = std::move(handle);
+    refresh();
 }
 
 QCoro::Task<void> AccountRow::signOut() {
@@ -457,6 +502,7 @@ SettingsScreen::Services SettingsScreen::Services::fromProcess() {
         .emails = &email::Emails::instance(),
         .openRouter = &strategy::OpenRouter::instance(),
         .admin = AdminCalls::fromProcess(),
+        .gitHubHandle = [] { return auth::client().username.gitHubHandle(); },
     };
 }
 
@@ -553,7 +599,8 @@ void SettingsScreen::buildColumn() {
 SettingsSection* SettingsScreen::buildAccount() {
     auto* section = new SettingsSection(QString(), kUserGlyph, std::nullopt, column_);
     section->setObjectName(QStringLiteral("settings-account-section"));
-    account_ = new AccountRow(*services_.identity, services_.accountDialogs);
+    account_ =
+        new AccountRow(*services_.identity, services_.accountDialogs, services_.gitHubHandle);
     section->addChild(account_);
     auto* remove = new DangerButton(QString(), nullptr);
     remove->setObjectName(QStringLiteral("settings-delete-account"));

@@ -67,13 +67,20 @@ class SettingsSection;
 using terminal::TerminalTheme;
 
 // The signed-in trader's line: the avatar, "@" and the public name, how the account signed in,
-// and the sign-out button (on its own line when narrow).
+// and the sign-out button (on its own line when narrow). The line says that a GitHub account's
+// handle is its floor name only where the server's answer shows it is, and names the handle
+// where the floor name differs from it: a handle taken on the floor left the trader to choose
+// another name.
 class AccountRow : public QWidget {
     Q_OBJECT
 
   public:
+    // The signed-in GitHub account's handle, as the server knows it.
+    using HandleFetch = std::function<QCoro::Task<QString>()>;
+
+    // `gitHubHandle`: none, or a failed answer, leaves the handle unknown.
     AccountRow(auth::Identity& identity, shell::AccountDialogOptions dialogs,
-               QWidget* parent = nullptr);
+               HandleFetch gitHubHandle = {}, QWidget* parent = nullptr);
 
     QLabel* nameLabel() const { return name_; }
     QLabel* floorNameLabel() const { return line_; }
@@ -88,10 +95,20 @@ class AccountRow : public QWidget {
 
   private:
     void refresh();
+    // How the account signed in and what its floor name is: the GitHub handle where the floor
+    // says the handle is the name, the handle named where the name differs from it.
+    QString floorNameLine(const QString& signedInWith) const;
     QCoro::Task<void> signOut();
+    // Asks for the handle of the GitHub account named `name`, unless that was asked already.
+    void askHandle(const QString& name);
+    QCoro::Task<void> loadHandle(QString name);
 
     auth::Identity& identity_;
     shell::AccountDialogOptions dialogs_;
+    HandleFetch fetchHandle_;
+    // The floor name the handle was asked for, and the answer once it came.
+    std::optional<QString> handleAskedFor_;
+    std::optional<QString> handle_;
     QWidget* avatar_;
     QLabel* name_;
     QLabel* line_;
@@ -180,6 +197,8 @@ class SettingsScreen : public QWidget {
         strategy::OpenRouter* openRouter = nullptr;
         // The launch switch's calls; none: an empty place for the Admin section.
         std::optional<AdminCalls> admin;
+        // The signed-in GitHub account's handle; none: unknown.
+        AccountRow::HandleFetch gitHubHandle;
 
         // The process-wide services.
         static Services fromProcess();

@@ -301,6 +301,10 @@ TEST(SignInFailures, RowsAreTestedFromTheTop) {
         {std::make_exception_ptr(platform::PlatformError("LAUNCH_FAILED", "xdg-open ended")),
          googleError, QStringLiteral("Sign-in failed. Please try again.")},
         {std::make_exception_ptr(platform::PlatformError("CANCELED", "closed")), googleError, {}},
+        // Refused on Google's page: said as the cancel it was, in the trader's language.
+        {std::make_exception_ptr(platform::PlatformError("access_denied", "the user refused")),
+         QStringLiteral("Google sign-in was cancelled."),
+         {}},
         {std::make_exception_ptr(api::GitHubAccessTokenVerificationException()), {}, gitHubToken},
         {status(400), request, request},
         {status(401), request, request},

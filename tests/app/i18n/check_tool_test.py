@@ -138,7 +138,7 @@ TAGS = ("en", "he", "ar", "hi", "is", "de", "fr", "es", "it", "ru", "zh-Hans", "
 
 CASES = [
     # Every shipped table passes as a complete table.
-    passing("en", expect=re.compile(r"en: ok; \d+ of 2621 keys translated")),
+    passing("en", expect=re.compile(r"en: ok; \d+ of 2622 keys translated")),
     *(passing(tag, expect=f"{tag}: ok;", extra=COMPLETE_EN if tag == "en" else ()) for tag in TAGS),
     # The schema, the keys and their texts.
     Case("en", unwritten("studies"), "keys are not translated", COMPLETE_EN),
@@ -411,7 +411,7 @@ LANGUAGE_CASES = [
     )),
     *one_more("ar", "settings.title", "الإعدادات", (
         (" 2", "Western digits", 131), (" X", "Latin letters", 403), ("؛", "the Arabic semicolon", 28),
-        ("؟", "the Arabic question mark", 26), (".", "the full stop", 276), ("…", "the ellipsis", 39),
+        ("؟", "the Arabic question mark", 26), (".", "the full stop", 277), ("…", "the ellipsis", 39),
         (" · العامة", "the middle dot", 25), (" → العامة", "the arrow →", 8), (" › العامة", "the angle ›", 3),
         (" ↑↓", "the arrow keys ↑↓", 1), (" — العامة", "the em dash", 5), (" 1–2", "the en dash", 2),
         (" - العامة", 'the spaced hyphen " - "', 8), ("\\nالعامة", "a line break", 3),
@@ -466,17 +466,17 @@ LANGUAGE_CASES = [
     ("hi", text("strategy.saveNote", "यह बदलाव क्यों (वैकल्पिक)"),
      "strategy.saveNote: a question mark stands where the English text has one, and only there"),
     # How often each nukta letter stands, the danda joins two sentences, and texts end in "?".
-    ("hi", text("settings.title", "फ़ीज़ सेटिंग्स"), 'the nukta letter "ज़": it stands 213 times, where the language '
-     "writes it 212 times"),
-    ("hi", text("studies.sources.close", "क्लोज"), 'the nukta letter "ज़": it stands 211 times'),
-    ("hi", text("settings.title", "फ़्लोर की सेटिंग्स"), 'the nukta letter "फ़": it stands 191 times'),
+    ("hi", text("settings.title", "फ़ीज़ सेटिंग्स"), 'the nukta letter "ज़": it stands 214 times, where the language '
+     "writes it 213 times"),
+    ("hi", text("studies.sources.close", "क्लोज"), 'the nukta letter "ज़": it stands 212 times'),
+    ("hi", text("settings.title", "फ़्लोर की सेटिंग्स"), 'the nukta letter "फ़": it stands 192 times'),
     ("hi", text("settings.title", "बड़ी सेटिंग्स"), 'the nukta letter "ड़": it stands 63 times'),
     ("hi", text("settings.title", "पढ़ी सेटिंग्स"), 'the nukta letter "ढ़": it stands 9 times'),
     ("hi", text("settings.savedOnDevice", "इस डिवाइस पर। सेव किया गया।"),
-     "a danda and a blank between two sentences: it stands 110 times, where the language writes it 109 times"),
+     "a danda and a blank between two sentences: it stands 111 times, where the language writes it 110 times"),
     # How many texts end with the danda, hold a mark, a word for "last" or "try again", or keep a Latin name.
     *one_more("hi", "settings.title", "सेटिंग्स", (
-        ("।", "a text ending with the danda", 259), ("…", "the ellipsis", 39), (" — खोलें", "the em dash", 5),
+        ("।", "a text ending with the danda", 260), ("…", "the ellipsis", 39), (" — खोलें", "the em dash", 5),
         (" '{year}", "the apostrophe", 1), (" कृपया", '"कृपया"', 14), (" आखिरी", '"आखिरी"', 3),
         (" आख़िरी", '"आख़िरी"', 3), (" ख़ास", 'the nukta letter "ख़"', 3), (" फिर कोशिश करें", '"फिर कोशिश करें"', 15),
         (" फिर से कोशिश करें", '"फिर से कोशिश करें"', 16), (" PloverMint", '"PloverMint"', 15),
@@ -655,7 +655,7 @@ LANGUAGE_CASES = [
     )),
     # How many texts hold the other marks, signs and Latin words of the Japanese texts.
     *one_more("ja", "settings.title", "設定", (
-        ("。", "the ideographic full stop", 280), ("です。", "a text ending with the ideographic full stop", 257),
+        ("。", "the ideographic full stop", 281), ("です。", "a text ending with the ideographic full stop", 258),
         ("、", "the ideographic comma", 135), (",", "the Latin comma", 2),
         ("(x)", "Latin parentheses", 7), ("？", "the full-width question mark", 23),
         ("；", "the full-width semicolon", 4), (" · 表示", 'the separator " · "', 25), ("…", "the ellipsis", 39),
@@ -846,8 +846,12 @@ CASES += [Case(tag, edit, expect) for tag, edit, expect in LANGUAGE_CASES]
 # The counts whose figure a language's description gives otherwise stand in the check's list of
 # them, beside the table's own figure and why the table keeps it.
 CASES += [
-    passing("hi", expect='apart: hi: the nukta letter "फ़": the description writes it 196 times, the table 190 '
+    passing("hi", expect='apart: hi: the nukta letter "फ़": the description writes it 196 times, the table 191 '
             "times; the texts the description counts hold it 186 times"),
+    passing("ar", expect="apart: ar: the colon: the description writes it in 137 texts, the table in 138 texts; "
+            "the texts the description counts hold it in 137, and strategy.activity.offShareWhy"),
+    passing("fr", expect="apart: fr: the narrow no-break space: the description writes it in 179 texts, the table "
+            "in 180 texts; the texts the description counts hold it in 179, and strategy.activity.offShareWhy"),
     passing("hi", expect="apart: hi: a text ending with the question mark: the description writes it in 25 texts, "
             'the table in 23 texts; "?" stands where the English text has it'),
     passing("ja", expect="apart: ja: full-width parentheses: the description writes it in 121 texts, the table "

@@ -76,6 +76,7 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
         remote.server.route("/rpc/emails/settings", [this](const pm::test::HttpRequest&) {
             return HttpReply::ok(emailRecord.writeToBuffer());
         });
+        answerGitHubHandle();
         remote.server.route("/rpc/emails/setLanguage", HttpReply::ok());
         remote.server.route("/rpc/push/register", HttpReply::ok());
         window->resize(1000, 800);
@@ -96,6 +97,35 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
         runTask(identity.reload());
     }
 
+    // The server answers the GitHub handle: gitHubHandle, or the name of a GitHub account.
+    void answerGitHubHandle() {
+        remote.server.route("/rpc/username/gitHubHandle", [this](const pm::test::HttpRequest&) {
+            const QString answer =
+                gitHubHandle.value_or(handle.github ? handle.name.value_or("") : QString());
+            return HttpReply::ok(
+                api::UsernameGitHubHandleResponse{.value = answer}.writeToBuffer());
+        });
+    }
+
+    // The account line of a newly opened page, once the page has the server's answer on the
+    // handle (or, where the server holds its answer, once the server was asked); the page is
+    // closed again.
+    QString settledAccountLine(bool answered = true) {
+        const int answers = *handleAnswers;
+        const qsizetype requests = remote.server.requestsTo("/rpc/username/gitHubHandle").size();
+        open();
+        EXPECT_TRUE(pm::test::processEventsUntil([&] {
+            return answered
+                       ? *handleAnswers > answers
+                       : remote.server.requestsTo("/rpc/username/gitHubHandle").size() > requests;
+        }));
+        pm::test::drainEvents();
+        const QString line = screen->accountRow()->floorNameLabel()->text();
+        delete screen;
+        screen = nullptr;
+        return line;
+    }
+
     SettingsScreen::Services services() {
         return {.appearance = &appearance,
                 .language = &language,
@@ -108,7 +138,18 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
                 .chat = chatOn ? &chat : nullptr,
                 .openLegal = [this](shell::LegalDoc doc) { opened.push_back(doc.page()); },
                 .openRouter = openRouter,
-                .admin = admin};
+                .admin = admin,
+                .gitHubHandle = [this] { return countedHandle(); }};
+    }
+
+    // The handle from the server, counted in handleAnswers once it came or failed. The count is
+    // shared with the question: a question the server held may end after the fixture went.
+    QCoro::Task<QString> countedHandle() {
+        const struct Counted {
+            std::shared_ptr<int> answers;
+            ~Counted() { ++*answers; }
+        } counted{handleAnswers};
+        co_return co_await remote.client.username.gitHubHandle();
     }
 
     SettingsScreen* open(bool page = true, int width = 1000) {
@@ -136,6 +177,10 @@ class SettingsFixture : public ::testing::Test, public pm::test::DeviceServices 
     strategy::OpenRouter* openRouter = nullptr;
     std::optional<AdminCalls> admin;
     api::TraderNameWire handle;
+    // The GitHub handle the server answers; none: the name of a GitHub account.
+    std::optional<QString> gitHubHandle;
+    // How many of the page's questions for the handle were answered (or failed).
+    std::shared_ptr<int> handleAnswers = std::make_shared<int>(0);
     api::PushSettingsWire pushRecord{
         .stops = true, .liquidation = true, .fills = true, .rank = true, .mentions = true};
     api::EmailSettingsWire emailRecord{

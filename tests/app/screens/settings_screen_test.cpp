@@ -90,9 +90,62 @@ TEST_F(SettingsScreenTest, AccountLinesFollowTheIdentity) {
 
     signIn({.name = QStringLiteral("<b>ann</b>"), .github = true});
     EXPECT_EQ(row->nameLabel()->text(), "@<b>ann</b>") << "plain text, never markup";
-    EXPECT_EQ(row->floorNameLabel()->text(),
-              "Signed in with GitHub. Your GitHub handle is your floor name.");
+    EXPECT_TRUE(pm::test::processEventsUntil([&] {
+        return row->floorNameLabel()->text() ==
+               "Signed in with GitHub. Your GitHub handle is your floor name.";
+    })) << row->floorNameLabel()->text().toStdString();
     EXPECT_TRUE(find<QPushButton>("settings-delete-account")->isVisible());
+}
+
+// A GitHub account whose handle was taken on the floor chose another name: the line names the
+// handle, and calls it the floor name only where the server's answer shows it is; while the
+// server has not said what the handle is, or could not, the line claims nothing of it.
+TEST_F(SettingsScreenTest, TheAccountLineNamesAGitHubHandleOtherThanTheFloorName) {
+    const QString username =
+        QStringLiteral("Signed in with GitHub. Your username is your floor name.");
+    const struct {
+        const char* what;
+        QString name;
+        std::optional<pm::test::HttpReply> reply;  // none: the handle, answered
+        QString handle;
+        QString line;
+        bool answered = true;
+    } cases[] = {
+        {"a look-alike of the handle",
+         "sim_coin1",
+         {},
+         "sim-coin",
+         "Signed in with GitHub as sim-coin. Your username is your floor name."},
+        {"the handle in another case",
+         "ann",
+         {},
+         "Ann",
+         "Signed in with GitHub as Ann. Your username is your floor name."},
+        {"markup in the handle",
+         "ann",
+         {},
+         "<b>ann</b>",
+         "Signed in with GitHub as <b>ann</b>. Your username is your floor name."},
+        {"the handle itself",
+         "ann",
+         {},
+         "ann",
+         "Signed in with GitHub. Your GitHub handle is your floor name."},
+        {"no handle", "ann", {}, "", username},
+        {"a failed answer", "ann", pm::test::HttpReply::withStatus(500, "Internal Server Error"),
+         "", username},
+        {"no answer yet", "ann", pm::test::HttpReply::held(), "", username, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gitHubHandle = c.handle;
+        if (c.reply) {
+            remote.server.route("/rpc/username/gitHubHandle", *c.reply);
+        }
+        signIn({.name = c.name, .github = true});
+        EXPECT_EQ(settledAccountLine(c.answered), c.line);
+        answerGitHubHandle();
+    }
 }
 
 TEST_F(SettingsScreenTest, PlaySampleFollowsTheVoiceSwitch) {
@@ -193,19 +246,20 @@ TEST_F(SettingsScreenTest, TheScreenMakesTheAssistantAndAdminSectionsOverTheirCa
     openRouter = &router;
     admin = AdminCalls{
         .launchState = [this] { return remote.client.strategy.launchState(); },
-        .setLaunched = [this](bool launched) { return remote.client.strategy.setLaunched(launched); },
+        .setLaunched =
+            [this](bool launched) { return remote.client.strategy.setLaunched(launched); },
         .reloadIdentity = [this] { return identity.reload(); },
     };
     bool launched = true;
     remote.server.route("/rpc/strategy/launchState", [&](const pm::test::HttpRequest&) {
-        return pm::test::HttpReply::ok(api::StrategyLaunchWire{.launched = launched}.writeToBuffer());
+        return pm::test::HttpReply::ok(
+            api::StrategyLaunchWire{.launched = launched}.writeToBuffer());
     });
     remote.server.route("/rpc/strategy/setLaunched", [&](const pm::test::HttpRequest& request) {
         launched = api::StrategySetLaunchedRequest::fromBuffer(request.body).launched;
-        return pm::test::HttpReply::ok(api::StrategyLaunchWire{.launched = launched,
-                                                     .changedBy = QStringLiteral("ann"),
-                                                     .changedAtMs = 1767657540000}
-                                 .writeToBuffer());
+        return pm::test::HttpReply::ok(api::StrategyLaunchWire{
+            .launched = launched, .changedBy = QStringLiteral("ann"), .changedAtMs = 1767657540000}
+                                           .writeToBuffer());
     });
     signIn({.name = QStringLiteral("ann"), .listingAdmin = true, .strategyAvailable = true});
     open();
@@ -223,9 +277,8 @@ TEST_F(SettingsScreenTest, TheScreenMakesTheAssistantAndAdminSectionsOverTheirCa
     adminSection->confirm = [](bool) -> QCoro::Task<bool> { co_return true; };
     const int identityReads = remote.server.requestsTo("/rpc/exchange/handle").size();
     toggle->click();
-    ASSERT_TRUE(pm::test::processEventsUntil([&] {
-        return remote.server.requestsTo("/rpc/exchange/handle").size() > identityReads;
-    }));
+    ASSERT_TRUE(pm::test::processEventsUntil(
+        [&] { return remote.server.requestsTo("/rpc/exchange/handle").size() > identityReads; }));
     ASSERT_TRUE(pm::test::processEventsUntil([&] { return !adminSection->busy(); }));
     EXPECT_FALSE(launched);
     EXPECT_FALSE(toggle->isOn());
@@ -349,6 +402,45 @@ TEST_F(SettingsScreenTest, RightToLeftTheRowsStartBesideTheirIcons) {
         EXPECT_LE(avatar.left() - name.right(), 24) << "the handle beside the avatar";
         EXPECT_NEAR(name.right(), line.right(), 6) << "the handle and its line start together";
     }
+}
+
+// The GitHub handle the account line names is another trader's text as far as the line knows: in
+// Hebrew and Arabic, after a live switch, it is one isolated left-to-right run ("sim-coin" never
+// reads as "coin-sim"), and the probe finds the line's words neither apart nor out of order.
+TEST_F(SettingsScreenTest, RightToLeftTheNamedHandleIsOneLeftToRightRun) {
+    gitHubHandle = QStringLiteral("sim-coin");
+    signIn({.name = QStringLiteral("sim_coin1"), .github = true});
+    open();
+    QLabel* line = screen->accountRow()->floorNameLabel();
+    ASSERT_TRUE(pm::test::processEventsUntil([&] { return line->text().contains(u"sim-coin"); }))
+        << line->text().toStdString();
+    const struct {
+        i18n::AppLocale locale;
+        QString line;
+    } cases[] = {
+        {i18n::AppLocale::ar,
+         QString::fromUtf16(
+             u"تم تسجيل الدخول عبر GitHub باسم \u2066sim-coin\u2069. اسم المستخدم هو "
+             u"اسمك في قاعة التداول.")},
+        {i18n::AppLocale::he,
+         QString::fromUtf16(
+             u"מחובר/ת עם GitHub בתור \u2066sim-coin\u2069. שם המשתמש שלך הוא השם שלך "
+             u"ברצפת המסחר.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(i18n::languageTag(c.locale).toStdString());
+        SettingsInLanguage language(*window, c.locale);
+        EXPECT_EQ(line->text(), c.line);
+        EXPECT_EQ(line->textFormat(), Qt::PlainText);
+        for (const auto& finding : pm::test::LayoutProbe().in(*window)) {
+            EXPECT_NE(finding.kind, pm::test::LayoutProbe::Kind::apart) << finding.describe();
+            EXPECT_NE(finding.kind, pm::test::LayoutProbe::Kind::reordered) << finding.describe();
+        }
+    }
+    EXPECT_EQ(
+        line->text(),
+        QStringLiteral("Signed in with GitHub as sim-coin. Your username is your floor name."))
+        << "back in English, no isolate";
 }
 
 // The Font row sets its title and hint at the sizes of the rows around it (the Theme row's), at

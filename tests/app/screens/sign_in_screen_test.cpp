@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QStackedLayout>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "app/auth/auth_fixture.h"
 #include "app/screens/landing_page.h"
@@ -12,6 +15,7 @@
 #include "app/terminal/ui/snack_bar.h"
 #include "core/failures.h"
 #include "entry_fixture.h"
+#include "platform/google_sign_in.h"
 #include "platform/headless_web_auth.h"
 #include "support/signed_in_client.h"
 
@@ -185,6 +189,69 @@ TEST_F(SignInOnTheFloorTest, AGitHubSignInLeavesTheScreen) {
     drainEvents();
     EXPECT_EQ(column->gitHub()->button()->shape(), shell::SignInButtonShape::pill);
     EXPECT_EQ(column->apple()->button()->shape(), shell::SignInButtonShape::pill);
+}
+
+// A trader's browser in which every Google sign-in is refused: it answers the floor's Google
+// page with its Cancel, follows Google's answer back to the program's loopback receiver, and
+// keeps the page the receiver answers with.
+class RefusingBrowser final : public platform::UrlLauncher {
+  public:
+    bool open(const QUrl& url) override {
+        QUrl cancelled = url;
+        cancelled.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&cancel=1"));
+        QNetworkReply* reply = network_.get(QNetworkRequest(cancelled));
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+            page = reply->readAll();
+            reply->deleteLater();
+        });
+        return true;
+    }
+    QByteArray page;
+
+  private:
+    QNetworkAccessManager network_;
+};
+
+class GoogleRefusedOnTheFloorTest : public pm::test::AuthTest {
+  protected:
+    GoogleRefusedOnTheFloorTest() {
+        platform->googleSignIn = std::make_unique<platform::LoopbackGoogleSignIn>(browser);
+        wire();
+        auth::installClientWiring(std::move(wiring));
+        window.emplace(false);
+        window->scoped.emplace(std::move(platform));
+    }
+    ~GoogleRefusedOnTheFloorTest() override {
+        drainEvents();
+        std::unique_ptr<auth::ClientWiring> back = auth::takeClientWiringForTests();
+        processEventsUntil([&] { return back->sessionRestore().isFinished(); });
+        back->client().socket().closeAll();
+        back.reset();
+        window.reset();
+        drainEvents();
+    }
+
+    RefusingBrowser browser;  // outlives the Google component that opens it
+    std::optional<test::EntryWindow> window;
+};
+
+TEST_F(GoogleRefusedOnTheFloorTest, ARefusedGoogleSignInIsSaidInWords) {
+    auto* screen = window->show(new SignInScreen(new QWidget()), 1000, 900);
+    auto* column = qobject_cast<shell::SignInColumn*>(screen->buttons());
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return column->google()->ready(); }));
+    column->google()->press();
+    terminal::SnackBar* bar = nullptr;
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return (bar = terminal::currentSnackBar(window->context->overlays())) != nullptr; },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(bar->text(), QStringLiteral("Authentication failed: Google sign-in was cancelled."));
+    EXPECT_EQ(bar->background(), window->scheme().error);
+    EXPECT_FALSE(screen->signedIn());
+    ASSERT_TRUE(processEventsUntil([&] { return !browser.page.isEmpty(); }));
+    EXPECT_TRUE(browser.page.contains("<h1>Not signed in</h1>")) << browser.page.toStdString();
+    // The button is free for the next try.
+    ASSERT_TRUE(processEventsUntil([&] { return column->google()->button()->isEnabled(); }));
 }
 
 }  // namespace

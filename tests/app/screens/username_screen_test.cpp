@@ -9,6 +9,7 @@
 
 #include "app/auth/auth_fixture.h"
 #include "app/auth/identity.h"
+#include "app/screens/settings_screen.h"
 #include "entry_fixture.h"
 #include "floor_server/floor_state.h"
 #include "platform/headless_web_auth.h"
@@ -447,6 +448,13 @@ QCoro::Task<bool> signedOut() {
     co_return true;
 }
 
+// The account's GitHub handle from the floor, counting the answers.
+QCoro::Task<QString> countedHandle(api::Client& client, int* answers) {
+    QString handle = co_await client.username.gitHubHandle();
+    ++*answers;
+    co_return handle;
+}
+
 floor::FloorOptions approving(const QString& handle) {
     floor::FloorOptions options = pm::test::floorOptions();
     options.approveAs = handle;
@@ -465,10 +473,14 @@ class UsernameOnTheFloorTest : public pm::test::AuthTest {
     // Signs in with GitHub as the floor's approved trader, whose handle another trader holds
     // already when `taken`; the identity then loads.
     void signInWithGitHub(bool taken) {
-        if (taken) {
+        signInWithGitHub(taken ? std::optional<QString>(handle_) : std::nullopt);
+    }
+    // The same, where another trader holds `held` already.
+    void signInWithGitHub(const std::optional<QString>& held) {
+        if (held) {
             floor::Trader& other =
-                server.state().auth.traderFor("google", handle_, handle_ + "@google.local");
-            server.state().traderIdentity.claim(other, handle_);
+                server.state().auth.traderFor("google", *held, *held + "@google.local");
+            server.state().traderIdentity.claim(other, *held);
         }
         pm::test::runTask(wiring->flows().signInWithGitHub());
         identity_.emplace(auth::Identity::Dependencies{
@@ -490,6 +502,18 @@ class UsernameOnTheFloorTest : public pm::test::AuthTest {
     QString intro() const {
         return screen_->findChild<QLabel*>(QStringLiteral("username-intro"))->text();
     }
+    // The account line of Settings over the floor, once the floor has told it the handle.
+    QString accountLine() {
+        const int before = handleAnswers_;
+        auto* row = window.show(
+            new AccountRow(*identity_, {},
+                           [this] { return countedHandle(wiring->client(), &handleAnswers_); }),
+            1000, 900);
+        EXPECT_TRUE(
+            processEventsUntil([&] { return handleAnswers_ > before; }, std::chrono::seconds(5)));
+        drainEvents();
+        return row->floorNameLabel()->text();
+    }
     ~UsernameOnTheFloorTest() override {
         delete screen_;
         drainEvents();
@@ -497,6 +521,7 @@ class UsernameOnTheFloorTest : public pm::test::AuthTest {
     }
 
     QString handle_;
+    int handleAnswers_ = 0;
     std::optional<auth::Identity> identity_;
     test::EntryWindow window;
     QPointer<UsernameScreen> screen_;
@@ -506,6 +531,8 @@ TEST_F(UsernameOnTheFloorTest, AFreeGitHubHandleIsTheFloorNameWithoutANameStep) 
     signInWithGitHub(false);
     EXPECT_TRUE(identity_->github());
     EXPECT_EQ(identity_->name(), QStringLiteral("ann"));
+    EXPECT_EQ(accountLine(), QStringLiteral("Signed in with GitHub. Your GitHub handle is your "
+                                            "floor name."));
 }
 
 TEST_F(UsernameOnTheFloorTest, TheFloorsSuggestionVerdictsAndClaim) {
@@ -528,6 +555,19 @@ TEST_F(UsernameOnTheFloorTest, TheFloorsSuggestionVerdictsAndClaim) {
         screen->statusLine()->text()->text(),
         QString::fromUtf16(u"3\u201320 letters, digits, - or _, starting with a letter or digit."));
     EXPECT_EQ(verdictOf(QStringLiteral("admin")), UsernameStatus::reserved);
+    // A name that reads as a held one, by case or by "-" against "_", is taken: the other
+    // trader's, a simulated trader's.
+    for (const QString& lookAlike : {QStringLiteral("ANN"), QStringLiteral("Ann"),
+                                     QStringLiteral("sim_coin"), QStringLiteral("SIM_Coin")}) {
+        EXPECT_EQ(verdictOf(lookAlike), UsernameStatus::taken) << lookAlike.toStdString();
+        EXPECT_EQ(screen->statusLine()->text()->text(), QStringLiteral("Taken. Try another."));
+        EXPECT_FALSE(screen->continueButton()->isEnabled());
+    }
+    // "Suggest another" proposes a free name, which reads as none held.
+    screen->suggestAction()->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return !screen->suggesting(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(screen->field()->text(), QStringLiteral("ann1"));
+    EXPECT_EQ(screen->statusLine()->text()->text(), QStringLiteral("Available"));
     EXPECT_EQ(verdictOf(QStringLiteral("floor_ace")), UsernameStatus::available);
     QTest::mouseClick(screen->continueButton(), Qt::LeftButton);
     ASSERT_TRUE(
@@ -539,7 +579,7 @@ TEST_F(UsernameOnTheFloorTest, TheFloorsSuggestionVerdictsAndClaim) {
 struct HandleCase {
     const char* name;  // of the test
     const char* handle;
-    bool takenByAnother;
+    const char* heldByAnother;  // the name another trader holds, or none
     UsernameStatus verdict;
     QString intro;
     QString proposal;
@@ -555,6 +595,9 @@ class GitHubHandleOnTheFloorTest : public UsernameOnTheFloorTest,
     GitHubHandleOnTheFloorTest() : UsernameOnTheFloorTest(QString::fromUtf8(GetParam().handle)) {}
 };
 
+const QString kTakenIntro = QStringLiteral(
+    "Your GitHub handle is taken on the floor, so choose another for the floor and "
+    "the leaderboards. It can't be changed later.");
 const QString kInvalidIntro = QStringLiteral(
     "Your GitHub handle isn't a valid name on the floor, so choose another for the floor and the "
     "leaderboards. It can't be changed later.");
@@ -562,18 +605,23 @@ const QString kInvalidIntro = QStringLiteral(
 INSTANTIATE_TEST_SUITE_P(
     Handles, GitHubHandleOnTheFloorTest,
     ::testing::Values(
-        HandleCase{"Taken", "ann", true, UsernameStatus::taken,
-                   QStringLiteral("Your GitHub handle is taken on the floor, so choose another "
-                                  "for the floor and the leaderboards. It can't be changed later."),
+        HandleCase{"Taken", "ann", "ann", UsernameStatus::taken, kTakenIntro,
                    QStringLiteral("ann1")},
-        HandleCase{"TooShort", "ab", false, UsernameStatus::invalid,
+        // A handle that only reads as a held name is taken as well.
+        HandleCase{"TakenInAnotherCase", "Ann", "ann", UsernameStatus::taken, kTakenIntro,
+                   QStringLiteral("ann1")},
+        HandleCase{"TakenWithADashForTheUnderscore", "ann_b", "Ann-B", UsernameStatus::taken,
+                   kTakenIntro, QStringLiteral("ann_b1")},
+        HandleCase{"ASimulatedTradersLookAlike", "sim_coin", nullptr, UsernameStatus::taken,
+                   kTakenIntro, QStringLiteral("sim_coin1")},
+        HandleCase{"TooShort", "ab", nullptr, UsernameStatus::invalid,
                    kInvalidIntro + QString::fromUtf16(u"\n3\u201320 letters, digits, - or _, "
                                                       u"starting with a letter or digit."),
                    QStringLiteral("ab_trader")},
-        HandleCase{"Reserved", "admin", false, UsernameStatus::reserved,
+        HandleCase{"Reserved", "admin", nullptr, UsernameStatus::reserved,
                    kInvalidIntro + QStringLiteral("\nThat name is reserved."),
                    QStringLiteral("admin1")},
-        HandleCase{"WithSpacesAndTooLong", "Rosa Luxemburg-Kowalczyk", false,
+        HandleCase{"WithSpacesAndTooLong", "Rosa Luxemburg-Kowalczyk", nullptr,
                    UsernameStatus::invalid,
                    kInvalidIntro + QString::fromUtf16(u"\n3\u201320 letters, digits, - or _, "
                                                       u"starting with a letter or digit."),
@@ -582,7 +630,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(GitHubHandleOnTheFloorTest, TheNameStepSaysWhyAndProposesAFreeNameFromTheHandle) {
     const HandleCase& c = GetParam();
-    signInWithGitHub(c.takenByAnother);
+    signInWithGitHub(c.heldByAnother ? std::optional(QString::fromUtf8(c.heldByAnother))
+                                     : std::nullopt);
     ASSERT_FALSE(identity_->name().has_value()) << "the handle is no floor name";
     UsernameScreen* screen = openSettled();
     EXPECT_EQ(screen->handleVerdict(), c.verdict);
@@ -593,6 +642,10 @@ TEST_P(GitHubHandleOnTheFloorTest, TheNameStepSaysWhyAndProposesAFreeNameFromThe
     ASSERT_TRUE(
         processEventsUntil([&] { return identity_->name().has_value(); }, std::chrono::seconds(5)));
     EXPECT_EQ(identity_->name(), c.proposal) << "the proposal is free to claim";
+    // Settings does not call the handle the floor name: it names the handle beside the name.
+    EXPECT_EQ(accountLine(), QStringLiteral("Signed in with GitHub as ") +
+                                 QString::fromUtf8(c.handle) +
+                                 QStringLiteral(". Your username is your floor name."));
 }
 
 TEST_F(UsernameScreenTest, OnlyAGitHubAccountWithAnAnsweredVerdictIsToldWhy) {

@@ -15,7 +15,7 @@ inline const ServedMarkup& floorPagesMarkup() {
         .elements = {"!doctype", "html", "head", "meta", "title", "body", "h1", "p", "a", "form",
                      "input", "label", "button"},
         .attributes = {"charset", "id", "href", "method", "action", "onsubmit", "onload", "type",
-                       "name", "value", "maxlength", "required", "autofocus"},
+                       "name", "value", "maxlength", "required", "autofocus", "formnovalidate"},
         .ownScripts = {platform::kSaysDoneWhenBackScript, platform::kReplacesEarlierTabsScript},
     };
     return markup;

@@ -400,13 +400,15 @@ def counted(what, pattern, texts, studies=True, within=(), placed=False, plain=F
 
 # The keys that the languages' descriptions do not hold: the Linux desktop's settings path, the two
 # introductions of the username page for a GitHub handle that cannot be the floor name, the phone's
-# back button, the backtest card's drawdown and whole-test tips, and the activity card's line of a
-# holding a rebalance kept off its share with its reasons. A description's count covers the texts
-# it holds, so a language that counts as its description does leaves these out.
+# back button, the backtest card's drawdown and whole-test tips, the activity card's line of a
+# holding a rebalance kept off its share with its reasons, and the account line of Settings that
+# names a GitHub handle other than the floor name. A description's count covers the texts it
+# holds, so a language that counts as its description does leaves these out.
 UNDESCRIBED_KEYS = frozenset({
     "settings.notifications.linuxSettings", "username.introGithubTaken", "username.introGithubInvalid",
     "phone.more.back", "strategy.backtest.drawdownTip", "strategy.backtest.wholeTestTip",
     "strategy.activity.offShare", "strategy.activity.offShareWhy", "strategy.activity.atLimit",
+    "settings.account.floorNameNotHandle",
 })
 
 

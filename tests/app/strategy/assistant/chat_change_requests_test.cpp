@@ -60,16 +60,7 @@ struct ChangeCase {
     QString named;
 };
 
-std::pair<QStringList, QStringList> diffOf(const StrategyProposal& proposal) {
-    QStringList removed, added;
-    for (const StrategyDiffLine& line : diffStrategy(proposal.base, proposal.text)) {
-        if (line.kind == StrategyDiffKind::removed)
-            removed << line.text;
-        if (line.kind == StrategyDiffKind::added)
-            added << line.text;
-    }
-    return {removed, added};
-}
+using test::diffOf;
 
 class ChangeRequests : public test::ChatOnTheFloor {
   protected:

@@ -4,131 +4,10 @@
 // exactly the lines of that diff and says nothing that contradicts it; or, where the ask cannot
 // be read whole, by a reply that changes nothing and says what it could not place.
 
-#include "app/strategy/assistant/chat_session.h"
-
-#include <gtest/gtest.h>
-
-#include "app/strategy/editor/strategy_diff.h"
-#include "chat_fixture.h"
-#include "model_server/change_source.h"
-#include "model_server/strategy_lines.h"
+#include "chat_change_values.h"
 
 namespace pm::app::strategy {
 namespace chat_change_values_test {
-
-// The floor's Hourly momentum as a trader has it: a skip and an exit on one SMA, a keep rule.
-const QString kHourly = QStringLiteral(
-    "strategy \"Hourly momentum\"\nuniverse agri, indices, ETH, GLD\n"
-    "skip if close < ta.sma(close, 20) on 1h\nscore ta.roc(close, 6) on 1h\npick top 3\n"
-    "rebalance hourly\nkeep while rank <= 5\nexit if close < ta.sma(close, 20) on 1h\n"
-    "stop 2 * ta.atr(14) on 1h\n");
-// The assistant's own starters: a lookback input, and a score around its mean.
-const QString kSlow = QStringLiteral(
-    "strategy \"Slow momentum\"\n"
-    "universe agri, devTools, frameworks, indices, languages, runtimes, ETH, GLD\n"
-    "input lookback = 336 (72..720)\nscore ta.roc(close, lookback)\npick top 3\nweight equal\n"
-    "rebalance daily at 00:00 UTC\nkeep while rank <= 5\nstop 3 * ta.atr(14) on 1d\n"
-    "kill at drawdown 15%\n");
-const QString kMean = QStringLiteral(
-    "strategy \"Back to the mean\"\n"
-    "universe agri, devTools, frameworks, indices, languages, runtimes, ETH, GLD\n"
-    "input length = 240 (48..720)\n"
-    "score (ta.sma(close, length) - close) / ta.sma(close, length)\npick top 4\nweight equal\n"
-    "rebalance every 12h\nexit after 10 days\nstop 3 * ta.atr(14) on 1d\nkill at drawdown 15%\n");
-// A trader's own: a cap, a negative level, an exit after in hours and a target.
-const QString kDips = QStringLiteral(
-    "strategy \"Dips\"\ncap 20000\nuniverse all\nskip if ta.roc(close, 24) < -5\n"
-    "score ta.rsi(close, 14) ascending on 1h\npick top 4\nrebalance every 4h\n"
-    "exit after 36 hours\nstop 2 * ta.atr(14) on 1h\ntarget 4 * ta.atr(14) on 1h\n");
-// Blank lines and a comment of the trader's.
-const QString kTrend = QStringLiteral(
-    "strategy \"Trend three\"\nuniverse crypto, indices\n\ninput lookback = 240 (72..720)\n\n"
-    "score ta.roc(close, lookback)\npick top 3\nweight equal\nrebalance every 12h\n"
-    "keep while rank <= 5\n\nstop 3 * ta.atr(14) on 1d # wide on purpose\n"
-    "target 6 * ta.atr(14) on 1d\nkill at drawdown 15%\n");
-const QString kRsi = QStringLiteral(
-    "strategy \"RSI rebound\"\nuniverse agri, indices, ETH, GLD\n"
-    "skip if ta.rsi(close, 14) > 70 on 1h\nscore ta.rsi(close, 14) ascending on 1h\npick top 4\n"
-    "rebalance every 4h\nexit if ta.rsi(close, 14) > 70 on 1h\nstop 2 * ta.atr(14) on 1h\n"
-    "kill at drawdown 10%\n");
-
-struct Ask {
-    QString text;  // the editor's strategy
-    QString ask;
-    // The card's diff against the editor's text: its removed and its added lines, in order.
-    // Both empty: no proposal.
-    QStringList removed, added;
-    // With a proposal, how the reply names the diff ("Changed in …: <named>."); without, what it
-    // says it could not place ("…, so I changed nothing: <named>.").
-    QString named;
-    QString note = {};  // a sentence of the reply after "Every other line is as it was."
-};
-
-std::pair<QStringList, QStringList> diffOf(const StrategyProposal& proposal) {
-    QStringList removed, added;
-    for (const StrategyDiffLine& line : diffStrategy(proposal.base, proposal.text)) {
-        if (line.kind == StrategyDiffKind::removed)
-            removed << line.text;
-        if (line.kind == StrategyDiffKind::added)
-            added << line.text;
-    }
-    return {removed, added};
-}
-
-class ChangeValues : public test::ChatOnTheFloor {
-  protected:
-    void expectEach(const std::vector<Ask>& asks) {
-        for (const Ask& c : asks) {
-            SCOPED_TRACE(c.ask.toStdString());
-            session->clear();
-            controller->edit(c.text);
-            send(c.ask);
-            ASSERT_FALSE(session->error()) << session->error()->toStdString();
-            const auto proposals = entriesOf<StrategyProposal>();
-            const auto replies = entriesOf<StrategyAssistantEntry>();
-            ASSERT_FALSE(replies.empty());
-            const QString reply = replies.back()->text;
-            const QString name = *models::nameOf(c.text);
-            if (c.removed.isEmpty() && c.added.isEmpty()) {
-                EXPECT_TRUE(proposals.empty()) << proposals.front()->text.toStdString();
-                EXPECT_TRUE(reply.startsWith(
-                    QStringLiteral("I could not tell which line of your %1 in the editor that "
-                                   "changes, so I changed nothing: %2. I can change any of its "
-                                   "lines: ")
-                        .arg(name, c.named)))
-                    << reply.toStdString();
-                continue;
-            }
-            ASSERT_EQ(proposals.size(), 1u) << reply.toStdString();
-            const StrategyProposal& proposal = *proposals.front();
-            EXPECT_EQ(proposal.base, c.text);
-            const auto [removed, added] = diffOf(proposal);
-            EXPECT_EQ(removed, c.removed) << proposal.text.toStdString();
-            EXPECT_EQ(added, c.added) << proposal.text.toStdString();
-            // The reply lists exactly the lines of the card's diff, each as it was and as it is,
-            // then its one sentence of what else that makes so, then the backtest's figures.
-            const QStringList listed = models::describeChanges(
-                proposal.base.trimmed().split(u'\n'), proposal.text.trimmed().split(u'\n'));
-            EXPECT_EQ(listed.join(QStringLiteral("; ")), c.named);
-            EXPECT_TRUE(reply.startsWith(
-                QStringLiteral("Changed in your %1 in the editor: %2. Every other line is as it "
-                               "was. %3%4 made ")
-                    .arg(name, c.named, c.note.isEmpty() ? QString() : c.note + u' ', name)))
-                << reply.toStdString();
-            for (const char* contradiction : {"did not say", "stays", "could not", "nothing"}) {
-                EXPECT_FALSE(reply.contains(QLatin1String(contradiction))) << reply.toStdString();
-            }
-            EXPECT_TRUE(proposal.backtest) << "the change was backtested";
-        }
-    }
-};
-
-const QString kHourlyStop = QStringLiteral("stop 2 * ta.atr(14) on 1h");
-const QString kHourlySkip = QStringLiteral("skip if close < ta.sma(close, 20) on 1h");
-const QString kHourlyExit = QStringLiteral("exit if close < ta.sma(close, 20) on 1h");
-const QString kMeanScore =
-    QStringLiteral("score (ta.sma(close, length) - close) / ta.sma(close, length)");
-const QString kTrendStop = QStringLiteral("stop 3 * ta.atr(14) on 1d # wide on purpose");
 
 // A number goes with the line its noun names, before or after it; two or more changes in one ask
 // each go to their own line, a clause that only gives the value goes to the line the clause before
@@ -547,6 +426,138 @@ TEST_F(ChangeValues, AStudyInPlaceOfAnotherAndWhatTheTextLacks) {
          {},
          "the target `target 6 * ta.atr(14) on 1d` has no 5"},
         {kHourly, "tighten the trail to 1 ATR", {}, {}, "it has no trail"},
+    });
+}
+
+// A time of day in a trader's forms ("9am", "9 am", "9pm", "noon", "midnight"), an amount with its
+// unit before a comparative or after "by" ("1 ATR tighter", "by half an ATR"), each change of one
+// ask on its own line ("roc period 10 and pick top 4", a lone "keep 6", "a 6 atr target"), numbers
+// inside written code as the code's, a study's length written before it, and "twice a day" as a
+// schedule; where one change of the ask cannot be placed, none is made.
+TEST_F(ChangeValues, ATimeOfDayAnAmountWithItsUnitAndEveryChangeOfOneAskAreRead) {
+    expectEach({
+        {kHourly,
+         "rebalance every day at 9am",
+         {"rebalance hourly"},
+         {"rebalance daily at 09:00 UTC"},
+         "rebalance hourly → daily at 09:00 UTC"},
+        {kMean,
+         "rebalance every day at 9 am",
+         {"rebalance every 12h"},
+         {"rebalance daily at 09:00 UTC"},
+         "rebalance every 12h → daily at 09:00 UTC"},
+        {kHourly,
+         "rebalance daily at 9pm",
+         {"rebalance hourly"},
+         {"rebalance daily at 21:00 UTC"},
+         "rebalance hourly → daily at 21:00 UTC"},
+        {kDaily,
+         "rebalance at noon",
+         {"rebalance daily at 00:05 UTC"},
+         {"rebalance daily at 12:00 UTC"},
+         "rebalance daily at 00:05 UTC → daily at 12:00 UTC"},
+        {kDaily,
+         "rebalance at midnight",
+         {"rebalance daily at 00:05 UTC"},
+         {"rebalance daily at 00:00 UTC"},
+         "rebalance daily at 00:05 UTC → daily at 00:00 UTC"},
+        {kHourly,
+         "rebalance every day at 9:30",
+         {"rebalance hourly"},
+         {"rebalance daily at 09:30 UTC"},
+         "rebalance hourly → daily at 09:30 UTC"},
+        {kMean,
+         "make the stop 1 atr tighter",
+         {"stop 3 * ta.atr(14) on 1d"},
+         {"stop 2 * ta.atr(14) on 1d"},
+         "stop 3 × ATR → 2 × ATR"},
+        {kHourly,
+         "make the stop 1 atr tighter",
+         {"stop 2 * ta.atr(14) on 1h"},
+         {"stop 1 * ta.atr(14) on 1h"},
+         "stop 2 × ATR → 1 × ATR"},
+        {kMean,
+         "widen the stop by half an ATR",
+         {"stop 3 * ta.atr(14) on 1d"},
+         {"stop 3.5 * ta.atr(14) on 1d"},
+         "stop 3 × ATR → 3.5 × ATR"},
+        {kHourly,
+         "reduce the stop by half an atr",
+         {"stop 2 * ta.atr(14) on 1h"},
+         {"stop 1.5 * ta.atr(14) on 1h"},
+         "stop 2 × ATR → 1.5 × ATR"},
+        {kHourly,
+         "halve the stop",
+         {"stop 2 * ta.atr(14) on 1h"},
+         {"stop 1 * ta.atr(14) on 1h"},
+         "stop 2 × ATR → 1 × ATR"},
+        {kHourly,
+         "make roc period 10 and pick top 4",
+         {"score ta.roc(close, 6) on 1h", "pick top 3"},
+         {"score ta.roc(close, 10) on 1h", "pick top 4"},
+         "score ta.roc(close, 6) on 1h → score ta.roc(close, 10) on 1h; pick top 3 → top 4"},
+        {kHourly,
+         "change the roc length to 24 and keep while rank <= 6",
+         {"score ta.roc(close, 6) on 1h", "keep while rank <= 5"},
+         {"score ta.roc(close, 24) on 1h", "keep while rank <= 6"},
+         "score ta.roc(close, 6) on 1h → score ta.roc(close, 24) on 1h; keep while rank <= 5 → 6"},
+        {kHourly,
+         "stop 1.5 atr, pick 2, keep 6",
+         {"pick top 3", "keep while rank <= 5", "stop 2 * ta.atr(14) on 1h"},
+         {"pick top 2", "keep while rank <= 6", "stop 1.5 * ta.atr(14) on 1h"},
+         "pick top 3 → top 2; keep while rank <= 5 → 6; stop 2 × ATR → 1.5 × ATR"},
+        {kHourly,
+         "pick 4, keep 8",
+         {"pick top 3", "keep while rank <= 5"},
+         {"pick top 4", "keep while rank <= 8"},
+         "pick top 3 → top 4; keep while rank <= 5 → 8"},
+        {kMean, "pick 4, keep 8", {}, {"keep while rank <= 8"}, "added keep while rank <= 8"},
+        {kHourly,
+         "change the score to ta.rsi(close, 14)",
+         {"score ta.roc(close, 6) on 1h"},
+         {"score ta.rsi(close, 14) on 1h"},
+         "score ta.roc(close, 6) on 1h → score ta.rsi(close, 14) on 1h"},
+        {kMean,
+         "change the score to ta.rsi(close, 14)",
+         {"score (ta.sma(close, length) - close) / ta.sma(close, length)"},
+         {"score ta.rsi(close, 14)"},
+         "score (ta.sma(close, length) - close) / ta.sma(close, length) → score ta.rsi(close, 14)",
+         "The input `length` is no longer used by any line."},
+        {kHourly,
+         "make it 5 picks and a stop of 3 atr and a 6 atr target",
+         {"pick top 3", "stop 2 * ta.atr(14) on 1h"},
+         {"pick top 5", "stop 3 * ta.atr(14) on 1h", "target 6 * ta.atr(14) on 1h"},
+         "pick top 3 → top 5; stop 2 × ATR → 3 × ATR; added target 6 × ATR"},
+        {kMean,
+         "make it 5 picks and a stop of 3 atr and a 6 atr target",
+         {"pick top 4"},
+         {"pick top 5", "target 6 * ta.atr(14) on 1d"},
+         "pick top 4 → top 5; added target 6 × ATR"},
+        {kHourly,
+         "exit when close is below the 50 sma",
+         {"exit if close < ta.sma(close, 20) on 1h"},
+         {"exit if close < ta.sma(close, 50) on 1h"},
+         "exit if close < ta.sma(close, 20) on 1h → exit if close < ta.sma(close, 50) on 1h"},
+        {kHourly,
+         "rebalance twice a day",
+         {"rebalance hourly"},
+         {"rebalance every 12h"},
+         "rebalance hourly → every 12h"},
+        {kMean, "rebalance twice a day", {}, {}, "has that already: rebalance every 12h"},
+        {kHourly,
+         "length 500 and stop 2 atr",
+         {},
+         {},
+         "a length stands in 4 lines, `skip if close < ta.sma(close, 20) on 1h`, `score "
+         "ta.roc(close, 6) on 1h`, `exit if close < ta.sma(close, 20) on 1h` and `stop 2 * "
+         "ta.atr(14) on 1h`: say which"},
+        {kMean, "change the roc length to 24 and keep while rank <= 6", {}, {}, "no line uses ROC"},
+        {kHourly,
+         "set the roc to 12 and the sma to 50",
+         {},
+         {},
+         "SMA stands in 2 lines, `skip if close < ta.sma(close, 20) on 1h` and `exit if close < "
+         "ta.sma(close, 20) on 1h`: say which"},
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/strategy/assistant/chat_session.h"
 #include "app/strategy/assistant/open_router.h"
+#include "app/strategy/editor/strategy_diff.h"
 #include "app/strategy/strategy_controller.h"
 #include "core/clock.h"
 #include "floor_server/floor_fixture.h"
@@ -100,5 +101,18 @@ class ChatOnTheFloor : public FloorTest {
     std::unique_ptr<app::strategy::OpenRouter> router;
     std::unique_ptr<app::strategy::StrategyChatSession> session;
 };
+
+// A proposal's diff against the text it started from: its removed and its added lines, in order.
+inline std::pair<QStringList, QStringList> diffOf(const app::strategy::StrategyProposal& proposal) {
+    QStringList removed, added;
+    for (const app::strategy::StrategyDiffLine& line :
+         app::strategy::diffStrategy(proposal.base, proposal.text)) {
+        if (line.kind == app::strategy::StrategyDiffKind::removed)
+            removed << line.text;
+        if (line.kind == app::strategy::StrategyDiffKind::added)
+            added << line.text;
+    }
+    return {removed, added};
+}
 
 }  // namespace pm::test

@@ -3,8 +3,9 @@
 import re
 from dataclasses import replace
 
-from language_rules import (BIDI_CONTROLS, by_key, characters, counted, counted_texts, english_exactly_where_listed, kept_names,
-                            language_rule, parameters_ordered_as_listed, shared_texts, sides, study_text_counts)
+from language_rules import (BIDI_CONTROLS, by_key, characters, counted, counted_texts, counts_apart,
+                            english_exactly_where_listed, kept_names, language_rule, parameters_ordered_as_listed,
+                            shared_texts, sides, study_text_counts)
 
 # Western digits only; no bidirectional control, joiner or no-break space (mixed runs are left to
 # the renderer); Arabic comma, semicolon and question mark; guillemets, never quotation marks; a
@@ -64,7 +65,8 @@ AR_COUNTED = (
     counted("Latin letters", "[A-Za-z]", 403),
     counted("the Arabic semicolon", "\u061b", 28),
     counted("the Arabic question mark", "\u061f", 26),
-    counted("the full stop", r"\.", 276),
+    counted("the full stop", r"\.", 277, described=276,
+            why="the texts the description counts hold it in 276, and settings.account.floorNameNotHandle, the account line that names a GitHub handle other than the floor name, which the description does not have, in one more"),
     counted("the ellipsis", "\u2026", 39),
     counted("the middle dot", "\u00b7", 25),
     counted("the arrow \u2192", "\u2192", 8),
@@ -120,3 +122,6 @@ def arabic_studies(table):
                          else "the short name differs from the study's name")
     if kept != AR_STUDY_TEXTS_KEPT:
         yield f"0: studies: {kept} texts equal their English text, where Arabic keeps {AR_STUDY_TEXTS_KEPT}"
+
+
+counts_apart("ar", AR_COUNTED)

@@ -2,7 +2,7 @@
 
 import re
 
-from language_rules import (PERCENT_SPACED, compiled, counted, counted_texts, english_exactly_where_listed,
+from language_rules import (PERCENT_SPACED, compiled, counted, counted_texts, counts_apart, english_exactly_where_listed,
                             english_where_lists_say, kept_names, language_rule, matching, parameters_ordered_as_listed,
                             sides, study_keys)
 
@@ -233,3 +233,6 @@ def french_rules(table):
     yield from english_exactly_where_listed(table, FR_STUDIES_ENGLISH, within=("studies",))
     yield from parameters_ordered_as_listed(table, FR_PARAMETER_ORDERS, within=FR_ENGLISH_ORDER)
     yield from counted_texts(table, FR_COUNTED)
+
+
+counts_apart("fr", FR_COUNTED)

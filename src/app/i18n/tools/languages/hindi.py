@@ -106,6 +106,7 @@ HI_REORDERED = {
     "orders.cancelOrderTooltip": ("price", "symbol", "type"),
     "ladder.orderTooltip": ("price", "side", "qty", "type"),
     "phone.home.changeSince": ("time", "change"),
+    "settings.account.floorNameNotHandle": ("handle", "signedInWith"),
     "strategy.rules.universeExcept": ("except", "items"),
     **{f"strategy.rules.{k}": ("expr", "tf", "percent", "times") for k in ("add", "addOtherwise")},
     "strategy.rules.addOwnBars": ("expr", "percent", "times"),
@@ -133,7 +134,8 @@ HI_NOUN_END = "(?![\u0900-\u097f])"
 # abbreviation, the study abbreviations counted in the study texts. A text that takes or drops one
 # of them changes its count here.
 HI_COUNTED = (
-    counted("a text ending with the danda", "\u0964\\s*$", 259, placed=True),
+    counted("a text ending with the danda", "\u0964\\s*$", 260, placed=True, described=259,
+            why="the texts the description counts end with it in 259, and settings.account.floorNameNotHandle, the account line that names a GitHub handle other than the floor name, which the description does not have, in one more"),
     counted("the ellipsis", "\u2026", 39),
     counted("the em dash", "\u2014", 5),
     counted("the apostrophe", "'", 1),
@@ -157,25 +159,28 @@ HI_COUNTED = (
 )
 # How often each nukta letter stands, how often a danda and a blank join two sentences, and how
 # many texts end in the question mark, as their English texts do. Where the description gives
-# another figure, the count says why the table keeps its own; the six texts the table holds beyond
+# another figure, the count says why the table keeps its own; the ten texts the table holds beyond
 # the description's count with the others.
 HI_MARKS_COUNTED = (
-    # The description's figure, 212: the texts it counts hold it 211 times, each glossary word and quoted
-    # text spelt as they spell it, and strategy.activity.atLimit, which it does not have, once.
-    counted('the nukta letter "ज़"', "ज\u093c", 212, placed=True, occurrences=True),
-    counted('the nukta letter "फ़"', "फ\u093c", 190, placed=True, occurrences=True, described=196,
+    counted('the nukta letter "ज़"', "ज\u093c", 213, placed=True, occurrences=True, described=212,
+            why="the texts the description counts hold it 211 times, each glossary word and quoted text spelt as "
+                "they spell it, and strategy.activity.atLimit and settings.account.floorNameNotHandle, which it "
+                "does not have, once each; no rule, glossary entry or quoted text accounts for one fewer"),
+    counted('the nukta letter "फ़"', "फ\u093c", 191, placed=True, occurrences=True, described=196,
             why="the texts the description counts hold it 186 times, each glossary word and quoted text spelt as "
-                "they spell it, and the two GitHub introductions of the username page 4 times; no rule, glossary "
-                "entry or quoted text accounts for the other 10"),
+                "they spell it, the two GitHub introductions of the username page 4 times and the account line "
+                "that names a GitHub handle other than the floor name once; no rule, glossary entry or quoted text "
+                "accounts for the other 10"),
     counted('the nukta letter "ड़"', "ड\u093c", 62, placed=True, occurrences=True, described=59,
             why="the texts the description counts hold it 61 times, each glossary word and quoted text spelt as "
                 "they spell it, and the backtest's drawdown tip once; no rule, glossary entry or quoted text "
                 "accounts for 2 fewer"),
     counted('the nukta letter "ढ़"', "ढ\u093c", 8, placed=True, occurrences=True),
-    counted('a danda and a blank between two sentences', "\u0964 ", 109, placed=True, occurrences=True,
+    counted('a danda and a blank between two sentences', "\u0964 ", 110, placed=True, occurrences=True,
             described=108,
             why="the texts the description counts hold it 107 times (twice at the end of the consent texts, "
-                "whose English texts end in a full stop and a blank) and the two GitHub introductions twice; "
+                "whose English texts end in a full stop and a blank), the two GitHub introductions twice and the "
+                "account line that names a GitHub handle other than the floor name once; "
                 "the one text whose English text has a sentence more, chat.event.graduated, the description "
                 "quotes as one sentence"),
     counted("a text ending with the question mark", r"\?\s*$", 23, placed=True, described=25,
@@ -217,4 +222,4 @@ def hindi_rules(table):
     yield from counted_texts(table, HI_MARKS_COUNTED)
 
 
-counts_apart("hi", HI_MARKS_COUNTED)
+counts_apart("hi", HI_COUNTED, HI_MARKS_COUNTED)
