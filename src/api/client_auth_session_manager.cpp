@@ -41,6 +41,20 @@ bool isRefusedRefreshToken(const std::exception_ptr& error) {
     }
 }
 
+// A failure after which the server may have rotated the refresh token without the client hearing
+// of it: no answer came (a time-out, a dropped connection).
+bool isUnanswered(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CorvaneClientException& e) {
+        return e.statusCode() == -1;
+    } catch (const core::TimeoutError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -198,7 +212,7 @@ QCoro::Task<bool> ClientAuthSessionManager::validateAuthentication() {
 
 QCoro::Task<std::optional<QString>> ClientAuthSessionManager::accessToken() {
     const core::LifeGuard guard = life_.guard();
-    if (current_ && current_->tokenExpiresAt && isExpiring(*current_->tokenExpiresAt)) {
+    if (refreshDue()) {
         co_await refresh(false);
         if (!guard) {
             co_return std::nullopt;
@@ -243,7 +257,7 @@ QCoro::Task<RefreshResult> ClientAuthSessionManager::refreshOnce(bool force) {
     if (!session || !session->refreshToken) {
         co_return RefreshResult::skipped;
     }
-    if (!force && (!session->tokenExpiresAt || !isExpiring(*session->tokenExpiresAt))) {
+    if (!force && !refreshDue()) {
         co_return RefreshResult::skipped;
     }
     if (!host_) {
@@ -276,6 +290,10 @@ QCoro::Task<RefreshResult> ClientAuthSessionManager::refreshOnce(bool force) {
         }
         core::logDebug(QStringLiteral("auth: storing the refreshed session failed: ") +
                        describe(failure));
+        // The server replaced the refresh token this session still holds.
+        if (guard && isCurrent(session)) {
+            refreshOwed_ = true;
+        }
         co_return RefreshResult::failedOther;
     }
     if (isRefusedRefreshToken(failure)) {
@@ -289,6 +307,9 @@ QCoro::Task<RefreshResult> ClientAuthSessionManager::refreshOnce(bool force) {
         co_return RefreshResult::failedUnauthorized;
     }
     core::logDebug(QStringLiteral("auth: refresh failed: ") + describe(failure));
+    if (isUnanswered(failure)) {
+        refreshOwed_ = true;
+    }
     co_return RefreshResult::failedOther;
 }
 
@@ -300,6 +321,7 @@ QCoro::Task<void> ClientAuthSessionManager::updateSignedInUser(std::optional<Aut
         co_return;
     }
     current_ = std::move(session);
+    refreshOwed_ = false;
     if (significant && host_) {
         co_await host_->closeStreams();
         if (!guard) {
@@ -365,6 +387,13 @@ QCoro::Task<bool> ClientAuthSessionManager::signOut(
     }
     co_await updateSignedInUser(std::nullopt);
     co_return serverSignedOut;
+}
+
+bool ClientAuthSessionManager::refreshDue() const {
+    if (!current_ || !current_->refreshToken) {
+        return false;
+    }
+    return refreshOwed_ || (current_->tokenExpiresAt && isExpiring(*current_->tokenExpiresAt));
 }
 
 bool ClientAuthSessionManager::isExpiring(const QDateTime& expiry) const {

@@ -78,7 +78,10 @@ class AuthInfoListenable : public core::ChangeNotifier {
 
 // The signed-in user's session: kept in the keychain, handed to every RPC call and to the live
 // stream, refreshed shortly before it expires or when the server rejects it (never more than one
-// refresh under way), checked with the server at start-up, and ended by signing out.
+// refresh under way), checked with the server at start-up, and ended by signing out. Only the
+// server's refusal of the refresh token ends it on its own: a refresh that got no answer (a
+// time-out, a dropped connection) may still have replaced the refresh token on the server, so
+// the next token handed out refreshes again first, while the server still takes the old one.
 class ClientAuthSessionManager final : public AuthSession {
   public:
     static constexpr std::chrono::seconds kRefreshMargin{30};
@@ -133,6 +136,9 @@ class ClientAuthSessionManager final : public AuthSession {
     QCoro::Task<RefreshResult> refreshOnce(bool force);
     QCoro::Task<bool> validate();
     QCoro::Task<bool> signOut(const std::optional<AuthSuccess>* onlyIfCurrent);
+    // A refresh before the token is handed out: it expires soon, or the last refresh got no
+    // answer.
+    bool refreshDue() const;
     bool isExpiring(const QDateTime& expiry) const;
     bool isCurrent(const std::optional<AuthSuccess>& session) const;
     AuthSessionHost& requireHost() const;
@@ -147,7 +153,8 @@ class ClientAuthSessionManager final : public AuthSession {
     std::optional<AuthSuccess> current_;
     std::optional<core::SharedTask<RefreshResult>> refreshInFlight_;
     std::uint64_t refreshSerial_ = 0;
-    core::LifeToken life_;  // last: coroutines that resume after the manager died stop
+    bool refreshOwed_ = false;  // the last refresh of the current session got no answer
+    core::LifeToken life_;      // last: coroutines that resume after the manager died stop
 };
 
 }  // namespace pm::api

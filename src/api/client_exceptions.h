@@ -40,7 +40,9 @@ class CorvaneClientBadRequest : public CorvaneClientException {
         : CorvaneClientException(std::move(message), 400) {}
 };
 
-// 401 after the one refresh and retry.
+// 401 after the one refresh and retry, or where the session is over: none is held, it cannot be
+// refreshed, or the server refused its refresh token. (A refresh that failed otherwise fails the
+// call with status -1 and keeps the session.)
 class CorvaneClientUnauthorized : public CorvaneClientException {
   public:
     CorvaneClientUnauthorized() : CorvaneClientException(QStringLiteral("Unauthorized"), 401) {}

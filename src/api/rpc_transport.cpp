@@ -194,6 +194,12 @@ QCoro::Task<QByteArray> RpcTransport::call(QString endpoint, QString method, QBy
                         retried = true;
                         continue;
                     }
+                    // The session holds (only the server's refusal of the refresh token ends
+                    // it): this call failed for want of a token, as an unanswered one does.
+                    if (refreshed == RefreshResult::failedOther) {
+                        throw failedCall(endpoint, method,
+                                         QStringLiteral("the access token could not be renewed"));
+                    }
                 }
                 throw CorvaneClientUnauthorized();
             case 403:

@@ -354,16 +354,32 @@ TEST_F(TransportTest, UnauthorizedTwiceOrAfterAFailedRefreshGivesUp) {
     EXPECT_EQ(session.refreshes, 1);
     EXPECT_EQ(server.requests().size(), 2);
 
-    session.result = RefreshResult::failedOther;
+    session.result = RefreshResult::failedUnauthorized;
     session.token = QStringLiteral("t1");
     EXPECT_THROW(runTask(demo.ping()), CorvaneClientUnauthorized);
     EXPECT_EQ(session.refreshes, 2);
-    EXPECT_EQ(server.requests().size(), 3) << "no retry after a failed refresh";
+    EXPECT_EQ(server.requests().size(), 3) << "no retry after a refused refresh";
+
+    // A refresh that failed otherwise (no answer in time) leaves a session in place: the call
+    // fails as one without an answer does, never as the end of the session.
+    session.result = RefreshResult::failedOther;
+    try {
+        runTask(demo.ping());
+        ADD_FAILURE() << "no failure";
+    } catch (const CorvaneClientUnauthorized&) {
+        ADD_FAILURE() << "the call failed as a session that is over";
+    } catch (const CorvaneClientException& failed) {
+        EXPECT_EQ(failed.statusCode(), -1);
+        EXPECT_EQ(failed.message(),
+                  QStringLiteral("Failed call: demo.ping: the access token could not be renewed"));
+    }
+    EXPECT_EQ(session.refreshes, 3);
+    EXPECT_EQ(server.requests().size(), 4) << "no retry after a failed refresh";
 
     // A call sent without the bearer token never triggers a refresh.
     server.route("/base/rpc/demo/login", HttpReply::withStatus(401, "Unauthorized"));
     EXPECT_THROW(runTask(demo.login({})), CorvaneClientUnauthorized);
-    EXPECT_EQ(session.refreshes, 2);
+    EXPECT_EQ(session.refreshes, 3);
 }
 
 TEST(TransportTimeout, TheWaitEndsAfterTwentySecondsButTheRequestRunsOn) {

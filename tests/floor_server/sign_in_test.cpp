@@ -1,7 +1,8 @@
 // Sign-in against the floor server: the GitHub authorize redirect to an AuthSuccess, one-time
 // codes bound to their PKCE challenge, a run's pages that approve a name only for the address
 // its program opened, and once, the refresh of an expired access token with the old refresh
-// token refused afterwards, the session check and the end of a session.
+// token refused once the refresh's grace is over, the refreshes whose answers were lost, the
+// session check and the end of a session.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -16,7 +17,12 @@ using pm::test::runTask;
 
 namespace {
 
-class SignIn : public test::FloorTest {};
+class SignIn : public test::FloorTest {
+  protected:
+    AuthSuccess refresh(const QString& refreshToken) {
+        return runTask(client.jwtRefresh.refreshAccessToken(refreshToken));
+    }
+};
 
 TEST_F(SignIn, GitHubAuthorizeRedirectsWithAOneTimeCodeThatTheLoginRedeems) {
     const QString verifier = QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk");
@@ -506,11 +512,51 @@ TEST_F(SignIn, AnExpiredAccessTokenIsRefreshedAndTheOldRefreshTokenNoLongerHolds
     EXPECT_NE(manager.current()->token, first.token);
     EXPECT_EQ(manager.current()->authUserId, first.authUserId);
 
-    // A rotated refresh token coming back means it leaked: it is refused and ends the session.
-    EXPECT_THROW(runTask(client.jwtRefresh.refreshAccessToken(*first.refreshToken)),
-                 RefreshTokenInvalidSecretException);
-    EXPECT_THROW(runTask(client.jwtRefresh.refreshAccessToken(*manager.current()->refreshToken)),
-                 RefreshTokenNotFoundException);
+    // Once the refresh's grace is over, a rotated refresh token coming back means it leaked: it
+    // is refused and ends the session.
+    server.steppedClock()->advance(std::chrono::seconds(301));
+    EXPECT_THROW(refresh(*first.refreshToken), RefreshTokenInvalidSecretException);
+    EXPECT_THROW(refresh(*manager.current()->refreshToken), RefreshTokenNotFoundException);
+}
+
+// Two refreshes whose answers never reached the client (its calls timed out while the floor
+// rotated the token): within the grace the token the client holds is taken again, and so is each
+// token issued for it meanwhile (a late answer that arrived after all). Once the client's next
+// refresh shows which one it kept, every other one means a leak.
+TEST_F(SignIn, RefreshesWhoseAnswersWereLostAreTakenAgainWithinTheirGrace) {
+    struct Case {
+        const char* what;
+        int back;     // the token that comes back: 0 the client's own, 1 and 2 the lost answers'
+        int refused;  // one of the others, after the client's next refresh
+    };
+    const Case cases[] = {
+        {"the client's own token", 0, 1}, {"the client's own token", 0, 2},
+        {"the first lost answer", 1, 0},  {"the first lost answer", 1, 2},
+        {"the second lost answer", 2, 1},
+    };
+    for (const Case& c : cases) {
+        const AuthSuccess held = signIn();
+        std::vector<QString> tokens = {*held.refreshToken};
+        tokens.push_back(*refresh(tokens[0]).refreshToken);
+        server.steppedClock()->advance(std::chrono::seconds(20));
+        tokens.push_back(*refresh(tokens[0]).refreshToken);
+        server.steppedClock()->advance(std::chrono::minutes(4));
+
+        const AuthSuccess renewed = refresh(tokens[c.back]);
+        EXPECT_EQ(renewed.authUserId, held.authUserId) << c.what;
+        EXPECT_EQ(server.state().auth.check(renewed.token), floor::TokenCheck::valid) << c.what;
+        const AuthSuccess next = refresh(*renewed.refreshToken);
+        EXPECT_THROW(refresh(tokens[c.refused]), RefreshTokenInvalidSecretException) << c.what;
+        EXPECT_THROW(refresh(*next.refreshToken), RefreshTokenNotFoundException) << c.what;
+    }
+}
+
+TEST_F(SignIn, WithinTheGraceATokenOlderThanTheLastRefreshedOneIsStillRefused) {
+    const AuthSuccess first = signIn();
+    const AuthSuccess second = refresh(*first.refreshToken);
+    const AuthSuccess third = refresh(*second.refreshToken);
+    EXPECT_THROW(refresh(*first.refreshToken), RefreshTokenInvalidSecretException);
+    EXPECT_THROW(refresh(*third.refreshToken), RefreshTokenNotFoundException);
 }
 
 TEST_F(SignIn, RefreshTokensAreCheckedForFormAndAge) {

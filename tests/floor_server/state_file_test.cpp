@@ -1,7 +1,7 @@
 // The state file through the running server and the project's client: a restart keeps the
-// traders, their sessions, accounts and trades; a file that does not read is set aside and the
-// floor starts empty; sections no store claims survive a save; a save on a full disk fails, says
-// why and leaves the file it would have replaced.
+// traders, their sessions (a refresh's grace too), accounts and trades; a file that does not read
+// is set aside and the floor starts empty; sections no store claims survive a save; a save on a
+// full disk fails, says why and leaves the file it would have replaced.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -146,6 +146,31 @@ TEST_F(FloorStateFile, ARestartWithTheStateFileKeepsTheAccount) {
     const QString next = runTask(trader.client.exchange.place(ExchangePlaceRequest{
         .symbol = "CLD", .side = "buy", .kind = "limit", .qty = 1, .price = far * 0.01}));
     EXPECT_NE(next, resting);
+}
+
+// The floor rotated the trader's refresh token, its answer was lost, and the floor restarted: the
+// grace is in the file (as digests only), so the trader's next call refreshes with the token the
+// client still holds and goes on signed in.
+TEST_F(FloorStateFile, ARestartKeepsARefreshsGrace) {
+    auto server = std::make_unique<floor::FloorServer>(options());
+    const quint16 port = server->port();
+    const QUrl url = server->url();
+    Trader trader(url);
+    const AuthSuccess held = trader.signIn(url);
+    const AuthSuccess lost =
+        runTask(trader.client.jwtRefresh.refreshAccessToken(*held.refreshToken));
+    server->shutdown();
+    server.reset();
+    for (const AuthSuccess& tokens : {held, lost}) {
+        EXPECT_EQ(read(path).indexOf(tokens.refreshToken->split(u'.').last().toUtf8()), -1)
+            << "no refresh secret in the file";
+    }
+
+    server = std::make_unique<floor::FloorServer>(options(port));
+    EXPECT_EQ(runTask(trader.client.exchange.handle()).name, QStringLiteral("ann"));
+    ASSERT_TRUE(trader.manager.current().has_value());
+    EXPECT_NE(trader.manager.current()->refreshToken, held.refreshToken);
+    EXPECT_NE(trader.manager.current()->refreshToken, lost.refreshToken);
 }
 
 TEST_F(FloorStateFile, AFileThatDoesNotReadIsSetAsideAndTheFloorStartsEmpty) {

@@ -3,12 +3,17 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
+#include <algorithm>
+
 #include "floor_server/floor_errors.h"
 #include "floor_server/floor_shared.h"
 
 namespace pm::floor {
 
 namespace {
+
+// The tokens a grace keeps beside the latest one, for as many lost answers in a row.
+constexpr std::size_t kMaxGraceSecrets = 8;
 
 QByteArray secretHash(const QString& secret) {
     return QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256);
@@ -96,7 +101,18 @@ api::AuthSuccess AuthStore::refresh(const QString& refreshToken) {
         throw refusal(api::RefreshTokenNotFoundException{});
     }
     Session& session = it->second;
-    if (session.refreshSecretHash != secretHash(parts[2])) {
+    const QByteArray presented = secretHash(parts[2]);
+    const bool issued = session.refreshSecretHash == presented || issuedInGrace(session, presented);
+    if (!issued && inGrace(session) && session.presentedSecretHash == presented) {
+        // The answer of the last refresh never reached the client: the token it issued stays
+        // good beside the new one until one of them comes back.
+        if (session.graceSecretHashes.size() >= kMaxGraceSecrets) {
+            session.graceSecretHashes.erase(session.graceSecretHashes.begin());
+        }
+        session.graceSecretHashes.push_back(session.refreshSecretHash);
+        return issue(sessionId, session);
+    }
+    if (!issued) {
         // An old refresh token came back after it was rotated: someone else may hold it.
         signOut(sessionId);
         throw refusal(api::RefreshTokenInvalidSecretException{});
@@ -105,7 +121,16 @@ api::AuthSuccess AuthStore::refresh(const QString& refreshToken) {
         signOut(sessionId);
         throw refusal(api::RefreshTokenExpiredException{});
     }
+    session.presentedSecretHash = presented;
+    session.graceSecretHashes.clear();
+    session.graceUntilMs =
+        std::min(now() + lifetimes_.refreshGraceSeconds * 1000, session.refreshExpiresMs);
     return issue(sessionId, session);
+}
+
+bool AuthStore::issuedInGrace(const Session& session, const QByteArray& secretHash) const {
+    const auto& issued = session.graceSecretHashes;
+    return inGrace(session) && std::find(issued.begin(), issued.end(), secretHash) != issued.end();
 }
 
 TokenCheck AuthStore::check(const QString& accessToken, Grant* grant) const {

@@ -42,13 +42,20 @@ enum class TokenCheck { valid, expired, invalid };
 
 // The traders, their sessions and tokens. A session is one sign-in on one device: it holds the
 // refresh token (rotated at every refresh; presenting an old one revokes the session, as a
-// stolen token would) and the access tokens issued for it. Tokens are random and opaque; a
-// refresh token reads "rt.<session>.<secret>" so that a malformed one is told from an unknown one.
+// stolen token would) and the access tokens issued for it. For a short grace after a refresh,
+// the token it presented is still taken, and so is every token issued for it since: a client
+// whose answer was lost (its call timed out, or its event loop stalled past the time-out)
+// refreshes again with the only token it holds, a late copy of that call included, instead of
+// ending its session; the first of them to come back ends the others. Tokens are random and
+// opaque; a refresh token reads "rt.<session>.<secret>" so that a malformed one is told from an
+// unknown one.
 class AuthStore final : public StateSection {
   public:
     struct Lifetimes {
         std::int64_t accessSeconds = 900;
         std::int64_t refreshSeconds = 30LL * 24 * 3600;
+        // How long after a refresh the token it presented is still taken.
+        std::int64_t refreshGraceSeconds = 300;
     };
 
     AuthStore(core::Clock& clock, Lifetimes lifetimes);
@@ -82,10 +89,17 @@ class AuthStore final : public StateSection {
         QString provider;
         QByteArray refreshSecretHash;  // SHA-256 of the secret: the server never keeps it
         std::int64_t refreshExpiresMs = 0;
+        // The secret the last refresh presented, taken again until graceUntilMs, and the
+        // secrets issued for it before the latest one, taken as long.
+        QByteArray presentedSecretHash;
+        std::vector<QByteArray> graceSecretHashes;
+        std::int64_t graceUntilMs = 0;
         std::vector<QString> accessTokens;
     };
 
     api::AuthSuccess issue(const QUuid& sessionId, Session& session);
+    bool inGrace(const Session& session) const { return now() < session.graceUntilMs; }
+    bool issuedInGrace(const Session& session, const QByteArray& secretHash) const;
     QString randomText(int bytes);
     std::int64_t now() const { return clock_.nowMilliseconds(); }
 

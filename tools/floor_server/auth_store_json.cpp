@@ -58,11 +58,22 @@ core::Json AuthStore::save() const {
     core::Json sessions = core::Json::array();
     for (const QUuid& id : ids) {
         const Session& session = sessions_.at(id);
-        sessions.push_back({{"id", text(uuidText(id))},
+        core::Json entry = {{"id", text(uuidText(id))},
                             {"trader", text(uuidText(session.traderId))},
                             {"provider", text(session.provider)},
                             {"refreshSecretHash", base64(session.refreshSecretHash)},
-                            {"refreshExpiresMs", session.refreshExpiresMs}});
+                            {"refreshExpiresMs", session.refreshExpiresMs}};
+        // A refresh's grace, while it lasts: a restart keeps it.
+        if (inGrace(session)) {
+            core::Json issued = core::Json::array();
+            for (const QByteArray& hash : session.graceSecretHashes) {
+                issued.push_back(base64(hash));
+            }
+            entry["grace"] = {{"presentedSecretHash", base64(session.presentedSecretHash)},
+                              {"issuedSecretHashes", std::move(issued)},
+                              {"untilMs", session.graceUntilMs}};
+        }
+        sessions.push_back(std::move(entry));
     }
     return {{"traders", traders}, {"sessions", sessions}};
 }
@@ -98,6 +109,14 @@ void AuthStore::restore(const core::Json& json) {
         session.provider = qtext(entry.at("provider"));
         session.refreshSecretHash = unbase64(entry.at("refreshSecretHash"));
         session.refreshExpiresMs = core::asInt(entry.at("refreshExpiresMs"), "refreshExpiresMs");
+        // A session saved outside a refresh's grace, or before the grace was kept, has none.
+        if (const auto grace = entry.find("grace"); grace != entry.end()) {
+            session.presentedSecretHash = unbase64(grace->at("presentedSecretHash"));
+            for (const core::Json& hash : grace->at("issuedSecretHashes")) {
+                session.graceSecretHashes.push_back(unbase64(hash));
+            }
+            session.graceUntilMs = core::asInt(grace->at("untilMs"), "untilMs");
+        }
         sessions.emplace(uuidFrom(entry.at("id")), std::move(session));
     }
     traders_ = std::move(traders);

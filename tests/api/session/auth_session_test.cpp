@@ -1,5 +1,6 @@
-// The sign-in session: restore, validation within its time-out, the one shared refresh, sign-out
-// and the races between a late validation or refresh and a new sign-in. The server is a set of
+// The sign-in session: restore, validation within its time-out, the one shared refresh (made
+// again before the next token goes out when it got no answer), sign-out and the races between a
+// late validation or refresh and a new sign-in. The server is a set of
 // scripted routes behind the endpoint caller; time is a FakeClock; the keychain is in memory.
 #include <gtest/gtest.h>
 
@@ -381,6 +382,51 @@ TEST_F(SessionManager, RefusedRefreshTokensSignOutAndOtherFailuresKeepTheSession
             // The old token is still given out.
             EXPECT_EQ(runTask(manager.accessToken()), QStringLiteral("old"));
         }
+    }
+}
+
+// A refresh that got no answer may have replaced the refresh token on the server (which takes
+// the old one again for a while): the next token handed out refreshes first, though it is far
+// from its end. A refresh the server answered with a failure changed nothing there.
+TEST_F(SessionManager, ARefreshWithoutAnAnswerIsMadeAgainBeforeTheNextTokenGoesOut) {
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+        bool again;
+    };
+    const Case cases[] = {
+        {"a time-out",
+         [&] { server.fail(kRefresh, CorvaneClientTimeout(QStringLiteral("Failed call"))); }, true},
+        {"a dropped connection",
+         [&] { server.fail(kRefresh, CorvaneClientException(QStringLiteral("Failed"), -1)); },
+         true},
+        {"a new session that could not be stored",
+         [&] {
+             server.reply(kRefresh, session(kAnn, QStringLiteral("lost"), 1h).writeToBuffer());
+             keychain->failNextWith(QStringLiteral("locked"));
+         },
+         true},
+        {"a refusal of another kind", [&] { server.fail(kRefresh, AuthUserBlockedException()); },
+         false},
+        {"a server error",
+         [&] { server.fail(kRefresh, CorvaneClientException(QStringLiteral("Oops"), 500)); },
+         false},
+    };
+    for (const Case& c : cases) {
+        const AuthSuccess ann = session(kAnn, QStringLiteral("old"), 1h);
+        runTask(manager.updateSignedInUser(ann));
+        c.script();
+        EXPECT_EQ(runTask(manager.refresh(true)), RefreshResult::failedOther) << c.what;
+        EXPECT_EQ(manager.current(), ann) << c.what;
+
+        server.reply(kRefresh, session(kAnn, QStringLiteral("new"), 1h).writeToBuffer());
+        const int before = server.count(kRefresh);
+        const QString given = c.again ? QStringLiteral("new") : QStringLiteral("old");
+        EXPECT_EQ(runTask(manager.accessToken()), given) << c.what;
+        EXPECT_EQ(server.count(kRefresh), before + (c.again ? 1 : 0)) << c.what;
+        // Once renewed, the token goes out without a refresh until it nears its end.
+        EXPECT_EQ(runTask(manager.accessToken()), given) << c.what;
+        EXPECT_EQ(server.count(kRefresh), before + (c.again ? 1 : 0)) << c.what;
     }
 }
 
