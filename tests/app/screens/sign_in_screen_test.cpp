@@ -147,17 +147,25 @@ TEST_F(SignInScreenTest, TheFooterAndCardDrawInTheWindowsDarkTheme) {
               window.window.palette().color(QPalette::Window));
 }
 
-// The real buttons on the local floor server, through the headless browser.
-class SignInOnTheFloorTest : public pm::test::AuthTest {
+// The sign-in screen's window wired to the local floor server, once the test has given the
+// platform the sign-in parts it drives.
+class ScreenOnTheFloorTest : public pm::test::AuthTest {
   protected:
-    SignInOnTheFloorTest() {
-        platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+    ~ScreenOnTheFloorTest() override { closeWindow(); }
+
+    void openWindow() {
         wire();
         auth::installClientWiring(std::move(wiring));
         window.emplace(false);
         window->scoped.emplace(std::move(platform));
     }
-    ~SignInOnTheFloorTest() override {
+
+    // Takes the client back and closes the window, once: a fixture whose own members the
+    // window's sign-in parts use closes it before they go.
+    void closeWindow() {
+        if (!window) {
+            return;
+        }
         drainEvents();
         std::unique_ptr<auth::ClientWiring> back = auth::takeClientWiringForTests();
         processEventsUntil([&] { return back->sessionRestore().isFinished(); });
@@ -168,6 +176,15 @@ class SignInOnTheFloorTest : public pm::test::AuthTest {
     }
 
     std::optional<test::EntryWindow> window;
+};
+
+// The real buttons on the local floor server, through the headless browser.
+class SignInOnTheFloorTest : public ScreenOnTheFloorTest {
+  protected:
+    SignInOnTheFloorTest() {
+        platform->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();
+        openWindow();
+    }
 };
 
 TEST_F(SignInOnTheFloorTest, AGitHubSignInLeavesTheScreen) {
@@ -212,27 +229,15 @@ class RefusingBrowser final : public platform::UrlLauncher {
     QNetworkAccessManager network_;
 };
 
-class GoogleRefusedOnTheFloorTest : public pm::test::AuthTest {
+class GoogleRefusedOnTheFloorTest : public ScreenOnTheFloorTest {
   protected:
     GoogleRefusedOnTheFloorTest() {
         platform->googleSignIn = std::make_unique<platform::LoopbackGoogleSignIn>(browser);
-        wire();
-        auth::installClientWiring(std::move(wiring));
-        window.emplace(false);
-        window->scoped.emplace(std::move(platform));
+        openWindow();
     }
-    ~GoogleRefusedOnTheFloorTest() override {
-        drainEvents();
-        std::unique_ptr<auth::ClientWiring> back = auth::takeClientWiringForTests();
-        processEventsUntil([&] { return back->sessionRestore().isFinished(); });
-        back->client().socket().closeAll();
-        back.reset();
-        window.reset();
-        drainEvents();
-    }
+    ~GoogleRefusedOnTheFloorTest() override { closeWindow(); }
 
     RefusingBrowser browser;  // outlives the Google component that opens it
-    std::optional<test::EntryWindow> window;
 };
 
 TEST_F(GoogleRefusedOnTheFloorTest, ARefusedGoogleSignInIsSaidInWords) {
