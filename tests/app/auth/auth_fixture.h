@@ -47,9 +47,13 @@ class AuthTest : public ::testing::Test {
         drainEvents();
     }
 
-    app::auth::ClientWiring& wire() {
+    app::auth::ClientWiring& wire() { return wireTo(server.url()); }
+
+    // The client wired to the floor at serverUrl (the floor itself, or something in between),
+    // on the floor's clock.
+    app::auth::ClientWiring& wireTo(const QUrl& serverUrl) {
         wiring = std::make_unique<app::auth::ClientWiring>(app::auth::ClientWiring::Dependencies{
-            .serverUrl = server.url(),
+            .serverUrl = serverUrl,
             .clientName = QStringLiteral("test/1"),
             .platform = *platform,
             .settings = settings,

@@ -26,16 +26,7 @@ class SlowRefresh : public test::AuthTest {
     // The client wired to the floor through the relay, on the floor's clock.
     app::auth::ClientWiring& wireThroughTheRelay() {
         settings.serverUrl = relay.url();
-        wiring = std::make_unique<app::auth::ClientWiring>(app::auth::ClientWiring::Dependencies{
-            .serverUrl = relay.url(),
-            .clientName = QStringLiteral("test/1"),
-            .platform = *platform,
-            .settings = settings,
-            .clock = &server.clock(),
-            .random = random.get(),
-            .listenToConnectivity = false,
-        });
-        return *wiring;
+        return wireTo(relay.url());
     }
 
     int refreshesRun() const { return server.rpc().runs("jwtRefresh", "refreshAccessToken"); }
