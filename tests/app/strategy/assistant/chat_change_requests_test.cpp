@@ -71,14 +71,9 @@ class ChangeRequests : public test::ChatOnTheFloor {
     void expectEach(const std::vector<ChangeCase>& cases) {
         for (const ChangeCase& c : cases) {
             SCOPED_TRACE(c.ask.toStdString());
-            session->clear();
-            controller->edit(c.text);
-            send(c.ask);
-            ASSERT_FALSE(session->error()) << session->error()->toStdString();
-            const auto proposals = entriesOf<StrategyProposal>();
-            const auto replies = entriesOf<StrategyAssistantEntry>();
-            ASSERT_FALSE(replies.empty());
-            const QString reply = replies.back()->text;
+            const auto answer = answerOnItsOwn(c.text, c.ask);
+            ASSERT_TRUE(answer);
+            const auto& [proposals, reply] = *answer;
             if (c.removed.isEmpty() && c.added.isEmpty()) {
                 EXPECT_TRUE(proposals.empty()) << proposals.front()->text.toStdString();
                 EXPECT_TRUE(reply.contains(c.named)) << reply.toStdString();

@@ -95,14 +95,9 @@ class ChangeValues : public test::ChatOnTheFloor {
     void expectEach(const std::vector<Ask>& asks) {
         for (const Ask& c : asks) {
             SCOPED_TRACE(c.ask.toStdString());
-            session->clear();
-            controller->edit(c.text);
-            send(c.ask);
-            ASSERT_FALSE(session->error()) << session->error()->toStdString();
-            const auto proposals = entriesOf<StrategyProposal>();
-            const auto replies = entriesOf<StrategyAssistantEntry>();
-            ASSERT_FALSE(replies.empty());
-            const QString reply = replies.back()->text;
+            const auto answer = answerOnItsOwn(c.text, c.ask);
+            ASSERT_TRUE(answer);
+            const auto& [proposals, reply] = *answer;
             const QString name = *models::nameOf(c.text);
             if (c.removed.isEmpty() && c.added.isEmpty() && c.named.startsWith(u"has that")) {
                 EXPECT_TRUE(proposals.empty()) << proposals.front()->text.toStdString();

@@ -87,6 +87,30 @@ class ChatOnTheFloor : public FloorTest {
         return out;
     }
 
+    // What the assistant made of one ask, in a chat of its own on text in the editor: the cards
+    // it proposed and its last reply; none (with the failure said) where the chat failed or gave
+    // no reply.
+    struct Answer {
+        std::vector<std::shared_ptr<app::strategy::StrategyProposal>> proposals;
+        QString reply;
+    };
+    std::optional<Answer> answerOnItsOwn(const QString& text, const QString& ask) {
+        session->clear();
+        controller->edit(text);
+        send(ask);
+        if (session->error()) {
+            ADD_FAILURE() << session->error()->toStdString();
+            return std::nullopt;
+        }
+        const auto replies = entriesOf<app::strategy::StrategyAssistantEntry>();
+        if (replies.empty()) {
+            ADD_FAILURE() << "no reply";
+            return std::nullopt;
+        }
+        return Answer{.proposals = entriesOf<app::strategy::StrategyProposal>(),
+                      .reply = replies.back()->text};
+    }
+
     models::ModelServer models;
     core::FakeClock clock{server.clock().nowMilliseconds()};
     std::unique_ptr<app::strategy::StrategyController> controller =
