@@ -34,13 +34,9 @@ export PLOVERMINT_MODELS_PORT="${PLOVERMINT_MODELS_PORT:-18781}"
 export PLOVERMINT_LOCAL_BUILD_DIR="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
 
 work="$(mktemp -d /tmp/plovermint-flow-tabs.XXXXXX)"
-# A new trader: a home of their own, no session bus (run.sh starts one with a keyring).
-export HOME="$work/home"
-export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS
+# shellcheck source=lib/xvfb.sh
+. "$root/scripts/lib/xvfb.sh"
+new_trader_home "$work"
 
 # The browser runs in a session of its own (run.sh's setsid): it is found by its profile.
 # shellcheck disable=SC2317  # called from the EXIT trap
@@ -58,18 +54,10 @@ run=""
 # shellcheck disable=SC2317  # the EXIT trap
 cleanup() {
     local status=$?
-    if [ -n "$run" ]; then
-        for _ in $(seq 60); do
-            kill -0 "$run" 2>/dev/null || break
-            sleep 0.5
-        done
-        kill -- -"$run" 2>/dev/null || true
-    fi
+    stop_run
     local pid
     for pid in $(browser_pids); do kill "$pid" 2>/dev/null || true; done
-    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-    wait 2>/dev/null || true
+    stop_display
     if [ -n "${PLOVERMINT_FLOW_TABS_KEEP:-}" ]; then
         mkdir -p "$PLOVERMINT_FLOW_TABS_KEEP"
         cp -r "$work"/*.log "$work"/*.png "$HOME/.local/share/plovermint-run/logs" \
@@ -79,8 +67,6 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
-# shellcheck source=lib/xvfb.sh
-. "$root/scripts/lib/xvfb.sh"
 start_free_xvfb 1440x900x24 "$work/xvfb.log" ${PLOVERMINT_FLOW_TABS_DISPLAY:-$(seq 200 240)} || true
 [ -n "$display_number" ] || { echo "flow tabs: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$display_number"

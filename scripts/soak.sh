@@ -53,30 +53,17 @@ if [ -n "${PLOVERMINT_SOAK_KEEP:-}" ] && ! command -v import >/dev/null; then
 fi
 
 work="$(mktemp -d /tmp/plovermint-soak.XXXXXX)"
-# A new trader: a home of their own, no session bus (run.sh starts one with a keyring).
-export HOME="$work/home"
-export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS
+# shellcheck source=lib/xvfb.sh
+. "$root/scripts/lib/xvfb.sh"
+new_trader_home "$work"
 
 xvfb=""
 wm=""
 run=""
 cleanup() {
     local status=$?
-    if [ -n "$run" ]; then
-        # Once the program has ended, run.sh stops the servers and removes its files itself.
-        for _ in $(seq 60); do
-            kill -0 "$run" 2>/dev/null || break
-            sleep 0.5
-        done
-        kill -- -"$run" 2>/dev/null || true
-    fi
-    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
-    if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-    wait 2>/dev/null || true
+    stop_run
+    stop_display
     if [ -n "${PLOVERMINT_SOAK_KEEP:-}" ]; then
         mkdir -p "$PLOVERMINT_SOAK_KEEP"
         cp -r "$work"/*.log "$work"/*.png "$work"/asan.* "$PLOVERMINT_SOAK_KEEP"/ 2>/dev/null || true
@@ -85,8 +72,6 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
-# shellcheck source=lib/xvfb.sh
-. "$root/scripts/lib/xvfb.sh"
 
 start_free_xvfb 1440x900x24 "$work/xvfb.log" ${PLOVERMINT_SOAK_DISPLAY:-$(seq 160 200)} || true
 [ -n "$display_number" ] || { echo "soak: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }

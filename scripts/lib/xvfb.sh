@@ -27,3 +27,33 @@ start_free_xvfb() {
     done
     return 1
 }
+
+# A new trader under WORK: a home of their own, no session bus (run.sh starts one with a
+# keyring).
+new_trader_home() {
+    local work="$1"
+    export HOME="$work/home"
+    export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_CACHE_HOME="$HOME/.cache" XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -p "$HOME"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    unset DBUS_SESSION_BUS_ADDRESS
+}
+
+# Ends the run command started as `run` (its own process group): once the program has ended,
+# run.sh stops the servers and removes its files itself, so it is given 30 seconds first.
+stop_run() {
+    [ -n "${run:-}" ] || return 0
+    for _ in $(seq 60); do
+        kill -0 "$run" 2>/dev/null || break
+        sleep 0.5
+    done
+    kill -- -"$run" 2>/dev/null || true
+}
+
+# Ends the window manager `wm` and the display `xvfb`, and waits for every child.
+stop_display() {
+    if [ -n "${wm:-}" ]; then kill "$wm" 2>/dev/null || true; fi
+    if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+}
