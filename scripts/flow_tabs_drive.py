@@ -173,13 +173,6 @@ class Day:
             pass  # the step went meanwhile
         return False
 
-    def reachable(self):
-        try:
-            self.p.call("ping", 5)
-            return True
-        except Failure:
-            return False
-
     def connect(self):
         self.p.click(BOT)
         first = self.p.first_shown(["first-visit-build-with-ai", "openrouter-connect-button"], 60)
@@ -224,7 +217,7 @@ class Day:
     def run(self, steps):
         self.p.wait_for(lambda: self.p.process(), "the program's start", 3600)
         self.p.pid = self.p.process()
-        self.p.wait_for(self.reachable, "the test-hook channel", 120)
+        self.p.wait_for(self.p.reachable, "the test-hook channel", 120)
         self.p.wait_shown("sign-in-github", 300)
         if self.p.has("consent-decline"):
             self.p.click("consent-decline")

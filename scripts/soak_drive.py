@@ -101,6 +101,14 @@ class Program:
             raise Failure(f"'{line}': {answer}")
         return answer[3:] if answer.startswith("ok ") else ""
 
+    def reachable(self):
+        """Whether the test-hook channel answers a ping within 5 seconds."""
+        try:
+            self.call("ping", 5)
+            return True
+        except Failure:
+            return False
+
     def has(self, name):
         return self.call(f"has {name}") == "yes"
 
@@ -184,7 +192,7 @@ class Drive:
         log("waiting for the program (the run command builds it first)")
         self.p.wait_for(lambda: self.p.process(), "the program's start", self.args.start_within)
         self.p.pid = self.p.process()
-        self.p.wait_for(lambda: self.ping_quietly(), "the test-hook channel", 120)
+        self.p.wait_for(self.p.reachable, "the test-hook channel", 120)
         self.p.wait_shown("sign-in-github", 120)
         if self.p.has("consent-decline"):
             self.p.click("consent-decline")
@@ -200,13 +208,6 @@ class Drive:
             self.p.wait_for(lambda: self.p.clicked("username-continue"), "a free name", 30)
         self.p.wait_route("/floor", 60)
         log("signed in: " + self.p.route())
-
-    def ping_quietly(self):
-        try:
-            self.p.call("ping", 5)
-            return True
-        except Failure:
-            return False
 
     def crosshair(self):
         """Moves the mouse over the chart: only the chart's interaction layer is painted."""
