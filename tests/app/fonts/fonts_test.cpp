@@ -268,11 +268,17 @@ TEST_F(FontFixture, ThePickerListsTheNineChecksTheCurrentAndRepaintsARowOnItsLoa
     EXPECT_TRUE(test::processEventsUntil([&] { return inter->drawsOwnFace(); }));
     EXPECT_TRUE(dialog.row("work-sans")->drawsOwnFace());
 
-    // The backdrop is black at 55 % over the window; the panel has its surface colour.
+    // The dialog is the panel alone, centred over the window, on its surface colour: nothing of
+    // it is see-through but its rounded corners, which a window without a compositor shows black.
+    EXPECT_EQ(dialog.panel()->geometry(), dialog.rect());
+    const QPoint off = dialog.geometry().center() - window.mapToGlobal(window.rect().center());
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();  // halves rounded down
     const QImage shot = dialog.grab().toImage();
-    const QColor backdrop = shot.pixelColor(5, 5);
-    EXPECT_EQ(backdrop.alpha(), qRound(255 * FontPickerDialog::kBackdropOpacity));
-    EXPECT_EQ(backdrop.red(), 0);
+    const QRect inside = dialog.rect().adjusted(12, 12, -12, -12);
+    for (const QPoint at :
+         {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()}) {
+        EXPECT_EQ(shot.pixelColor(at).alpha(), 255) << at.x() << "," << at.y();
+    }
 
     QTest::mouseClick(dialog.row("dm-sans"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -287,7 +293,7 @@ TEST_F(FontFixture, ShowFontPickerAnswersNoneWhenDismissed) {
         showFontPicker(&window, "figtree", {.loader = &loader});
     auto* dialog = window.findChild<FontPickerDialog*>();
     ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));  // beside the panel
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(3, 3));  // on the window, beside it
     EXPECT_EQ(runTask(std::move(shown)), std::nullopt);
 }
 
@@ -311,11 +317,21 @@ TEST_F(FontFixture, InAWindowThePickerWearsItsThemeAndACompactOneShowsABottomShe
     auto* dialog = window.findChild<FontPickerDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(context.overlays().sheet(), nullptr);
+    // The window's own barrier dims it, black at 55 %: a layer of the window, which needs no
+    // compositor to show the window through it.
+    ASSERT_TRUE(context.overlays().barrierShown());
+    QWidget* barrier = context.overlays().widgetIn(terminal::OverlayHost::Layer::barrier);
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_EQ(barrier->window(), &window);
+    const QColor dim = barrier->grab().toImage().pixelColor(5, 5);
+    EXPECT_EQ(dim.alpha(), qRound(255 * 0.55));
+    EXPECT_EQ(dim.red(), 0);
     const QImage shot = dialog->grab().toImage();
     EXPECT_EQ(shot.pixelColor(dialog->panel()->geometry().topLeft() + QPoint(6, 6)), style.surface);
     QTest::mouseClick(dialog->row("inter"), Qt::LeftButton);
     EXPECT_EQ(runTask(std::move(wide)), u"inter");
     test::drainEvents();
+    EXPECT_FALSE(context.overlays().barrierShown());  // it went with the dialog
 
     // Compact: a sheet along the bottom on the chart background, no taller than 85 % of the
     // window; a row closes it with its font.

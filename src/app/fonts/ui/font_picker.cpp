@@ -10,10 +10,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+
 #include "app/fonts/fonts.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/settings/terminal_theme.h"
+#include "app/terminal/ui/modal_views.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/sheet_drag.h"
 #include "app/terminal/ui/window_context.h"
@@ -223,11 +227,12 @@ FontPickerDialog::FontPickerDialog(QWidget* window, const QString& currentId, Fo
                                    const FontPickerStyle& style)
     : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint), style_(style) {
     setObjectName(QStringLiteral("font-picker"));
+    // Only the panel's rounded corners are see-through: a window of its own that is translucent
+    // all over shows black where no compositor runs.
     setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     if (window != nullptr) {
         setLayoutDirection(window->layoutDirection());
-        setGeometry(window->geometry());
     }
 
     panel_ = new QWidget(this);
@@ -242,7 +247,7 @@ FontPickerDialog::FontPickerDialog(QWidget* window, const QString& currentId, Fo
     });
     column->addWidget(makeScroll(list, panel_), 1);
 
-    placePanel();
+    placeOver(window);
     startMissingLoads(rows_, loader);
 }
 
@@ -255,34 +260,31 @@ FontPickerRow* FontPickerDialog::row(const QString& id) const {
     return nullptr;
 }
 
-void FontPickerDialog::placePanel() {
+void FontPickerDialog::placeOver(const QWidget* window) {
     const int margin = 24;
-    const int width = std::max(0, std::min(kMaxWidth, this->width() - 2 * margin));
-    const int height = std::max(0, std::min(kMaxHeight, this->height() - 2 * margin));
-    panel_->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+    if (window == nullptr) {
+        resize(kMaxWidth, kMaxHeight);
+        return;
+    }
+    const QRect area = window->rect().adjusted(margin, margin, -margin, -margin);
+    const QSize size(std::clamp(area.width(), 1, kMaxWidth),
+                     std::clamp(area.height(), 1, kMaxHeight));
+    const QPoint centre = window->mapToGlobal(window->rect().center());
+    setGeometry(QRect(QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size));
 }
 
 void FontPickerDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    placePanel();
+    panel_->setGeometry(rect());
 }
 
 void FontPickerDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(0, 0, 0, qRound(255 * kBackdropOpacity)));
     painter.setPen(QPen(style_.border, 1));
     painter.setBrush(style_.surface);
-    painter.drawRoundedRect(QRectF(panel_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5),
-                            style_.radius, style_.radius);
-}
-
-void FontPickerDialog::mousePressEvent(QMouseEvent* event) {
-    if (!panel_->geometry().contains(event->position().toPoint())) {
-        reject();
-        return;
-    }
-    QDialog::mousePressEvent(event);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style_.radius,
+                            style_.radius);
 }
 
 // --- FontPickerSheet ---
@@ -374,16 +376,14 @@ QCoro::Task<std::optional<QString>> showInSheet(terminal::WindowContext& context
 
 QCoro::Task<std::optional<QString>> showInDialog(QWidget* window, const QString& currentId,
                                                  FontLoader& loader, const FontPickerStyle& style) {
-    QPointer<FontPickerDialog> dialog(new FontPickerDialog(window, currentId, loader, style));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    core::Completer<std::optional<QString>> closed;
+    auto* dialog = new FontPickerDialog(window, currentId, loader, style);
+    QPointer<FontPickerDialog> shown(dialog);
+    auto picked = std::make_shared<std::optional<QString>>();
     QObject::connect(dialog, &QDialog::finished, dialog,
-                     [closed, dialog]() mutable { closed.tryComplete(dialog->picked()); });
-    QObject::connect(dialog, &QObject::destroyed,
-                     [closed]() mutable { closed.tryComplete(std::nullopt); });
-    dialog->open();
-    const core::SharedTask<std::optional<QString>> result = closed.future();
-    co_return co_await result;
+                     [picked, shown] { *picked = shown ? shown->picked() : std::nullopt; });
+    // The window's own barrier dims it below the dialog, and a press on it dismisses the picker.
+    co_await terminal::showClosingOnAPressOutside(window, dialog);
+    co_return *picked;
 }
 
 }  // namespace

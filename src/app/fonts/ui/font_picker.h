@@ -61,16 +61,15 @@ class FontPickerRow : public QAbstractButton {
     FontPickerStyle style_;
 };
 
-// The picker as a dialog over a translucent black backdrop that fills the window: a panel of at
-// most kMaxWidth by kMaxHeight with the title and one row per font. A click beside the panel or
-// Escape dismisses it; a row closes it with that font's id.
+// The picker as a dialog centred over the window: a panel of at most kMaxWidth by kMaxHeight with
+// the title and one row per font. Shown by showFontPicker, over the window's barrier (black at
+// 55 %), where a press dismisses it as Escape does; a row closes it with that font's id.
 class FontPickerDialog : public QDialog {
     Q_OBJECT
 
   public:
     static constexpr int kMaxWidth = 420;
     static constexpr int kMaxHeight = 600;
-    static constexpr qreal kBackdropOpacity = 0.55;
 
     FontPickerDialog(QWidget* window, const QString& currentId, FontLoader& loader,
                      const FontPickerStyle& style);
@@ -82,11 +81,10 @@ class FontPickerDialog : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void placePanel();
+    void placeOver(const QWidget* window);
 
     FontPickerStyle style_;
     QWidget* panel_ = nullptr;
