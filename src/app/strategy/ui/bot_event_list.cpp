@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -173,13 +175,7 @@ BotDayPnl::BotDayPnl(api::StrategyStatusWire status, Options options, QWidget* p
                              }},
                         this)) {
     open_->setObjectName(QStringLiteral("bot-open-pnl"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(today_, 0, Qt::AlignVCenter);
-    row->addWidget(separator_, 0, Qt::AlignVCenter);
-    row->addWidget(open_, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     separator_->setText(QStringLiteral(" · "));
     accountListener_ = account_.addListener([this] { refresh(); });
     WindowContext::keepFollowing(*this, [this] { refresh(); });
@@ -203,6 +199,85 @@ void BotDayPnl::refresh() {
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     terminal::setLabelLook(separator_, eventListFont(static_cast<int>(size_)),
                            argb(theme.textMuted()));
+    relayout();
+}
+
+bool BotDayPnl::oneLine(int width) const {
+    if (open_->isHidden())
+        return true;
+    return today_->sizeHint().width() + separator_->sizeHint().width() +
+               open_->sizeHint().width() <=
+           width;
+}
+
+int BotDayPnl::lineHeight() const {
+    return std::max(
+        {today_->sizeHint().height(), separator_->sizeHint().height(), open_->sizeHint().height()});
+}
+
+QSize BotDayPnl::sizeHint() const {
+    int width = today_->sizeHint().width();
+    if (!open_->isHidden())
+        width += separator_->sizeHint().width() + open_->sizeHint().width();
+    return {width, lineHeight()};
+}
+
+// The widest figure: the line gives way between the figures, never inside one.
+QSize BotDayPnl::minimumSizeHint() const {
+    int width = today_->sizeHint().width();
+    if (!open_->isHidden())
+        width = std::max(width, open_->sizeHint().width());
+    return {width, lineHeight()};
+}
+
+bool BotDayPnl::hasHeightForWidth() const {
+    return true;
+}
+
+int BotDayPnl::heightForWidth(int width) const {
+    return oneLine(width) ? lineHeight() : 2 * lineHeight();
+}
+
+bool BotDayPnl::event(QEvent* event) {
+    // A figure's new text changes what the line needs.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        relayout();
+    }
+    return QWidget::event(event);
+}
+
+void BotDayPnl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+// The figures side by side from the line's start when they fit, else the open figure under the
+// day's, without the separator; each centred in its line's height.
+void BotDayPnl::relayout() {
+    const bool together = oneLine(width());
+    separator_->setVisible(together && !open_->isHidden());
+    const int line = lineHeight();
+    const bool rtl = isRightToLeft();
+    int x = 0;
+    int y = 0;
+    const auto place = [&](QLabel* label) {
+        const QSize hint = label->sizeHint();
+        const int w = std::min(hint.width(), std::max(0, width() - x));
+        const int left = rtl ? width() - x - w : x;
+        label->setGeometry(left, y + (line - hint.height()) / 2, w, hint.height());
+        x += w;
+    };
+    place(today_);
+    if (open_->isHidden())
+        return;
+    if (together) {
+        place(separator_);
+    } else {
+        x = 0;
+        y = line;
+    }
+    place(open_);
 }
 
 // --- BotOpenPnl ---

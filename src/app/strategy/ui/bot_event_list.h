@@ -59,7 +59,8 @@ class BotEventList : public QWidget {
 };
 
 // The bot's day: "Today +12.50 ZLD", then " · open +3.00 ZLD" while it holds a position on a
-// symbol it manages, valued live from the account. With today's report the day is the Today
+// symbol it manages, valued live from the account; the open figure goes under the day's when the
+// two do not fit one line. With today's report the day is the Today
 // tab's figures (its P&L less its fees, and the open P&L), so it moves with the open figure.
 class BotDayPnl : public QWidget {
     Q_OBJECT
@@ -82,8 +83,20 @@ class BotDayPnl : public QWidget {
     // "bot-open-pnl"; hidden without an open P&L.
     PnlText* open() const { return open_; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+  protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void refresh();
+    bool oneLine(int width) const;
+    int lineHeight() const;
+    void relayout();
 
     api::StrategyStatusWire status_;
     std::optional<api::StrategyReportWire> report_;

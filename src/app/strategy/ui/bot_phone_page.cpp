@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -100,10 +101,10 @@ QPushButton* phoneOutlined(QWidget* parent, const char* name) {
 // at full width: a label is never cut.
 class ButtonRow : public QWidget {
   public:
-    explicit ButtonRow(QWidget* parent)
+    ButtonRow(QWidget* parent, int above, int gap)
         : QWidget(parent), line_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
-        line_->setContentsMargins(0, 10, 0, 0);
-        line_->setSpacing(8);
+        line_->setContentsMargins(0, above, 0, 0);
+        line_->setSpacing(gap);
     }
     void add(QPushButton* button) { line_->addWidget(button, 1); }
 
@@ -128,16 +129,21 @@ class ButtonRow : public QWidget {
 
   private:
     void arrange() {
-        const int count = line_->count();
-        if (count == 0) {
+        // The buttons shown share the width; a hidden one takes no share.
+        std::vector<QWidget*> shown;
+        for (int i = 0; i < line_->count(); ++i) {
+            QWidget* button = line_->itemAt(i)->widget();
+            if (button && !button->isHidden())
+                shown.push_back(button);
+        }
+        if (shown.empty()) {
             return;
         }
+        const int count = static_cast<int>(shown.size());
         const int share = (width() - line_->spacing() * (count - 1)) / count;
         bool fits = true;
-        for (int i = 0; i < count; ++i) {
-            if (QWidget* button = line_->itemAt(i)->widget()) {
-                fits = fits && button->sizeHint().width() <= share;
-            }
+        for (QWidget* button : shown) {
+            fits = fits && button->sizeHint().width() <= share;
         }
         const auto direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (line_->direction() != direction) {
@@ -240,17 +246,15 @@ QWidget* BotPhonePage::buildWorking() {
     heartbeatGap_ = gappedBox(content, heartbeat_, 4);
     list_->addWidget(heartbeatGap_);
 
-    actions_ = new QWidget(content);
+    auto* actions = new ButtonRow(content, 14, 10);
+    actions_ = actions;
     actions_->setObjectName(QStringLiteral("bot-phone-actions"));
-    actionLine_ = new QHBoxLayout(actions_);
-    actionLine_->setContentsMargins(0, 14, 0, 0);
-    actionLine_->setSpacing(10);
     list_->addWidget(actions_);
-    const auto action = [this](const char* name, bool filled,
-                               std::function<QCoro::Task<void>(StrategyController&)> run) {
+    const auto action = [this, actions](const char* name, bool filled,
+                                        std::function<QCoro::Task<void>(StrategyController&)> run) {
         QPushButton* button = phoneOutlined(actions_, name);
         button->setProperty("filled", filled);
-        actionLine_->addWidget(button, 1);
+        actions->add(button);
         connect(button, &QPushButton::clicked, this, [this, run] {
             core::detach(runBotAction(this, [this, run] { return run(controller_); }),
                          QStringLiteral("bot phone page"));
@@ -262,7 +266,7 @@ QWidget* BotPhonePage::buildWorking() {
     stop_ = action("bot-phone-stop", false,
                    [this](StrategyController& bot) { return confirmStop(this, bot); });
 
-    auto* opens = new ButtonRow(content);
+    auto* opens = new ButtonRow(content, 10, 8);
     strategy_ = phoneOutlined(opens, "bot-phone-strategy");
     backtest_ = phoneOutlined(opens, "bot-phone-backtest");
     chat_ = phoneOutlined(opens, "bot-phone-chat");

@@ -12,7 +12,6 @@
 #include "app/strategy/strategy_panel_model.h"
 #include "core/observable.h"
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -118,7 +117,6 @@ class BotPhonePage : public QWidget {
     QWidget* heartbeatGap_ = nullptr;
     BotHeartbeat* heartbeat_ = nullptr;
     QWidget* actions_ = nullptr;
-    QHBoxLayout* actionLine_ = nullptr;
     QPushButton* start_ = nullptr;  // Start, or Resume while paused
     QPushButton* pause_ = nullptr;
     QPushButton* stop_ = nullptr;
