@@ -67,11 +67,8 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
-start_free_xvfb 1440x900x24 "$work/xvfb.log" ${PLOVERMINT_FLOW_TABS_DISPLAY:-$(seq 200 240)} || true
-[ -n "$display_number" ] || { echo "flow tabs: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$display_number"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
+# shellcheck disable=SC2086  # the display numbers are words
+start_display "flow tabs" ${PLOVERMINT_FLOW_TABS_DISPLAY:-$(seq 200 240)}
 
 # Chromium with a profile of the check's own in which "Always allow" was answered for the floor's
 # pages opening PloverMint, as a trader answers it at the first sign-in.

@@ -20,7 +20,7 @@ import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from soak_drive import Failure, Program  # noqa: E402
+from soak_drive import Failure, Program, exit_status  # noqa: E402
 
 # The rail's routes by their bar items.
 SETTINGS = "bar-item-5"
@@ -238,12 +238,8 @@ def main():
     parser.add_argument("--devtools", type=int, required=True)
     parser.add_argument("--steps", default=",".join(DAY))
     args = parser.parse_args()
-    try:
-        Day(Program(args.hooks, args.run_pid, 20), args.devtools).run(args.steps.split(","))
-    except Failure as failure:
-        log("FAILED: " + str(failure))
-        return 1
-    return 0
+    day = Day(Program(args.hooks, args.run_pid, 20), args.devtools)
+    return exit_status(lambda: day.run(args.steps.split(",")), log)
 
 
 if __name__ == "__main__":

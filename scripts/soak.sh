@@ -73,11 +73,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_free_xvfb 1440x900x24 "$work/xvfb.log" ${PLOVERMINT_SOAK_DISPLAY:-$(seq 160 200)} || true
-[ -n "$display_number" ] || { echo "soak: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$display_number"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
+# shellcheck disable=SC2086  # the display numbers are words
+start_display "soak" ${PLOVERMINT_SOAK_DISPLAY:-$(seq 160 200)}
 
 # The browser: it answers the floor's GitHub page with a trader name, as a trader fills its form
 # (the page approves it for the address the run's program opened, which carries the program's

@@ -349,6 +349,17 @@ class Drive:
         self.p.wait_for(lambda: not self.p.alive(), "the program's end", 60, watch=False)
 
 
+def exit_status(run, say=None):
+    """Runs `run`: 0 when it ends, 1 with a "FAILED: ..." line (through `say`, else this drive's
+    log) when it fails on a step."""
+    try:
+        run()
+    except Failure as failure:
+        (say or log)("FAILED: " + str(failure))
+        return 1
+    return 0
+
+
 def shutil_which(name):
     from shutil import which
     return which(name)
@@ -367,12 +378,7 @@ def main():
     parser.add_argument("--answer-within", type=float, default=20)
     args = parser.parse_args()
     program = Program(args.hooks, args.run_pid, args.answer_within)
-    try:
-        Drive(program, args).run()
-    except Failure as failure:
-        log("FAILED: " + str(failure))
-        return 1
-    return 0
+    return exit_status(lambda: Drive(program, args).run())
 
 
 if __name__ == "__main__":

@@ -57,3 +57,16 @@ stop_display() {
     if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; fi
     wait 2>/dev/null || true
 }
+
+# start_display WHO N...: a 1440 × 900 display on the first free of the numbers N, exported as
+# DISPLAY, with openbox as its window manager (`wm`); its logs go into `work`. WHO names the
+# script in the one line said where no display came up, and the script ends.
+start_display() {
+    local who="$1"
+    shift
+    start_free_xvfb 1440x900x24 "$work/xvfb.log" "$@" || true
+    [ -n "$display_number" ] || { echo "$who: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+    export DISPLAY=":$display_number"
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm=$!
+}
