@@ -1,7 +1,7 @@
 // The floor server's HTTP side as a request comes off its socket: the bytes read by the server's
-// request reader (in pieces the first byte sizes), screened by the checks every request meets
-// (its Host and Origin, the run's secret for the control endpoint, the body's limit), then routed
-// by path: RPC, the provider pages, the AI gateway's return page at "/auth/openrouter", the
+// request reader (in reads of the size the first byte gives), screened by the checks every request
+// meets (its Host and Origin, the run's secret for the control endpoint, the body's limit), then
+// routed by path: RPC, the provider pages, the AI gateway's return page at "/auth/openrouter", the
 // versions feed, the control endpoint and the web site's pages. In the rest of the input
 // "$port" stands for the server's port and "$secret" for the run's secret, as the run's program
 // and its tests send them, so that mutations reach past the checks.
@@ -21,6 +21,7 @@
 #include "floor_server/fuzz/floor_pages_markup.h"
 #include "floor_server/rpc_service.h"
 #include "support/fuzz_check.h"
+#include "support/request_reads.h"
 #include "support/served_replies.h"
 #include "tool_support/http_wire.h"
 #include "tool_support/server_guard.h"
@@ -118,29 +119,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     pm::floor::FloorHttp& http = server().http();
     const quint16 port = server().port();
-    const qsizetype piece = 1 + data[0] % 64;
+    const qsizetype readSize = 1 + data[0] % 64;
     const QByteArray input = withTheRunsValues(
         QByteArray(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1)),
         port);
     RequestReader reader;
     qsizetype bodyLimit = 0;
-    for (qsizetype at = 0; at < input.size(); at += piece) {
-        if (reader.feed(input.mid(at, piece)) == RequestReader::State::head) {
-            pm::tools::HttpConnection::Screening screened = http.screen(reader.request());
-            if (screened.refusal) {
-                checkReply(*screened.refusal);
-                return 0;
-            }
-            if (screened.upgrade) {
-                return 0;  // the stream's handshake, which the stream's own target reads
-            }
-            bodyLimit = screened.bodyLimit;
-            reader.acceptBody(bodyLimit);
+    const bool read = pm::test::readInReads(reader, input, readSize, [&] {
+        pm::tools::HttpConnection::Screening screened = http.screen(reader.request());
+        if (screened.refusal) {
+            checkReply(*screened.refusal);
+            return false;
         }
-        if (reader.state() == RequestReader::State::complete ||
-            reader.state() == RequestReader::State::bad) {
-            break;
+        if (screened.upgrade) {
+            return false;  // the stream's handshake, which the stream's own target reads
         }
+        bodyLimit = screened.bodyLimit;
+        reader.acceptBody(bodyLimit);
+        return true;
+    });
+    if (!read) {
+        return 0;
     }
     if (reader.state() != RequestReader::State::complete) {
         return 0;

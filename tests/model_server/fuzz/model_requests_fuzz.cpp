@@ -1,4 +1,4 @@
-// The local servers' readers of outside input: the HTTP request reader (fed in pieces whose size
+// The local servers' readers of outside input: the HTTP request reader (fed in reads whose size
 // the first byte picks, a body of Content-Length or chunks up to a limit its top bits pick),
 // the checks every request meets (Host, Origin, the run's secret), then, for a whole request,
 // the model server's completion check and responder on its JSON body, and the key exchange's
@@ -15,6 +15,7 @@
 #include "model_server/model_catalog.h"
 #include "model_server/responder.h"
 #include "support/fuzz_check.h"
+#include "support/request_reads.h"
 #include "tool_support/http_wire.h"
 #include "tool_support/server_guard.h"
 
@@ -38,24 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (size < 1) {
         return 0;
     }
-    const qsizetype piece = 1 + bytes[0] % 64;
+    const qsizetype readSize = 1 + bytes[0] % 64;
     constexpr qsizetype kLimits[] = {4 * 1024 * 1024, 0, 1024, 64 * 1024};
     const qsizetype bodyLimit = kLimits[bytes[0] / 64];
     const QByteArray input(reinterpret_cast<const char*>(bytes) + 1,
                            static_cast<qsizetype>(size - 1));
     RequestReader reader;
-    for (qsizetype at = 0; at < input.size(); at += piece) {
-        const RequestReader::State state = reader.feed(input.mid(at, piece));
-        if (state == RequestReader::State::head) {
-            static_cast<void>(pm::tools::refuseForeign(reader.request(), 8743));
-            static_cast<void>(pm::tools::refuseControl(reader.request(), "a-secret-of-16-chars"));
-            reader.acceptBody(bodyLimit);
-        }
-        if (reader.state() == RequestReader::State::complete ||
-            reader.state() == RequestReader::State::bad) {
-            break;
-        }
-    }
+    pm::test::readInReads(reader, input, readSize, [&] {
+        static_cast<void>(pm::tools::refuseForeign(reader.request(), 8743));
+        static_cast<void>(pm::tools::refuseControl(reader.request(), "a-secret-of-16-chars"));
+        reader.acceptBody(bodyLimit);
+        return true;
+    });
     if (reader.state() != RequestReader::State::complete) {
         return 0;
     }
