@@ -614,6 +614,14 @@ TEST_F(TicketPanelView, LongTranslationsTakeAnotherLineOrMoreRoomNeverASmallerFo
         << "under the slider";
     EXPECT_GE(slider->width(), 100) << "the slider keeps its room";
     EXPECT_GE(share->width(), share->fontMetrics().horizontalAdvance(share->text()));
+    // The price's source ("Myynti" for the ask) stands clear of its border.
+    model().setOrderType(TicketOrderKind::stop);
+    drainEvents();
+    auto* source = find<QLabel>("ticket-source");
+    ASSERT_TRUE(source->isVisible());
+    const int word = source->fontMetrics().horizontalAdvance(source->text());
+    EXPECT_GE(source->contentsRect().width(), word) << source->text().toStdString();
+    EXPECT_GE(source->width() - word, 2 * 6) << source->text().toStdString();
 
     speak(app::i18n::AppLocale::icelandic);
     model().setOrderType(TicketOrderKind::limit);

@@ -139,7 +139,7 @@ void TicketHeader::refresh() {
     badge_->setToolTip(view.badge.value_or(QString()));
     const ViewColors colors = ViewColors::of(this);
     restyle(badge_, QStringLiteral("QLabel#ticket-name { border: 1px solid %1; "
-                                   "border-radius: 4px; color: %2; }")
+                                   "border-radius: 4px; padding: 0 6px; color: %2; }")
                         .arg(colors.border.name(), colors.secondary.name()));
 }
 
@@ -427,8 +427,9 @@ void TicketPriceBlock::refresh() {
     source_->setVisible(view_.sourceShown);
     source_->setText(view_.sourceText);
     source_->setToolTip(texts.priceSource());
+    // Its padding keeps a longer word (Finnish "Myynti") off the border it would touch.
     restyle(source_, QStringLiteral("QLabel#ticket-source { border: 1px solid %1; "
-                                    "border-radius: 4px; color: %2; }")
+                                    "border-radius: 4px; padding: 0 6px; color: %2; }")
                          .arg(colors.border.name(), colors.secondary.name()));
 }
 
