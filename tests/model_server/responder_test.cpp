@@ -949,4 +949,118 @@ TEST(Responder, ItReadsOnlyTheTurnSinceTheLastUserMessage) {
 }
 
 }  // namespace
+
+// Several changes in one ask, removals and additions among them, over texts with comments and
+// blank lines: each part is read against the text as the parts before it left it, so a removed
+// or added line never moves the line another part names; a part it cannot make is said of its
+// own line, or of the kind of line where the text has none.
+TEST(Responder, SeveralChangesInOneAskReadEachAgainstTheLinesAsTheyStand) {
+    // The stop's comment ends the line, blank lines stand after the universe, the input and the
+    // rebalance, and there is no keep rule or trail.
+    const QString text = QStringLiteral(
+        "strategy \"Trend three\"\nuniverse crypto\n\ninput lookback = 240 (72..720)\n\n"
+        "score ta.roc(close, lookback)\npick top 3\nweight equal\nrebalance every 12h\n\n"
+        "stop 3 * ta.atr(14) on 1d # wide\ntarget 6 * ta.atr(14) on 1d\nkill at drawdown 15%\n");
+    const QString unchanged = QStringLiteral(
+        "I could not tell which line of your Trend three in "
+        "the editor that changes, so I changed nothing: ");
+    const struct {
+        QString ask;
+        QString reply;  // how the reply starts
+    } cases[] = {
+        // The trail it would add starts no further out than it follows: said of a trail, which
+        // the text has none of yet, while the exit added and the kill switch removed stand
+        // before it.
+        {"Keep everything else, but change the stop from 3 ATR to 2 ATR instead, add `exit if "
+         "close < ta.sma(close, 20) on 1h`, trail after 1 atr by 1 atr with breakeven, hold 2, "
+         "remove the kill switch, rebalance every 4 hours, risk at most 1% and trade only Bitcoin",
+         unchanged + "a trail would start after 1 and follow by 1: a trail starts further out "
+                     "than it follows, so say both (\"trail after 2 atr by 1 atr\")."},
+        {"Keep everything else, but change the stop from 3 ATR to 2 ATR instead, add `exit if "
+         "close < ta.sma(close, 20) on 1h`, trail after 2 atr by 1 atr with breakeven, hold 2, "
+         "remove the kill switch, rebalance every 4 hours, risk at most 1% and trade only Bitcoin",
+         "Changed in your Trend three in the editor: universe crypto → BTC; pick top 3 → top 2; "
+         "weight equal → size risk 1% per position; rebalance every 12h → every 4h; added exit if "
+         "close < ta.sma(close, 20) on 1h; stop 3 × ATR → 2 × ATR; removed kill at drawdown 15%; "
+         "added trail after 2 atr by 1 atr, breakeven. Every other line is as it was. "},
+        // Two removals before the lines the other parts name, and a line added before them all.
+        {"Remove the kill switch and the target, add a cap of 5000, and set the stop to 2 ATR",
+         "Changed in your Trend three in the editor: added cap 5000; stop 3 × ATR → 2 × ATR; "
+         "removed target 6 × ATR; removed kill at drawdown 15%. Every other line is as it was. "},
+        // A line an earlier part removed is no longer there to change.
+        {"Remove the target, then change the 6 in the target to 4",
+         unchanged + "it has no target."},
+        {"Remove the lookback input and set the range of lookback to 24..480",
+         unchanged + "it has no input called \"lookback\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ask.toStdString());
+        const Conversation talk =
+            converse(c.ask, floorWith({1.0}), kAllTools, {}, systemWithEditor(text));
+        EXPECT_TRUE(talk.reply.startsWith(c.reply)) << talk.reply.toStdString();
+        static const QRegularExpression emptyCode(QStringLiteral("(?<!`)``(?!`)"));
+        EXPECT_FALSE(talk.reply.contains(emptyCode)) << "a line named by an empty text";
+    }
+}
+
+// Whatever parts an ask joins, over every starter and a trader's text of every protection, the
+// reader stays inside the text's lines (a line it lost sight of would throw) and never names a
+// line by an empty text.
+TEST(Responder, ChangesOfEveryKindJoinedStayInsideTheText) {
+    const QStringList parts{
+        "remove the kill switch",
+        "add `exit if close < ta.sma(close, 20) on 1h`",
+        "trail after 1 atr by 1 atr",
+        "trail after 3 atr by 1 atr with breakeven",
+        "remove the trail",
+        "remove the target",
+        "change the stop from 3 ATR to 2 ATR",
+        "set the range of lookback to 24..480",
+        "hold 2",
+        "drop the first input",
+        "remove the stop",
+        "rebalance every 4 hours",
+        "add a cap of 5000",
+        "change the 14 in the stop to 20",
+        "remove the exit",
+        "keep up to rank 6",
+        "add `target 4 * ta.atr(14) on 1d`",
+        "move the stop to the hourly",
+    };
+    const QJsonArray contracts = floorContracts();
+    std::vector<QString> texts;
+    for (const models::StrategyTemplate& starter :
+         models::loadTemplates(QStringLiteral(PLOVERMINT_MODELS_DATA_DIR))) {
+        texts.push_back(starter.text);
+    }
+    texts.push_back(QStringLiteral(
+        "strategy \"Breakout desk\"\ncap 25000\nuniverse crypto, indices, ETH\n\n"
+        "input fast = 10 (5..50)\ninput slow = 50 (20..200)\n"
+        "skip if ta.ema(close, fast) < ta.ema(close, slow) on 4h\nscore ta.roc(close, 12) on 4h\n"
+        "pick top 3, short bottom 2\nsize risk 1% per position\nrebalance every 4h # often\n\n"
+        "exit if ta.rsi(close, 14) > 80 on 1h\nstop 2 * ta.atr(14) on 1h\n"
+        "target 3 * ta.atr(14) on 1h, sell 50%\ntarget 6 * ta.atr(14) on 1h\n"
+        "move stop to entry after first target\ntrail after 3 atr by 1.5 atr\n"
+        "after exit wait 2 rebalances\nkill at drawdown 12%\n"));
+    int asks = 0;
+    for (const QString& text : texts) {
+        for (qsizetype first = 0; first < parts.size(); ++first) {
+            for (qsizetype second = 0; second < parts.size(); second += 3) {
+                const QString ask = parts[first] + QStringLiteral(", ") + parts[second] +
+                                    QStringLiteral(" and ") +
+                                    parts[(first + second + 1) % parts.size()];
+                SCOPED_TRACE(ask.toStdString());
+                std::optional<models::StrategyChange> change;
+                ASSERT_NO_THROW(change = models::changeStrategy(text, ask, contracts));
+                ASSERT_TRUE(change.has_value());
+                for (const QString& said : change->unmapped + change->changes) {
+                    EXPECT_FALSE(said.contains("``")) << said.toStdString();
+                }
+                ++asks;
+            }
+        }
+    }
+    EXPECT_EQ(asks, static_cast<int>(texts.size()) * 18 * 6);
+}
+
 }  // namespace pm::test

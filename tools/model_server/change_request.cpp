@@ -115,8 +115,9 @@ void editInPlace(Change& c, qsizetype at, const Said& said) {
         for (const QString& input : inputs) {
             const QRegularExpression named(
                 QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(input)));
-            if (statement.contains(named) &&
-                holdsNumber(c.lines.statementAt(inputLine(c.lines, input)), *ask.was)) {
+            const std::optional<qsizetype> line = inputLine(c.lines, input);
+            if (line && statement.contains(named) &&
+                holdsNumber(c.lines.statementAt(*line), *ask.was)) {
                 edit = NumberInInput{input};
                 break;
             }
@@ -124,7 +125,13 @@ void editInPlace(Change& c, qsizetype at, const Said& said) {
     }
     bool length = false;
     if (const auto* input = std::get_if<NumberInInput>(&edit)) {
-        at = inputLine(c.lines, input->input);
+        const std::optional<qsizetype> line = inputLine(c.lines, input->input);
+        if (!line) {
+            c.unmapped.append(aboutLine(
+                c.lines, at, QStringLiteral("it reads `%1`, which is no input").arg(input->input)));
+            return;
+        }
+        at = *line;
         c.name(at);
         edit = editInput(c.lines.statementAt(at), ask);
         length = true;
@@ -301,7 +308,7 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
         QString why;
         if (const std::optional<Edit> swapped = editStudySwap(c.lines, at, asked, why)) {
             if (!why.isEmpty()) {
-                c.unmapped.append(aboutLine(c.lines, at, why));
+                c.unmapped.append(aboutLine(c.lines, kind, at, why));
             } else if (asked.becomes && asked.lengthBeforeStudy) {
                 editInPlace(c, at, asked);  // "a 50-day EMA": its length too
             }
@@ -327,7 +334,7 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
     }
     if (ofExpressions(kind) && at >= 0 && !asked.relative) {
         if (const std::optional<QString> why = comparedOtherwise(statement, asked.words)) {
-            c.unmapped.append(aboutLine(c.lines, at, *why));
+            c.unmapped.append(aboutLine(c.lines, kind, at, *why));
             return;
         }
     }
@@ -374,7 +381,7 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
             QString why;
             edit = editTrail(c.lines, at, said, why);
             if (!why.isEmpty()) {
-                c.unmapped.append(aboutLine(c.lines, at, why));
+                c.unmapped.append(aboutLine(c.lines, kind, at, why));
                 return;
             }
         } break;
@@ -657,6 +664,7 @@ void checkAgainstTheWords(Change& c) {
         }
     }
     const QStringList now = c.lines.lines();
+    const std::vector<qsizetype> ids = c.lines.ids();
     for (const LineHunk& hunk : compareLines(c.lines.original(), now)) {
         for (const qsizetype removed : hunk.removed) {
             if (!c.lines.touched().contains(removed)) {
@@ -666,8 +674,9 @@ void checkAgainstTheWords(Change& c) {
             }
         }
         for (const qsizetype added : hunk.added) {
-            const std::optional<qsizetype> origin = c.lines.originAt(added);
-            const std::optional<LineKind> kind = c.lines.kindAt(added);
+            const qsizetype id = ids[static_cast<std::size_t>(added)];
+            const std::optional<qsizetype> origin = c.lines.originAt(id);
+            const std::optional<LineKind> kind = c.lines.kindAt(id);
             const bool named =
                 origin ? c.lines.touched().contains(*origin) : kind && c.addable.contains(*kind);
             if (!named) {
@@ -682,7 +691,7 @@ void checkAgainstTheWords(Change& c) {
 // The statements of the lines that stood in the original text, by where they stood.
 std::map<qsizetype, QString> statementsByOrigin(const StrategyLines& lines) {
     std::map<qsizetype, QString> out;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (const qsizetype i : lines.ids()) {
         if (const std::optional<qsizetype> origin = lines.originAt(i)) {
             out.emplace(*origin, lines.statementAt(i));
         }
@@ -695,7 +704,7 @@ std::map<qsizetype, QString> statementsByOrigin(const StrategyLines& lines) {
 QString whatItCanChange(const StrategyLines& lines) {
     QStringList has;
     std::optional<QString> example;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (const qsizetype i : lines.ids()) {
         const std::optional<LineKind> kind = lines.kindAt(i);
         if (!kind || *kind == LineKind::strategy) {
             continue;
@@ -855,8 +864,9 @@ std::optional<StrategyChange> changeStrategy(const QString& text, const QString&
                 set.insert(origin);
             }
         }
+        // A line the stretch removed sets nothing.
         if (const std::optional<qsizetype> named =
-                target.at >= 0 ? c.lines.originAt(target.at) : std::nullopt;
+                c.lines.holds(target.at) ? c.lines.originAt(target.at) : std::nullopt;
             named && givesValue(stretch.said) && after.contains(*named)) {
             set.insert(*named);  // "stop 2 ATR" of a stop of 2 ATR sets it too
         }

@@ -16,6 +16,15 @@ QString lineOrKind(const StrategyLines& lines, LineKind kind, qsizetype at) {
                                     : QStringLiteral("a ") + kindWords(kind).mid(4);
 }
 
+QString aboutLine(const StrategyLines& lines, LineKind kind, qsizetype at, const QString& why) {
+    if (lines.holds(at)) {
+        return aboutLine(lines, at, why);
+    }
+    const QString line = lineOrKind(lines, kind, at);
+    return why.startsWith(QStringLiteral("it ")) ? line + why.mid(2)
+                                                 : QStringLiteral("%1: %2").arg(line, why);
+}
+
 namespace {
 
 // Which way the words compare ("below", "drops under" -1; "above", "over" 1), where they do.
@@ -184,9 +193,10 @@ std::optional<qsizetype> applyCode(Change& c, const Target& target, const Said& 
         return at;
     }
     beside ? c.lines.add(line) : c.lines.set(line);
-    for (qsizetype i = c.lines.size() - 1; i >= 0; --i) {
-        if (!c.lines.originAt(i) && c.lines.statementAt(i) == line) {
-            return i;
+    const std::vector<qsizetype> ids = c.lines.ids();
+    for (auto i = ids.rbegin(); i != ids.rend(); ++i) {
+        if (!c.lines.originAt(*i) && c.lines.statementAt(*i) == line) {
+            return *i;
         }
     }
     return std::nullopt;
@@ -208,7 +218,12 @@ void applyRange(Change& c, const std::optional<Named>& named, const Said& said) 
                 : QStringLiteral("only an input has a range: say which input"));
         return;
     }
-    const qsizetype at = inputLine(c.lines, name);
+    const std::optional<qsizetype> line = inputLine(c.lines, name);
+    if (!line) {
+        c.unmapped.append(QStringLiteral("it has no input called \"%1\"").arg(name));
+        return;
+    }
+    const qsizetype at = *line;
     static const QRegularExpression parts(
         QStringLiteral("^(input\\s+\\w+\\s*=\\s*)(-?[\\d.]+)(\\s*\\()\\s*-?[\\d.]+\\s*\\.\\.\\s*-?["
                        "\\d.]+\\s*(\\).*)$"));
@@ -258,7 +273,7 @@ std::optional<double> barsOf(Change& c, qsizetype at, const Value& length) {
         const QRegularExpression used(
             QStringLiteral("\\b%1\\b").arg(name.match(c.lines.statementAt(at)).captured(1)));
         reading.clear();
-        for (qsizetype i = 0; i < c.lines.size(); ++i) {
+        for (const qsizetype i : c.lines.ids()) {
             if (c.lines.kindAt(i) != LineKind::input && c.lines.statementAt(i).contains(used)) {
                 reading.push_back(i);
             }

@@ -41,6 +41,10 @@ struct Change {
 // A line as a reply names it, or the kind of line it would be ("a rebalance schedule").
 QString lineOrKind(const StrategyLines& lines, LineKind kind, qsizetype at);
 
+// As aboutLine, of a line of that kind the text may not have yet: "a trail would start after
+// 1 …" where there is no trail to name.
+QString aboutLine(const StrategyLines& lines, LineKind kind, qsizetype at, const QString& why);
+
 // Why a rule cannot be the one the words describe: they compare its value the other way than
 // it does ("exit when close is above the 50 SMA" of `exit if close < ta.sma(close, 20)`, "the
 // RSI below 30" of `ta.rsi(close, 14) > 70`); none where they agree or say no way.

@@ -65,11 +65,14 @@ QStringList letNames(const StrategyLines& lines) {
     return out;
 }
 
-qsizetype inputLine(const StrategyLines& lines, const QString& name) {
+std::optional<qsizetype> inputLine(const StrategyLines& lines, const QString& name) {
     const QStringList names = inputNames(lines);
     const std::vector<qsizetype> at = lines.linesOf(LineKind::input);
     const qsizetype index = names.indexOf(name);
-    return index < 0 ? -1 : at[static_cast<std::size_t>(index)];
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return at[static_cast<std::size_t>(index)];
 }
 
 QString lineWords(const StrategyLines& lines, qsizetype at) {
@@ -189,7 +192,7 @@ std::vector<qsizetype> holding(const StrategyLines& lines, const std::vector<qsi
 
 Target targetOf(const StrategyLines& lines, const Named& named, const Said& said) {
     if (named.kind == LineKind::input) {
-        return {LineKind::input, inputLine(lines, named.input)};
+        return {LineKind::input, inputLine(lines, named.input).value_or(-1)};
     }
     LineKind kind = named.kind;
     if (named.eitherExit) {
@@ -273,7 +276,7 @@ Target targetOf(const StrategyLines& lines, const Named& named, const Said& said
 
 Target targetByWhatItHolds(const StrategyLines& lines, const Said& said) {
     std::vector<qsizetype> eligible;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (const qsizetype i : lines.ids()) {
         const std::optional<LineKind> kind = lines.kindAt(i);
         // A rebalance's numbers are a time of day; a name and a universe hold none.
         if (kind && *kind != LineKind::strategy && *kind != LineKind::universe &&

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 #include "model_server/change_words.h"
@@ -32,10 +33,11 @@ QString kindWords(LineKind kind);
 // The kinds of line that are a rule of expressions: skip, exit if, enter, add, let.
 bool ofExpressions(LineKind kind);
 
-// The strategy's input names, in order, and the line of one (-1 for none); its lets' names.
+// The strategy's input names, in order, and the line of one (none where no input has the name,
+// or it was removed by an earlier part of the ask); its lets' names.
 QStringList inputNames(const StrategyLines& lines);
 QStringList letNames(const StrategyLines& lines);
-qsizetype inputLine(const StrategyLines& lines, const QString& name);
+std::optional<qsizetype> inputLine(const StrategyLines& lines, const QString& name);
 
 // "the skip rule `skip if close < ta.sma(close, 20) on 1d`": the statement as code, which the
 // app's reply shows in its own face.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 
 namespace pm::models {
 
@@ -182,10 +184,41 @@ QString statementOf(const QString& line) {
     return partsOf(line).statement;
 }
 
+NoSuchLine::NoSuchLine(qsizetype id)
+    : std::out_of_range("the change read line " + std::to_string(id) +
+                        ", which the text does not hold") {}
+
 StrategyLines::StrategyLines(const QString& text) : original_(text.split(u'\n')) {
     for (qsizetype i = 0; i < original_.size(); ++i) {
-        lines_.push_back(Line{original_[i], i});
+        lines_.push_back(Line{.text = original_[i], .id = i, .origin = i});
     }
+    nextId_ = original_.size();
+}
+
+const StrategyLines::Line& StrategyLines::lineOf(qsizetype at) const {
+    const auto line =
+        std::ranges::find_if(lines_, [at](const Line& each) { return each.id == at; });
+    if (line == lines_.end()) {
+        throw NoSuchLine(at);
+    }
+    return *line;
+}
+
+StrategyLines::Line& StrategyLines::lineOf(qsizetype at) {
+    return const_cast<Line&>(std::as_const(*this).lineOf(at));
+}
+
+std::vector<qsizetype> StrategyLines::ids() const {
+    std::vector<qsizetype> out;
+    out.reserve(lines_.size());
+    for (const Line& line : lines_) {
+        out.push_back(line.id);
+    }
+    return out;
+}
+
+bool StrategyLines::holds(qsizetype at) const {
+    return std::ranges::any_of(lines_, [at](const Line& each) { return each.id == at; });
 }
 
 QString StrategyLines::text() const {
@@ -201,7 +234,7 @@ QStringList StrategyLines::lines() const {
 }
 
 QString StrategyLines::statementAt(qsizetype at) const {
-    return partsOf(lines_[static_cast<std::size_t>(at)].text).statement;
+    return partsOf(lineOf(at).text).statement;
 }
 
 std::optional<LineKind> StrategyLines::kindAt(qsizetype at) const {
@@ -209,14 +242,14 @@ std::optional<LineKind> StrategyLines::kindAt(qsizetype at) const {
 }
 
 std::optional<qsizetype> StrategyLines::originAt(qsizetype at) const {
-    return lines_[static_cast<std::size_t>(at)].origin;
+    return lineOf(at).origin;
 }
 
 std::vector<qsizetype> StrategyLines::linesOf(LineKind kind) const {
     std::vector<qsizetype> out;
-    for (qsizetype i = 0; i < size(); ++i) {
-        if (kindAt(i) == kind) {
-            out.push_back(i);
+    for (const Line& line : lines_) {
+        if (kindOf(partsOf(line.text).statement) == kind) {
+            out.push_back(line.id);
         }
     }
     return out;
@@ -233,7 +266,7 @@ std::optional<QString> StrategyLines::statement(LineKind kind) const {
 }
 
 void StrategyLines::setAt(qsizetype at, const QString& statement) {
-    Line& line = lines_[static_cast<std::size_t>(at)];
+    Line& line = lineOf(at);
     const Parts parts = partsOf(line.text);
     if (parts.statement.simplified() == statement.simplified()) {
         already_.append(describe(parts.statement));
@@ -268,9 +301,12 @@ void StrategyLines::add(const QString& statement) {
 void StrategyLines::insert(const QString& statement) {
     const std::optional<LineKind> kind = kindOf(statement);
     const int rank = kind ? infoOf(*kind).rank : 100;
+    // Places in the text, not ids: after the last line that comes before it in the formatter's
+    // order, else before the first statement.
     qsizetype after = -1, first = -1;
     for (qsizetype i = 0; i < size(); ++i) {
-        const std::optional<LineKind> here = kindAt(i);
+        const std::optional<LineKind> here =
+            kindOf(partsOf(lines_[static_cast<std::size_t>(i)].text).statement);
         if (!here) {
             continue;
         }
@@ -279,17 +315,18 @@ void StrategyLines::insert(const QString& statement) {
             after = i;
         }
     }
-    const qsizetype at = after >= 0 ? after + 1 : first >= 0 ? first : size();
-    lines_.insert(lines_.begin() + at, Line{statement, std::nullopt});
+    const qsizetype place = after >= 0 ? after + 1 : first >= 0 ? first : size();
+    lines_.insert(lines_.begin() + place,
+                  Line{.text = statement, .id = nextId_++, .origin = std::nullopt});
     added_ = true;
 }
 
 void StrategyLines::removeAt(qsizetype at) {
-    const Line& line = lines_[static_cast<std::size_t>(at)];
+    const Line& line = lineOf(at);
     if (line.origin) {
         touched_.insert(*line.origin);
     }
-    lines_.erase(lines_.begin() + at);
+    lines_.erase(lines_.begin() + (&line - lines_.data()));
 }
 
 void StrategyLines::remove(LineKind kind) {
@@ -303,7 +340,7 @@ void StrategyLines::remove(LineKind kind) {
 
 bool StrategyLines::replace(const QString& from, const QString& to) {
     bool found = false;
-    for (qsizetype i = 0; i < size(); ++i) {
+    for (const qsizetype i : ids()) {
         const QString statement = statementAt(i);
         if (!statement.contains(from)) {
             continue;

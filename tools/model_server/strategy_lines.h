@@ -5,12 +5,19 @@
 // as written. Each line remembers where it stood in the text the change started from, so that
 // what changed can be checked against what the trader named, and told from a line-by-line
 // comparison of the two texts ("stop 3 × ATR → 2 × ATR").
+//
+// A line is known by its id, which it keeps while lines are added and removed around it: the
+// line's place in the text the change started from, or, for a line added since, a number past
+// them that no other line gets. One change can hold a line found by its words while another
+// part of the same ask removes or adds a line before it. An id of no line (one removed, or
+// none at all) is refused with NoSuchLine, never read.
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace pm::models {
@@ -49,6 +56,12 @@ std::optional<LineKind> kindOf(const QString& statement);
 // The statement of a line: without its indentation or a trailing comment.
 QString statementOf(const QString& line);
 
+// An id that names no line of the text: a fault of the reader, not of the words.
+class NoSuchLine : public std::out_of_range {
+  public:
+    explicit NoSuchLine(qsizetype id);
+};
+
 class StrategyLines {
   public:
     explicit StrategyLines(const QString& text);
@@ -59,6 +72,10 @@ class StrategyLines {
     const QStringList& original() const { return original_; }
 
     qsizetype size() const { return static_cast<qsizetype>(lines_.size()); }
+    // The ids of the lines, in the order they stand in the text.
+    std::vector<qsizetype> ids() const;
+    // Whether the id names a line of the text as it is now.
+    bool holds(qsizetype at) const;
     QString statementAt(qsizetype at) const;
     std::optional<LineKind> kindAt(qsizetype at) const;
     // Where the line stood in the original text; none for a line added since.
@@ -90,13 +107,17 @@ class StrategyLines {
   private:
     struct Line {
         QString text;
+        qsizetype id;
         std::optional<qsizetype> origin;
     };
+    const Line& lineOf(qsizetype at) const;
+    Line& lineOf(qsizetype at);
     qsizetype find(LineKind kind) const;
     void insert(const QString& statement);
 
     QStringList original_;
     std::vector<Line> lines_;
+    qsizetype nextId_ = 0;
     std::set<qsizetype> touched_;
     bool added_ = false;
     QStringList already_;
