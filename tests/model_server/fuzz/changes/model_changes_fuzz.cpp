@@ -83,9 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (!change) {
         return 0;
     }
-    static const QRegularExpression emptyCode(QStringLiteral("(?<!`)``(?!`)"));
-    for (const QString& said : change->unmapped + change->changes + change->unclear) {
-        pm::test::fuzzCheck(!said.contains(emptyCode), "a line is named by an empty text");
+    // A line is quoted between backticks; where neither the text nor the ask holds one, an
+    // empty pair is a line read from nowhere.
+    if (!text.contains(u'`') && !ask.contains(u'`')) {
+        static const QRegularExpression emptyCode(QStringLiteral("(?<!`)``(?!`)"));
+        for (const QString& said : change->unmapped + change->changes + change->unclear) {
+            pm::test::fuzzCheck(!said.contains(emptyCode), "a line is named by an empty text");
+        }
     }
     // A change that quotes a line to replace writes into statements only; what the words did
     // not write between backticks or quotes leaves every blank and comment line as it was.
