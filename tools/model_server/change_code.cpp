@@ -192,8 +192,16 @@ QString canonicalCode(const QString& code) {
     return out;
 }
 
-CodeSpans maskCode(const QString& request, const QStringList& names) {
+CodeSpans maskCode(const QString& given, const QStringList& names) {
     CodeSpans out;
+    // The marks are characters of the private use area: one the trader's words hold already
+    // would stand for a piece of code that is not there.
+    QString request = given;
+    for (QChar& c : request) {
+        if (c.unicode() >= kFirstMark && c.unicode() < kFirstMark + kMarks) {
+            c = QChar::ReplacementCharacter;
+        }
+    }
     static const QRegularExpression ticked(QStringLiteral("`([^`\\n]*)`"));
     QString text;
     qsizetype from = 0;

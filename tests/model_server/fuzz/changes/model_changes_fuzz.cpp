@@ -88,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (!text.contains(u'`') && !ask.contains(u'`')) {
         static const QRegularExpression emptyCode(QStringLiteral("(?<!`)``(?!`)"));
         for (const QString& said : change->unmapped + change->changes + change->unclear) {
-            pm::test::fuzzCheck(!said.contains(emptyCode), "a line is named by an empty text");
+            if (said.contains(emptyCode)) {
+                const std::string what = "a line is named by an empty text: " + said.toStdString();
+                pm::test::fuzzCheckFailed(what.c_str());
+            }
         }
     }
     // A change that quotes a line to replace writes into statements only; what the words did
