@@ -30,7 +30,7 @@ class ServedReplies : public ::testing::Test {
     // answered at once, by the trader's name (which ends on a page), or refused.
     PageReply google(const QString& responseType, const QString& trader,
                      pm::floor::IdentityProviders& identity,
-                     const QString& redirect = QStringLiteral("com.example.app:%3Cscript%3E")) {
+                     const QString& redirect = QStringLiteral("plovermint:%3Cscript%3E")) {
         const Fields query{{"client_id", options_.googleClientId},
                            {"redirect_uri", redirect},
                            {"response_type", responseType},
@@ -56,14 +56,14 @@ class ServedReplies : public ::testing::Test {
 TEST_F(ServedReplies, TheFloorsRepliesPassThoseThatEchoMarkupAsTextAmongThem) {
     // An address with markup as it is, not encoded, is no address: refused in a text.
     const PageReply unencoded =
-        google(QStringLiteral("code"), {}, identity_, QStringLiteral("com.example.app:<script>"));
+        google(QStringLiteral("code"), {}, identity_, QStringLiteral("plovermint:<script>"));
     ASSERT_EQ(unencoded.status, 400);
     EXPECT_EQ(faultOf(unencoded), std::nullopt);
     // A refused sign-in goes back to the address with the error, which the text of the redirect
     // names: text, not a page.
     const PageReply refused = google(QStringLiteral("token"), {}, identity_);
     ASSERT_EQ(refused.status, 302);
-    ASSERT_TRUE(refused.body.contains("com.example.app:%3Cscript%3E"));
+    ASSERT_TRUE(refused.body.contains("plovermint:%3Cscript%3E"));
     EXPECT_EQ(faultOf(refused), std::nullopt);
     const PageReply redirected = google(QStringLiteral("code"), {}, identity_);
     ASSERT_EQ(redirected.status, 302);
@@ -118,7 +118,7 @@ TEST_F(ServedReplies, AHeaderEchoOfTheRequestsCharactersFailsIt) {
                               "a\x7f"}) {
         EXPECT_NE(pm::test::headerFault("Location", value, markup), std::nullopt) << value;
     }
-    EXPECT_EQ(pm::test::headerFault("Location", "com.example.app:<script>?code=a%0D%0A", markup),
+    EXPECT_EQ(pm::test::headerFault("Location", "plovermint:<script>?code=a%0D%0A", markup),
               std::nullopt);
     EXPECT_NE(pm::test::headerFault("Set-Cookie", "a=b", markup), std::nullopt);
     // As it goes out: a line break the request chose splits the head.
