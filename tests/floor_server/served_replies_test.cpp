@@ -1,13 +1,16 @@
 // The check the floor's pages fuzz target holds every reply to (support/served_replies.h): the
 // floor's own replies pass it, those that echo markup as text among them, and a reply with a
-// planted markup echo in a page, or a planted header echo, fails it.
+// planted markup echo in a page, or a planted header echo, fails it, as does a redirect anywhere
+// but to the program.
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
 #include "floor_server/floor_http.h"
 #include "floor_server/fuzz/floor_pages_markup.h"
 #include "floor_server/identity_providers.h"
+#include "support/foreign_redirects.h"
 #include "support/served_replies.h"
+#include "tool_support/app_redirect.h"
 #include "tool_support/http_wire.h"
 
 namespace {
@@ -106,6 +109,20 @@ TEST_F(ServedReplies, AMarkupEchoInAPageFailsItTheSameTextAsTextDoesNot) {
         EXPECT_EQ(faultOf(echoed), std::nullopt) << c.echo;
         echoed.contentType = "";  // a browser guesses at a body without a type
         EXPECT_NE(faultOf(echoed), std::nullopt) << c.echo;
+    }
+}
+
+// The check of where a redirect goes, beside the pages' own: every address the pages refuse as
+// a redirect fails it, a browser's reading and QUrl's told apart, and the program's own pass.
+TEST_F(ServedReplies, ARedirectAnywhereButToTheProgramFailsIt) {
+    for (const auto& [what, address] : pm::test::foreignRedirects(5555)) {
+        EXPECT_NE(pm::test::redirectFault(address), std::nullopt) << what;
+        EXPECT_NE(pm::tools::appRedirectRefusal(address), std::nullopt) << what;
+    }
+    for (const auto& [what, address] : pm::test::ownRedirects(5555)) {
+        EXPECT_EQ(pm::test::redirectFault(address), std::nullopt) << what;
+        EXPECT_EQ(pm::tools::appRedirectRefusal(address), std::nullopt) << what;
+        EXPECT_EQ(pm::test::redirectFault(address + "?code=a%2Bb&state=s"), std::nullopt) << what;
     }
 }
 
