@@ -3,6 +3,8 @@
 // program's scheme; GitHub: "plovermint://auth"; Apple: the product site's callback page), read
 // as the browser reads it, for a code and for an error alike; and on the run's floor only for the
 // address the run's program opened, errors included.
+#include <gtest/gtest.h>
+
 #include "floor_server/floor_server.h"
 #include "floor_test_http.h"
 #include "support/foreign_redirects.h"
