@@ -56,6 +56,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/lib/build_progress.sh"
 # shellcheck source=lib/activation_file.sh
 . "$root/scripts/lib/activation_file.sh"
+# shellcheck source=lib/keyring_folder.sh
+. "$root/scripts/lib/keyring_folder.sh"
 port="${PLOVERMINT_FLOOR_PORT:-8742}"
 build="${PLOVERMINT_LOCAL_BUILD_DIR:-$root/build-local}"
 base="http://127.0.0.1:$port"
@@ -164,7 +166,11 @@ secret_service_running() {
 # touched; one collection with an empty password, which gnome-keyring keeps open (and unencrypted,
 # readable by this user only, as every keyring that asks for no password is), made the default
 # collection that the keychain writes to. Without it gnome-keyring would ask for the password of
-# a new keyring at the first sign-in.
+# a new keyring at the first sign-in. Its control socket goes into a folder of this user's own
+# (lib/keyring_folder.sh): the runtime folder's keyring/ where that folder is this user's alone,
+# else keyring/ in the cache folder's plovermint-runtime, as the program's own files go. The
+# program reaches the keyring over the session bus, wherever the socket is.
+keyring_folder_made=""
 start_private_keyring() {
     local keyrings="$data/keyrings"
     mkdir -p "$keyrings"
@@ -174,7 +180,13 @@ start_private_keyring() {
             >"$keyrings/login.keyring")
     fi
     printf 'login' >"$keyrings/default"
-    printf '' | XDG_DATA_HOME="$data" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    if ! choose_keyring_folder "${XDG_RUNTIME_DIR:-}" \
+        "${XDG_CACHE_HOME:-$HOME/.cache}/plovermint-runtime"; then
+        echo "run: no folder of this user's own for the run's keyring's control socket" >&2
+        exit 1
+    fi
+    printf '' | XDG_DATA_HOME="$data" gnome-keyring-daemon --unlock --components=secrets \
+        --control-directory "$keyring_folder" >/dev/null
 }
 
 # The logs of the runs before this one, so that a crash's is there to read after the next run:
@@ -396,6 +408,7 @@ end_run() {
     report_save_failures "model server" "${models_log:-}"
     if [ -n "$run_files" ]; then rm -rf "$run_files"; fi
     if [ -n "${PLOVERMINT_RUN_BUS_SHARE:-}" ]; then rm -rf "$PLOVERMINT_RUN_BUS_SHARE"; fi
+    if [ -n "$keyring_folder_made" ]; then rm -rf "$keyring_folder"; fi
     if [ -n "$runtime_activation" ]; then
         rm -f "$runtime_activation"
         reload_bus_config

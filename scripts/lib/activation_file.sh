@@ -2,28 +2,10 @@
 # Sourced by scripts/run.sh: the session bus's activation file for the run's program, written only
 # into folders of this user's own, never through a link another user left in a shared one.
 
+# shellcheck source=private_folder.sh
+. "$(dirname "${BASH_SOURCE[0]}")/private_folder.sh"
+
 activation_file_name=org.plovermint.Plovermint.service
-
-# private_folder <path>: whether <path> is a folder of this user's, itself and no link to one,
-# that no other user may enter (nothing for its group or others), as the program checks its
-# runtime folder. stat tells of a link itself, never of what it leads to.
-private_folder() {
-    local path="$1" owner mode
-    [ -d "$path" ] && [ ! -L "$path" ] || return 1
-    read -r owner mode < <(stat -c '%u %a' -- "$path" 2>/dev/null) || return 1
-    [ "$owner" = "$(id -u)" ] && [ $((8#$mode & 8#077)) = 0 ]
-}
-
-# own_subfolder <path>: <path> made (mode 0700) where nothing is there; whether it is then a folder
-# of this user's own and no link. Inside a private folder nobody else reaches it, so its mode may
-# be any.
-own_subfolder() {
-    local path="$1"
-    if [ ! -e "$path" ] && [ ! -L "$path" ]; then
-        mkdir -m 700 -- "$path" 2>/dev/null || true
-    fi
-    [ -d "$path" ] && [ ! -L "$path" ] && [ "$(stat -c %u -- "$path" 2>/dev/null)" = "$(id -u)" ]
-}
 
 # write_activation_file <folder> <template> <program>: the activation file for <program> (the
 # template's Exec filled in) in <folder>/dbus-1/services, where a session bus whose data or

@@ -1,13 +1,16 @@
 // The check the floor's pages fuzz target holds every reply to (support/served_replies.h): the
 // floor's own replies pass it, those that echo markup as text among them, and a reply with a
-// planted markup echo in a page, or a planted header echo, fails it.
+// planted markup echo in a page, or a planted header echo, fails it, as does a redirect anywhere
+// but to the program.
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
 #include "floor_server/floor_http.h"
 #include "floor_server/fuzz/floor_pages_markup.h"
 #include "floor_server/identity_providers.h"
+#include "support/foreign_redirects.h"
 #include "support/served_replies.h"
+#include "tool_support/app_redirect.h"
 #include "tool_support/http_wire.h"
 
 namespace {
@@ -30,7 +33,7 @@ class ServedReplies : public ::testing::Test {
     // answered at once, by the trader's name (which ends on a page), or refused.
     PageReply google(const QString& responseType, const QString& trader,
                      pm::floor::IdentityProviders& identity,
-                     const QString& redirect = QStringLiteral("com.example.app:%3Cscript%3E")) {
+                     const QString& redirect = QStringLiteral("plovermint:%3Cscript%3E")) {
         const Fields query{{"client_id", options_.googleClientId},
                            {"redirect_uri", redirect},
                            {"response_type", responseType},
@@ -56,14 +59,14 @@ class ServedReplies : public ::testing::Test {
 TEST_F(ServedReplies, TheFloorsRepliesPassThoseThatEchoMarkupAsTextAmongThem) {
     // An address with markup as it is, not encoded, is no address: refused in a text.
     const PageReply unencoded =
-        google(QStringLiteral("code"), {}, identity_, QStringLiteral("com.example.app:<script>"));
+        google(QStringLiteral("code"), {}, identity_, QStringLiteral("plovermint:<script>"));
     ASSERT_EQ(unencoded.status, 400);
     EXPECT_EQ(faultOf(unencoded), std::nullopt);
     // A refused sign-in goes back to the address with the error, which the text of the redirect
     // names: text, not a page.
     const PageReply refused = google(QStringLiteral("token"), {}, identity_);
     ASSERT_EQ(refused.status, 302);
-    ASSERT_TRUE(refused.body.contains("com.example.app:%3Cscript%3E"));
+    ASSERT_TRUE(refused.body.contains("plovermint:%3Cscript%3E"));
     EXPECT_EQ(faultOf(refused), std::nullopt);
     const PageReply redirected = google(QStringLiteral("code"), {}, identity_);
     ASSERT_EQ(redirected.status, 302);
@@ -109,6 +112,20 @@ TEST_F(ServedReplies, AMarkupEchoInAPageFailsItTheSameTextAsTextDoesNot) {
     }
 }
 
+// The check of where a redirect goes, beside the pages' own: every address the pages refuse as
+// a redirect fails it, a browser's reading and QUrl's told apart, and the program's own pass.
+TEST_F(ServedReplies, ARedirectAnywhereButToTheProgramFailsIt) {
+    for (const auto& [what, address] : pm::test::foreignRedirects(5555)) {
+        EXPECT_NE(pm::test::redirectFault(address), std::nullopt) << what;
+        EXPECT_NE(pm::tools::appRedirectRefusal(address), std::nullopt) << what;
+    }
+    for (const auto& [what, address] : pm::test::ownRedirects(5555)) {
+        EXPECT_EQ(pm::test::redirectFault(address), std::nullopt) << what;
+        EXPECT_EQ(pm::tools::appRedirectRefusal(address), std::nullopt) << what;
+        EXPECT_EQ(pm::test::redirectFault(address + "?code=a%2Bb&state=s"), std::nullopt) << what;
+    }
+}
+
 TEST_F(ServedReplies, AHeaderEchoOfTheRequestsCharactersFailsIt) {
     const pm::test::ServedMarkup& markup = floorPagesMarkup();
     // Before it is written: a header's value with a character the request chose.
@@ -118,7 +135,7 @@ TEST_F(ServedReplies, AHeaderEchoOfTheRequestsCharactersFailsIt) {
                               "a\x7f"}) {
         EXPECT_NE(pm::test::headerFault("Location", value, markup), std::nullopt) << value;
     }
-    EXPECT_EQ(pm::test::headerFault("Location", "com.example.app:<script>?code=a%0D%0A", markup),
+    EXPECT_EQ(pm::test::headerFault("Location", "plovermint:<script>?code=a%0D%0A", markup),
               std::nullopt);
     EXPECT_NE(pm::test::headerFault("Set-Cookie", "a=b", markup), std::nullopt);
     // As it goes out: a line break the request chose splits the head.

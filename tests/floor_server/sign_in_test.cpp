@@ -171,8 +171,9 @@ TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) 
         floor::IdentityProviders::challengeOf(verifier));
     EXPECT_EQ(test::fetch(http, url).status, 400) << "never redirects to an unregistered address";
 
-    // Google's stand-in hands the code to an installed app's own scheme, never to one the
-    // browser runs or reads as content of its own.
+    // Google's stand-in hands the code to the installed app's own redirects only, never to a
+    // scheme the browser runs or reads as content of its own (sign_in_redirects_test.cpp has
+    // the rest).
     QUrl google = server.url().resolved(QUrl("o/oauth2/v2/auth"));
     for (const char* redirect : {"javascript:alert(1)", "JavaScript:alert(1)", "data:text/html,x",
                                  "file:///etc/passwd", "vbscript:x", "https://evil.example/cb"}) {
@@ -209,7 +210,7 @@ TEST_F(SignIn, TheAuthorizePageChecksTheClientTheRedirectAndTheChallengeMethod) 
     }
     // A redirect address's own query stays as the client wrote it, the answer after it, for a
     // code and for an error alike.
-    const QString ownQuery = QStringLiteral("com.example.app:/cb?next=a=b&x=%3D");
+    const QString ownQuery = QStringLiteral("http://127.0.0.1:5555/cb?next=a=b&x=%3D");
     for (const char* responseType : {"code", "token"}) {
         google.setQuery("client_id=plovermint-local.apps.googleusercontent.com&redirect_uri=" +
                         QUrl::toPercentEncoding(ownQuery) + "&response_type=" + responseType +

@@ -158,7 +158,7 @@ class KeyExchange : public ModelServerTest {
     // run's program opens it.
     QString authPath(
         const QString& challenge, const QString& method = QStringLiteral("S256"),
-        const QString& callback = QStringLiteral("https://plovermint.app/auth/openrouter")) {
+        const QString& callback = QStringLiteral("http://127.0.0.1:8742/auth/openrouter")) {
         QUrlQuery query;
         if (!callback.isEmpty()) {
             query.addQueryItem("callback_url", callback);
@@ -195,7 +195,8 @@ TEST_F(KeyExchange, TheRightVerifierGivesAKeyOnceAndWithinTenMinutes) {
     const HttpResult redirect = get(authPath(challengeOf(verifier)), std::nullopt);
     ASSERT_EQ(redirect.status, 302);
     const QUrl back(QString::fromUtf8(redirect.headers.value("location")));
-    EXPECT_EQ(back.host(), "plovermint.app");
+    EXPECT_EQ(back.host(), "127.0.0.1");
+    EXPECT_EQ(back.port(), 8742);
     EXPECT_EQ(back.path(), "/auth/openrouter");
     EXPECT_EQ(QUrlQuery(back).queryItemValue("state", QUrl::FullyDecoded), "or.app.st+te/x=");
     const QString code = QUrlQuery(back).queryItemValue("code");
@@ -296,14 +297,14 @@ TEST_F(KeyExchange, DenyingAndNoCallbackAnswerAsTheGatewayDoes) {
               400);
     // A callback holds no fragment: the page refuses it rather than send a code before it.
     for (const char* callback :
-         {"https://plovermint.app/auth/openrouter#f", "https://plovermint.app/auth/openrouter#"}) {
+         {"http://127.0.0.1:8742/auth/openrouter#f", "http://127.0.0.1:8742/auth/openrouter#"}) {
         const HttpResult refused =
             get(authPath(challengeOf(verifierNo(1)), "S256", callback), std::nullopt);
         EXPECT_EQ(refused.status, 400) << callback;
         EXPECT_FALSE(refused.headers.contains("location")) << callback;
     }
     // The callback's own query stays as the app wrote it, the answer after it.
-    const QString ownQuery = QStringLiteral("https://plovermint.app/auth/openrouter?next=a=b&x=1");
+    const QString ownQuery = QStringLiteral("http://127.0.0.1:8742/auth/openrouter?next=a=b&x=1");
     const HttpResult answered =
         get(authPath(challengeOf(verifierNo(5)), "S256", ownQuery), std::nullopt);
     EXPECT_EQ(answered.status, 302);

@@ -1,11 +1,13 @@
 // The model server trusts no request for coming over loopback: a Host of another name or a page
 // of another site is refused, its pages' forms are answered only when the page itself posts
 // them, the control endpoint and the keys page want the run's secret (the keys page, or a session
-// that the program's address started), the authorisation page makes a key only for an address
-// the run's program vouched for, unchanged, and a request that never ends is closed.
+// that the program's address started), the authorisation page makes a key, or sends a refusal
+// back, only for an address the run's program vouched for, unchanged, and only to a redirect of
+// the program's own flow, and a request that never ends is closed.
 #include <QRegularExpression>
 
 #include "model_fixture.h"
+#include "support/foreign_redirects.h"
 #include "support/raw_http.h"
 
 namespace {
@@ -35,11 +37,13 @@ class ModelGuard : public ModelServerTest {
     static QByteArray secretHeader(const QByteArray& secret = pm::test::kRunSecret) {
         return "Plovermint-Secret: " + secret + "\r\n";
     }
-    // The authorisation page's address as the connect flow makes it.
-    static QByteArray authQuery(const QString& challenge = pm::test::challengeOf(QString(43,
-                                                                                         u'w'))) {
+    // The authorisation page's address as the connect flow makes it, its callback the product
+    // site's page of a run.
+    static QByteArray authQuery(
+        const QString& challenge = pm::test::challengeOf(QString(43, u'w')),
+        const QString& callback = QStringLiteral("http://127.0.0.1:8742/auth/openrouter")) {
         QUrlQuery query;
-        query.addQueryItem("callback_url", "https://plovermint.app/auth/openrouter");
+        query.addQueryItem("callback_url", QString::fromLatin1(QUrl::toPercentEncoding(callback)));
         query.addQueryItem("code_challenge", challenge);
         query.addQueryItem("code_challenge_method", "S256");
         query.addQueryItem("state", "or.app.x");
@@ -154,7 +158,8 @@ TEST_F(ModelGuard, TheAuthorisationPageMakesAKeyOnlyForTheRunsProgramsOwnAddress
             {"an empty proof", "/auth?" + bare.query(QUrl::FullyEncoded).toUtf8() + "&run_proof="},
             {"the method made plain", without("code_challenge_method", QStringLiteral("plain"))},
             {"the method left out", without("code_challenge_method", std::nullopt)},
-            {"another callback", without("callback_url", QStringLiteral("https://evil.example/"))},
+            {"another callback",
+             without("callback_url", QStringLiteral("http://127.0.0.1:6666/auth/openrouter"))},
             {"the proof of another challenge",
              vouchedAuthTarget(authQuery(pm::test::challengeOf(QString(43, u'x'))))
                  .replace(QByteArray("code_challenge=") +
@@ -177,14 +182,77 @@ TEST_F(ModelGuard, TheAuthorisationPageMakesAKeyOnlyForTheRunsProgramsOwnAddress
         const pm::test::RawAnswer vouched = ask("GET " + seen + " HTTP/1.1");
         EXPECT_EQ(vouched.status, authorize == models::Authorize::allow ? 302 : 200);
     }
-    // A denial needs no proof: it makes nothing.
+    // Nor does a denial go back without the proof, though it makes nothing: it would send the
+    // trader's browser to whatever port of 127.0.0.1 a page of another site named, with the
+    // state of its choosing.
     models::ModelOptions options = pm::test::modelOptions();
     options.authorize = models::Authorize::deny;
     start(options);
-    const pm::test::RawAnswer denied = ask("GET /auth?" + authQuery() + " HTTP/1.1");
+    for (const QByteArray& callback : {QByteArray("http://127.0.0.1:8742/auth/openrouter"),
+                                       QByteArray("http://127.0.0.1:6666/")}) {
+        const pm::test::RawAnswer unvouched =
+            ask("GET /auth?" + authQuery(pm::test::challengeOf(QString(43, u'w')), callback) +
+                " HTTP/1.1");
+        EXPECT_EQ(unvouched.status, 403) << callback.toStdString();
+        EXPECT_TRUE(unvouched.body().contains("PloverMint of this run opened"));
+        EXPECT_FALSE(unvouched.bytes.toLower().contains("location:")) << callback.toStdString();
+    }
+    const pm::test::RawAnswer denied = ask("GET " + vouchedAuthTarget() + " HTTP/1.1");
     EXPECT_EQ(denied.status, 302);
+    EXPECT_TRUE(denied.bytes.contains("Location: http://127.0.0.1:8742/auth/openrouter?"));
     EXPECT_TRUE(denied.bytes.contains("error=access_denied"));
     EXPECT_EQ(server->accounts().keys().size(), 1u) << "only the key given at start";
+}
+
+// The page sends its answer, a code or a refusal, only to a redirect of the program's own
+// connect flow, read as the browser reads it: an address of another host behind a user part
+// ("http://127.0.0.1:8742@evil.test/"), any other host or scheme, or one with a fragment gets a
+// page that says why, with no redirect and no code, though the run's program signed it (the
+// product site's address is a setting). The challenge stays unanswered: the program's own
+// address of it gets its code.
+TEST_F(ModelGuard, AnAnswerGoesOnlyToARedirectOfTheProgramsOwnFlow) {
+    for (const models::Authorize authorize :
+         {models::Authorize::allow, models::Authorize::deny, models::Authorize::ask}) {
+        models::ModelOptions options = pm::test::modelOptions();
+        options.authorize = authorize;
+        start(options);
+        const QByteArray form = "Origin: http://127.0.0.1:" + QByteArray::number(port()) +
+                                "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+        const QString challenge = pm::test::challengeOf(QString(43, u'c'));
+        for (const auto& [what, callback] : pm::test::foreignRedirects(8742)) {
+            const QByteArray target = vouchedAuthTarget(authQuery(challenge, callback));
+            const pm::test::RawAnswer got = ask("GET " + target + " HTTP/1.1");
+            const pm::test::RawAnswer allowed =
+                ask("POST /auth HTTP/1.1", form, target.mid(6) + "&decision=allow");
+            for (const pm::test::RawAnswer* refused : {&got, &allowed}) {
+                EXPECT_EQ(refused->status, 400) << what;
+                EXPECT_TRUE(refused->body().contains("<p>callback_url ")) << what;
+                EXPECT_FALSE(refused->bytes.toLower().contains("location:")) << what;
+                EXPECT_FALSE(refused->bytes.contains("code=")) << what;
+            }
+        }
+        EXPECT_EQ(server->accounts().keys().size(), 1u) << "no key but the one given at start";
+
+        // The program's own redirects: the product site's page of a run, the app's scheme.
+        char16_t letter = u'c';  // first the challenge refused above, still unanswered
+        for (const auto& [what, callback] : pm::test::ownRedirects(8742)) {
+            const QString verifier(43, QChar(letter++));
+            const QByteArray target =
+                vouchedAuthTarget(authQuery(pm::test::challengeOf(verifier), callback));
+            pm::test::RawAnswer answer = ask("GET " + target + " HTTP/1.1");
+            if (authorize == models::Authorize::ask) {
+                EXPECT_EQ(answer.status, 200) << what;
+                answer = ask("POST /auth HTTP/1.1", form, target.mid(6) + "&decision=allow");
+            }
+            EXPECT_EQ(answer.status, 302) << what;
+            EXPECT_TRUE(answer.bytes.contains("Location: " + callback.toUtf8() + "?"))
+                << what << "\n"
+                << answer.bytes.toStdString();
+            EXPECT_TRUE(answer.bytes.contains(
+                authorize == models::Authorize::deny ? "error=access_denied" : "code="))
+                << what;
+        }
+    }
 }
 
 TEST_F(ModelGuard, ARequestThatNeverEndsIsClosedUnanswered) {

@@ -1,6 +1,7 @@
 #include "support/served_replies.h"
 
 #include <QList>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -147,7 +148,79 @@ std::optional<QString> markupFault(QByteArray body, const ServedMarkup& markup) 
 }
 
 }  // namespace
+// A browser's reading of where an address goes: its scheme, lowercased, and for "http" its host
+// and whether a user part stands before it; none for an address it would refuse.
+struct BrowserReading {
+    QString scheme;
+    QString host;
+    bool userPart = false;
+};
+
+BrowserReading browserReading(QString address) {
+    // A browser drops tabs and line breaks wherever they stand, and blanks at either end.
+    address.remove(u'\t').remove(u'\n').remove(u'\r');
+    address = address.trimmed();
+    const qsizetype colon = address.indexOf(u':');
+    BrowserReading reading;
+    reading.scheme = colon < 0 ? QString() : address.first(colon).toLower();
+    QString rest = address.sliced(colon + 1).replace(u'\\', u'/');
+    if (reading.scheme == u"http") {
+        while (rest.startsWith(u'/')) {
+            rest.remove(0, 1);
+        }
+    } else if (rest.startsWith(QStringLiteral("//"))) {
+        rest.remove(0, 2);
+    } else {
+        return reading;
+    }
+    qsizetype end = rest.size();
+    for (const char16_t delimiter : {u'/', u'?', u'#'}) {
+        const qsizetype found = rest.indexOf(delimiter);
+        if (found >= 0 && found < end) {
+            end = found;
+        }
+    }
+    QString authority = rest.first(end);
+    const qsizetype at = authority.lastIndexOf(u'@');
+    reading.userPart = at >= 0;
+    authority = authority.sliced(at + 1);
+    const qsizetype bracket = authority.startsWith(u'[') ? authority.indexOf(u']') + 1 : 0;
+    const qsizetype port = authority.indexOf(u':', bracket);
+    reading.host = QString::fromUtf8(QByteArray::fromPercentEncoding(
+                                         (port < 0 ? authority : authority.first(port)).toUtf8()))
+                       .toLower();
+    return reading;
+}
+
 }  // namespace served_bytes
+
+std::optional<QString> redirectFault(const QString& location) {
+    const served_bytes::BrowserReading browser = served_bytes::browserReading(location);
+    const QUrl read(location);
+    const QString shown = served_bytes::shown(location.toUtf8());
+    if (!read.isValid()) {
+        return QStringLiteral("a redirect that is no address: %1").arg(shown);
+    }
+    if (location.contains(u'#') || read.hasFragment()) {
+        return QStringLiteral("a redirect with a fragment: %1").arg(shown);
+    }
+    if (browser.userPart || !read.userInfo().isEmpty()) {
+        return QStringLiteral("a redirect with a user part: %1").arg(shown);
+    }
+    if (browser.scheme != read.scheme()) {
+        return QStringLiteral("a redirect whose scheme a browser reads otherwise: %1").arg(shown);
+    }
+    if (browser.scheme == u"plovermint") {
+        return std::nullopt;
+    }
+    if (browser.scheme != u"http") {
+        return QStringLiteral("a redirect to another scheme than the program's: %1").arg(shown);
+    }
+    if (browser.host != u"127.0.0.1" || read.host() != u"127.0.0.1") {
+        return QStringLiteral("a redirect to another host than 127.0.0.1: %1").arg(shown);
+    }
+    return std::nullopt;
+}
 
 bool rendersAsPage(QByteArrayView contentType) {
     const qsizetype semicolon = contentType.indexOf(';');

@@ -39,6 +39,13 @@ std::optional<QString> bodyFault(QByteArrayView contentType, QByteArrayView body
 std::optional<QString> headerFault(QByteArrayView name, QByteArrayView value,
                                    const ServedMarkup& markup);
 
+// The fault of an address that a sign-in or connect page sends the browser to (a Location, a
+// Refresh), or none: read as a browser reads it (its scheme and host in any case, a backslash as a
+// slash, slashes after "http:" however many, a user part up to the last "@" before the host, an
+// escape in the host decoded) and as QUrl does, it goes to the program alone, over 127.0.0.1 or
+// by the program's scheme, with no user part and no fragment, and both read it alike.
+std::optional<QString> redirectFault(const QString& location);
+
 // The first fault of a reply as it goes on the wire, or none: a head that does not end, a head
 // line that is not one header, a header the server does not write or writes twice, a value with
 // a control character (a line break the request chose ends a header early and starts another of

@@ -7,6 +7,7 @@
 #include "core/random.h"
 #include "core/run_proof.h"
 #include "platform/browser_tabs.h"
+#include "tool_support/app_redirect.h"
 
 namespace pm::floor {
 
@@ -71,10 +72,6 @@ PageReply jsonReply(int status, const QJsonObject& object) {
     reply.contentType = "application/json";
     reply.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
     return reply;
-}
-
-bool isLoopbackHost(const QString& host) {
-    return host == u"127.0.0.1" || host == u"localhost" || host == u"::1";
 }
 
 // A valid PKCE S256 challenge: 43 base64url characters.
@@ -354,20 +351,14 @@ PageReply IdentityProviders::googleAuthorize(const Fields& query) {
     if (redirect.hasFragment()) {
         return textPage(400, QStringLiteral("The redirect_uri must not include a fragment."));
     }
-    // An installed app receives the code on a loopback address or at its own scheme; a scheme
-    // the browser runs or reads as content of its own is no app's (the answered page would link
-    // to it and send the browser there).
-    static const QStringList kBrowsersOwn{
-        QStringLiteral("http"), QStringLiteral("https"),    QStringLiteral("javascript"),
-        QStringLiteral("data"), QStringLiteral("vbscript"), QStringLiteral("file"),
-        QStringLiteral("blob"), QStringLiteral("about"),    QStringLiteral("view-source")};
-    const bool loopback =
-        redirect.isValid() && redirect.scheme() == u"http" && isLoopbackHost(redirect.host());
-    const bool ownScheme = redirect.isValid() && !redirect.scheme().isEmpty() &&
-                           !kBrowsersOwn.contains(redirect.scheme(), Qt::CaseInsensitive);
-    if (!loopback && !ownScheme) {
-        return textPage(400,
-                        QStringLiteral("The redirect_uri is not allowed for an installed app."));
+    // The installed app's client has registered the redirects of its own flows: the program's
+    // receiver on 127.0.0.1, whatever its port, and the program's own scheme. Any other address
+    // (another host behind a user part, "localhost", another app's scheme, a script's) gets no
+    // redirect, an error's neither.
+    if (const std::optional<QString> refused = tools::appRedirectRefusal(redirectUri)) {
+        return textPage(400, QStringLiteral("The redirect_uri %1: this client registered only "
+                                            "http://127.0.0.1 (any port) and plovermint:.")
+                                 .arg(*refused));
     }
     return authorizeWithCode(QStringLiteral("google"), options_.googleClientId,
                              QStringLiteral("Sign in with Google (local)"),
@@ -377,6 +368,11 @@ PageReply IdentityProviders::googleAuthorize(const Fields& query) {
 PageReply IdentityProviders::authorizeWithCode(const QString& provider, const QString& clientId,
                                                const QString& title, const QString& path,
                                                const QString& redirectUri, const Fields& query) {
+    // An error goes back to the redirect as a code does: only for the address the run's program
+    // opened, so that no page has the trader's browser sent to a port of its choosing.
+    if (std::optional<PageReply> refused = refuseUnvouched(query, path)) {
+        return *refused;
+    }
     const QUrl redirect(redirectUri, QUrl::StrictMode);
     if (query.value("response_type") != u"code") {
         return oauthError(redirect, query, "unsupported_response_type",

@@ -56,7 +56,12 @@ struct Identity {
 // parameters. Every flow takes PKCE with S256 (Apple's too, whose login then brings the
 // verifier): codes are one-time, short-lived and bound to the client, the redirect address and
 // the challenge, so that the answer of a page is worth nothing without the verifier that only the
-// program that opened it holds. The ID tokens are JWTs signed with a key of this process (HS256).
+// program that opened it holds. A page sends the browser, with a code or an error, only to a
+// redirect its client registered (GitHub's "plovermint://auth", Apple's callback page, Google's
+// installed app's receiver on 127.0.0.1 at any port or the program's scheme:
+// tool_support/app_redirect.h)
+// and, on the run's floor, only for the address its program opened. The ID tokens are JWTs signed
+// with a key of this process (HS256).
 //
 // A page approves a trader's name only where the run's program opened it: its address carries
 // the program's proof (core/run_proof.h: the run's secret's keyed digest of its path and every

@@ -8,6 +8,7 @@
 #include "core/run_proof.h"
 #include "model_server/model_server.h"
 #include "platform/browser_tabs.h"
+#include "tool_support/app_redirect.h"
 #include "tool_support/server_guard.h"
 
 namespace pm::models {
@@ -127,19 +128,22 @@ HttpReply ModelServer::authAnswer(const HttpRequest& request) {
     };
     const QString callback = field("callback_url");
     const QString state = field("state");
+    // A code (or an error) goes only where the program's own connect flow has it come back: an
+    // address on 127.0.0.1 (the product site's page of a run is one) or the program's scheme,
+    // read as the browser will read it. Any other is refused before anything else, with no
+    // redirect at all.
     const QUrl callbackUrl(callback, QUrl::StrictMode);
-    if (!callback.isEmpty() &&
-        !(callbackUrl.isValid() &&
-          (callbackUrl.scheme() == u"https" || callbackUrl.scheme() == u"http") &&
-          !callbackUrl.host().isEmpty())) {
-        return page(400, QStringLiteral("Bad callback"),
-                    QStringLiteral("<p>callback_url must be an http or https address.</p>"));
-    }
-    // A callback holds no fragment: the answer's query would go before it, in an address the
-    // app never gave.
-    if (callbackUrl.hasFragment()) {
-        return page(400, QStringLiteral("Bad callback"),
-                    QStringLiteral("<p>callback_url must not include a fragment.</p>"));
+    if (!callback.isEmpty()) {
+        std::optional<QString> refused = tools::appRedirectRefusal(callback);
+        if (!refused && !callbackUrl.isValid()) {
+            refused = QStringLiteral("is no address written as addresses are");
+        }
+        if (refused) {
+            return page(400, QStringLiteral("Bad callback"),
+                        QStringLiteral("<p>callback_url %1: the answer goes only to an address "
+                                       "on 127.0.0.1 or of PloverMint's own scheme.</p>")
+                            .arg(escaped(*refused)));
+        }
     }
     const auto back = [&](QList<QPair<QString, QString>> parameters) {
         if (fields.hasQueryItem(QStringLiteral("state"))) {
@@ -162,11 +166,14 @@ HttpReply ModelServer::authAnswer(const HttpRequest& request) {
         options_.runSecret.isEmpty() ||
         core::provesRun(options_.runSecret, QStringLiteral("/auth"),
                         fields.queryItems(QUrl::FullyDecoded), {QStringLiteral("decision")});
-    if (!vouched && options_.authorize != Authorize::deny) {
+    // Nor does any other address get an answer sent back, a refusal included: whoever has a
+    // trader's browser open a page would otherwise send it to any port of 127.0.0.1 with the
+    // parameters of their choosing.
+    if (!vouched) {
         return page(403, QStringLiteral("Not from PloverMint"),
-                    QStringLiteral("<p>This server makes a key only for a request that PloverMint "
-                                   "of this run opened. Connect again from PloverMint's assistant."
-                                   "</p>"));
+                    QStringLiteral("<p>This server answers an authorisation (with a key, or with a "
+                                   "refusal sent back) only for a request that PloverMint of this "
+                                   "run opened. Connect again from PloverMint's assistant.</p>"));
     }
     // S256 only: with "plain" (which a missing method means) the challenge that the address
     // shows would be the verifier itself.
@@ -213,11 +220,7 @@ HttpReply ModelServer::authAnswer(const HttpRequest& request) {
                                         : QLatin1String(kAnswerInPlaceScript) +
                                               QLatin1String(platform::kReplacesEarlierTabsScript)));
     }
-    // With the run's secret only an address the program opened takes up its one answer (a
-    // denial of any other leaves no mark to fill the state file with).
-    if (vouched) {
-        answers_.take(mark);
-    }
+    answers_.take(mark);
     if (!*allowed) {
         if (!callback.isEmpty()) {
             return back({{QStringLiteral("error"), QStringLiteral("access_denied")}});

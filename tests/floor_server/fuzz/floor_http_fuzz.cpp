@@ -8,8 +8,9 @@
 //
 // Whatever comes: a request routed named the server itself in its Host (127.0.0.1, localhost or
 // [::1] with its port) and came from no page of another site, a control action ran only with the
-// run's secret, and no reply holds a header, a character in a header or markup in a page that the
-// request chose (support/served_replies.h).
+// run's secret, no reply holds a header, a character in a header or markup in a page that the
+// request chose, and every redirect (a Location, a Refresh) goes to the program alone, over
+// 127.0.0.1 or by its scheme, as a browser reads it (support/served_replies.h).
 #include <QByteArray>
 
 #include <cstddef>
@@ -64,6 +65,13 @@ void checkReply(const pm::tools::HttpReply& reply) {
     noFault(pm::test::headerFault("Content-Type", reply.contentType, markup()));
     for (const auto& [name, value] : reply.headers) {
         noFault(pm::test::headerFault(name, value, markup()));
+        if (name == "Location") {
+            noFault(pm::test::redirectFault(QString::fromUtf8(value)));
+        } else if (name == "Refresh" && value.startsWith("0; url=")) {
+            noFault(pm::test::redirectFault(QString::fromUtf8(value.mid(7))));
+        } else if (name == "Refresh") {
+            pm::test::fuzzCheckFailed("a Refresh that is no redirect of the page's");
+        }
     }
     noFault(pm::test::servedReplyFault(pm::tools::encodeReply(reply), markup()));
 }

@@ -2,10 +2,11 @@
 // or a test sends them: GitHub's and Google's authorize pages (and, when one approves, the code
 // redeemed as the terminal or Google's token endpoint would), Google's token endpoint, Apple's
 // authorize page and form post (its code and id token redeemed as the terminal would), and every
-// control action. Whatever the fields, a redirect goes only where the client registered, no
-// header of a reply holds a character the request chose outside what a header allows, a page the
-// browser shows holds no markup but its own (a "text/plain" reply may echo any text), and a code
-// works once.
+// control action. Whatever the fields, a redirect goes only where the client registered, to the
+// program alone (127.0.0.1 or its scheme, as a browser reads the address), and a sign-in page
+// redirects only for the address the run's program opened, an error too; no header of a reply
+// holds a character the request chose outside what a header allows, a page the browser shows
+// holds no markup but its own (a "text/plain" reply may echo any text), and a code works once.
 //
 // The first byte picks the page, the second's first bit makes the request a POST and its second
 // adds the run's proof of the page's path and fields, as the run's program does; the rest is split
@@ -71,6 +72,7 @@ Floor& floor() {
 struct Asked {
     QByteArray input;
     QString fields;
+    bool vouched = false;  // the run's proof of the fields was added
 };
 
 Asked& asked() {
@@ -123,6 +125,11 @@ void checkPage(PageReply page, const std::optional<QString>& registered) {
     if (page.location && (!registered || !answersAt(*page.location, *registered))) {
         pm::test::fuzzCheckFailed("a redirect goes only to the registered address");
     }
+    for (const std::optional<QString>* to : {&page.location, &page.refresh}) {
+        if (*to) {
+            expectNoFault(pm::test::redirectFault(**to));
+        }
+    }
     if (planted() == Plant::markup && pm::test::rendersAsPage(page.contentType)) {
         page.body += asked().fields.toUtf8();
     } else if (planted() == Plant::header) {
@@ -135,6 +142,15 @@ void checkPage(PageReply page, const std::optional<QString>& registered) {
         expectNoFault(pm::test::headerFault(name, value, markup));
     }
     expectNoFault(pm::test::servedReplyFault(pm::tools::encodeReply(reply), markup));
+}
+
+// A provider's page, which sends the browser on (to the client's redirect, or to a page that
+// hands the app its address) only for the address the run's program opened.
+void checkSignInPage(const PageReply& page, const std::optional<QString>& registered) {
+    checkPage(page, registered);
+    if ((page.location || page.refresh) && !asked().vouched) {
+        pm::test::fuzzCheckFailed("a sign-in page redirects only for the run's program's address");
+    }
 }
 
 // The code in a redirect's query, or none.
@@ -150,7 +166,7 @@ QString codeIn(const PageReply& reply) {
 
 void gitHub(const Fields& query, const Fields& redeem) {
     const PageReply reply = floor().identity.gitHubAuthorize(query);
-    checkPage(reply, QStringLiteral("plovermint://auth"));
+    checkSignInPage(reply, QStringLiteral("plovermint://auth"));
     const QString code = codeIn(reply);
     if (!code.isEmpty()) {
         const QString verifier = redeem.value(QStringLiteral("code_verifier"));
@@ -164,7 +180,7 @@ void gitHub(const Fields& query, const Fields& redeem) {
 
 void google(const Fields& query, Fields form) {
     const PageReply reply = floor().identity.googleAuthorize(query);
-    checkPage(reply, query.value(QStringLiteral("redirect_uri")));
+    checkSignInPage(reply, query.value(QStringLiteral("redirect_uri")));
     const QString code = codeIn(reply);
     if (code.isEmpty()) {
         return;
@@ -195,7 +211,8 @@ QString posted(const PageReply& reply, const QString& name) {
 
 void apple(const Fields& query, const Fields& login) {
     const PageReply reply = floor().identity.appleAuthorize(query);
-    checkPage(reply, std::nullopt);
+    // A trader who cancels goes to the product site's callback page.
+    checkSignInPage(reply, floor().identity.appleRedirectUrl().toString(QUrl::FullyEncoded));
     const QString code = posted(reply, QStringLiteral("code"));
     if (!code.isEmpty()) {
         const QString idToken = posted(reply, QStringLiteral("id_token"));
@@ -231,13 +248,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          : page == 1 ? QStringLiteral("/o/oauth2/v2/auth")
                          : page == 3 ? QStringLiteral("/auth/authorize")
                                      : QString();
-    if ((data[1] & 2) != 0 && !path.isEmpty()) {
+    asked().vouched = (data[1] & 2) != 0 && !path.isEmpty();
+    if (asked().vouched) {
         pm::core::AddressParameters parameters;
         for (auto it = first.begin(); it != first.end(); ++it) {
             parameters.append({it.key(), it.value()});
         }
         first.insert(QLatin1String(pm::core::kRunProofField),
-                     pm::core::runProofOf(kSecret, path, parameters, {QStringLiteral("trader")}));
+                     pm::core::runProofOf(kSecret, path, parameters,
+                                          {QStringLiteral("trader"), QStringLiteral("cancel")}));
     }
     const Fields second = pm::floor::parseFields(parts.value(1));
     asked().input = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -4,7 +4,9 @@
 // Whatever comes, no header of a reply holds a character the request chose outside what a
 // header allows, a page the browser shows holds no markup but its own (a "text/plain" or JSON
 // reply may echo any text) nor a kept key whole, a code gives one key at most and a challenge one
-// code, and the keys page makes a key only in a session of its own.
+// code, the keys page makes a key only in a session of its own, and the authorisation page
+// redirects (a code or an error) only for the address the run's program opened and only to the
+// program (127.0.0.1 or its scheme, as a browser reads the address).
 //
 // The first byte picks the page, the second's first bit makes the request a POST and its second
 // adds the run's proof of the page's path and fields, as the run's program does. The rest is split
@@ -76,17 +78,25 @@ void expectNoFault(const std::optional<QString>& fault) {
 
 // What a reply never does, whatever it was sent: checked on every header the server asks to
 // send and on the reply as it goes out.
-void checkReply(const HttpReply& reply) {
+// `vouched`: the request carries the run's proof, as the address the run's program opens does.
+void checkReply(const HttpReply& reply, bool vouched) {
     const pm::test::ServedMarkup& markup = pm::test::modelPagesMarkup();
     expectNoFault(pm::test::headerFault("Content-Type", reply.contentType, markup));
     for (const auto& [name, value] : reply.headers) {
         expectNoFault(pm::test::headerFault(name, value, markup));
+        if (name == "Location") {
+            if (!vouched) {
+                pm::test::fuzzCheckFailed("a redirect only for the run's program's address");
+            }
+            expectNoFault(pm::test::redirectFault(QString::fromUtf8(value)));
+        }
     }
     expectNoFault(pm::test::servedReplyFault(pm::tools::encodeReply(reply), markup));
 }
 
 std::optional<HttpReply> send(const QByteArray& method, const QByteArray& path,
-                              const QByteArray& query, const QByteArray& body) {
+                              const QByteArray& query, const QByteArray& body,
+                              bool vouched = false) {
     HttpRequest request;
     request.method = method;
     request.path = path;
@@ -99,7 +109,7 @@ std::optional<HttpReply> send(const QByteArray& method, const QByteArray& path,
     try {
         std::optional<HttpReply> reply = server().route(connection, request);
         if (reply) {
-            checkReply(*reply);
+            checkReply(*reply, vouched);
         }
         return reply;
     } catch (const std::exception&) {
@@ -137,7 +147,8 @@ void authorize(bool post, QByteArray fields, const QByteArray& verifier, bool vo
         fields = vouched(QStringLiteral("/auth"), fields);
     }
     const auto ask = [&] {
-        return post ? send("POST", "/auth", {}, fields) : send("GET", "/auth", fields, {});
+        return post ? send("POST", "/auth", {}, fields, vouch)
+                    : send("GET", "/auth", fields, {}, vouch);
     };
     const auto reply = ask();
     const QString code = reply ? codeOf(*reply) : QString();
