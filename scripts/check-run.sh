@@ -24,7 +24,8 @@
 # 8. Ctrl+C in the first run's terminal and the menu's Quit in the second's end the run, and the
 #    browser that the sign-in opened stays open after either (Chromium with the sign-in's last
 #    page, whose tab never closes when the trader comes back to it); a third run names the logs of the
-#    two before it, kept, the second's with the floor killed under it.
+#    two before it, kept, the second's with the floor killed under it, and a SIGTERM to its program
+#    quits it as the Quit does (status 0, no "ended by signal" line).
 # 9. No run's terminal holds a Qt warning or the shell's report of a killed process, the runs that
 #    had nothing to build print no build line and leave the first run's build log as it was, and
 #    the voice's missing sound output is said at most once.
@@ -229,14 +230,15 @@ start_run() {
     program="$(descendant_named "$run" Plovermint)" || fail "no program process"
 }
 
-# stop_run <how>: the program ends as a crash would end it (kill), as Ctrl+C in the run's
+# stop_run <how>: the program ends by a kill (kill: SIGTERM, as the desktop's log-out sends it,
+# which quits it as its Quit does, and the run ends with status 0), as Ctrl+C in the run's
 # terminal ends it (interrupt: SIGINT to the terminal's job, the run's process group), or by the
 # menu's Quit (quit: Ctrl+Q in its window, and the run ends with status 0); the run stops both
 # servers.
 stop_run() {
     local status=0
     case "$1" in
-        kill) kill "$program" ;;
+        kill) kill -TERM "$program" ;;
         interrupt) kill -INT -- -"$run" ;;
         quit)
             xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
@@ -250,6 +252,7 @@ stop_run() {
     kill -0 "$run" 2>/dev/null && fail "run.sh did not end with the program ($1)"
     wait "$run" || status=$?
     if [ "$1" = quit ] && [ "$status" != 0 ]; then fail "the run ended with status $status after a Quit"; fi
+    if [ "$1" = kill ] && [ "$status" != 0 ]; then fail "the run ended with status $status after a SIGTERM"; fi
     run=""
     if curl -sf "http://127.0.0.1:$port/app/versions.json" >/dev/null; then
         fail "the server still runs after the program ended"
@@ -617,6 +620,10 @@ grep -qxF "run: the last runs' logs are in $logs/previous/1 (the last) to 2" "$w
 [ "$(floor_starts "$logs/floor.log")" = 1 ] || fail "the run's own floor log holds another run's"
 echo "check-run: the third run keeps the logs of the two before it; the killed floor's is in $logs/previous/1"
 stop_run kill
+if grep -q "ended by signal" "$work/run3.log"; then
+    fail "the run took the quit on SIGTERM for a death: $(grep "ended by signal" "$work/run3.log")"
+fi
+echo "check-run: a SIGTERM quit the third run's program as its Quit does; the run ended with status 0"
 
 check_quiet_terminal "$work/run2.log" built
 check_quiet_terminal "$work/run3.log" built

@@ -557,8 +557,9 @@ if command -v xdg-mime >/dev/null 2>&1 && [ -f "$build/packaging/plovermint-dev.
     xdg-mime default plovermint-dev.desktop x-scheme-handler/plovermint || true
 fi
 
-# The program in the foreground, where Ctrl+C reaches it. A signal that ends it (a kill, a crash)
-# is said in the run's own line: the shell's report of the job is dropped (its standard error is
+# The program in the foreground, where Ctrl+C reaches it: that, a TERM and a HUP quit it as its
+# Quit does (status 0). A signal that ends it without its quit (KILL, a crash) is said in the
+# run's own line: the shell's report of the job is dropped (its standard error is
 # the program's own, through descriptor 3).
 status=0
 { "$build/src/host/Plovermint" "$@" 2>&3 3>&-; } 3>&2 2>/dev/null || status=$?

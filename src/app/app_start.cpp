@@ -209,6 +209,10 @@ void nameApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("Plovermint"));
 }
 
+void quitProgram() {
+    QCoreApplication::exit(0);
+}
+
 void stopServicesAtQuit() {
     if (platform::ErrorReporter* reporter =
             platform::PlatformServices::instance().errorReporter.get()) {

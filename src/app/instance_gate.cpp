@@ -4,6 +4,7 @@
 
 #include "app/app_start.h"
 #include "core/log.h"
+#include "platform/browser_hand_off.h"
 #include "platform/platform_services.h"
 #include "platform/single_instance.h"
 #include "platform/web_auth_session.h"
@@ -55,7 +56,11 @@ void becomeRunningInstance(QObject& owner, std::function<void(const QString& tok
                       QStringLiteral("push: the bus started the program for a message while it "
                                      "runs; it takes the message once its push starts"));
     });
-    instance->listen();
+    // Holding its data folder's socket, the program is the only one of that data folder: the
+    // hand-off pages of the data folder that are left are those of one that was killed.
+    if (instance->listen()) {
+        platform::BrowserHandOff::removeLeftovers();
+    }
     const QString own = platform::SingleInstance::messageFor(arguments, kScheme);
     if (own != platform::SingleInstance::kActivate) {
         instance->handleMessage(own);

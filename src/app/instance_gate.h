@@ -20,6 +20,8 @@ bool handOffPushActivation();
 // Makes this process the running instance while `owner` lives: later starts reach the sign-in
 // sheet or the router, and each runs `activate` with the desktop's activation token of that
 // start (may be empty). The start's own address is handled as if a later start had sent it.
+// Once it holds the data folder's socket, the browser hand-off pages that a killed program of
+// that data folder left are removed.
 void becomeRunningInstance(QObject& owner, std::function<void(const QString& token)> activate,
                            const QStringList& arguments);
 

@@ -5,13 +5,18 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <cstring>
+
+#include "app/app_start.h"
 #include "app/instance_gate.h"
 #include "core/detach.h"
+#include "core/log.h"
 #include "host/main_window.h"
 #include "host/paneo_host.h"
 #if PLOVERMINT_WITH_TEST_HOOKS
 #include "host/test_hooks.h"
 #endif
+#include "platform/stop_signals.h"
 #include "platform/unified_push_messaging.h"
 
 namespace pm::host {
@@ -51,6 +56,29 @@ QCoro::Task<void> startThenShow(app::StartSteps steps, QPointer<MainPaneoWindow>
         case BackgroundShow::hidden:
             break;
     }
+}
+
+// The stop signals (the desktop's log-out, a kill, Ctrl+C and the closing of its terminal) end
+// the program as its Quit does, while this lives; none when they cannot be handled.
+std::unique_ptr<platform::StopSignals> quitOnStopSignals() {
+    std::unique_ptr<platform::StopSignals> stops;
+    try {
+        stops = std::make_unique<platform::StopSignals>();
+    } catch (const std::exception& failure) {
+        core::logNote(core::platformLog(),
+                      QStringLiteral("stop signals: SIGTERM, SIGINT and SIGHUP end the program "
+                                     "without its quit: ") +
+                          QString::fromUtf8(failure.what()));
+        return nullptr;
+    }
+    QObject::connect(stops.get(), &platform::StopSignals::requested, stops.get(),
+                     [](int signalNumber) {
+                         core::logNote(core::platformLog(),
+                                       QStringLiteral("stop signals: SIG%1: quitting")
+                                           .arg(QString::fromLatin1(sigabbrev_np(signalNumber))));
+                         app::quitProgram();
+                     });
+    return stops;
 }
 
 // A start by the bus while the program runs: the running one will take its name once its
@@ -98,6 +126,7 @@ int runProgram(int argc, char** argv, const ProgramOptions& options) {
     QApplication::setDesktopFileName(QStringLiteral("plovermint"));
     // Closing the last window hides or minimises it; only a quit command ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    const auto stops = quitOnStopSignals();
     if (options.prepare) {
         options.prepare();
     }

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <map>
 
+#include "app/app_start.h"
 #include "platform/font_registrar.h"
 
 namespace pm::host {
@@ -207,8 +208,7 @@ void StatusItemController::run(StatusCommand command, const QString& symbol) {
             channel_.send(QStringLiteral("newSymbolWindow"), QVariantMap{});
             break;
         case StatusCommand::Quit:
-            // Not quit(): the main window refuses to close, which would cancel it.
-            QCoreApplication::exit(0);
+            app::quitProgram();
             break;
         case StatusCommand::None:
             break;

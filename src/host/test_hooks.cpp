@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "app/app_start.h"
 #include "app/shell/router.h"
 #include "core/log.h"
 
@@ -226,8 +227,8 @@ QString TestHooks::answer(const QString& line) {
         return ok(QStringLiteral("%1x%2").arg(mainWindow_->width()).arg(mainWindow_->height()));
     }
     if (command == QLatin1String("quit")) {
-        // As the menu's Quit: quit() would ask the main window to close, which it refuses.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        // As the menu's Quit, once this answer is on its way.
+        QTimer::singleShot(0, qApp, [] { app::quitProgram(); });
         return ok();
     }
     const QString name = rest.section(u' ', 0, 0);

@@ -1,5 +1,6 @@
 #include "platform/app_directories.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +61,21 @@ std::optional<QString> privateRuntimeFolder(const std::function<bool(const QStri
         *refused = passed.join(QStringLiteral(", "));
     }
     return std::nullopt;
+}
+
+QString instanceNameFor(const QString& dataFolder, const QString& homeFolder) {
+    const QString data = QDir::cleanPath(dataFolder);
+    if (data == QDir::cleanPath(homeFolder + QStringLiteral("/.local/share"))) {
+        return QStringLiteral("plovermint");
+    }
+    // Short enough for a socket address (108 bytes) in any usual runtime folder.
+    const QByteArray digest = QCryptographicHash::hash(data.toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("plovermint-") + QString::fromLatin1(digest.toHex().left(16));
+}
+
+QString instanceName() {
+    return instanceNameFor(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                           QDir::homePath());
 }
 
 QString StandardAppDirectories::applicationSupportDirectory() {

@@ -23,6 +23,14 @@ inline constexpr char kPrivateRuntimeFolderName[] = "plovermint-runtime";
 std::optional<QString> privateRuntimeFolder(const std::function<bool(const QString&)>& takes = {},
                                             QString* refused = nullptr);
 
+// The name that the program of a data folder goes by among this user's programs, on its
+// one-instance socket and its hand-off pages: "plovermint" for the desktop's usual data folder
+// (~/.local/share of `homeFolder`), else "plovermint-" and a digest of the data folder's path (a
+// second trader's run on the same desktop, with a data folder of its own).
+QString instanceNameFor(const QString& dataFolder, const QString& homeFolder);
+// That of this process's data folder (QStandardPaths' generic data location).
+QString instanceName();
+
 // Folders the program keeps its files in.
 class AppDirectories {
   public:

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <functional>
+
 #include <unistd.h>
 
 #include "core/log.h"
@@ -54,7 +56,46 @@ QByteArray pageOf(const QUrl& address) {
         .toUtf8();
 }
 
+// A folder of this user's own, no link: pages in it are this user's to remove.
+bool ownFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    return !info.isSymLink() && info.isDir() && info.ownerId() == ::geteuid();
+}
+
+// Removes the pages in `folder` older than the lifetime, and those `alsoRemoved` names.
+void removePagesIn(const QString& folder,
+                   const std::function<bool(const QString& name)>& alsoRemoved = {}) {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(
+        -std::chrono::duration_cast<std::chrono::seconds>(BrowserHandOff::kLifetime).count());
+    const QFileInfoList pages = QDir(folder).entryInfoList({QStringLiteral("*.html")}, QDir::Files);
+    for (const QFileInfo& page : pages) {
+        if (page.lastModified().toUTC() < before || (alsoRemoved && alsoRemoved(page.fileName()))) {
+            QFile::remove(page.filePath());
+        }
+    }
+}
+
+// The first part of this program's page names.
+QString ownPrefix() {
+    return instanceName() + u'.';
+}
+
 }  // namespace
+
+void BrowserHandOff::removeLeftovers(std::optional<QString> folder) {
+    if (!folder) {
+        const std::optional<QString> runtime = privateRuntimeFolder();
+        if (!runtime) {
+            return;
+        }
+        folder = QDir(*runtime).filePath(QLatin1String(kFolderName));
+    }
+    if (!ownFolder(*folder)) {
+        return;
+    }
+    const QString prefix = ownPrefix();
+    removePagesIn(*folder, [&prefix](const QString& name) { return name.startsWith(prefix); });
+}
 
 BrowserHandOff::BrowserHandOff(std::optional<QString> folder) : folder_(std::move(folder)) {}
 
@@ -85,13 +126,12 @@ std::optional<QString> BrowserHandOff::privateFolder() {
         note(QStringLiteral("cannot make ") + folder);
         return std::nullopt;
     }
-    QFileInfo info(folder);
     // A folder of another user, or a link to one, could be read there: none of them is used.
-    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::geteuid()) {
+    if (!ownFolder(folder)) {
         note(folder + QStringLiteral(" is not this user's own folder"));
         return std::nullopt;
     }
-    if ((info.permissions() & kOthers) != QFileDevice::Permissions{} &&
+    if ((QFileInfo(folder).permissions() & kOthers) != QFileDevice::Permissions{} &&
         !QFile::setPermissions(folder, kOwnerOnly)) {
         note(folder + QStringLiteral(" is not this user's only, and cannot be made so"));
         return std::nullopt;
@@ -99,24 +139,14 @@ std::optional<QString> BrowserHandOff::privateFolder() {
     return folder;
 }
 
-void BrowserHandOff::removeStale(const QString& folder) const {
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(
-        -std::chrono::duration_cast<std::chrono::seconds>(kLifetime).count());
-    const QFileInfoList pages = QDir(folder).entryInfoList({QStringLiteral("*.html")}, QDir::Files);
-    for (const QFileInfo& page : pages) {
-        if (page.lastModified().toUTC() < before) {
-            QFile::remove(page.filePath());
-        }
-    }
-}
-
 std::optional<QUrl> BrowserHandOff::pageFor(const QUrl& address) {
     const std::optional<QString> folder = privateFolder();
     if (!folder) {
         return std::nullopt;
     }
-    removeStale(*folder);
-    const QString name = QString::fromLatin1(core::RandomSource::secure().nextBytes(12).toBase64(
+    removePagesIn(*folder);
+    const QString name = ownPrefix() +
+                         QString::fromLatin1(core::RandomSource::secure().nextBytes(12).toBase64(
                              QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
                          QStringLiteral(".html");
     const QString path = QDir(*folder).filePath(name);

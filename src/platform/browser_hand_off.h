@@ -16,13 +16,22 @@ namespace pm::platform {
 // user's only), which sends the browser on to the address. The page replaces itself in the tab's
 // history (location.replace), so that the tab holds the one page it leads to, whose last page of
 // a sign-in may then close the tab (platform/browser_tabs.h). Each page is removed after
-// kLifetime, or when the application quits or this goes, if sooner; one that a process ending
-// otherwise (a kill) left, by a later process once it is older than kLifetime. The browser has
-// read it long before.
+// kLifetime, or when the application quits or this goes, if sooner. A page's name begins with
+// the instance name of its program's data folder (instanceName(), app_directories.h) and a dot:
+// one that a process ending otherwise (a kill) left goes when the program of that data folder
+// starts again (removeLeftovers), or at any program's next page once it is older than
+// kLifetime. The browser has read it long before.
 class BrowserHandOff {
   public:
     static constexpr std::chrono::minutes kLifetime{10};
     static constexpr char kFolderName[] = "plovermint-hand-off";
+
+    // Removes at once the pages that an earlier program of this process's data folder left in
+    // `folder` (none: kFolderName in privateRuntimeFolder()), and anyone's older than
+    // kLifetime. Only for the process that holds its data folder's one-instance socket: no
+    // other running program has pages of that data folder then, and the pages of programs of
+    // other data folders stay. A folder that is missing or not this user's own is left as it is.
+    static void removeLeftovers(std::optional<QString> folder = std::nullopt);
 
     // `folder`: where the pages go; none for kFolderName in privateRuntimeFolder(), found when
     // the first page is made.
@@ -38,7 +47,6 @@ class BrowserHandOff {
   private:
     // The folder, made when missing; none when it is not this user's only.
     std::optional<QString> privateFolder();
-    void removeStale(const QString& folder) const;
     void removePages();
 
     std::optional<QString> folder_;

@@ -1,6 +1,5 @@
 #include "platform/single_instance.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
@@ -47,14 +46,8 @@ std::optional<QString> SingleInstance::defaultSocketPath(QString* why) {
 
 QString SingleInstance::socketPathFor(const QString& runtimeFolder, const QString& dataFolder,
                                       const QString& homeFolder) {
-    const QString data = QDir::cleanPath(dataFolder);
-    if (data == QDir::cleanPath(homeFolder + QStringLiteral("/.local/share"))) {
-        return runtimeFolder + QStringLiteral("/plovermint.socket");
-    }
-    // Short enough for a socket address (108 bytes) in any usual runtime folder.
-    const QByteArray digest = QCryptographicHash::hash(data.toUtf8(), QCryptographicHash::Sha256);
-    return runtimeFolder + QStringLiteral("/plovermint-") +
-           QString::fromLatin1(digest.toHex().left(16)) + QStringLiteral(".socket");
+    return runtimeFolder + u'/' + instanceNameFor(dataFolder, homeFolder) +
+           QStringLiteral(".socket");
 }
 
 QString SingleInstance::messageFor(const QStringList& arguments, const QString& scheme) {

@@ -43,8 +43,8 @@ class SingleInstance : public QObject {
     // privateRuntimeFolder() chooses (app_directories.h), where its address fits. None when no
     // folder is this user's own; `why` then says which were refused.
     static std::optional<QString> defaultSocketPath(QString* why = nullptr);
-    // "plovermint.socket" in `runtimeFolder` for the desktop's usual data folder (~/.local/share
-    // of `homeFolder`), else "plovermint-" and a digest of the data folder's path.
+    // The data folder's instance name (instanceNameFor, app_directories.h) and ".socket" in
+    // `runtimeFolder`: "plovermint.socket" for the desktop's usual data folder.
     static QString socketPathFor(const QString& runtimeFolder, const QString& dataFolder,
                                  const QString& homeFolder);
 

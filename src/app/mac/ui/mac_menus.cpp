@@ -1,12 +1,12 @@
 #include "app/mac/ui/mac_menus.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/app_start.h"
 #include "app/i18n/locale_settings.h"
 #include "app/mac/mac_windows.h"
 #include "app/mac/ui/host_view.h"
@@ -97,10 +97,7 @@ void MacMenus::makeActions() {
         if (services_.quit) {
             services_.quit();
         } else {
-            // Not quit(): that first asks every window to close, and the main window refuses
-            // (it hides or minimises), which would cancel the quit. Symbol windows stay open
-            // too, so they come back at the next start.
-            QCoreApplication::exit(0);
+            quitProgram();
         }
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     make(kBuy, [this] { ticket(true); })->setShortcut(QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_B));

@@ -78,7 +78,7 @@ class PushActivation : public test::FloorTest {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=\"%2\" --floor %3 --keychain "
                                   "\"%4\" --report \"%5\" --push-activation\n")
-                       .arg(up::kConnectorName, QStringLiteral(PLOVERMINT_PUSH_PROBE),
+                       .arg(up::kConnectorName, QStringLiteral(PLOVERMINT_PROGRAM_PROBE),
                             server.url().toString(), path("keychain.json"), path("report.txt"))
                        .toUtf8());
     }

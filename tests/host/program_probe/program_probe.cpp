@@ -1,10 +1,16 @@
-// The program as the session bus starts it for a push message, against a floor server of the
-// test and with the keychain the test hands it in a file:
-//   push_probe --floor <floor URL> --keychain <file> --report <file> [program arguments...]
-// It runs the program's own start (host::runProgram) with two things changed: the client talks
-// to that floor, and the keychain is the file. Everything it logs, and the main window's state
+// The program's own start (host::runProgram) against a floor server of the test, with the
+// keychain the test hands it in a file:
+//   program_probe --floor <floor URL> --keychain <file> --report <file> [--sign-in]
+//                 [program arguments...]
+// Two things are changed: the client talks to that floor, every sign-in provider's pages
+// included, and the keychain is the file. Everything it logs, and the main window's state
 // whenever it changes (shown, minimised, active, the main desk's symbol, the route), go to the
-// report file, one line each, for the test to read; the first line names the process.
+// report file, one line each, for the test to read; the first line names the process. With
+// --sign-in the trader widens the main window and presses "Sign in with GitHub" once it is
+// ready: the window's new frame ("frame: <width>x<height>") waits for its save, and the sign-in
+// for the browser's answer. The session bus starts it for a push message (the push activation
+// test's .service file), a test as a trader does (the stop signal test).
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLoggingCategory>
@@ -15,6 +21,7 @@
 
 #include "app/auth/client_wiring.h"
 #include "app/shell/router.h"
+#include "app/shell/ui/sign_in_buttons.h"
 #include "app/terminal/floor_services.h"
 #include "app/terminal/symbol_desk.h"
 #include "core/log.h"
@@ -30,7 +37,17 @@ struct ProbeArguments {
     QString floor;
     QString keychain;
     QString report;
+    bool signIn = false;
 };
+
+bool hasArgument(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 QString valueAfter(int argc, char** argv, const char* name) {
     for (int i = 1; i + 1 < argc; ++i) {
@@ -58,6 +75,26 @@ std::unique_ptr<pm::platform::PlatformServices> servicesWith(const QString& keyc
     return services;
 }
 
+// The build's settings with every sign-in provider's pages on the floor, as the run command's
+// build has them.
+const pm::platform::DeploymentSettings& settingsOn(const QUrl& floor) {
+    static pm::platform::DeploymentSettings settings = [&floor] {
+        pm::platform::DeploymentSettings on = pm::platform::DeploymentSettings::built();
+        const QUrl site = floor.resolved(QUrl(QStringLiteral("/")));
+        on.serverUrl = floor;
+        on.webUrl = site;
+        on.gitHubUrl = site;
+        on.appleUrl = site;
+        on.googleAuthUrl = site.resolved(QUrl(QStringLiteral("/o/oauth2/v2/auth")));
+        on.googleTokenUrl = site.resolved(QUrl(QStringLiteral("/token")));
+        on.gitHubClientId = QStringLiteral("plovermint-local");
+        on.googleClientId = QStringLiteral("plovermint-local.apps.googleusercontent.com");
+        on.appleClientId = QStringLiteral("app.plovermint.local");
+        return on;
+    }();
+    return settings;
+}
+
 QCoro::Task<void> wireToFloor(QString floor) {
     auto& platform = pm::platform::PlatformServices::instance();
     pm::app::auth::installClientWiring(
@@ -65,18 +102,40 @@ QCoro::Task<void> wireToFloor(QString floor) {
             .serverUrl = QUrl(floor),
             .clientName = QStringLiteral("probe/1"),
             .platform = platform,
-            .settings = pm::platform::DeploymentSettings::built(),
+            .settings = settingsOn(QUrl(floor)),
         }));
     co_return;
 }
 
-QString windowState() {
+QWidget* mainWindow() {
     QWidget* main = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->inherits("pm::host::MainPaneoWindow")) {
             main = widget;
         }
     }
+    return main;
+}
+
+// The trader widens the window and presses "Sign in with GitHub", once it is shown and ready;
+// true when pressed.
+bool signInWithGitHub(const QString& reportPath) {
+    QWidget* main = mainWindow();
+    auto* button =
+        main != nullptr
+            ? main->findChild<pm::app::shell::NativeSignIn*>(QStringLiteral("sign-in-github"))
+            : nullptr;
+    if (button == nullptr || !button->isVisible() || !button->ready()) {
+        return false;
+    }
+    main->resize(main->size() + QSize(40, 30));
+    report(reportPath, QStringLiteral("frame: %1x%2").arg(main->width()).arg(main->height()));
+    button->button()->click();
+    return true;
+}
+
+QString windowState() {
+    QWidget* main = mainWindow();
     QString symbol;
     if (const auto& services = pm::app::terminal::FloorServices::current().value();
         services && services->window != nullptr) {
@@ -94,7 +153,8 @@ QString windowState() {
 int main(int argc, char** argv) {
     const ProbeArguments arguments{.floor = valueAfter(argc, argv, "--floor"),
                                    .keychain = valueAfter(argc, argv, "--keychain"),
-                                   .report = valueAfter(argc, argv, "--report")};
+                                   .report = valueAfter(argc, argv, "--report"),
+                                   .signIn = hasArgument(argc, argv, "--sign-in")};
     if (arguments.floor.isEmpty() || arguments.keychain.isEmpty() || arguments.report.isEmpty()) {
         return 2;
     }
@@ -111,11 +171,15 @@ int main(int argc, char** argv) {
                 new pm::platform::ScopedPlatformServices(servicesWith(arguments.keychain));
                 // The window's state, whenever it changes.
                 auto* poll = new QTimer(qApp);
-                poll->callOnTimeout([path = arguments.report, last = QString()]() mutable {
+                poll->callOnTimeout([path = arguments.report, last = QString(),
+                                     signIn = arguments.signIn]() mutable {
                     const QString now = windowState();
                     if (now != last) {
                         last = now;
                         report(path, now);
+                    }
+                    if (signIn && signInWithGitHub(path)) {
+                        signIn = false;
                     }
                 });
                 poll->start(50);
