@@ -1026,6 +1026,8 @@ TEST(Responder, ChangesOfEveryKindJoinedStayInsideTheText) {
         "keep up to rank 6",
         "add `target 4 * ta.atr(14) on 1d`",
         "move the stop to the hourly",
+        "make the length 10",
+        "set the length to 100 and the length to 200",
     };
     const QJsonArray contracts = floorContracts();
     std::vector<QString> texts;
@@ -1042,6 +1044,11 @@ TEST(Responder, ChangesOfEveryKindJoinedStayInsideTheText) {
         "target 3 * ta.atr(14) on 1h, sell 50%\ntarget 6 * ta.atr(14) on 1h\n"
         "move stop to entry after first target\ntrail after 3 atr by 1.5 atr\n"
         "after exit wait 2 rebalances\nkill at drawdown 12%\n"));
+    // An input the trader has half written, with no value to set: asked again and again, it
+    // must not grow.
+    texts.push_back(
+        QStringLiteral("strategy \"Half\"\nuniverse crypto\ninput length (24..720)\n"
+                       "score ta.roc(close, length)\npick top 3\n"));
     int asks = 0;
     for (const QString& text : texts) {
         for (qsizetype first = 0; first < parts.size(); ++first) {
@@ -1056,11 +1063,13 @@ TEST(Responder, ChangesOfEveryKindJoinedStayInsideTheText) {
                 for (const QString& said : change->unmapped + change->changes) {
                     EXPECT_FALSE(said.contains("``")) << said.toStdString();
                 }
+                EXPECT_LE(change->text.count(QStringLiteral("input length")), 1)
+                    << "a line written over itself";
                 ++asks;
             }
         }
     }
-    EXPECT_EQ(asks, static_cast<int>(texts.size()) * 18 * 6);
+    EXPECT_EQ(asks, static_cast<int>(texts.size()) * 20 * 7);
 }
 
 }  // namespace pm::test

@@ -48,6 +48,10 @@ const QRegularExpression& inputValue() {
 // bounds as it is now ("the 720 in the lookback input").
 NumberEdit editInput(const QString& statement, const NumberAsk& ask) {
     const auto value = inputValue().match(statement);
+    if (!value.hasMatch()) {
+        // A line the trader has half written ("input length (24..720)"): no value to set.
+        return NumberNotFound{QStringLiteral("it has no value after an \"=\" to change")};
+    }
     const double now = value.captured(2).toDouble();
     if (!ask.was || numberText(*ask.was) == numberText(now)) {
         const double becomes = ask.valueFrom(now);

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 #include "model_server/statement_numbers.h"
@@ -336,7 +337,10 @@ bool shiftRebalance(Change& c, qsizetype at, const Said& said) {
     const QString unit = match.captured(before ? 2 : 6);
     const QString way = match.captured(before ? 3 : 4);
     const double count = amount.front().isDigit() ? amount.toDouble() : 1;
-    const int minutes = static_cast<int>(count * (unit.startsWith(u'h') ? 60 : 1));
+    // Beyond two days any shift moves into another day: the figure is held there before it
+    // becomes a whole number of minutes.
+    const int minutes =
+        static_cast<int>(std::min(count * (unit.startsWith(u'h') ? 60 : 1), 2.0 * 24 * 60));
     const int sign = way == u"later" || way == u"back" ? 1 : -1;
     static const QRegularExpression timeOfDay(QStringLiteral("\\b(\\d{2}):(\\d{2})\\b"));
     const QString statement = at >= 0 ? c.lines.statementAt(at) : QString();

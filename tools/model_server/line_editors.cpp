@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "model_server/request_words.h"
 #include "model_server/statement_numbers.h"
 
@@ -173,7 +175,9 @@ Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
         // "Pick the first 3": the one count the words give for the top.
         const std::vector<NumberPhrase> numbers = numberPhrases(longWords);
         if (numbers.size() == 1 && numbers.front().value.unit.isEmpty()) {
-            count = static_cast<int>(numbers.front().value.number);
+            // Held to what a whole number can be: a count past the pick's limit is refused
+            // as too many, not cast out of range.
+            count = static_cast<int>(std::clamp(numbers.front().value.number, -1e6, 1e6));
         }
     }
     const int top = count.value_or(now.hasMatch() ? now.captured(1).toInt() : 0);
