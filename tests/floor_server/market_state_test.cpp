@@ -1,7 +1,8 @@
 // The market in the state file, through the running server: a restart goes on from every last
 // price and bar (the day and the newest prints too) on a path of its own, and so do the simulated
 // traders; a fresh state starts the market afresh, as does a clock set back before its last step;
-// a market section that does not read is set aside with the whole file, as any section is.
+// a state at the most starts the market counts reads at every start after; a market section that
+// does not read is set aside with the whole file, as any section is.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -181,6 +182,28 @@ TEST_F(FloorMarketState, AFreshStateStartsTheMarketAfreshAndSoDoesAClockSetBack)
     EXPECT_TRUE(server.state().auth.traders().empty());
     ASSERT_TRUE(server.saveState());
     EXPECT_EQ(sections()["market"]["starts"], 1);
+}
+
+TEST_F(FloorMarketState, AStateAtTheMostStartsTheMarketCountsReadsAtEveryStartAfter) {
+    {
+        floor::FloorServer server(optionsAt(test::kFloorStartMs));
+        server.state().auth.traderFor("github", "ann", "ann@github.local");
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    core::Json state = core::parseJson(file.readAll());
+    file.close();
+    constexpr std::int64_t kMostStarts = 1'000'000'000'000;
+    state["sections"]["market"]["starts"] = kMostStarts;
+    write(state);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        floor::FloorServer server(optionsAt(test::kFloorStartMs + start * kDownMs));
+        EXPECT_EQ(server.state().auth.traders().size(), 1u) << "the state reads";
+        ASSERT_TRUE(server.saveState());
+        EXPECT_EQ(sections()["market"]["starts"], kMostStarts) << "the count stops at the most";
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"floor-state.json.corrupt-*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(FloorMarketState, AMarketSectionThatDoesNotReadIsSetAsideWithTheFile) {

@@ -15,6 +15,7 @@
 // since the print before, size and side).
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -305,9 +306,10 @@ core::Json FloorMarket::save() const {
     for (const Contract& c : contracts_) {
         contracts[text(c.terms->wire.symbol)] = saveContract(c);
     }
-    return core::Json{{"starts", earlierStarts_ + 1},
-                      {"steppedToMs", steppedToMs_},
-                      {"contracts", std::move(contracts)}};
+    // This start counts, up to the bound a restore takes: a state at the bound still reads.
+    const auto starts = std::min(earlierStarts_ + 1, static_cast<std::uint64_t>(kMaxStarts));
+    return core::Json{
+        {"starts", starts}, {"steppedToMs", steppedToMs_}, {"contracts", std::move(contracts)}};
 }
 
 namespace {

@@ -1,16 +1,20 @@
 // The floor server's state file, a file that outlives the process and may be damaged: whatever
-// it holds, loading it restores a state the floor can run and save, or sets it aside.
+// it holds, loading it restores a state the floor can run and save, or sets it aside. What the
+// floor writes, a floor started on it reads back and writes again the same.
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/clock.h"
+#include "core/json.h"
 #include "floor_server/floor_state.h"
 #include "floor_server/floor_state_file.h"
+#include "support/fuzz_check.h"
 
-namespace {
+namespace floor_state_file_fuzz {
 
 pm::floor::FloorOptions options() {
     pm::floor::FloorOptions o;
@@ -19,9 +23,15 @@ pm::floor::FloorOptions options() {
     return o;
 }
 
-}  // namespace
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace floor_state_file_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace floor_state_file_fuzz;
     static QTemporaryDir dir;
     const QString path = dir.filePath("state.json");
     {
@@ -46,6 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::int64_t next = clock.nowMilliseconds() + 250;
     state.market.step(next);
     state.accounts.step(next);
-    file.save(next);
+    if (!file.save(next)) {
+        return 0;
+    }
+    // The floor starts again on what it wrote, later, as a restart does.
+    const pm::core::Json first = pm::core::parseJson(contents(path));
+    clock.advance(std::chrono::milliseconds(250));
+    pm::floor::FloorState again(options(), clock, QUrl("http://127.0.0.1:1/"));
+    pm::floor::StateFile reread(path);
+    again.addStateSections(reread);
+    pm::test::fuzzCheck(reread.load(next).outcome == pm::floor::StateFile::Loaded::restored,
+                        "the floor reads the state it wrote");
+    again.restored();
+    pm::test::fuzzCheck(reread.save(next), "the floor saves the state it read back");
+    pm::core::Json second = pm::core::parseJson(contents(path));
+    // The market counts the starts on its state, this one too (up to its bound).
+    pm::core::Json& starts = second["sections"]["market"]["starts"];
+    const std::int64_t before = first["sections"]["market"]["starts"].get<std::int64_t>();
+    pm::test::fuzzCheck(starts == before + 1 || starts == before, "the market counts this start");
+    starts = before;
+    pm::test::fuzzCheck(second == first, "the state read back writes the same state");
     return 0;
 }

@@ -56,7 +56,8 @@ SplitProposal splitProposal(const QString& reply) {
 QString noteOf(const QString& prose) {
     static const QRegularExpression blankLine(QStringLiteral("\\n\\s*\\n"));
     static const QRegularExpression marks(QStringLiteral("[*_`#>]"));
-    static const QRegularExpression space(QStringLiteral("\\s+"));
+    // The Unicode line and paragraph separators and the next-line control end a line too.
+    static const QRegularExpression space(QStringLiteral("[\\s\\x{85}\\x{2028}\\x{2029}]+"));
     QString note;
     for (QString paragraph : prose.split(blankLine)) {
         paragraph = paragraph.remove(marks).trimmed();
@@ -67,7 +68,9 @@ QString noteOf(const QString& prose) {
     }
     note.replace(space, QStringLiteral(" "));
     if (note.size() > 200) {
-        note = note.left(199) + QStringLiteral("\u2026");
+        // Whole characters: a pair of surrogates stays together.
+        const qsizetype keep = note.at(198).isHighSurrogate() ? 198 : 199;
+        note = note.left(keep) + QStringLiteral("\u2026");
     }
     return note;
 }

@@ -68,6 +68,12 @@ TEST(NoteOf, FirstParagraphWithoutMarksOnOneLineAndAtMost200Characters) {
         {"blank first paragraph", "***\n \n\nReal note.", "Real note."},
         {"exactly 200", QString(200, u'a'), QString(200, u'a')},
         {"250", QString(250, u'b'), QString(199, u'b') + QStringLiteral("\u2026")},
+        {"a character across the cut", QString(198, u'c') + QStringLiteral("\U0001F600 and on"),
+         QString(198, u'c') + QStringLiteral("\u2026")},
+        {"a character before the cut", QString(197, u'c') + QStringLiteral("\U0001F600 and on"),
+         QString(197, u'c') + QStringLiteral("\U0001F600\u2026")},
+        {"line and paragraph separators", QStringLiteral("One\u2028two\u2029three\u0085four"),
+         "One two three four"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(noteOf(c.prose), c.note) << c.name;
