@@ -390,7 +390,11 @@ class Drive:
             for step in steps:
                 if time.monotonic() >= deadline and rounds > 1:
                     break
-                step()
+                try:
+                    step()
+                except Failure:
+                    self.screenshot(f"failed-{step.__name__}")  # what the window showed
+                    raise
         self.screenshot("end")
         log(f"{rounds} rounds; quitting")
         self.p.call("quit")
