@@ -21,6 +21,10 @@
 #   PLOVERMINT_SOAK_DISPLAY: the Xvfb display number (else the first free of :160 and up)
 #   PLOVERMINT_SOAK_KEEP: a folder that keeps the logs and screenshots of the run
 #
+# A run that fails prints the last lines of the program's, the model server's and the floor
+# server's logs (the drive's own lines are printed as they come), and keeps the run's logs and
+# screenshots in <build>/soak-logs (the last failed run's; a run that passes removes it).
+#
 # Not part of CTest; scripts/test.sh runs a short form.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -60,13 +64,40 @@ new_trader_home "$work"
 xvfb=""
 wm=""
 run=""
+# The run's data folder (run.sh's), whose logs/ holds the servers' logs.
+data="$XDG_DATA_HOME/plovermint-run"
+failed_logs="$build/soak-logs"
+# keep_run FOLDER: the run's logs (the drive's, the program's in run.log, the servers' from the
+# data folder), screenshots and sanitizer reports, copied into FOLDER.
+keep_run() {
+    mkdir -p "$1"
+    cp "$work"/*.log "$work"/*.png "$work"/asan.* "$1"/ 2>/dev/null || true
+    if [ -d "$data/logs" ]; then
+        mkdir -p "$1/servers"
+        cp "$data"/logs/*.log "$1/servers/" 2>/dev/null || true
+    fi
+}
+# tell_tail NAME FILE: the last lines of a log, each marked with its name.
+tell_tail() {
+    if [ -s "$2" ]; then
+        echo "soak: the last lines of the $1 log ($2):" >&2
+        tail -n 60 "$2" | sed "s/^/  $1: /" >&2
+    fi
+}
 cleanup() {
     local status=$?
     stop_run
     stop_display
+    rm -rf "$failed_logs"
+    if [ "$status" -ne 0 ]; then
+        keep_run "$failed_logs"
+        tell_tail program "$failed_logs/run.log"
+        tell_tail models "$failed_logs/servers/models.log"
+        tell_tail floor "$failed_logs/servers/floor.log"
+        echo "soak: the run's logs are kept in $failed_logs" >&2
+    fi
     if [ -n "${PLOVERMINT_SOAK_KEEP:-}" ]; then
-        mkdir -p "$PLOVERMINT_SOAK_KEEP"
-        cp -r "$work"/*.log "$work"/*.png "$work"/asan.* "$PLOVERMINT_SOAK_KEEP"/ 2>/dev/null || true
+        keep_run "$PLOVERMINT_SOAK_KEEP"
     fi
     rm -rf "$work"
     exit "$status"
@@ -132,7 +163,8 @@ run=$!
 
 status=0
 python3 "$root/scripts/soak_drive.py" --hooks "$PLOVERMINT_TEST_HOOKS" --minutes "$minutes" \
-    --idle "$idle" --log "$work/run.log" --run-pid "$run" --shots "$work" || status=$?
+    --idle "$idle" --log "$work/run.log" --run-pid "$run" --shots "$work" 2>&1 |
+    tee "$work/drive.log" || status=$?
 
 # What went wrong, if anything: the program's end, sanitizer reports, warnings that mean a bug.
 problems=()
@@ -152,8 +184,6 @@ fi
 if [ ${#problems[@]} -gt 0 ]; then
     joined="$(printf '%s; ' "${problems[@]}")"
     echo "soak: FAILED: ${joined%; }" >&2
-    echo "soak: the last lines of the run:" >&2
-    tail -n 40 "$work/run.log" | sed 's/^/  run: /' >&2
     exit 1
 fi
 echo "soak: OK ($minutes minutes)"

@@ -155,8 +155,10 @@ class Program:
     def wait_route(self, path, within=30):
         self.wait_for(lambda: self.route().split("?")[0] == path, f"the route {path}", within)
 
-    def first_shown(self, names, within=30):
-        return self.wait_for(lambda: next((n for n in names if self.has(n)), None),
+    def first_shown(self, names, within=30, also=None):
+        """The first of `names` that shows; with `also`, True once `also()` holds instead."""
+        return self.wait_for(lambda: next((n for n in names if self.has(n)), None) or
+                             (also is not None and also()),
                              "one of " + ", ".join(names), within)
 
     def idle(self, seconds, why):
@@ -269,24 +271,70 @@ class Drive:
         self.p.wait_shown("bot-pause", 60)
 
     def assistant(self):
-        """A message to the assistant, through the model server connected the first time."""
+        """A message to the assistant, through the model server connected the first time, in a
+        new chat: its one turn is read from start to end, with no rows of earlier turns to tell
+        apart (a chat opened again builds its older rows a few at a time)."""
         self.go_branch(6)
         first = self.p.first_shown(["openrouter-connect-button", "strategy-chat-input"], 60)
         if first == "openrouter-connect-button":
             log("connecting the model server")
             self.p.click("openrouter-connect-button")
             self.p.wait_shown("strategy-chat-input", 60)
+        # The send button shows while no turn runs: a turn of an earlier round has ended.
+        self.p.wait_shown("strategy-chat-send", 90)
+        if self.p.has("strategy-chat-new") and self.p.clicked("strategy-chat-new"):
+            self.p.wait_for(lambda: self.p.call("count strategy-chat-user") == "0",
+                            "the new chat", 30)
         log("an assistant message")
-        replies = int(self.p.call("count strategy-chat-reply"))
-        self.p.call("type strategy-chat-input Make the stop-loss a little tighter, please.")
+        message = "Make the stop-loss a little tighter, please."
+        self.p.call(f"type strategy-chat-input {message}")
+        typed = self.p.call("text strategy-chat-input")
+        if typed != message:
+            raise Failure(f"the assistant's input holds '{typed}', not the message typed")
         self.p.click("strategy-chat-send")
-        if self.p.first_shown(["strategy-consent-agree", "strategy-chat-user"], 30) == \
+        # The chat takes the message (the trader's bubble shows) once the consent is given,
+        # asked the first time.
+        def taken():
+            return self.p.call("count strategy-chat-user") == "1"
+        if self.p.first_shown(["strategy-consent-agree"], 30, also=taken) == \
                 "strategy-consent-agree":
             self.p.click("strategy-consent-agree")
-        self.p.wait_for(lambda: int(self.p.call("count strategy-chat-reply")) > replies,
-                        "the assistant's reply", 90)
-        self.p.wait_for(lambda: not self.p.has("strategy-chat-pending"), "the reply's end", 90)
+        try:
+            self.p.wait_for(taken, "the message taken", 30)
+            sent = time.monotonic()
+            # The turn began as the message was taken: the send button shows again at its end.
+            self.p.wait_for(lambda: self.p.has("strategy-chat-send"), "the assistant's reply", 90)
+            took = time.monotonic() - sent
+            for name in ("strategy-chat-error", "strategy-chat-cut-off"):
+                if self.p.has(name):
+                    said = self.p.call(f"text {name}")
+                    raise Failure(f"the assistant's turn ended with '{said}'")
+            if self.p.call("count strategy-chat-reply") == "0":
+                raise Failure("the assistant's turn ended without a reply")
+        except Failure as failure:
+            raise Failure(f"{failure}; the chat: {self.chat_state()}")
+        log(f"the assistant's reply in {took:.1f} s")
         self.screenshot("assistant")
+
+    def chat_state(self):
+        """What the chat shows, for a failed step: its rows by kind, whether a turn runs, its
+        error and any dialog."""
+        try:
+            shown = self.p.names("strategy-")
+            rows = {name: int(self.p.call(f"count {name}")) for name in
+                    ["strategy-chat-user", "strategy-chat-reply", "strategy-proposal"] +
+                    [n for n in shown if n.startswith("strategy-tool-") and
+                     n != "strategy-tool-icon"]}
+            said = ", ".join(f"{name} x{count}" for name, count in rows.items())
+            for name in ("strategy-chat-error", "strategy-chat-cut-off"):
+                if name in shown:
+                    said += f"; {name}: '{self.p.call(f'text {name}')}'"
+            flags = [name for name in ("strategy-chat-thinking", "strategy-chat-stop",
+                                       "strategy-chat-send", "strategy-consent",
+                                       "strategy-chat-pending") if name in shown]
+            return f"{said}; shown: {' '.join(flags) or 'none of the turn controls'}"
+        except Failure as failure:
+            return f"unreadable ({failure})"
 
     def languages(self):
         """Picks languages in Settings through the language box's own list, as a trader does."""
@@ -342,7 +390,11 @@ class Drive:
             for step in steps:
                 if time.monotonic() >= deadline and rounds > 1:
                     break
-                step()
+                try:
+                    step()
+                except Failure:
+                    self.screenshot(f"failed-{step.__name__}")  # what the window showed
+                    raise
         self.screenshot("end")
         log(f"{rounds} rounds; quitting")
         self.p.call("quit")

@@ -88,6 +88,10 @@ class StrategyChatSession : public core::ChangeNotifier {
 
     static constexpr int kMaxToolRounds = 10;
     static constexpr std::chrono::milliseconds kNotifyDelay{50};
+    // How long a round's request may go without a byte from the gateway (its keep-alive
+    // comments count) before the round ends as lost: a connection that died without a word would
+    // keep the turn running.
+    static constexpr std::chrono::seconds kStreamSilence{60};
     static inline const QString kAnswerNow = QStringLiteral(
         "This turn has used its tool steps or drafts. Answer the trader now, without tools: in a "
         "few lines, say what you tried and how each backtest did. Propose your best draft (one "
@@ -159,6 +163,8 @@ class StrategyChatSession : public core::ChangeNotifier {
 
     void onStreamData(Round& round);
     void onStreamFinished(Round& round);
+    void watchSilence(const std::shared_ptr<Round>& round);
+    void onStreamSilent(Round& round);
     void removeEntry(const std::shared_ptr<StrategyAssistantEntry>& entry);
 
     // The kept chat (chat_keeping.cpp).

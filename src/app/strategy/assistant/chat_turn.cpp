@@ -93,6 +93,7 @@ struct StrategyChatSession::Round {
     core::Completer<void> done;
     QByteArray refusedBody;
     std::uint64_t generation = 0;
+    core::Timer silence;  // ends the round when the gateway says nothing for kStreamSilence
 
     void fail(std::exception_ptr error) { done.tryCompleteError(std::move(error)); }
 };
@@ -282,8 +283,13 @@ QCoro::Task<StrategyChatSession::RoundResult> StrategyChatSession::complete(bool
     round->generation = generation;
     round->reply = http_->post(request, body);
     QNetworkReply* const reply = round->reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, round] { onStreamData(*round); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, round] { watchSilence(round); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, round] {
+        watchSilence(round);
+        onStreamData(*round);
+    });
     connect(reply, &QNetworkReply::finished, this, [this, round] { onStreamFinished(*round); });
+    watchSilence(round);
     abort_ = [this, round] {
         // abort() emits finished at once: let go of the reply first, fail the round later.
         QObject::disconnect(round->reply, nullptr, this, nullptr);
@@ -297,6 +303,7 @@ QCoro::Task<StrategyChatSession::RoundResult> StrategyChatSession::complete(bool
     } catch (...) {
         failure = std::current_exception();
     }
+    round->silence.cancel();
     reply->deleteLater();
     if (!current(generation, guard)) {
         throw CutOff::stop();
@@ -449,6 +456,38 @@ void StrategyChatSession::onStreamFinished(Round& round) {
     } else {
         round.fail(chat_turn_detail::connectionLost());
     }
+}
+
+void StrategyChatSession::watchSilence(const std::shared_ptr<Round>& round) {
+    if (round->done.isCompleted()) {
+        return;
+    }
+    // Weak: the round's own timer must not keep it, and the session may end first.
+    round->silence = clock_.singleShot(
+        kStreamSilence, [this, guard = life_.guard(), watched = std::weak_ptr<Round>(round)] {
+            const std::shared_ptr<Round> silent = watched.lock();
+            if (guard && silent) {
+                onStreamSilent(*silent);
+            }
+        });
+}
+
+void StrategyChatSession::onStreamSilent(Round& round) {
+    if (round.done.isCompleted() || stopping_) {
+        return;  // a stop under way ends the round as stopped
+    }
+    // Whether the gateway answered at all: a reply cut off mid-stream keeps what came.
+    const bool answered =
+        round.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    core::logDebug(QStringLiteral("Bot chat stream silent for %1 s: %2")
+                       .arg(kStreamSilence.count())
+                       .arg(answered ? QStringLiteral("the connection is taken for lost")
+                                     : QStringLiteral("the gateway did not answer")));
+    QObject::disconnect(round.reply, nullptr, this, nullptr);
+    round.reply->abort();
+    round.fail(answered ? chat_turn_detail::connectionLost()
+                        : std::make_exception_ptr(OpenRouterException(
+                              chat_turn_detail::chatTexts().openRouter.tookTooLong())));
 }
 
 void StrategyChatSession::failTurn(std::exception_ptr error) {

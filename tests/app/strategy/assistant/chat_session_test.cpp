@@ -435,6 +435,48 @@ TEST_F(ChatFaults, AChatForgottenWhileItsTurnStallsGetsNothingMore) {
     EXPECT_EQ(entriesOf<StrategyUserEntry>().size(), 1u);
 }
 
+// A gateway that falls silent ends the turn once it has said nothing for the silence limit: mid
+// stream as a lost connection, before any answer as one that took too long. The chat's clock is
+// stepped a second at a time until the turn ends, however late the last bytes came in.
+TEST_F(ChatFaults, AGatewaySilentForTheLimitEndsTheTurn) {
+    test::HttpTestServer held;
+    held.route("/api/v1/chat/completions", test::HttpReply::held());
+    const auto silent = makeRouter(held.url("/api/v1/"));
+    struct Row {
+        const char* when;
+        bool answered;  // the model server's stream stalls after its first event
+        QString text;
+    };
+    const Row rows[] = {
+        {"mid stream", true, "The connection to OpenRouter was lost; the reply stops here."},
+        {"before an answer", false, "The OpenRouter connection took too long. Please try again."},
+    };
+    for (const auto& [when, answered, text] : rows) {
+        if (answered) {
+            arm("kind=stall&after=1");
+        } else {
+            session = makeSession(*silent);
+        }
+        auto turn = session->send(kDraftRequest);
+        std::chrono::milliseconds quiet{0};
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                if (!session->running()) {
+                    return true;
+                }
+                clock.advance(1s);
+                quiet += 1s;
+                return false;
+            },
+            20s))
+            << when;
+        runTask(std::move(turn));
+        EXPECT_GE(quiet, StrategyChatSession::kStreamSilence) << when << ": not before the limit";
+        EXPECT_EQ(session->error(), text) << when;
+        EXPECT_EQ(session->history().size(), 1u) << when << ": a failed round adds no message";
+    }
+}
+
 TEST_F(ChatFaults, AnUnreachableGatewaySetsTheError) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
