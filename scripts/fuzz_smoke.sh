@@ -9,8 +9,8 @@
 # did it is copied here (or to $PLOVERMINT_FUZZ_ARTIFACTS), with the line a harness's check
 # printed ("check failed: ...").
 #   scripts/fuzz_smoke.sh [target...]      (default: every target)
-# Each target's runs are the table below; PLOVERMINT_FUZZ_RUNS=<n> gives every target n instead
-# (the smoke's own tests).
+# Each target's runs are the table below (new coverage is looked for by scripts/fuzz_campaign.sh,
+# not here); PLOVERMINT_FUZZ_RUNS=<n> gives every target n instead (the smoke's own tests).
 # $PLOVERMINT_FUZZ_BUILD_DIR is the fuzz build (default ./build-fuzz); scripts/test.sh runs this
 # on its sanitized pass, which is a fuzz build too, with a lane a core (PLOVERMINT_FUZZ_LANES).
 set -euo pipefail
@@ -18,7 +18,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLOVERMINT_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 artifacts="${PLOVERMINT_FUZZ_ARTIFACTS:-$root}"
 if [[ "${1:-}" =~ ^[0-9.]+$ ]]; then
-    echo "fuzz_smoke: '$1' is no target: the smoke runs a fixed number of inputs, not seconds" >&2
+    echo "fuzz_smoke: '$1' is no target: the smoke runs a fixed number of inputs, not seconds" \
+        "(scripts/fuzz_campaign.sh fuzzes for a time)" >&2
     exit 2
 fi
 

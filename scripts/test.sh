@@ -125,7 +125,7 @@ case "$set_name" in
 esac
 if [ -n "${PLOVERMINT_FUZZ_SECONDS+set}" ]; then
     echo "test.sh: PLOVERMINT_FUZZ_SECONDS is gone: the fuzz smoke runs a fixed number of inputs" \
-        "(PLOVERMINT_FUZZ_SMOKE=0 skips it)" >&2
+        "(PLOVERMINT_FUZZ_SMOKE=0 skips it; scripts/fuzz_campaign.sh fuzzes for a time)" >&2
     exit 2
 fi
 phase "install" "$root/scripts/install-deps.sh"
