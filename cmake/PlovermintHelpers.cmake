@@ -649,9 +649,11 @@ function(pm_add_part_tests program)
     endforeach()
 endfunction()
 
-# pm_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir>)
+# pm_fuzz_target(<name> SOURCES ... LIBS ... CORPUS <dir> [DICT <file>])
 # The first source defines LLVMFuzzerTestOneInput. CTest replays every file of the corpus through
-# it. Every harness is part of one program whose harnesses compile as one unity batch: on their
+# it. DICT names a libFuzzer dictionary of the words the decoder looks for (`name="word"` lines,
+# docs/testing.md), which the fuzz smoke and scripts/fuzz_campaign.sh mutate with and the fuzz
+# build's replay reads, so that a malformed one fails it. Every harness is part of one program whose harnesses compile as one unity batch: on their
 # own, with a main and a link each, they took five to ten times as long. A harness there has its
 # entry point renamed, and its file-local helpers meet those of the others (docs/build.md,
 # unity builds). With PLOVERMINT_FUZZ and clang that program is the libFuzzer binary `fuzz_all`, and
@@ -667,7 +669,12 @@ endfunction()
 option(PLOVERMINT_FUZZ_SHARED
     "One libFuzzer binary for every harness (OFF: one each, which runs a small decoder faster)" ON)
 function(pm_fuzz_target name)
-    cmake_parse_arguments(PM "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(PM "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
+    set(dict_arguments)
+    if(PM_DICT)
+        get_filename_component(PM_DICT ${PM_DICT} ABSOLUTE)
+        set(dict_arguments -dict=${PM_DICT})
+    endif()
     set(fuzz_build OFF)
     if(PLOVERMINT_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         set(fuzz_build ON)
@@ -690,17 +697,17 @@ function(pm_fuzz_target name)
             DEPENDS fuzz_all VERBATIM)
         add_custom_target(${program} DEPENDS ${link})
         pm_label_ui_free(${program} labels)
-        add_test(NAME ${name}.corpus COMMAND ${link} -runs=0 ${PM_CORPUS})
+        add_test(NAME ${name}.corpus COMMAND ${link} -runs=0 ${dict_arguments} ${PM_CORPUS})
         set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             LABELS "${labels}")
-        pm_list_fuzz_target(${name} ${program} ${link} ${PM_CORPUS})
+        pm_list_fuzz_target(${name} ${program} ${link} ${PM_CORPUS} "${PM_DICT}")
         return()
     elseif(fuzz_build)
         set(program ${name}_fuzzer)
         add_executable(${program} ${PM_SOURCES})
         # The whole build is instrumented (top-level CMakeLists.txt); the harness adds the runtime.
         target_link_options(${program} PRIVATE -fsanitize=fuzzer)
-        set(replay_arguments -runs=0)
+        set(replay_arguments -runs=0 ${dict_arguments})
     elseif(shared)
         pm_add_shared_replay(${name} SOURCES ${PM_SOURCES} LIBS ${PM_LIBS})
         pm_left_to_sanitized(fuzz_replays elsewhere)
@@ -733,19 +740,20 @@ function(pm_fuzz_target name)
     set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         LABELS "${labels}")
     if(fuzz_build)
-        pm_list_fuzz_target(${name} ${program} $<TARGET_FILE:${program}> ${PM_CORPUS})
+        pm_list_fuzz_target(${name} ${program} $<TARGET_FILE:${program}> ${PM_CORPUS} "${PM_DICT}")
     endif()
 endfunction()
 
-# pm_list_fuzz_target(<name> <target> <binary> <corpus>): the target `fuzzers` builds it, and
-# scripts/fuzz_smoke.sh finds its binary and corpus in fuzz_targets/<name>.
-function(pm_list_fuzz_target name target binary corpus)
+# pm_list_fuzz_target(<name> <target> <binary> <corpus> <dictionary or "">): the target `fuzzers`
+# builds it, and scripts/fuzz_smoke.sh and scripts/fuzz_campaign.sh find its binary, corpus and
+# dictionary in fuzz_targets/<name>, a line each.
+function(pm_list_fuzz_target name target binary corpus dict)
     if(NOT TARGET fuzzers)
         add_custom_target(fuzzers)
     endif()
     add_dependencies(fuzzers ${target})
     file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz_targets/${name}
-        CONTENT "${binary}\n${corpus}\n")
+        CONTENT "${binary}\n${corpus}\n${dict}\n")
 endfunction()
 
 # pm_add_shared_replay(<name> SOURCES ... LIBS ...): the harness joins `fuzz_replays` (the fuzz

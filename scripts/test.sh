@@ -123,6 +123,11 @@ case "$set_name" in
     *) echo "test.sh: PLOVERMINT_SANITIZED is decoders, ui_free, all or 0, not '$set_name'" >&2
         exit 2 ;;
 esac
+if [ -n "${PLOVERMINT_FUZZ_SECONDS+set}" ]; then
+    echo "test.sh: PLOVERMINT_FUZZ_SECONDS is gone: the fuzz smoke runs a fixed number of inputs" \
+        "(PLOVERMINT_FUZZ_SMOKE=0 skips it; scripts/fuzz_campaign.sh fuzzes for a time)" >&2
+    exit 2
+fi
 phase "install" "$root/scripts/install-deps.sh"
 # The default generator's order of the generated sources (scripts/check_makefiles.sh: a fresh
 # configure with it and its generated sources alone, some 5 s and 6 CPU-seconds on an idle
@@ -237,7 +242,7 @@ plain_pass() {
 # here too. Each test executable runs as one process. PLOVERMINT_SANITIZED chooses how much (cold,
 # without ccache):
 #   decoders: the tests of every decoder of outside input and every fuzz corpus replay (target
-#            decoder_tests, label `decoders`), then every fuzz target fuzzed for a moment;
+#            decoder_tests, label `decoders`), then every fuzz target's smoke;
 #   ui_free: every UI-free test as well (target ui_free_tests, labels `decoders`, `ui_free`);
 #   all (or 1, the default, and what CI runs): every test program, the app's, the views', the
 #            tours', the host's and the servers', and the checks by scripts and of the built assets
@@ -298,12 +303,12 @@ ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     phase "sanitized tests ($set_name)" \
     ctest --test-dir "$sanitized" --output-on-failure -j "$test_jobs" --timeout 1200 "${labels[@]}"
-# Each fuzz target from its corpus for a moment (PLOVERMINT_FUZZ_SECONDS, 2 s; 0 skips it), in
-# a lane for each core: a target that fails its own checks, crashes or trips a sanitizer on what
-# its corpus leads to fails the run.
-fuzz_seconds="${PLOVERMINT_FUZZ_SECONDS:-2}"
-if [ "$fuzz_seconds" != 0 ]; then
+# Each fuzz target from its corpus for a fixed number of mutated inputs from a fixed seed
+# (PLOVERMINT_FUZZ_SMOKE=0 skips it), in a lane for each core: a target that fails its own checks,
+# crashes or trips a sanitizer on what its corpus leads to fails the run, and every run of the
+# same code, on any machine.
+if [ "${PLOVERMINT_FUZZ_SMOKE:-1}" != 0 ]; then
     PLOVERMINT_FUZZ_BUILD_DIR="$sanitized" PLOVERMINT_FUZZ_LANES="$cores" \
-        phase "fuzz smoke (${fuzz_seconds} s a target)" "$root/scripts/fuzz_smoke.sh" "$fuzz_seconds"
+        phase "fuzz smoke" "$root/scripts/fuzz_smoke.sh"
 fi
 finish_beside

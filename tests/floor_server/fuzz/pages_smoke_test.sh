@@ -11,7 +11,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export PLOVERMINT_FUZZ_BUILD_DIR="$1" PLOVERMINT_FUZZ_ARTIFACTS="$work"
 smoke() {
-    "$root/scripts/fuzz_smoke.sh" 1 floor_pages > "$work/smoke.log" 2>&1
+    "$root/scripts/fuzz_smoke.sh" floor_pages > "$work/smoke.log" 2>&1
 }
 for go in 1 2; do
     if ! smoke; then
