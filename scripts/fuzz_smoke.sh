@@ -36,7 +36,7 @@ declare -A runs_of=(
     [model_state_file]=2000 [model_text]=1500 [prefs_document]=3000 [reply_markup]=600
     [strategy_editor_fuzz]=300 [strategy_language_fuzz]=800 [stream_frames]=1500 [web_push]=3000
     [window_records]=3000 [push_post]=3000 [trail_plan_json]=3000 [floor_pages]=3000
-    [model_pages]=3000
+    [model_pages]=3000 [model_changes]=300
 )
 # A target still fuzzing after this many seconds is stopped and fails, naming the stop: a
 # safety stop for a harness grown much slower or a host far slower than CI's, never what decides
