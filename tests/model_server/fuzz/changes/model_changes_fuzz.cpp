@@ -51,6 +51,9 @@ const Data& data() {
 // The blank and comment lines of a text, in order: what no change of statements touches.
 QStringList keptAsWritten(const QString& text) {
     QStringList out;
+    if (text.isEmpty()) {
+        return out;  // no line at all, as when the ask removed a text's one line
+    }
     for (const QString& line : text.split(u'\n')) {
         if (pm::models::statementOf(line).isEmpty()) {
             out.append(line);
