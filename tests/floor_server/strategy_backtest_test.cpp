@@ -303,22 +303,23 @@ class FloorBacktestTrail : public test::BotFloorTest {
 TEST_F(FloorBacktestTrail, TheTrailMovesTheStopUpAndTheFallClosesThePosition) {
     signIn();
     const QString base = QStringLiteral(
-        "strategy \"Trail\"\nuniverse RST\ncap 10000\nscore close\npick top 1\n"
-        "rebalance daily at 00:00 UTC\nstop 100\nresize when off by 100%\n");
+        "strategy \"Trail\"\nuniverse RST\ncap 1000000\nscore close\npick top 1\n"
+        "rebalance daily at 00:00 UTC\nstop 100\n");
     const BacktestReportWire fixed =
         runTask(client.strategy.backtest(base, {}), std::chrono::seconds(30));
     const BacktestReportWire trailed =
         runTask(client.strategy.backtest(base + "trail after 150 ticks by 100 ticks\n", {}),
                 std::chrono::seconds(30));
-    // The position keeps its size through the climb (it is never more than 100% off the cap's
-    // share). Without the trail the stop stays at 400 and the position is held to the end; with it
-    // the stop follows 2,000 up to 1,999 and the fall to 1,500 closes the position at that open.
+    // The position keeps its size through the climb: at every price the cap's share buys more
+    // than RST's position limit of 200. Without the trail the stop stays at 400 and the position
+    // is held to the end; with it the stop follows 2,000 up to 1,999 and the fall to 1,500
+    // closes the position at that open.
     EXPECT_EQ(fixed.heldBack.trades, 0);
     EXPECT_EQ(trailed.heldBack.trades, 1);
-    // 20 bought at 500, sold at 1,500, fees 0.2 a side; the next midnight buys RST again with
-    // the cap: 6 at 1,500, a fee of 1.2.
-    EXPECT_NEAR(trailed.equity.back().equity, 10000 + 20 * 1000 - 8 - 1.2, 1e-9);
-    EXPECT_DOUBLE_EQ(fixed.equity.back().equity, 10000 + 20 * 1000 - 4);
+    // 200 bought at 500, sold at 1,500, fees 0.2 a contract and side; the next midnight buys
+    // RST again, to its limit: 200 at 1,500, a fee of 40.
+    EXPECT_NEAR(trailed.equity.back().equity, 1'000'000 + 200 * 1000 - 80 - 40, 1e-6);
+    EXPECT_DOUBLE_EQ(fixed.equity.back().equity, 1'000'000 + 200 * 1000 - 40);
 }
 
 // LNX at 1,000, then 900 from twenty days before the end, inside the earlier history.

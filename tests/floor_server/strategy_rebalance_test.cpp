@@ -102,26 +102,49 @@ core::Json symbols(std::initializer_list<const char*> list) {
     return out;
 }
 
-core::Json why(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+// A pick reason of its kind alone; of the margin left for a holding (the percentage of its share
+// its position comes to, one contract's margin); of a share that buys less than one contract
+// (the share, one contract's price).
+core::Json kind(const char* kind) {
+    return {{"kind", kind}};
+}
+core::Json margin(double percent, double perContract) {
+    return {{"kind", "margin"}, {"left", percent}, {"right", perContract}};
+}
+core::Json belowContract(double share, double price) {
+    return {{"kind", "belowContract"}, {"left", share}, {"right", price}};
+}
+
+core::Json why(std::initializer_list<std::pair<const char*, core::Json>> pairs) {
     core::Json out = core::Json::array();
-    for (const auto& [symbol, kind] : pairs)
-        out.push_back({{"symbol", symbol}, {"reason", {{"kind", kind}}}});
+    for (const auto& [symbol, reason] : pairs)
+        out.push_back({{"symbol", symbol}, {"reason", reason}});
     return out;
 }
 
-// Each on its own fresh account of 100,000, rebalanced at 10:00 and 11:00.
+// Each on its own fresh account of 100,000, rebalanced at 10:00 and 11:00. A share is the pick's
+// part of the budget (the cap, else the bot's equity) in contract value at the last price.
 //
 // The basket at 10:00 picks COF, CRN and WHT, a third of 100,000 each: 69 CRN at 480 (31,078 of
-// margin at 450.4 a contract with its fee) and 53 WHT at 620 (26,521) are at their formulas; COF,
+// margin at 450.4 a contract with its fee) and 53 WHT at 620 (26,521) are at their shares; COF,
 // whose 175 at 190 the limit holds to 150, takes what they leave of the 99,500 the margin allows
-// (half a percent kept free): 41,901 at 600.4, 69. At 11:00 DAX, SPX and COF lead, CRN and WHT
-// are kept: five holdings, a fifth of the equity each. CRN (41 at 480) and WHT (32 at 620) are
-// over their shares and trimmed, DAX (1 at 17,535) and SPX (4 at 4,900) enter at their formulas,
-// and COF, under its share (105 at 190), takes the rest of the room: 86. Sized against what was
-// free before the trims (about 1,000), COF would have grown by one contract.
+// (half a percent kept free): 41,901 at 600.4, 69, worth 13,110, 39.33% of its share, which the
+// event says: its margin of 600 a contract is over three times its price. At 11:00 DAX, SPX and
+// COF lead, CRN and WHT are kept: five holdings, a fifth of the equity each. CRN (41 at 480) and
+// WHT (32 at 620) are over their shares and trimmed, DAX (1 at 17,535) and SPX (4 at 4,900) enter
+// at their shares, and COF, under its share (105 at 190), takes the rest of the room: 86, some
+// 82% of its share. Sized against what was free before the trims (about 1,000), COF would have
+// grown by one contract.
 //
-// With a resize line of 50% the kept holdings are each less than half off their targets: they
-// keep their sizes and their margin, and DAX and SPX are skipped, no room left.
+// With a resize line of 70% the kept holdings are each less than 70% off their targets (CRN's 69
+// against 41, 68%): they keep their sizes and their margin, and DAX and SPX are skipped, the
+// margin left for them paying for no contract. With one of 50%, CRN and WHT (53 against 32) are
+// further off their targets than that, though less than half of what they hold, and are trimmed
+// to them; COF (69 against 86) keeps its size and its margin, and the others share the rest.
+//
+// On a cap of 85,000 the five shares at 11:00 are 17,000 each, and DAX's buys no contract at
+// 17,535: it is skipped with its share and the price of one, and the other four share the cap,
+// 21,250 each: CRN is trimmed to 44 and WHT to 34, SPX enters with 4, and COF grows to 87.
 //
 // A weight line that gives the contracts under 500 none at 11:00 (the hour bar it reads began
 // at 10:00) leaves COF and CRN out: they are sold, and the three left share the equity.
@@ -135,6 +158,7 @@ TEST_F(FloorRebalance, EveryHoldingThatStaysEndsAtItsShareAsFarAsTheLimitsAllow)
         QString text;
         bool byHand;
         Sizes at10, at11;
+        core::Json offShare10;                      // of the 10:00 rebalance
         core::Json buys, sells, skipped, offShare;  // of the 11:00 rebalance
     } cases[] = {
         {"kept over and under their shares, beside new picks",
@@ -142,36 +166,60 @@ TEST_F(FloorRebalance, EveryHoldingThatStaysEndsAtItsShareAsFarAsTheLimitsAllow)
          false,
          {{"COF", 69}, {"CRN", 69}, {"WHT", 53}},
          {{"COF", 86}, {"CRN", 41}, {"DAX", 1}, {"SPX", 4}, {"WHT", 32}},
+         why({{"COF", margin(39.33, 600)}}),
          symbols({"COF", "DAX", "SPX"}),
          symbols({"CRN", "WHT"}),
          core::Json::array(),
-         nullptr},
+         why({{"COF", margin(81.95, 600)}})},
         {"the same by hand",
          kBasket + "rebalance daily at 00:00 UTC\n",
          true,
          {{"COF", 69}, {"CRN", 69}, {"WHT", 53}},
          {{"COF", 86}, {"CRN", 41}, {"DAX", 1}, {"SPX", 4}, {"WHT", 32}},
+         why({{"COF", margin(39.33, 600)}}),
          symbols({"COF", "DAX", "SPX"}),
          symbols({"CRN", "WHT"}),
          core::Json::array(),
-         nullptr},
+         why({{"COF", margin(81.92, 600)}})},
         {"within the resize line",
-         kBasket + "rebalance hourly\nresize when off by 50%\n",
+         kBasket + "rebalance hourly\nresize when off by 70%\n",
          false,
          {{"COF", 69}, {"CRN", 69}, {"WHT", 53}},
          {{"COF", 69}, {"CRN", 69}, {"WHT", 53}},
+         why({{"COF", margin(39.33, 600)}}),
          core::Json::array(),
          core::Json::array(),
-         why({{"DAX", "noRoom"}, {"SPX", "noRoom"}}),
+         why({{"DAX", kind("noRoom")}, {"SPX", kind("noRoom")}}),
          nullptr},
+        {"past the resize line's share of the target",
+         kBasket + "rebalance hourly\nresize when off by 50%\n",
+         false,
+         {{"COF", 69}, {"CRN", 69}, {"WHT", 53}},
+         {{"COF", 69}, {"CRN", 41}, {"DAX", 1}, {"SPX", 4}, {"WHT", 32}},
+         why({{"COF", margin(39.33, 600)}}),
+         symbols({"DAX", "SPX"}),
+         symbols({"CRN", "WHT"}),
+         core::Json::array(),
+         nullptr},
+        {"a share that buys no contract",
+         kBasket + "cap 85000\nrebalance hourly\n",
+         false,
+         {{"COF", 83}, {"CRN", 59}, {"WHT", 45}},
+         {{"COF", 87}, {"CRN", 44}, {"SPX", 4}, {"WHT", 34}},
+         why({{"COF", margin(55.66, 600)}}),
+         symbols({"COF", "SPX"}),
+         symbols({"CRN", "WHT"}),
+         why({{"DAX", belowContract(17'000, 17'535)}}),
+         why({{"COF", margin(77.79, 600)}})},
         {"left out by the weight",
          kBasket + "rebalance hourly\nweight hour == 10 and close < 500 ? 0 : 1\n",
          false,
          {{"COF", 69}, {"CRN", 69}, {"WHT", 53}},
          {{"DAX", 1}, {"SPX", 6}, {"WHT", 53}},
+         why({{"COF", margin(39.33, 600)}}),
          symbols({"DAX", "SPX"}),
          symbols({"COF", "CRN"}),
-         why({{"COF", "weight"}, {"CRN", "weight"}}),
+         why({{"COF", kind("weight")}, {"CRN", kind("weight")}}),
          nullptr},
         {"at the position limit",
          QStringLiteral("strategy \"Coffee\"\nuniverse COF\ncap 20000\nscore close\npick top 1\n"
@@ -179,10 +227,11 @@ TEST_F(FloorRebalance, EveryHoldingThatStaysEndsAtItsShareAsFarAsTheLimitsAllow)
          false,
          {{"COF", 105}},
          {{"COF", 150}},
+         nullptr,
          symbols({"COF"}),
          core::Json::array(),
          core::Json::array(),
-         why({{"COF", "positionLimit"}})},
+         why({{"COF", kind("positionLimit")}})},
     };
     std::vector<std::unique_ptr<test::OtherTrader>> traders;
     for (const auto& c : cases) {
@@ -205,6 +254,9 @@ TEST_F(FloorRebalance, EveryHoldingThatStaysEndsAtItsShareAsFarAsTheLimitsAllow)
         SCOPED_TRACE(cases[i].name);
         at10.push_back(heldBy(traders[i]->id));
         EXPECT_EQ(at10.back(), cases[i].at10);
+        const core::Json outcome = lastOutcome(traders[i]->id);
+        EXPECT_EQ(outcome.contains("offShare") ? outcome["offShare"] : nullptr,
+                  cases[i].offShare10);
     }
     runTask(traders.back()->client.strategy.save(StrategySaveRequest{
         .text = QString(cases[std::size(cases) - 1].text)
@@ -293,7 +345,10 @@ class FloorRebalanceFilling : public test::BotFloorTest {
 // half of 100,000 each: 165 of each at 300.2 a contract, the limit of 200 above both. LNX fills
 // at once, RST a contract a minute (a tenth of its volume). At 11:00 VSC leads and LNX follows,
 // RST is kept: RST's entry still fills, so it keeps its size and its margin, which the event
-// says; LNX and VSC share what is left, 49,950: LNX is trimmed to 83 and VSC enters with 83.
+// says; LNX and VSC share what is left, 49,950: LNX is trimmed to 83 and VSC enters with 83. The
+// margin of 300 a contract, three times their prices, pays for about a quarter of their shares
+// (83 at 103 and 105 of a third of the equity), which the event says too, of VSC while its order
+// still fills.
 TEST_F(FloorRebalanceFilling, AnEntryStillFillingKeepsItsSizeAndTheEventSaysSo) {
     const auto compiled = floor::compileStrategy(
         server.state(), 1,
@@ -323,7 +378,9 @@ TEST_F(FloorRebalanceFilling, AnEntryStillFillingKeepsItsSizeAndTheEventSaysSo) 
     const core::Json outcome = core::parseJson(bot.events.back().detail)["outcome"];
     EXPECT_EQ(outcome["buys"], symbols({"VSC"}));
     EXPECT_EQ(outcome["sells"], symbols({"LNX"}));
-    EXPECT_EQ(outcome["offShare"], why({{"RST", "entering"}}));
+    EXPECT_EQ(
+        outcome["offShare"],
+        why({{"VSC", margin(26.16, 300)}, {"LNX", margin(25.66, 300)}, {"RST", kind("entering")}}));
     for (const StrategyEventWire& e : bot.events) {
         EXPECT_NE(e.kind, QStringLiteral("refusal")) << e.detail.toStdString();
     }

@@ -231,8 +231,10 @@ class FloorKeep : public test::BotFloorTest {
 // (103) ranks fourth, kept by its keep line: four holdings, each with a quarter of the cap,
 // 5,000: RST enters with 47, and the held ones are brought down to their share, 46 LNX, 47 VSC
 // and 48 PYC, where keeping their sizes would have held 27,000 of a 20,000 cap. With a resize
-// line, a held one is resized only past its tolerance: none of them is 30% off its target, so
-// they keep theirs.
+// line, a held one is resized only when it is further off its target than the line's share of
+// that target: none of them is 40% off its target (LNX's 64 against 46 is 39%), so they keep
+// theirs; all of them are 30% off it, though none is 30% off what it holds (LNX's 18 is 28% of
+// its 64), so they are brought to their shares.
 TEST_F(FloorKeep, EveryHoldingThatStaysIsBroughtToItsShareAsTheNewPicksAre) {
     const struct {
         const char* name;
@@ -241,8 +243,11 @@ TEST_F(FloorKeep, EveryHoldingThatStaysIsBroughtToItsShareAsTheNewPicksAre) {
     } cases[] = {
         {"brought to their shares", "", {{"LNX", 46}, {"PYC", 48}, {"RST", 47}, {"VSC", 47}}},
         {"within the resize line's tolerance",
-         "resize when off by 30%\n",
+         "resize when off by 40%\n",
          {{"LNX", 64}, {"PYC", 65}, {"RST", 47}, {"VSC", 64}}},
+        {"past the resize line's share of the target",
+         "resize when off by 30%\n",
+         {{"LNX", 46}, {"PYC", 48}, {"RST", 47}, {"VSC", 47}}},
     };
     std::vector<std::unique_ptr<test::OtherTrader>> traders;
     for (const auto& c : cases) {
@@ -293,36 +298,45 @@ TEST_F(FloorKeep, EveryHoldingThatStaysIsBroughtToItsShareAsTheNewPicksAre) {
     }
 }
 
-// Contracts too dear for the cap: half of 20,000 buys no BTC at 42,500 and no NDQ at 16,800;
-// both are skipped with the reason, nothing is ordered, nothing is refused.
+// A contract too dear for its share: half of 20,000 buys no BTC at 42,500. It is skipped with its
+// share and the price of one contract, nothing is refused, and its share goes to NDQ, whose
+// 20,000 then buys one at 16,800 (where half would have bought none).
 class FloorTooDear : public test::BotFloorTest {
   protected:
     FloorTooDear() : BotFloorTest({{"BTC", {42'000, 42'500}}, {"NDQ", {16'700, 16'800}}}) {}
 };
 
-TEST_F(FloorTooDear, PicksThatCannotTakeOneContractAreSkippedNoRoom) {
+TEST_F(FloorTooDear, APickWhoseShareBuysNoContractIsSkippedAndItsShareGoesToTheOthers) {
     signIn();
     startWith(
         QStringLiteral("strategy \"Dear\"\nuniverse BTC, NDQ\ncap 20000\n"
                        "score close - close[1]\npick top 2\nrebalance hourly\n"));
     advanceTo(kTenMs + 1000);
     EXPECT_FALSE(position("BTC"));
-    EXPECT_FALSE(position("NDQ"));
+    ASSERT_TRUE(position("NDQ"));
+    EXPECT_EQ(position("NDQ")->netQty, 1);
     EXPECT_TRUE(events("refusal").empty());
     const std::vector<core::Json> rebalances = events("rebalance");
     ASSERT_EQ(rebalances.size(), 1u);
     const core::Json& outcome = rebalances[0]["outcome"];
-    EXPECT_TRUE(outcome["buys"].empty());
-    const core::Json noRoom{{"kind", "noRoom"}};
-    EXPECT_EQ(outcome["skipped"], (core::Json{{{"symbol", "BTC"}, {"reason", noRoom}},
-                                              {{"symbol", "NDQ"}, {"reason", noRoom}}}));
+    EXPECT_EQ(outcome["buys"], core::Json{"NDQ"});
+    const core::Json belowContract{{"kind", "belowContract"}, {"left", 10'000}, {"right", 42'500}};
+    EXPECT_EQ(outcome["skipped"], (core::Json{{{"symbol", "BTC"}, {"reason", belowContract}}}));
+    EXPECT_FALSE(outcome.contains("offShare")) << outcome["offShare"];
     const StrategyStatusWire status = runTask(client.strategy.status());
     ASSERT_TRUE(status.picks);
     ASSERT_EQ(status.picks->size(), 2u);
     for (const StrategyPickWire& pick : *status.picks) {
-        EXPECT_EQ(pick.state, QStringLiteral("skipped")) << pick.symbol.toStdString();
+        SCOPED_TRACE(pick.symbol.toStdString());
+        if (pick.symbol == u"NDQ") {
+            EXPECT_EQ(pick.state, QStringLiteral("held"));
+            continue;
+        }
+        EXPECT_EQ(pick.state, QStringLiteral("skipped"));
         ASSERT_TRUE(pick.reason);
-        EXPECT_EQ(pick.reason->kind, QStringLiteral("noRoom"));
+        EXPECT_EQ(pick.reason->kind, QStringLiteral("belowContract"));
+        EXPECT_EQ(pick.reason->left, 10'000);
+        EXPECT_EQ(pick.reason->right, 42'500);
     }
 }
 

@@ -72,10 +72,10 @@ inline bool isDistance(const std::optional<double>& distance) {
 // The level `offset` from `entry` (negative below it), on the nearest whole tick.
 double levelFrom(double entry, double offset, double tick);
 
-// One pick's size at a rebalance before the margin is shared out: what the sizing formula gives
-// (contracts), the most the contract's position limit leaves, what one contract takes of the
-// margin room (its margin and its fee, as the order check counts them) and the pick's weight
-// (its share of the room is its weight over the picks' total).
+// One pick's size at a rebalance before the margin is shared out: what its share buys by the
+// sizing formula (contracts), the most the contract's position limit leaves, what one contract
+// takes of the margin room (its margin and its fee, as the order check counts them) and the
+// pick's weight (its part of the room is its weight over the picks' total).
 struct SizeAsk {
     double formula = 0;
     double limit = kMaxWhole;
@@ -83,11 +83,11 @@ struct SizeAsk {
     double weight = 1;
 };
 // The picks' sizes within `room`: the room is shared by the weights, and each pick takes what
-// its share pays for, never more than its formula or its limit gives, in whole contracts rounded
-// down. What a pick at its formula or limit leaves of its share goes to the others by their
-// weights, and so does the share of a pick that cannot pay for one contract (left at 0, the one
+// its part pays for, never more than its formula or its limit gives, in whole contracts rounded
+// down. What a pick at its formula or limit leaves of its part goes to the others by their
+// weights, and so does the part of a pick that cannot pay for one contract (left at 0, the one
 // furthest from a contract first), so that a cheap contract, whose flat margin is dear for its
-// price, takes no more than its share and every pick whose share pays for a contract gets one.
+// price, takes no more than its part and every pick whose part pays for a contract gets one.
 std::vector<std::int64_t> fitSizes(const std::vector<SizeAsk>& asks, double room);
 
 // The share of the account's equity that a rebalance leaves out of the margin it shares among
@@ -185,21 +185,34 @@ class StrategyEngine {
     void describePicks(TraderBot& bot, std::int64_t nowMs);
 
   private:
+    // One pick as the sizing formula gives it: its share of the budget (its weight over the
+    // weights of the picks that share it) in ZLD of contract value at the last price, and what
+    // one contract costs of that; with size risk, its risk in ZLD and one contract's loss at its
+    // stop. Its size is ⌊value / perContract⌋.
     struct Sized {
         std::int64_t qty = 0;
-        std::optional<QString> refusal;  // "weight", "noStop", "noPrice", "noRoom"
-        double share = 0;                // of the picks' weights
+        // Why it takes no contract: "noPrice", "noStop", "belowContract" (its share buys less
+        // than one), "riskBelowContract" (one contract loses more at its stop than its risk),
+        // "noRoom" (the margin left for it pays for none); "held" for a holding that keeps its
+        // size.
+        std::optional<QString> refusal;
+        double share = 0;
+        double value = 0;
+        double perContract = 0;
     };
+    // A refused pick's reason, a pick reason's JSON form: the kind, and for a share or a risk
+    // that buys less than one contract, that amount (`left`) beside one contract's (`right`).
+    static core::Json refusalReason(const Sized& sized);
     // The contracts an order adding to the bot's position in `symbol` may take now, as the order
     // check allows them: within the position limit, and the margin of everything in use with
     // them within the account's equity less their fees.
     std::int64_t room(const QString& symbol) const;
     // The picks' sizes at a rebalance: the formula's, within their limits and, all of them
     // together with everything else in use, within the margin, shared by their weights
-    // (fitSizes). `resized` are the
-    // held picks that take part (their margin in use is theirs to share again).
-    std::map<QString, std::int64_t> fitted(const std::map<QString, Sized>& sized,
-                                           const std::set<QString>& resized) const;
+    // (fitSizes). The margin of a held pick sized afresh, or sold for holding nothing, is the
+    // picks' to share again; a held pick that keeps its size keeps its margin.
+    std::map<QString, std::int64_t> fitted(const TraderBot& bot,
+                                           const std::map<QString, Sized>& sized) const;
     // A rebalance as it trades: the picks it wants and their ranks, the picks as they stood
     // before it and as it makes them, what it bought and sold, and why a pick it holds is not at
     // its share (a pick reason's JSON form), which its event tells.
@@ -231,6 +244,11 @@ class StrategyEngine {
     // sold.
     std::map<QString, double> weigh(TraderBot& bot, Rebalancing& r);
     Sizing sizePicks(TraderBot& bot, Rebalancing& r, const std::map<QString, double>& weights);
+    // The picks' formulas and fitted sizes, the budget shared by the weights among the picks that
+    // can hold something: a pick whose share buys less than one contract, a new one without a
+    // price, and one the margin left for it pays for no contract of, gives its share to the
+    // others, the one furthest from a contract first. No order is placed.
+    void shareOut(const TraderBot& bot, const std::map<QString, double>& weights, Sizing& z);
     void trimHeld(TraderBot& bot, Rebalancing& r, const Sizing& z);
     void growHeld(TraderBot& bot, Rebalancing& r, const Sizing& z);
     void enterPicks(TraderBot& bot, Rebalancing& r, const std::map<QString, double>& weights,
@@ -238,17 +256,22 @@ class StrategyEngine {
     // Sells the bot's position at a rebalance; true when it is gone, else its pick is
     // "exiting".
     bool sellAtRebalance(TraderBot& bot, const QString& symbol, Rebalancing& r);
-    // Sells a holding the rebalance leaves out (`why`: "weight", "noRoom"): its pick is skipped
-    // with that reason once the position is gone.
-    void sellLeftOut(TraderBot& bot, const QString& symbol, const QString& why, Rebalancing& r);
+    // Sells a holding the rebalance leaves out (`why`, a pick reason: "weight", "noRoom",
+    // "belowContract", ...): its pick is skipped with that reason once the position is gone.
+    void sellLeftOut(TraderBot& bot, const QString& symbol, const core::Json& why, Rebalancing& r);
     // An order that resizes a holding; the refusal code (told by a "refusal" event) when refused.
     std::optional<QString> resizeOrder(TraderBot& bot, const QString& symbol,
                                        std::int64_t signedQty, std::int64_t nowMs);
-    // Whether a holding of `have` contracts is resized to `want`: with a resize line, only when
-    // further off than the line's percentage.
+    // Whether a holding of `have` contracts is resized to its target of `want`: with a resize
+    // line, only when further off its target than the line's percentage of the target.
     bool offTarget(std::int64_t want, std::int64_t have) const;
     // Whether the contract's position limit holds the bot's position below the formula's size.
     bool atLimit(const QString& symbol, const Sized& formula) const;
+    // Says why a pick sized at this rebalance holds less than its share, where nothing has said
+    // so yet: its position limit ("positionLimit"), or the margin left for it ("margin", with the
+    // percentage of its share its position comes to as `left` and one contract's margin as
+    // `right`).
+    void sayBelowShare(const QString& symbol, const Sized& formula, Rebalancing& r) const;
     // The bot's position once what its orders still have to fill has filled (signed).
     std::int64_t netOf(const QString& symbol) const;
     TraderBot::Pick pickOf(const QString& symbol, const Rebalancing& r);

@@ -158,7 +158,11 @@ void StrategyEngine::rebalance(TraderBot& bot, std::int64_t nowMs, bool manual) 
             waiting.push_back(pickWithReason(p));
         } else if (p.state == u"skipped") {
             skipped.push_back(pickWithReason(p));
-        } else if (const auto why = r.offShare.find(p.symbol); why != r.offShare.end()) {
+            continue;
+        }
+        // A pick whose order went in below its share says so, also while the order still fills
+        // (in a backtest, a minute later).
+        if (const auto why = r.offShare.find(p.symbol); why != r.offShare.end()) {
             offShare.push_back(core::Json{{"symbol", text(p.symbol)}, {"reason", why->second}});
         }
     }
@@ -222,10 +226,11 @@ std::optional<QString> StrategyEngine::resizeOrder(TraderBot& bot, const QString
 }
 
 bool StrategyEngine::offTarget(std::int64_t want, std::int64_t have) const {
-    // With a resize line, a holding is resized only when it is further off than the line allows.
+    // With a resize line, a holding is resized only when it is further off its target than the
+    // line's percentage of that target.
     const double tolerance = strategy_.settings.resizePercent.value_or(0);
     return want != have &&
-           std::abs(static_cast<double>(want - have)) > static_cast<double>(have) * tolerance / 100;
+           std::abs(static_cast<double>(want - have)) > static_cast<double>(want) * tolerance / 100;
 }
 
 std::map<QString, double> StrategyEngine::weigh(TraderBot& bot, Rebalancing& r) {
@@ -243,7 +248,7 @@ std::map<QString, double> StrategyEngine::weigh(TraderBot& bot, Rebalancing& r) 
         }
         // A weight of na or not above 0 leaves the pick out, and sells what the bot holds of it.
         if (bot.holdings.contains(symbol)) {
-            sellLeftOut(bot, symbol, QStringLiteral("weight"), r);
+            sellLeftOut(bot, symbol, core::Json{{"kind", "weight"}}, r);
         } else {
             TraderBot::Pick pick = pickOf(symbol, r);
             pick.state = QStringLiteral("skipped");
@@ -255,12 +260,12 @@ std::map<QString, double> StrategyEngine::weigh(TraderBot& bot, Rebalancing& r) 
     return weights;
 }
 
-void StrategyEngine::sellLeftOut(TraderBot& bot, const QString& symbol, const QString& why,
+void StrategyEngine::sellLeftOut(TraderBot& bot, const QString& symbol, const core::Json& why,
                                  Rebalancing& r) {
     if (sellAtRebalance(bot, symbol, r)) {
         TraderBot::Pick pick = pickOf(symbol, r);
         pick.state = QStringLiteral("skipped");
-        pick.reason = core::Json{{"kind", text(why)}};
+        pick.reason = why;
         r.picks.push_back(std::move(pick));
     }
 }
@@ -289,34 +294,24 @@ void StrategyEngine::tradePicks(TraderBot& bot, Rebalancing& r) {
 
 StrategyEngine::Sizing StrategyEngine::sizePicks(TraderBot& bot, Rebalancing& r,
                                                  const std::map<QString, double>& weights) {
-    double total = 0;
-    for (const auto& [symbol, w] : weights)
-        total += w;
-    const double budget = strategy_.settings.cap.value_or(broker_.equity());
-    // Sizes: the formula's for every pick, then shared out within the limits and the margin
-    // among the picks entered now and the held ones, each holding that stays brought to its
-    // share (a kept one too), so that every holding has the share its weight gives it. A held one
-    // whose entry still fills, or that has nothing to be sized by, keeps its size and says why.
+    // Sizes: each pick's share of the budget by its weight, then fitted within the limits and the
+    // margin among the picks entered now and the held ones, each holding that stays brought to
+    // its share (a kept one too), so that every holding has the share its weight gives it. A
+    // pick that can hold nothing gives its share to the others; a held one whose entry still
+    // fills, or that has nothing to be sized by, keeps its size and says why; a held one that
+    // can hold nothing now is sold.
     Sizing z;
-    for (const auto& [symbol, w] : weights) {
-        Sized& one = z.sized[symbol] = size(symbol, w / total, budget);
-        const auto holding = bot.holdings.find(symbol);
-        if (holding == bot.holdings.end()) {
-            continue;
-        }
-        z.held.insert(symbol);
-        if (holding->second.filling) {
+    shareOut(bot, weights, z);
+    for (const QString& symbol : z.held) {
+        const Sized& one = z.sized.at(symbol);
+        if (bot.holdings.at(symbol).filling) {
             r.offShare[symbol] = core::Json{{"kind", "entering"}};
-            one.refusal = QStringLiteral("held");  // its size is its entry's
-        } else if (!one.refusal) {
-            z.resized.insert(symbol);
-        } else if (*one.refusal != u"noRoom") {
-            r.offShare[symbol] = core::Json{{"kind", text(*one.refusal)}};  // noPrice, noStop
-        } else {
-            sellLeftOut(bot, symbol, *one.refusal, r);  // its share buys less than one contract
+        } else if (one.refusal == u"noPrice" || one.refusal == u"noStop") {
+            r.offShare[symbol] = core::Json{{"kind", text(*one.refusal)}};  // it keeps its size
+        } else if (one.refusal) {
+            sellLeftOut(bot, symbol, refusalReason(one), r);  // it can hold nothing now
         }
     }
-    z.targets = fitted(z.sized, z.resized);
     // With a resize line, a holding within its tolerance keeps its size and its margin: the
     // others share what it leaves. (Without one, a holding is only ever kept at its target.)
     std::set<QString> kept;
@@ -332,7 +327,7 @@ StrategyEngine::Sizing StrategyEngine::sizePicks(TraderBot& bot, Rebalancing& r,
             z.resized.erase(symbol);
             z.sized[symbol].refusal = QStringLiteral("held");
         }
-        z.targets = fitted(z.sized, z.resized);
+        z.targets = fitted(bot, z.sized);
     }
     return z;
 }
@@ -344,8 +339,8 @@ void StrategyEngine::trimHeld(TraderBot& bot, Rebalancing& r, const Sizing& z) {
             continue;
         }
         if (want == 0) {
-            // Its share of the margin pays for no contract beside the others: it goes.
-            sellLeftOut(bot, symbol, QStringLiteral("noRoom"), r);
+            // The margin left for it pays for no contract beside the others: it goes.
+            sellLeftOut(bot, symbol, core::Json{{"kind", "noRoom"}}, r);
             continue;
         }
         const int side = r.wanted.at(symbol);
@@ -353,6 +348,7 @@ void StrategyEngine::trimHeld(TraderBot& bot, Rebalancing& r, const Sizing& z) {
             r.offShare[symbol] = core::Json{{"kind", "refused"}, {"code", text(*refused)}};
         } else {
             r.sells.push_back(symbol);
+            sayBelowShare(symbol, z.sized.at(symbol), r);
         }
     }
 }
@@ -391,7 +387,9 @@ void StrategyEngine::growHeld(TraderBot& bot, Rebalancing& r, const Sizing& z) {
             was != r.before.end() && was->second.state == u"held") {
             pick.reason = was->second.reason;
         }
-        if (!r.offShare.contains(symbol) && atLimit(symbol, z.sized.at(symbol))) {
+        if (z.resized.contains(symbol)) {
+            sayBelowShare(symbol, z.sized.at(symbol), r);
+        } else if (!r.offShare.contains(symbol) && atLimit(symbol, z.sized.at(symbol))) {
             r.offShare[symbol] = core::Json{{"kind", "positionLimit"}};
         }
         r.picks.push_back(std::move(pick));
@@ -419,7 +417,7 @@ void StrategyEngine::enterPicks(TraderBot& bot, Rebalancing& r,
         const std::int64_t qty = formula.refusal ? 0 : std::min(want, room(symbol));
         if (formula.refusal || qty < 1) {
             pick.state = QStringLiteral("skipped");
-            pick.reason = core::Json{{"kind", text(formula.refusal.value_or("noRoom"))}};
+            pick.reason = refusalReason(formula);
             r.picks.push_back(std::move(pick));
             continue;
         }
@@ -441,9 +439,8 @@ void StrategyEngine::enterPicks(TraderBot& bot, Rebalancing& r,
             r.buys.push_back(symbol);
             if (qty < want) {
                 r.offShare[symbol] = core::Json{{"kind", "noRoom"}};
-            } else if (atLimit(symbol, formula)) {
-                r.offShare[symbol] = core::Json{{"kind", "positionLimit"}};
             }
+            sayBelowShare(symbol, formula, r);
         }
         r.picks.push_back(std::move(pick));
     }

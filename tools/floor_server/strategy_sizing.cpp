@@ -1,35 +1,121 @@
-// How the bot sizes its picks: the formula of the strategy, then within the position limits and
-// the margin the order check allows, shared by the picks' weights.
+// How the bot sizes its picks: each pick's share of the budget by its weight, in contract value at
+// the last price (or its risk at the stop), then within the position limits and the margin the
+// order check allows, shared by the same weights.
 #include "floor_server/strategy_engine.h"
+
+#include "floor_server/floor_shared.h"
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace pm::floor {
 
 StrategyEngine::Sized StrategyEngine::size(const QString& symbol, double share, double budget) {
+    Sized s{.qty = 0, .refusal = std::nullopt, .share = share, .value = 0, .perContract = 0};
     const std::optional<double> price = broker_.price(symbol);
     if (!price || *price <= 0) {
-        return Sized{0, QStringLiteral("noPrice"), share};
+        s.refusal = QStringLiteral("noPrice");
+        return s;
     }
-    double contracts = 0;
     if (const std::optional<double> risk = strategy_.settings.sizeRiskPercent) {
         const std::optional<double> distance =
             strategy_.strategy.stop ? lineValue(symbol, *strategy_.strategy.stop) : std::nullopt;
         if (!isDistance(distance)) {
-            return Sized{0, QStringLiteral("noStop"), share};
+            s.refusal = QStringLiteral("noStop");
+            return s;
         }
-        contracts = *risk / 100 * broker_.equity() / *distance;
+        s.value = *risk / 100 * broker_.equity();
+        s.perContract = *distance;
     } else {
-        contracts = budget * share / *price;
+        s.value = budget * share;
+        s.perContract = *price;
     }
-    if (!(contracts >= 1)) {
-        return Sized{0, QStringLiteral("noRoom"), share};  // not one contract, or no number at all
+    const double contracts = s.value / s.perContract;
+    if (!(contracts >= 1)) {  // not one contract, or no number at all
+        s.refusal = strategy_.settings.sizeRiskPercent ? QStringLiteral("riskBelowContract")
+                                                       : QStringLiteral("belowContract");
+        return s;
     }
     // A size past any count (a huge cap, a tiny stop distance) is clamped, not overflowed; the
     // position limit then holds it (fitted).
-    return Sized{static_cast<std::int64_t>(std::floor(std::min(contracts, kMaxWhole))),
-                 std::nullopt, share};
+    s.qty = static_cast<std::int64_t>(std::floor(std::min(contracts, kMaxWhole)));
+    return s;
+}
+
+core::Json StrategyEngine::refusalReason(const Sized& sized) {
+    core::Json reason{{"kind", text(sized.refusal.value_or(QStringLiteral("noRoom")))}};
+    if (sized.refusal == u"belowContract" || sized.refusal == u"riskBelowContract") {
+        // In whole cents, as the figures are shown; a figure that is no number is left out.
+        const auto cents = [](double v) { return std::round(v * 100) / 100; };
+        if (std::isfinite(sized.value)) {
+            reason["left"] = cents(sized.value);
+        }
+        if (std::isfinite(sized.perContract)) {
+            reason["right"] = cents(sized.perContract);
+        }
+    }
+    return reason;
+}
+
+void StrategyEngine::shareOut(const TraderBot& bot, const std::map<QString, double>& weights,
+                              Sizing& z) {
+    const double budget = strategy_.settings.cap.value_or(broker_.equity());
+    const bool byRisk = strategy_.settings.sizeRiskPercent.has_value();
+    std::set<QString> out;  // the picks that hold nothing: their shares are the others'
+    for (;;) {
+        double total = 0;
+        for (const auto& [symbol, w] : weights) {
+            if (!out.contains(symbol))
+                total += w;
+        }
+        std::optional<QString> furthest;
+        double furthestContracts = 0;
+        for (const auto& [symbol, w] : weights) {
+            if (out.contains(symbol)) {
+                continue;
+            }
+            Sized& one = z.sized[symbol] = size(symbol, w / total, budget);
+            const auto holding = bot.holdings.find(symbol);
+            const bool held = holding != bot.holdings.end();
+            if (held && holding->second.filling) {
+                one.refusal = QStringLiteral("held");  // its size is its entry's
+            } else if (one.refusal == u"noPrice" && !held) {
+                out.insert(symbol);  // nothing to size it by: it holds nothing
+            } else if (one.refusal == u"belowContract" &&
+                       (!furthest || one.value / one.perContract < furthestContracts)) {
+                furthest = symbol;
+                furthestContracts = one.value / one.perContract;
+            }
+        }
+        if (furthest) {
+            out.insert(*furthest);
+            continue;  // its share may lift the others to a contract
+        }
+        z.targets = fitted(bot, z.sized);
+        // A pick the margin left for it pays for no contract of holds nothing either. With size
+        // risk the shares size nothing, so handing them on would change no size.
+        bool none = false;
+        for (auto& [symbol, one] : z.sized) {
+            if (!out.contains(symbol) && !one.refusal && z.targetOf(symbol) == 0) {
+                one.refusal = QStringLiteral("noRoom");
+                out.insert(symbol);
+                none = true;
+            }
+        }
+        if (!none || byRisk) {
+            break;
+        }
+    }
+    z.held.clear();
+    z.resized.clear();
+    for (const auto& [symbol, one] : z.sized) {
+        if (bot.holdings.contains(symbol)) {
+            z.held.insert(symbol);
+            if (!one.refusal)
+                z.resized.insert(symbol);
+        }
+    }
 }
 
 std::vector<std::int64_t> fitSizes(const std::vector<SizeAsk>& asks, double room) {
@@ -111,23 +197,37 @@ std::int64_t StrategyEngine::room(const QString& symbol) const {
     return static_cast<std::int64_t>(std::min(contracts, kMaxWhole));
 }
 
-std::map<QString, std::int64_t> StrategyEngine::fitted(const std::map<QString, Sized>& sized,
-                                                       const std::set<QString>& resized) const {
+namespace {
+
+// Whether a holding sized so gives up its margin at this rebalance: one sized afresh, or one
+// the rebalance sells for holding nothing. One that keeps its size keeps its margin.
+bool freesItsMargin(const std::optional<QString>& refusal) {
+    return !refusal || *refusal == u"belowContract" || *refusal == u"riskBelowContract" ||
+           *refusal == u"noRoom";
+}
+
+}  // namespace
+
+std::map<QString, std::int64_t> StrategyEngine::fitted(
+    const TraderBot& bot, const std::map<QString, Sized>& sized) const {
     const double equity = broker_.accountEquity();
     double room = equity - broker_.marginInUse() - kMarginKeptFree * std::max(0.0, equity);
     std::vector<QString> symbols;
     std::vector<SizeAsk> asks;
     for (const auto& [symbol, s] : sized) {
         const std::optional<StrategyBroker::Terms> terms = broker_.terms(symbol);
-        if (s.refusal || !terms) {
+        if (!terms) {
             continue;
         }
-        const bool held = resized.contains(symbol);
-        // A held pick's own margin is its to share again: its size is set afresh. What its orders
-        // still have to fill counts as the margin in use does (a sale still working frees its
-        // part already).
-        const std::int64_t have = held ? std::llabs(netOf(symbol)) : 0;
-        room += static_cast<double>(have) * terms->margin;
+        // A held pick's own margin is its to share again: its size is set afresh, or it goes.
+        // What its orders still have to fill counts as the margin in use does (a sale still
+        // working frees its part already).
+        if (bot.holdings.contains(symbol) && freesItsMargin(s.refusal)) {
+            room += static_cast<double>(std::llabs(netOf(symbol))) * terms->margin;
+        }
+        if (s.refusal) {
+            continue;
+        }
         symbols.push_back(symbol);
         asks.push_back(
             SizeAsk{.formula = static_cast<double>(s.qty),
@@ -141,6 +241,28 @@ std::map<QString, std::int64_t> StrategyEngine::fitted(const std::map<QString, S
         out[symbols[i]] = sizes[i];
     }
     return out;
+}
+
+void StrategyEngine::sayBelowShare(const QString& symbol, const Sized& formula,
+                                   Rebalancing& r) const {
+    const std::optional<StrategyBroker::Terms> terms = broker_.terms(symbol);
+    if (r.offShare.contains(symbol) || !terms || formula.refusal) {
+        return;
+    }
+    if (atLimit(symbol, formula)) {
+        r.offShare[symbol] = core::Json{{"kind", "positionLimit"}};
+        return;
+    }
+    const std::int64_t net = std::llabs(netOf(symbol));
+    const std::int64_t most = terms->limit > 0 ? std::min(formula.qty, terms->limit) : formula.qty;
+    if (net >= most || !(formula.value > 0)) {
+        return;
+    }
+    // The share of its position, in whole hundredths of a percent.
+    const double percent =
+        std::round(static_cast<double>(net) * formula.perContract / formula.value * 10'000) / 100;
+    r.offShare[symbol] =
+        core::Json{{"kind", "margin"}, {"left", percent}, {"right", terms->margin}};
 }
 
 }  // namespace pm::floor

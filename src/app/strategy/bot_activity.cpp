@@ -90,6 +90,34 @@ QString operatorWords(const i18n::Translations& texts, const QString& op) {
     return op;
 }
 
+// An amount of ZLD as a reason tells it: whole from 100 up, else with its cents.
+QString amountText(const i18n::Fmt& fmt, double value) {
+    return fmt.zld(value, {.decimals = std::abs(value) >= 100 ? 0 : 2, .signed_ = false});
+}
+
+// A part of a share in percent, with two figures at least ("39%", "4.5%", "0.37%").
+QString percentText(const i18n::Fmt& fmt, double percent) {
+    const double size = std::abs(percent);
+    return fmt.percent(percent, {.decimals = size >= 10 ? 0 : size >= 1 ? 1 : 2, .signed_ = false});
+}
+
+// What a pick's size came to beside its share: the margin left for it pays for part of the share,
+// or the share (or the risk) buys less than one contract. None without the two figures.
+std::optional<QString> shareText(const i18n::Translations& texts, const i18n::Fmt& fmt,
+                                 const api::StrategyPickReasonWire& reason, int decimals) {
+    const auto& activity = texts.strategy.activity;
+    if (!reason.left || !reason.right)
+        return std::nullopt;
+    if (reason.kind == u"margin")
+        return activity.marginShare(
+            {.margin = amountText(fmt, *reason.right), .percent = percentText(fmt, *reason.left)});
+    if (reason.kind == u"belowContract")
+        return activity.belowContract({.price = valueText(fmt, decimals, *reason.right),
+                                       .share = amountText(fmt, *reason.left)});
+    return activity.riskBelowContract(
+        {.loss = amountText(fmt, *reason.right), .risk = amountText(fmt, *reason.left)});
+}
+
 bool readsAsNumber(const QString& text) {
     bool ok = false;
     text.trimmed().toDouble(&ok);
@@ -262,6 +290,8 @@ std::optional<QString> reasonText(const i18n::Translations& texts, const i18n::F
         return activity.noPrice();
     if (kind == u"positionLimit")
         return activity.atLimit();
+    if (kind == u"margin" || kind == u"belowContract" || kind == u"riskBelowContract")
+        return shareText(texts, fmt, reason, decimals);
     if (kind == u"exitAfter")
         return reason.atMs ? activity.exitsAfter(
                                  {.time = activityWhen(fmt, *reason.atMs, activityNow(nowMs))})

@@ -70,7 +70,10 @@ enum class ReasonUse { enter, exit, now };
 // The sentence of a reason, or none for a kind this version doesn't know. `decimals` are the
 // contract's price decimals; `nowMs` tells today from other days (the present when none). A
 // contract that a skip if left out reads as that rule now ("volume is 500, below 1000"), one
-// without a score as its score having no value yet.
+// without a score as its score having no value yet; a holding the margin holds below its share
+// as the part of its share the margin pays for ("the margin left for it pays for 39% of its
+// share, at 600 ZLD a contract"), a pick whose share buys no contract as its share beside the
+// price of one ("its share, 16,583 ZLD, buys less than one contract at 16,688").
 std::optional<QString> reasonText(const i18n::Translations& texts, const i18n::Fmt& fmt,
                                   const api::StrategyPickReasonWire& reason,
                                   std::optional<std::int64_t> nowMs, int decimals,

@@ -138,7 +138,7 @@ TAGS = ("en", "he", "ar", "hi", "is", "de", "fr", "es", "it", "ru", "zh-Hans", "
 
 CASES = [
     # Every shipped table passes as a complete table.
-    passing("en", expect=re.compile(r"en: ok; \d+ of 2622 keys translated")),
+    passing("en", expect=re.compile(r"en: ok; \d+ of 2625 keys translated")),
     *(passing(tag, expect=f"{tag}: ok;", extra=COMPLETE_EN if tag == "en" else ()) for tag in TAGS),
     # The schema, the keys and their texts.
     Case("en", unwritten("studies"), "keys are not translated", COMPLETE_EN),
@@ -253,7 +253,7 @@ LANGUAGE_CASES = [
         (" ≈", "the sign ≈", 3), (" ≥", "the signs ≥ and ≤", 2), (" n° 1", 'the rank "n°"', 27),
         ("\u00a0a", "the no-break space", 1), (" UTC", '"UTC"', 15), ("\\na", "a line break", 3),
         (" tu", '"tu"', 2), (" take profit", '"take profit"', 35), (" stop loss", '"stop loss"', 32),
-        (" bot", '"bot"', 70), (" trader", '"trader" and its forms', 33), (" tick", '"tick"', 24),
+        (" bot", '"bot"', 71), (" trader", '"trader" and its forms', 33), (" tick", '"tick"', 24),
         (" ticker", '"ticker"', 7), (" bracket", '"bracket"', 10), (" spread", '"spread"', 3), (" P&L", '"P&L"', 14),
         (" chat", '"chat"', 18), (" e-mail", '"e-mail"', 13), (" top 10", '"top 10"', 7),
         (" plovermint", '"plovermint"', 9), (" PloverMint", '"PloverMint"', 15), (" ZLD", '"ZLD"', 4))),
@@ -316,7 +316,7 @@ LANGUAGE_CASES = [
      'strategyChat.settings.limitDaily: reads "Restano {remaining} su {limit} oggi"'),
     # How many texts elide with the straight apostrophe and name the AI "IA".
     ("it", change("strategyTrading.explain.thisTrade", lambda l: l.replace("Quest'operazione", "Questa operazione")),
-     "the straight apostrophe: 99 texts hold it, where the language writes it in 100"),
+     "the straight apostrophe: 98 texts hold it, where the language writes it in 99"),
     ("it", text("category.models", "Modelli di intelligenza artificiale"), '"IA": 17 texts hold it'),
     # How many texts join two parts with " - ", hold an accented capital or keep a name or a loanword.
     *one_more("it", "settings.title", "Impostazioni", (
@@ -324,7 +324,7 @@ LANGUAGE_CASES = [
         (" PloverMint", '"PloverMint"', 15), (" plovermint", '"plovermint"', 9), (" ZLD", '"ZLD"', 4),
         (" KESTRAVON", '"KESTRAVON"', 1), (" OpenRouter", '"OpenRouter"', 30), (" GitHub", '"GitHub"', 16),
         (" Apple", '"Apple"', 6), (" Google", '"Google"', 5), (" del trailing", '"trailing"', 34),
-        (" del bot", '"bot"', 70), (" del backtest", '"backtest"', 26), (" del tick", '"tick"', 24),
+        (" del bot", '"bot"', 71), (" del backtest", '"backtest"', 26), (" del tick", '"tick"', 24),
         (" della watchlist", '"watchlist"', 15), (" di trading", '"trading"', 15), (" P&L", '"P&L"', 14),
         (" del trader", '"trader"', 5))),
     ("it", copied("studies.sources.high", "studies.pc.plots.highest"),
@@ -401,7 +401,7 @@ LANGUAGE_CASES = [
     # How many texts hold the Arabic comma, the colon, guillemets, the tatweel and the diacritics.
     *(("ar", edit, message) for edit, message in (
         (text("settings.title", "الإعدادات، العامة"),
-         "the Arabic comma: 146 texts hold it, where the language writes it in 145"),
+         "the Arabic comma: 149 texts hold it, where the language writes it in 148"),
         (change("shell.signOutFailed", lambda l: l.replace("\u060c", ":")), "the colon: 139 texts hold it"),
         (change("strategy.panel.doesNotCheck", lambda l: l.replace("تبويب النص", "«النص»")),
          "guillemets: 8 texts hold it, where the language writes it in 7"),
@@ -656,7 +656,7 @@ LANGUAGE_CASES = [
     # How many texts hold the other marks, signs and Latin words of the Japanese texts.
     *one_more("ja", "settings.title", "設定", (
         ("。", "the ideographic full stop", 281), ("です。", "a text ending with the ideographic full stop", 258),
-        ("、", "the ideographic comma", 135), (",", "the Latin comma", 2),
+        ("、", "the ideographic comma", 136), (",", "the Latin comma", 2),
         ("(x)", "Latin parentheses", 7), ("？", "the full-width question mark", 23),
         ("；", "the full-width semicolon", 4), (" · 表示", 'the separator " · "', 25), ("…", "the ellipsis", 39),
         (" → 表示", "the arrow →", 8), (" › 表示", "the angle ›", 3), (" — 表示", "the em dash", 4),

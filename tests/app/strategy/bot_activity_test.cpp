@@ -176,6 +176,17 @@ TEST_F(BotActivity, ReasonsOfEachKind) {
     skipPlain.expression = QStringLiteral("ta.rsi(close, 14) > 70 and volume > 0");
     api::StrategyPickReasonWire noScore = reason("noScore");
     noScore.expression = QStringLiteral("ta.roc(close, 168)");
+    // What the floor's rebalance records of a holding the margin left for it holds below its
+    // share (the percentage of its share it holds, one contract's margin), of a pick whose share
+    // buys no contract (its share, the price of one) and of one whose risk buys none (its risk,
+    // one contract's loss at its stop).
+    const auto figures = [&](const char* kind, double left, double right) {
+        api::StrategyPickReasonWire wire = reason(kind);
+        wire.left = left;
+        wire.right = right;
+        return wire;
+    };
+    api::StrategyPickReasonWire marginWithoutFigures = reason("margin");
 
     struct Case {
         api::StrategyPickReasonWire reason;
@@ -200,6 +211,19 @@ TEST_F(BotActivity, ReasonsOfEachKind) {
         {reason("skipIf"), ReasonUse::enter, "skip if holds"},
         {noScore, ReasonUse::enter, "ROC(168) has no value yet"},
         {reason("noScore"), ReasonUse::enter, "score has no value yet"},
+        {figures("margin", 39.33, 600), ReasonUse::enter,
+         "the margin left for it pays for 39% of its share, at 600 ZLD a contract"},
+        {figures("margin", 4.46, 2800), ReasonUse::enter,
+         "the margin left for it pays for 4.5% of its share, at 2,800 ZLD a contract"},
+        {figures("margin", 0.37, 700), ReasonUse::enter,
+         "the margin left for it pays for 0.37% of its share, at 700 ZLD a contract"},
+        {figures("belowContract", 16'583.33, 16'688), ReasonUse::enter,
+         "its share, 16,583 ZLD, buys less than one contract at 16,688"},
+        {figures("belowContract", 40, 42.125), ReasonUse::enter,
+         "its share, 40.00 ZLD, buys less than one contract at 42.13"},
+        {figures("riskBelowContract", 1000, 1234.5), ReasonUse::enter,
+         "one contract loses 1,235 ZLD at its stop, more than its risk of 1,000 ZLD"},
+        {marginWithoutFigures, ReasonUse::enter, std::nullopt},
         {reason("noSuchKind"), ReasonUse::enter, std::nullopt},
     };
     for (const Case& c : cases)

@@ -49,8 +49,13 @@ TEST_F(RuleSentences, EveryRuleKeyReadsAsItsEnglishSentence) {
     };
     const Case cases[] = {
         {"strategy", R"({"name":"Momentum"})", "Named “Momentum”"},
-        {"cap", R"({"amount":10000})", "Uses up to 10,000 ZLD of buying power"},
-        {"capAllMargin", "{}", "Uses all the account's available margin"},
+        // The budget's sentence says what a share is measured in and what caps it.
+        {"cap", R"({"amount":10000})",
+         "Buys up to 10,000 ZLD of contracts at their prices, as far as the account's available "
+         "margin pays"},
+        {"capAllMargin", "{}",
+         "Buys up to the bot's equity in contracts at their prices, as far as the account's "
+         "available margin pays"},
         {"input", R"({"name":"lookback","value":0.25,"min":0.1,"max":1})",
          "lookback is 0.25, from 0.1 to 1"},
         {"input", R"({"name":"lookback","value":14,"min":5,"max":50})",
@@ -139,7 +144,9 @@ TEST_F(RuleSentences, ArgumentsThatAreNoJsonObjectStillGiveTheSentence) {
     // A number of the wrong kind is quoted as its text, an absent one as "null".
     EXPECT_EQ(english(rule("keep", R"({"rank":"top"})")),
               "Keeps a holding while it ranks top or better");
-    EXPECT_EQ(english(rule("cap", R"({"amount":"all"})")), "Uses up to all ZLD of buying power");
+    EXPECT_EQ(english(rule("cap", R"({"amount":"all"})")),
+              "Buys up to all ZLD of contracts at their prices, as far as the account's available "
+              "margin pays");
 }
 
 TEST_F(RuleSentences, TheUniverseListsAllThenCategoriesByTheirNamesThenSymbols) {

@@ -408,6 +408,7 @@ UNDESCRIBED_KEYS = frozenset({
     "settings.notifications.linuxSettings", "username.introGithubTaken", "username.introGithubInvalid",
     "phone.more.back", "strategy.backtest.drawdownTip", "strategy.backtest.wholeTestTip",
     "strategy.activity.offShare", "strategy.activity.offShareWhy", "strategy.activity.atLimit",
+    "strategy.activity.marginShare", "strategy.activity.belowContract", "strategy.activity.riskBelowContract",
     "settings.account.floorNameNotHandle",
 })
 

@@ -10,6 +10,10 @@ def counted(english, theirs, used, of):
     return Term(rf"\b(?:{english})s?\b", theirs, within=EVERY, rows=(used, of))
 
 
+# strategy.rules.cap and strategy.rules.capAllMargin, which the table words otherwise than the
+# description to say what the bot's budget buys (contracts at their prices, as far as the
+# account's margin pays), count in these figures as the table words them: one text more each
+# with margin and equity, two more with price.
 TERMS = (
     open_pnl("अनबुक्ड", "accountStrip.openPnl", "positions.unrealizedPnl", "positions.unrealizedPercent"),
     counted("order", "ऑर्डर", 56, 56),
@@ -31,12 +35,12 @@ TERMS = (
     counted("backtest|backtested|backtesting", "बैकटेस्ट", 26, 26),
     counted("sign out|sign-out|signing out", "साइन आउट", 7, 7),
     Term(r"\b(?:save|saved|saving)s?\b", "सेव", within=EVERY),
-    counted("margin", "मार्जिन", 19, 19),
-    counted("equity", "इक्विटी", 11, 11),
+    counted("margin", "मार्जिन", 20, 20),
+    counted("equity", "इक्विटी", 12, 12),
     counted("fee", "शुल्क", 16, 16),
     counted("symbol", "सिंबल", 22, 22),
     Term(r"\bcontracts?\b", "कॉन्ट्रैक्ट", within=EVERY),
-    counted("price", "प्राइस", 50, 50),
+    counted("price", "प्राइस", 52, 52),
     counted("spread", "स्प्रेड", 3, 3),
     counted("volume", "वॉल्यूम", 10, 10),
     counted("tick", "टिक", 24, 24),

@@ -12,15 +12,19 @@ def shared(theirs, texts, english=None):
     return Term(english or theirs, theirs, within=EVERY if english else (), texts=texts)
 
 
+# strategy.rules.cap and strategy.rules.capAllMargin, which the table words otherwise than the
+# description to say what the bot's budget buys (contracts at their prices, as far as the
+# account's margin pays), count in these figures as the table words them: one text more each
+# with 保證金, 淨值 and 機器人, two more with 合約 and 價格.
 TERMS = (
     open_pnl("未實現", "accountStrip.openPnl", "positions.unrealizedPnl", "positions.unrealizedPercent"),
     shared("市價", 20), shared("限價", 22), shared("保本", 4, r"break-even"), shared("持倉", 43),
-    shared("建倉", 4), shared("成交", 55), shared("多頭", 13), shared("空頭", 13), shared("保證金", 19, r"\bmargin\b"),
-    shared("淨值", 11, r"\bequity\b"), shared("損益", 16), shared("已實現", 1), shared("未實現", 5),
+    shared("建倉", 4), shared("成交", 55), shared("多頭", 13), shared("空頭", 13), shared("保證金", 20, r"\bmargin\b"),
+    shared("淨值", 12, r"\bequity\b"), shared("損益", 16), shared("已實現", 1), shared("未實現", 5),
     shared("手續費", 16, r"\bfees?\b"), shared("總額", 6), shared("淨額", 9), shared("勝率", 7, "win rate"),
-    shared("進場", 28), shared("出場", 14), shared("合約", 43), shared("代號", 29), shared("價格", 32),
+    shared("進場", 28), shared("出場", 14), shared("合約", 45), shared("代號", 29), shared("價格", 34),
     shared("報價", 4), shared("大廳", 21), shared("交易所", 20, r"\bexchange\b"), shared("交易者", 5),
-    shared("強制平倉", 11, r"\bliquidat"), shared("機器人", 69), shared("策略", 19, r"\bstrateg"),
+    shared("強制平倉", 11, r"\bliquidat"), shared("機器人", 70), shared("策略", 19, r"\bstrateg"),
     shared("回測", 26, r"\bbacktest"), shared("版本", 12), shared("熔斷", 8, "kill switch"), shared("K 棒", 18),
     shared("K 線", 48), shared("跳動點", 20), shared("週期", 10), shared("圖表", 15), shared("指標", 12),
     shared("下架", 11), shared("儲存庫", 18), shared("顆星", 3), shared("排行榜", 8), shared("對決", 6),

@@ -55,7 +55,8 @@ AR_SHARED = (("strategyChat.title", "strategyChat.settings.title"),
 # them changes its count here. So do the Western digits, Latin letters, the other marks and signs,
 # the line breaks, and the product, currency, service and abbreviation names kept in Latin letters.
 AR_COUNTED = (
-    counted("the Arabic comma", "\u060c", 145),
+    counted("the Arabic comma", "\u060c", 148, described=145,
+            why="the texts the description counts hold it in 145, and the three reasons of the activity card's lines of a pick below its share or beyond one contract (strategy.activity.marginShare, belowContract and riskBelowContract), which the description does not have, in 3 more"),
     counted("the colon", ":", 138, described=137,
             why="the texts the description counts hold it in 137, and strategy.activity.offShareWhy, the line of a holding a rebalance kept off its share, which the description does not have, in one more"),
     counted("guillemets", "[\u00ab\u00bb]", 7),

@@ -159,8 +159,8 @@ HI_COUNTED = (
 )
 # How often each nukta letter stands, how often a danda and a blank join two sentences, and how
 # many texts end in the question mark, as their English texts do. Where the description gives
-# another figure, the count says why the table keeps its own; the ten texts the table holds beyond
-# the description's count with the others.
+# another figure, the count says why the table keeps its own; the thirteen texts the table holds
+# beyond the description's count with the others.
 HI_MARKS_COUNTED = (
     counted('the nukta letter "ज़"', "ज\u093c", 213, placed=True, occurrences=True, described=212,
             why="the texts the description counts hold it 211 times, each glossary word and quoted text spelt as "

@@ -29,13 +29,15 @@ ITALIAN_BASE_SIGNS = "…·×→›—–≈≥≤↑↓\n"
 # the trading loanwords (a trail is the "trailing" throughout). A text that takes or drops one of
 # them changes its count here.
 ITALIAN_COUNTED = (
-    counted("the straight apostrophe", "'", 100),
+    counted("the straight apostrophe", "'", 99, described=100,
+            why="the texts the description counts hold it in 100, strategy.rules.cap among them (\"potere d'acquisto\"), which the table words otherwise to say that the cap buys contracts at their prices, as far as the margin pays, without it"),
     counted('"IA"', r"\bIA\b", 18),
     counted('the hyphen-minus between blanks', "(?<!,) - ", 7),
     counted("an accented capital", "[\u00c0\u00c8\u00c9\u00cc\u00d2\u00d9]", 3),
     *kept_names("PloverMint", "plovermint", "ZLD", "KESTRAVON", "OpenRouter", "GitHub", "Apple", "Google"),
     counted('"trailing"', "(?i)trailing", 34),
-    counted('"bot"', r"(?i)\bbot\b", 70),
+    counted('"bot"', r"(?i)\bbot\b", 71, described=70,
+            why="the texts the description counts hold it in 70, and strategy.rules.capAllMargin, which the table words otherwise to say what the bot buys with its equity (contracts at their prices, as far as the margin pays), in one more"),
     counted('"backtest"', "(?i)backtest", 26),
     counted('"tick"', r"(?i)\btick\b", 24),
     counted('"watchlist"', "(?i)watchlist", 15),
