@@ -14,7 +14,8 @@
 #
 # Each step it takes is one line: what it does and how long it took. apt's and dpkg's own output
 # goes to a log, PLOVERMINT_INSTALL_LOG (build/install-deps.log unless set), named on the first
-# line; a failing step shows the log's last lines.
+# line; a failing step shows the log's last lines. With nothing missing it says so in one line,
+# and the log lists the packages with their installed versions.
 #
 # The missing packages' dependencies come in the versions that match what is installed where the
 # package lists still hold those (a library of the same source package at the installed
@@ -46,20 +47,27 @@ if ! command -v npm >/dev/null 2>&1; then
     packages+=(npm)
 fi
 
+# What is installed, in one query: a package counts as installed where any of its architectures
+# is. A package dpkg has never heard of is missing (dpkg-query says so and fails; ignored).
+installed=" $({ dpkg-query -W -f='${Package}\t${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
+    awk -F'\t' '$2 == "install ok installed" { print $1 }' | paste -sd ' ') "
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    case "$installed" in *" $p "*) ;; *) missing+=("$p") ;; esac
 done
-
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
 
 log="${PLOVERMINT_INSTALL_LOG:-$root/build/install-deps.log}"
 mkdir -p "$(dirname "$log")"
 : >"$log"
+
+if [ ${#missing[@]} -eq 0 ]; then
+    {
+        echo "== nothing to install: every package is in place, as dpkg has it"
+        dpkg-query -W -f='${Package} ${Version}\n' "${packages[@]}" | sort -u
+    } >>"$log"
+    echo "install-deps: nothing to install; all ${#packages[@]} packages are in place (their versions: $log)"
+    exit 0
+fi
 pins="$(mktemp /tmp/plovermint-apt-pins.XXXXXX)"
 plan="$(mktemp /tmp/plovermint-apt-plan.XXXXXX)"
 trap 'rm -f "$pins" "$plan"' EXIT
@@ -162,5 +170,7 @@ upgraded=$(sed -n 's/^Inst \([^ ]*\) \[.*/\1/p' "$plan" | paste -sd ' ')
 if [ -n "$upgraded" ]; then
     echo "install-deps: the new packages need newer versions of installed ones, upgraded with them: $upgraded"
 fi
-step "installing ${missing[*]} ($new packages with what they need)" \
+count="$new packages"
+if [ "$new" = 1 ]; then count="1 package"; fi
+step "installing ${missing[*]} ($count with what they need)" \
     apt_get install -y --no-upgrade --no-install-recommends "${with_pins[@]}" "${missing[@]}"
