@@ -33,6 +33,7 @@
 #include "app/theme/themes.h"
 #include "core/detach.h"
 #include "core/errors.h"
+#include "core/event_loop.h"
 #include "core/failures.h"
 #include "core/log.h"
 #include "platform/animation_setting.h"
@@ -209,14 +210,17 @@ void nameApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("Plovermint"));
 }
 
-void quitProgram() {
-    QCoreApplication::exit(0);
-}
-
 void stopServicesAtQuit() {
-    if (platform::ErrorReporter* reporter =
-            platform::PlatformServices::instance().errorReporter.get()) {
+    platform::PlatformServices& services = platform::PlatformServices::instance();
+    if (platform::ErrorReporter* reporter = services.errorReporter.get()) {
         core::detach(reporter->stop(), QStringLiteral("start-up: stopping error reports: "));
+    }
+    // A sign-in still waiting for the browser ends as cancelled while the program is whole, so
+    // that its flow finishes rather than staying suspended past the end of the process.
+    if (platform::WebAuthSession* webAuth = services.webAuth.get();
+        webAuth != nullptr && webAuth->waiting()) {
+        webAuth->cancel();
+        core::runPostedWork();
     }
 }
 

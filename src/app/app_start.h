@@ -47,13 +47,6 @@ bool updateGateEnabledFor(const QUrl& serverUrl);
 // first start-up step makes sure of it.
 void nameApplication();
 
-// Ends the program as its Quit does, the menu's, the tray's or a stop signal's: the event loop
-// ends with status 0, and what a quit saves and removes runs on the application's aboutToQuit.
-// Not QCoreApplication::quit(): that first asks every window to close, and the main window
-// refuses (it hides or minimises), which would cancel the quit. Symbol windows stay open too,
-// so that they come back at the next start.
-void quitProgram();
-
 // What quitting runs: the error reporter's queue stops, so that no report is sent while the
 // program ends. A pending preference save is flushed by the preferences themselves, within
 // their bound.

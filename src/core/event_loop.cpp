@@ -14,9 +14,12 @@ struct PostedQueue {
     bool wakeUpPending = false;  // a Qt event that will call runPostedWork is on its way
 };
 
+// Never destroyed: an object that ends with the process's statics (the process-wide client)
+// may still post work on its way out, after a queue destroyed in its turn would be gone. Work
+// posted then never runs.
 PostedQueue& queue() {
-    static PostedQueue instance;
-    return instance;
+    static PostedQueue* const instance = new PostedQueue;
+    return *instance;
 }
 
 void runGuarded(const std::function<void()>& work) {

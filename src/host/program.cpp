@@ -9,6 +9,7 @@
 
 #include "app/app_start.h"
 #include "app/instance_gate.h"
+#include "app/shell/program_quit.h"
 #include "core/detach.h"
 #include "core/log.h"
 #include "host/main_window.h"

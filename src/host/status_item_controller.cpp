@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <map>
 
-#include "app/app_start.h"
+#include "app/shell/program_quit.h"
 #include "platform/font_registrar.h"
 
 namespace pm::host {

@@ -20,7 +20,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/app_start.h"
+#include "app/shell/program_quit.h"
 #include "app/shell/router.h"
 #include "core/log.h"
 

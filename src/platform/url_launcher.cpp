@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <optional>
+#include <set>
 
 #include "core/log.h"
 
@@ -23,6 +24,12 @@ std::optional<QString> failureOf(const QString& opener, int exitCode, QProcess::
         return name + QStringLiteral(" ended with status ") + QString::number(exitCode);
     }
     return std::nullopt;
+}
+
+// The openers still running; never destroyed, as they may outlive every other object.
+std::set<QProcess*>& runningOpeners() {
+    static auto* const running = new std::set<QProcess*>;
+    return *running;
 }
 
 }  // namespace
@@ -44,8 +51,11 @@ bool DesktopUrlLauncher::openWatched(const QUrl& url, LaunchFailed onFailed) {
         return QDesktopServices::openUrl(url);
     }
     // Owned by nobody but itself: it goes once the opener ends, and a browser still open when
-    // the program quits is left running, as a detached start would leave it.
+    // the program quits is left running, as a detached start would leave it. Until it ends it
+    // stands in a list that lives as long as the process, so a quit while it runs (a stop
+    // signal just after the browser took the address) loses sight of nothing.
     auto* process = new QProcess;
+    runningOpeners().insert(process);
     process->setProgram(opener_);
     process->setArguments({url.toString(QUrl::FullyEncoded)});
     // The handler's messages (a browser saying why it would not start) reach the program's own
@@ -64,6 +74,7 @@ bool DesktopUrlLauncher::openWatched(const QUrl& url, LaunchFailed onFailed) {
                          if (const auto failure = failureOf(opener, exitCode, status)) {
                              report(*failure);
                          }
+                         runningOpeners().erase(process);
                          process->deleteLater();
                      });
     QObject::connect(process, &QProcess::errorOccurred, process,
@@ -73,6 +84,7 @@ bool DesktopUrlLauncher::openWatched(const QUrl& url, LaunchFailed onFailed) {
                          if (error == QProcess::FailedToStart) {
                              report(QStringLiteral("could not start ") + process->program() +
                                     QStringLiteral(": ") + process->errorString());
+                             runningOpeners().erase(process);
                              process->deleteLater();
                          }
                      });

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "app/auth/client_wiring.h"
 #include "app/shell/router.h"
@@ -167,8 +168,10 @@ int main(int argc, char** argv) {
                 pm::core::setLogSink([path = arguments.report](const QString& line) {
                     report(path, QStringLiteral("log: ") + line);
                 });
-                // Kept for the life of the process, as the program's own services are.
-                new pm::platform::ScopedPlatformServices(servicesWith(arguments.keychain));
+                // Kept for the life of the process, as the program's own services are, and
+                // ended with its statics, so that a quit leaves nothing behind.
+                static std::optional<pm::platform::ScopedPlatformServices> services;
+                services.emplace(servicesWith(arguments.keychain));
                 // The window's state, whenever it changes.
                 auto* poll = new QTimer(qApp);
                 poll->callOnTimeout([path = arguments.report, last = QString(),

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/app_start.h"
+#include "app/shell/program_quit.h"
 #include "app/i18n/locale_settings.h"
 #include "app/mac/mac_windows.h"
 #include "app/mac/ui/host_view.h"
