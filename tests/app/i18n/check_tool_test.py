@@ -565,6 +565,10 @@ LANGUAGE_CASES = [
      "(as the language writes it)"),
     ("zh-Hans", text("orders.stopsFor[other]", "{size} 上有 {count} 个止损"),
      "orders.stopsFor[other]: the parameters stand in the order size, count, not"),
+    # The chart, order entry, alerts and errors share a text exactly in the listed groups.
+    ("zh-Hans", text("ticket.atBid", "按买价"), 'ticket.atBid: gives the text of ticket.source.bid: "买价"'),
+    ("zh-Hans", text("ticket.stopPrice", "止损价"),
+     'ticket.stopLossPrice: reads as ticket.stopPrice does ("止损价"), though only the listed groups share a text'),
     # Traditional Chinese
     ("zh-Hant", text("journal.loading", "載入中..."), "journal.loading: three full stops"),
     ("zh-Hant", text("search.noMatch", "沒有符合\u201c{query}\u201d的代號。"), "search.noMatch: a double quotation mark"),
