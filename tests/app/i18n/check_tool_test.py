@@ -608,7 +608,7 @@ LANGUAGE_CASES = [
         (" ZLD", '"ZLD"', 4), (" KESTRAVON", '"KESTRAVON"', 1), ("市價", "市價", 20), ("限價", "限價", 22),
         ("保本", "保本", 4), ("建倉", "建倉", 4), ("，一般", "the comma", 188), ("；一般", "the semicolon", 14),
         ("「一般」", "the corner brackets", 23), ("：一般", "the colon", 127), ("（一般）", "full-width parentheses", 78),
-        ("，請選擇", '"請"', 59), ("失敗", 'a clause ending in "失敗"', 7), ("中…", 'a text ending in "中…"', 17))),
+        ("，請選擇", '"請"', 58), ("失敗", 'a clause ending in "失敗"', 7), ("中…", 'a text ending in "中…"', 17))),
     ("zh-Hant", text("settings.title", "無法設定"),
      'a text beginning "無法": 32 texts hold it, where the language writes it in 31'),
     # A request after a refusal follows the comma, as "，請再試一次。" does.
