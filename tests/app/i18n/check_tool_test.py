@@ -782,6 +782,10 @@ LANGUAGE_CASES = [
         (": tente de novo", '"tente de novo"', 30), ("…", "the ellipsis", 39), (" — gerais", "the em dash", 5),
         (" · gerais", 'the separator " · "', 25), (" '{year}", "the apostrophe", 1), ("\\ngerais", "a line break", 3))),
     ("pt", text("journal.loading", "Carregando..."), "three full stops"),
+    # The plain texts: how many different ones, and how many keys share how many of them.
+    ("pt", text("settings.title", "Ajustes"),
+     "the plain texts are 1520 different texts, 873 keys sharing 274 of them, where the language writes 1520, 872 "
+     "and 273"),
     ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),
     ("pt", text("username.label", "Nome de utilizador"), "a European Portuguese word"),
     ("pt", drop("trades.count[many]"), "trades.count: the form many is missing"),

@@ -495,6 +495,23 @@ def study_text_counts(table, distinct=None, short_as_name=None, serving_several=
                    f"{short_as_name}")
 
 
+def plain_text_figures(table, distinct, sharing, shared, besides=frozenset()):
+    """A language that counts its plain texts holds the table to how many different texts they are
+    (distinct), how many keys give a text another key gives too (sharing) and how many texts those
+    are (shared), over the plain texts outside besides: two texts that come to read alike, or
+    apart, change these figures."""
+    keys = {}
+    for key, forms in by_key(table).items():
+        t = forms.get("other")
+        if t is not None and t.kind == "fixed" and key not in besides:
+            keys.setdefault(t.text, []).append(key)
+    groups = [k for k in keys.values() if len(k) > 1]
+    found = (len(keys), sum(len(k) for k in groups), len(groups))
+    if found != (distinct, sharing, shared):
+        yield (f"0: the plain texts are {found[0]} different texts, {found[1]} keys sharing {found[2]} of them, "
+               f"where the language writes {distinct}, {sharing} and {shared}")
+
+
 def shared_texts(table, groups, spare_english=False, only_within=None):
     """Each group of keys gives one text: the keys after the first read as the first does.
     spare_english: a text kept as in English is not judged. only_within: namespaces whose plain
