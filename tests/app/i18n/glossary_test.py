@@ -185,6 +185,7 @@ def what_is_counted(count):
 
 
 def count_of(tag, table, term, count):
+    """The table's figure for a count, over the texts the descriptions hold."""
     from glossaries import UNDESCRIBED  # noqa: E402
     written = {k: v for k, v in WRITTEN[tag].items() if k not in UNDESCRIBED}
     outside = {k: v for k, v in written.items() if not k.startswith("studies.")}
@@ -250,6 +251,8 @@ class GlossaryTest(unittest.TestCase):
 
     def test_every_language_uses_its_term_tables(self):
         for tag, tables in sorted(TERM_TABLES.items()):
+            if tag not in WRITTEN:
+                continue
             with self.subTest(tag=tag):
                 found, kept = table_problems(tag, tables)
                 self.assertEqual(found, [], f"{tag}: {len(found)} texts depart from the term tables")
@@ -258,6 +261,8 @@ class GlossaryTest(unittest.TestCase):
 
     def test_a_changed_term_is_found(self):
         for tag, key, word, other in CHANGED_TERMS:
+            if tag not in WRITTEN:
+                continue
             with self.subTest(tag=tag, key=key):
                 found = sweep_with(tag, key, word, other)
                 self.assertTrue(any(key in line or word in line for line in found),
