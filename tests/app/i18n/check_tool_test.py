@@ -565,6 +565,10 @@ LANGUAGE_CASES = [
      "(as the language writes it)"),
     ("zh-Hans", text("orders.stopsFor[other]", "{size} 上有 {count} 个止损"),
      "orders.stopsFor[other]: the parameters stand in the order size, count, not"),
+    # The chart, order entry, alerts and errors share a text exactly in the listed groups.
+    ("zh-Hans", text("ticket.atBid", "按买价"), 'ticket.atBid: gives the text of ticket.source.bid: "买价"'),
+    ("zh-Hans", text("ticket.stopPrice", "止损价"),
+     'ticket.stopLossPrice: reads as ticket.stopPrice does ("止损价"), though only the listed groups share a text'),
     # Traditional Chinese
     ("zh-Hant", text("journal.loading", "載入中..."), "journal.loading: three full stops"),
     ("zh-Hant", text("search.noMatch", "沒有符合\u201c{query}\u201d的代號。"), "search.noMatch: a double quotation mark"),
@@ -604,7 +608,7 @@ LANGUAGE_CASES = [
         (" ZLD", '"ZLD"', 4), (" KESTRAVON", '"KESTRAVON"', 1), ("市價", "市價", 20), ("限價", "限價", 22),
         ("保本", "保本", 4), ("建倉", "建倉", 4), ("，一般", "the comma", 188), ("；一般", "the semicolon", 14),
         ("「一般」", "the corner brackets", 23), ("：一般", "the colon", 127), ("（一般）", "full-width parentheses", 78),
-        ("，請選擇", '"請"', 59), ("失敗", 'a clause ending in "失敗"', 7), ("中…", 'a text ending in "中…"', 17))),
+        ("，請選擇", '"請"', 58), ("失敗", 'a clause ending in "失敗"', 7), ("中…", 'a text ending in "中…"', 17))),
     ("zh-Hant", text("settings.title", "無法設定"),
      'a text beginning "無法": 32 texts hold it, where the language writes it in 31'),
     # A request after a refusal follows the comma, as "，請再試一次。" does.
@@ -778,6 +782,10 @@ LANGUAGE_CASES = [
         (": tente de novo", '"tente de novo"', 30), ("…", "the ellipsis", 39), (" — gerais", "the em dash", 5),
         (" · gerais", 'the separator " · "', 25), (" '{year}", "the apostrophe", 1), ("\\ngerais", "a line break", 3))),
     ("pt", text("journal.loading", "Carregando..."), "three full stops"),
+    # The plain texts: how many different ones, and how many keys share how many of them.
+    ("pt", text("settings.title", "Ajustes"),
+     "the plain texts are 1520 different texts, 873 keys sharing 274 of them, where the language writes 1520, 872 "
+     "and 273"),
     ("pt", text("username.status.alreadyNamed", "Tu já tens um nome."), "the address is você"),
     ("pt", text("username.label", "Nome de utilizador"), "a European Portuguese word"),
     ("pt", drop("trades.count[many]"), "trades.count: the form many is missing"),

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Each language's glossary held against its shipped table: every term of a language's glossary
-(tests/app/i18n/glossaries/, one module a language) names the language's word for an English term
-and the texts that must use it, and this test finds each of those texts using it.
+"""Each language's glossary held against its shipped table, in two sweeps.
 
     glossary_test.py --tools TOOLS_DIR --tables TABLES_DIR [--tag TAG ...]
 
-A term's texts are the keys it names and, within the namespaces it sweeps, every text whose
-English text holds the English term. A text of those that the language words otherwise is kept
-with its reason; the test holds it to that, and lists what each language keeps after its verdict.
-Where a glossary counts the texts that hold a term, or of the texts whose English text holds the
-term those that use its word, the table holds as many.
+The term tables (tests/app/i18n/glossaries/terms/<tag>.json, see glossaries/term_tables.py) hold
+every term of every term table of the language's description: each word stands in a text of its
+area, each key the table names uses one of the term's words, and each count the table gives holds
+(a count the table does not bear out is listed apart with the table's figure and why).
+
+The sweeps (tests/app/i18n/glossaries/, one module a language) name the language's word for an
+English term and the texts that must use it: the keys a sweep names and, within the namespaces it
+sweeps, every text whose English text holds the English term. A text of those that the language
+words otherwise is kept with its reason; the test holds it to that. Each test lists what each
+language keeps after its verdict.
 """
 
 import argparse
@@ -21,6 +24,7 @@ import unittest
 
 ARGS = None
 TABLES = {}  # tag: {key: {form: text}}, the constants put in
+WRITTEN = {}  # tag: {key: its forms as one case-folded line, the parameters kept}
 
 
 def load_tables():
@@ -33,6 +37,7 @@ def load_tables():
             entries = read_table(os.path.join(ARGS.tables, name), constants)
             TABLES[tag] = {e.path: {form: PLACEHOLDER.sub(" ", text) for form, text in e.forms.items()}
                            for e in entries if e.forms}
+            WRITTEN[tag] = {e.path: plain(" \n ".join(e.forms.values())) for e in entries if e.forms}
 
 
 def words(forms):
@@ -104,6 +109,136 @@ def counted_rows(tag, table, term, theirs, keys, kept):
             f"counts {term.rows[0]} of {term.rows[1]}"]
 
 
+def table_problems(tag, tables):
+    """What the table of tag does against the term tables of its description, and the lines of
+    what it keeps."""
+    written = WRITTEN[tag]
+    found, kept = [], []
+    for table in tables:
+        area = [text for key, text in written.items() if table.holds(key)]
+        for term in table.terms:
+            named = f'{table.area}: "{term.term}"'
+            patterns = term.patterns()
+            for word, pattern in zip(term.words, patterns):
+                used = any(pattern.search(text) for text in area)
+                if word in term.unused:
+                    if used:
+                        found.append(f'{named}: "{word}" stands in a text, though the table keeps it unused')
+                    else:
+                        kept.append(f'kept: {tag}: {named}: "{word}" unused: {term.unused[word]}')
+                elif not used:
+                    found.append(f'{named}: no text of the area holds "{word}"')
+            for key in term.keys:
+                if key not in written:
+                    found.append(f"{named}: names {key}, which the table does not hold")
+                    continue
+                uses = any(p.search(written[key]) for p in patterns)
+                if key in term.kept:
+                    if uses:
+                        found.append(f"{named}: {key} uses the term, though the table keeps it otherwise")
+                    else:
+                        kept.append(f"kept: {tag}: {named}: {key}: {term.kept[key]}")
+                elif not uses:
+                    found.append(f"{named}: {key} uses none of {list(term.words)}: {written[key]!r}")
+            counted, apart = counted_term(tag, named, table, term)
+            found += counted
+            kept += apart
+    return found, kept
+
+
+def counted_term(tag, named, table, term):
+    """What the description counts of a term against the table: ([found], [lines of counts apart]).
+    A count the table does not bear out gives the table's own figure and why (`apart`); the table
+    is held to that figure."""
+    found, apart = [], []
+    for count in term.counts:
+        figure = count_of(tag, table, term, count)
+        described = next(count[k] for k in ("texts", "rows", "whole") if k in count)
+        held = count.get("apart", {}).get("table", described)
+        if figure != held:
+            found.append(f"{named}: the table gives {figure} for {what_is_counted(count)}, where "
+                         f"{'it keeps' if 'apart' in count else 'the description counts'} {held}"
+                         + without_the_term(tag, term, count))
+        elif "apart" in count:
+            apart.append(f"apart: {tag}: {named}: {what_is_counted(count)}: the description counts {described}, the "
+                         f"table {figure}; {count['apart']['why']}")
+    return found, apart
+
+
+def without_the_term(tag, term, count):
+    """For a count of the texts whose English text holds a term, those that do not use its word."""
+    if "rows" not in count:
+        return ""
+    english = re.compile(count["english"], re.IGNORECASE)
+    patterns = term.patterns()
+    keys = [k for k, forms in TABLES["en"].items() if k in WRITTEN[tag] and not k.startswith("studies.")
+            and english.search(words(forms)) and not any(p.search(WRITTEN[tag][k]) for p in patterns)]
+    return f"; without it: {', '.join(keys)}" if keys else ""
+
+
+def what_is_counted(count):
+    if "texts" in count:
+        return f'the texts that hold "{count["word"]}"'
+    if "rows" in count:
+        return f"the texts using the term, of those whose English text matches {count['english']}"
+    return f'the texts of the area that read "{count["word"]}"'
+
+
+def count_of(tag, table, term, count):
+    """The table's figure for a count, over the texts the descriptions hold."""
+    from glossaries import UNDESCRIBED  # noqa: E402
+    written = {k: v for k, v in WRITTEN[tag].items() if k not in UNDESCRIBED}
+    outside = {k: v for k, v in written.items() if not k.startswith("studies.")}
+    if "texts" in count:
+        pattern = word_pattern(count["word"])
+        return sum(1 for text in outside.values() if pattern.search(text))
+    if "rows" in count:
+        english = re.compile(count["english"], re.IGNORECASE)
+        keys = [k for k, forms in TABLES["en"].items() if k in outside and english.search(words(forms))]
+        patterns = term.patterns()
+        return [sum(1 for k in keys if any(p.search(outside[k]) for p in patterns)), len(keys)]
+    return sum(1 for key, text in written.items() if table.holds(key) and text == plain(count["word"]))
+
+
+# One case a language (and the two German terms a copy pass could change unnoticed before): a
+# text's word for a term, and what a changed copy writes in its place, which the sweep finds.
+CHANGED_TERMS = (
+    ("ar", "positions.stopLoss", "وقف الخسارة", "حد الخسارة"),
+    ("da", "strategy.activity.atMost", "højst", "maksimalt"),
+    ("de", "settings.sound.voiceAlerts", "Sprachansagen", "Sprachhinweise"),
+    ("de", "settings.appearance.title", "Darstellung", "Erscheinungsbild"),
+    ("es", "settings.account.floorNameUsername", "parqué", "piso"),
+    ("fi", "positions.takeProfit", "Voitonotto", "Take profit"),
+    ("fr", "chat.title", "la corbeille", "l’étage"),
+    ("he", "positions.stopLoss", "סטופ לוס", "עצירת הפסד"),
+    ("hi", "bottomPane.orders", "ऑर्डर", "आदेश"),
+    ("is", "positions.stopLoss", "Tapsstöðvun", "Stop loss"),
+    ("it", "positions.stopLoss", "Stop loss", "Arresto perdite"),
+    ("ja", "positions.stopLoss", "損切り", "ストップロス"),
+    ("ko", "positions.stopLoss", "손절", "스톱로스"),
+    ("nb", "positions.stopLoss", "Stop loss", "Tapsgrense"),
+    ("pt", "journal.greenDays", "Dias positivos", "Dias no verde"),
+    ("ru", "ticket.buy", "Купить", "Приобрести"),
+    ("sv", "ticket.buy", "Köp", "Handla"),
+    ("zh-Hans", "quote.bid", "买价", "买入价"),
+    ("zh-Hant", "workspace.book", "委買委賣", "委託簿"),
+)
+
+
+def sweep_with(tag, key, word, other):
+    """What both sweeps find in a copy of the table of tag whose text of key writes other for word."""
+    saved = TABLES[tag], WRITTEN[tag]
+    forms = {form: text.replace(word, other) for form, text in TABLES[tag][key].items()}
+    if forms == TABLES[tag][key]:
+        raise AssertionError(f'{tag}: {key} does not hold "{word}"')
+    TABLES[tag] = {**TABLES[tag], key: forms}
+    WRITTEN[tag] = {**WRITTEN[tag], key: plain(" \n ".join(forms.values()))}
+    try:
+        return problems(tag, GLOSSARIES.get(tag, ()))[0] + table_problems(tag, TERM_TABLES.get(tag, ()))[0]
+    finally:
+        TABLES[tag], WRITTEN[tag] = saved
+
+
 class GlossaryTest(unittest.TestCase):
     def test_every_language_uses_its_glossary(self):
         for tag, glossary in sorted(GLOSSARIES.items()):
@@ -113,6 +248,25 @@ class GlossaryTest(unittest.TestCase):
                 found, kept = problems(tag, glossary)
                 self.assertEqual(found, [], f"{tag}: {len(found)} texts depart from the glossary")
                 print(f"{tag}: {len(glossary)} terms; {len(kept)} texts kept", *kept, sep="\n")
+
+    def test_every_language_uses_its_term_tables(self):
+        for tag, tables in sorted(TERM_TABLES.items()):
+            if tag not in WRITTEN:
+                continue
+            with self.subTest(tag=tag):
+                found, kept = table_problems(tag, tables)
+                self.assertEqual(found, [], f"{tag}: {len(found)} texts depart from the term tables")
+                terms = sum(len(table.terms) for table in tables)
+                print(f"{tag}: {terms} terms in {len(tables)} term tables; {len(kept)} kept", *kept, sep="\n")
+
+    def test_a_changed_term_is_found(self):
+        for tag, key, word, other in CHANGED_TERMS:
+            if tag not in WRITTEN:
+                continue
+            with self.subTest(tag=tag, key=key):
+                found = sweep_with(tag, key, word, other)
+                self.assertTrue(any(key in line or word in line for line in found),
+                                f'{tag}: {key} with "{other}" for "{word}" passes the sweep: {found}')
 
     def test_a_text_that_drops_a_term_is_found(self):
         german = dict(TABLES["de"])
@@ -142,5 +296,7 @@ if __name__ == "__main__":
     sys.path.insert(0, ARGS.tools)
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     GLOSSARIES = importlib.import_module("glossaries").GLOSSARIES
+    from glossaries.term_tables import plain, term_tables, word_pattern  # noqa: E402
+    TERM_TABLES = term_tables()
     load_tables()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)

@@ -496,9 +496,28 @@ def study_text_counts(table, distinct=None, short_as_name=None, serving_several=
                    f"{short_as_name}")
 
 
-def shared_texts(table, groups, spare_english=False):
+def plain_text_figures(table, distinct, sharing, shared, besides=frozenset()):
+    """A language that counts its plain texts holds the table to how many different texts they are
+    (distinct), how many keys give a text another key gives too (sharing) and how many texts those
+    are (shared), over the plain texts outside besides: two texts that come to read alike, or
+    apart, change these figures."""
+    keys = {}
+    for key, forms in by_key(table).items():
+        t = forms.get("other")
+        if t is not None and t.kind == "fixed" and key not in besides:
+            keys.setdefault(t.text, []).append(key)
+    groups = [k for k in keys.values() if len(k) > 1]
+    found = (len(keys), sum(len(k) for k in groups), len(groups))
+    if found != (distinct, sharing, shared):
+        yield (f"0: the plain texts are {found[0]} different texts, {found[1]} keys sharing {found[2]} of them, "
+               f"where the language writes {distinct}, {sharing} and {shared}")
+
+
+def shared_texts(table, groups, spare_english=False, only_within=None):
     """Each group of keys gives one text: the keys after the first read as the first does.
-    spare_english: a text kept as in English is not judged."""
+    spare_english: a text kept as in English is not judged. only_within: namespaces whose plain
+    texts share a text only as the groups say, so that two plain texts of them that read alike
+    stand in one group."""
     texts = by_key(table)
     for first, *rest in groups:
         for key in rest:
@@ -508,6 +527,20 @@ def shared_texts(table, groups, spare_english=False):
                     continue
                 if theirs is not None and theirs.text != t.text:
                     yield t.says(f"gives the text of {first}: \"{theirs.text}\"")
+    if only_within is not None:
+        yield from shared_only_in_groups(texts, groups, tuple(f"{ns}." for ns in only_within))
+
+
+def shared_only_in_groups(texts, groups, prefixes):
+    group_of = {key: i for i, group in enumerate(groups) for key in group}
+    first_with = {}
+    for key, forms in texts.items():
+        t = forms.get("other")
+        if t is None or t.kind != "fixed" or not key.startswith(prefixes):
+            continue
+        earlier = first_with.setdefault(t.text, t)
+        if earlier is not t and (key not in group_of or group_of.get(earlier.key) != group_of[key]):
+            yield t.says(f"reads as {earlier.key} does (\"{t.text}\"), though only the listed groups share a text")
 
 
 def written_as(table, wanted):

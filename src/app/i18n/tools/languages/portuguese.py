@@ -2,8 +2,9 @@
 
 import re
 
-from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, keys_under,
-                             language_rule, matching, parameters_ordered_as_listed, shared_texts, sides)
+from language_rules import (UNDESCRIBED_KEYS, compiled, counted, counted_texts, english_exactly_where_listed,
+                             keys_under, language_rule, matching, parameters_ordered_as_listed, plain_text_figures,
+                             shared_texts, sides)
 
 # "você" and Brazilian words (no "tu", "teu", "utilizador", "ecrã", "telemóvel", "registo").
 PT_PATTERNS = compiled([
@@ -188,12 +189,19 @@ PT_COUNTED = (
 )
 
 
+# The plain texts outside the texts the description does not hold: 1,520 different texts, 872 keys
+# sharing one of 273 texts with another key. A text that comes to read as another, or apart from the
+# others of its group, changes these figures.
+PT_PLAIN_FIGURES = {"distinct": 1520, "sharing": 872, "shared": 273}
+
+
 @language_rule("pt", every_plural_form=True)
 def portuguese_rules(table):
     for t in table.texts():
         yield from matching(t, PT_PATTERNS)
     yield from sides(table, buy="compr", sell="vend", lower="abaixo", higher="acima")
     yield from shared_texts(table, PT_SHARED)
+    yield from plain_text_figures(table, **PT_PLAIN_FIGURES, besides=UNDESCRIBED_KEYS)
     yield from portuguese_study_labels(table)
     for keys, namespaces in PT_ENGLISH_LISTS:
         yield from english_exactly_where_listed(table, keys, within=namespaces)

@@ -1,7 +1,7 @@
 """The rules of the Simplified Chinese table (zh-Hans)."""
 
 from language_rules import (compiled, counted, counted_texts, english_exactly_where_listed, kept_names, language_rule, matching,
-                            parameter_order, parameters_ordered_as_listed, sides)
+                            parameter_order, parameters_ordered_as_listed, shared_texts, sides)
 
 # Full-width punctuation with no space beside it, curly double quotes, no exclamation mark, a space
 # between Han characters and Latin letters, 你 as the address (您 in one row only) and dates in
@@ -141,6 +141,36 @@ ZH_HANS_REORDERED = {
     "strategyChat.settings.limitWeekly": ("limit", "remaining"),
     "strategyChat.settings.limitMonthly": ("limit", "remaining"),
 }
+# The plain texts of the chart, order entry, alerts and errors that read alike: Chinese drops the
+# English distinctions of case and wording within each group, and no other two of them read alike
+# (the stop order's price, "触发价", is not the stop loss's, "止损价").
+ZH_HANS_SHARED_WITHIN = ("chart", "ticket", "trail", "alerts", "errors")
+ZH_HANS_SHARED = (
+    ("errors.trailRefused", "trail.pausedDefault"),
+    ("ticket.buy", "alerts.orderBuy", "alerts.buyInline", "chart.buy", "chart.buyChip"),
+    ("ticket.sell", "alerts.orderSell", "alerts.sellInline", "chart.sell", "chart.sellChip"),
+    ("ticket.kind.market", "alerts.typeMarket", "chart.orderTypes.market"),
+    ("ticket.kind.limit", "ticket.limitPrice", "alerts.typeLimit", "chart.orderTypes.limit"),
+    ("ticket.kind.stop", "alerts.typeStop", "chart.orderTypes.stop"),
+    ("ticket.source.bid", "ticket.atBid"),
+    ("ticket.source.ask", "ticket.atAsk"),
+    ("ticket.units", "ticket.quickQty.quantity"),
+    ("ticket.oneFewer", "ticket.quickQty.oneLess"),
+    ("ticket.oneMore", "ticket.quickQty.oneMore"),
+    ("trail.everyTickLower", "trail.everyTick"),
+    ("trail.armed", "trail.phase.armed"),
+    ("trail.trailing", "trail.phase.trailing"),
+    ("trail.distanceTicks", "trail.suffixTicks", "chart.interval.sections.ticks"),
+    ("trail.ok", "chart.trail"),
+    ("chart.types.stepLine", "chart.indicators.plotStyles.stepLine"),
+    ("chart.types.columns", "chart.indicators.plotStyles.histogram"),
+    ("chart.interval.tooltip", "chart.interval.count"),
+    ("chart.interval.remove", "chart.indicators.remove"),
+    ("chart.interval.typeMinutes", "chart.interval.sections.minutes"),
+    ("chart.interval.typeHours", "chart.interval.sections.hours"),
+    ("chart.indicators.button", "chart.indicators.title"),
+    ("chart.indicators.onChart", "chart.indicators.onTheChart"),
+)
 # A count of contracts names them with their measure word: "{count} 张合约".
 CONTRACT_COUNTS = ("ticket.contractCount", "orders.contracts")
 
@@ -169,6 +199,7 @@ def simplified_chinese_rules(table):
         if t.key in CONTRACT_COUNTS and not t.text.endswith(" 张合约"):
             yield t.says('a count of contracts ends " 张合约"')
     yield from sides(table, buy="买", sell="卖", lower="降低", higher="提高")
+    yield from shared_texts(table, ZH_HANS_SHARED, only_within=ZH_HANS_SHARED_WITHIN)
     for within, keys in ZH_HANS_ENGLISH_KEPT.items():
         yield from english_exactly_where_listed(table, keys, within=within)
     studies = {f"studies.{s}.{item}" for s, items in ZH_HANS_STUDIES_KEPT.items() for item in items}

@@ -230,7 +230,10 @@ ZH_HANT_MARKS_COUNTED = (
     counted("full-width parentheses", "\uff08", 78, **DESCRIBED, described=79,
             why="the texts the description quotes hold them in 41; the other 37 hold them where their English "
                 "texts have parentheses, and no rule or quoted text accounts for one more"),
-    counted('"請"', "請", 59, **DESCRIBED),
+    counted('"請"', "請", 58, **DESCRIBED, described=59,
+            why="the refusal of a backtest of a text with errors reads as the description quotes it, "
+                "\"文字有錯誤。修正後才能回測。\", which asks without 請; the count holds only with that text "
+                "reworded"),
     counted('a text beginning "無法"', "^無法", 31, **DESCRIBED, described=39,
             why="every text whose English text says that something could not be done begins with 無法 (31) or "
                 "ends a clause in 失敗 (7, as the description counts them); the other texts that hold 無法 say "
