@@ -191,6 +191,32 @@ TEST_F(FloorBotRules, ARulesSaleIsExplainedByItsRuleAndTheRebalanceBeforeIt) {
     EXPECT_EQ(trades[0].closedAtMs, kTenMs + 2 * kHourMs) << "sold in the 12:00 check";
 }
 
+// A rule that acts at the very moment of a rebalance, after it: the trader stops the bot,
+// closing what it holds, in the same millisecond as a rebalance by hand. That rebalance is the
+// one before the sale, and the sale is the stop's.
+TEST_F(FloorBotRules, AStopOfTheBotRightAfterARebalanceShowsThatRebalance) {
+    signIn();
+    startWith(
+        QStringLiteral("strategy \"Now\"\nuniverse LNX, VSC\ncap 9000\nscore close\n"
+                       "pick top 2\nrebalance daily at 10:00 UTC\n"));
+    advanceTo(kTenMs + 5 * kMinute);
+    const std::int64_t at = server.clock().nowMilliseconds();
+    runTask(client.strategy.rebalanceNow());
+    runTask(client.strategy.stop(true));
+    EXPECT_EQ(server.clock().nowMilliseconds(), at) << "the stepped clock stood still";
+    const std::vector<TradeWire> trades =
+        runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 10}));
+    ASSERT_EQ(trades.size(), 2u);
+    for (const TradeWire& trade : trades) {
+        EXPECT_EQ(trade.closedAtMs, at);
+        const StrategyExplainWire why = runTask(client.strategy.explain(trade.id));
+        ASSERT_TRUE(why.closedBy) << trade.symbol.toStdString();
+        EXPECT_EQ(why.closedBy->kind, QStringLiteral("exit"));
+        EXPECT_EQ(core::parseJson(why.closedBy->detail)["reason"], "stop");
+        EXPECT_EQ(why.rebalanceAtMs, at) << "the rebalance by hand, just before";
+    }
+}
+
 TEST_F(FloorBotRules, AnExitThatReadsThePositionSeesItsEntry) {
     signIn();
     startWith(

@@ -88,14 +88,13 @@ QString detailText(const core::Json& detail, const char* key) {
 // stamped with that fill's time and contract (its exit, target or stop; for an exit of the kill
 // switch the kill itself, for a liquidation the pause it made). None when a rebalance sold it,
 // and when no kept event tells.
-std::optional<api::StrategyEventWire> closingRule(const TraderBot& bot,
-                                                  const FloorLedger::Trade& trade) {
+const api::StrategyEventWire* closingRule(const TraderBot& bot, const FloorLedger::Trade& trade) {
     const std::int64_t at = trade.closedAtMs();
     if (trade.liquidation) {
         if (const auto* paused = eventAt(bot, at, [](const auto& e, const core::Json& d) {
                 return e.kind == u"state" && detailText(d, "reason") == u"liquidation";
             })) {
-            return *paused;
+            return paused;
         }
     }
     const api::StrategyEventWire* closing = eventAt(bot, at, [&](const auto& e, const auto& d) {
@@ -103,19 +102,32 @@ std::optional<api::StrategyEventWire> closingRule(const TraderBot& bot,
                detailText(d, "symbol") == trade.symbol;
     });
     if (closing == nullptr) {
-        return std::nullopt;
+        return nullptr;
     }
     const QString reason = detailText(detailOf(*closing), "reason");
     if (closing->kind == u"exit" && reason == u"rebalance") {
-        return std::nullopt;
+        return nullptr;
     }
     if (closing->kind == u"exit" && reason == u"kill") {
         if (const auto* kill =
                 eventAt(bot, at, [](const auto& e, const auto&) { return e.kind == u"kill"; })) {
-            return *kill;
+            return kill;
         }
     }
-    return *closing;
+    return closing;
+}
+
+// Whether a rebalance of the rule's moment was recorded before the rule's event: a rebalance
+// records itself once it has traded, so the rules of its own minute come before it, and a stop,
+// a stop of the bot or a liquidation right after it come after.
+bool rebalancedBefore(const TraderBot& bot, const api::StrategyEventWire& rule) {
+    for (const api::StrategyEventWire& e : bot.events) {
+        if (&e == &rule)
+            return false;
+        if (e.atMs == rule.atMs && e.kind == u"rebalance")
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -261,12 +273,15 @@ api::StrategyExplainWire explainTrade(const FloorState& state, const QUuid& trad
     wire.symbol = trade->symbol;
     wire.version = trade->tag->mid(10).toLongLong();
     const std::int64_t closedAt = trade->closedAtMs();
-    wire.closedBy = closingRule(*bot, *trade);
-    // A rule's sale happened before a rebalance of the same minute weighed anything: the
-    // rebalance that weighed the contract last before it. A sale the rebalance made is that
-    // rebalance's; with nothing kept that tells, the last one up to the sale.
+    // A rule's sale shows the rebalance that weighed the contract last before the rule acted; a
+    // sale the rebalance made is that rebalance's; with nothing kept that tells, the last one up
+    // to the sale.
+    const api::StrategyEventWire* rule = closingRule(*bot, *trade);
+    const bool ruleFirst = rule != nullptr && !rebalancedBefore(*bot, *rule);
+    if (rule != nullptr)
+        wire.closedBy = *rule;
     const TraderBot::Rebalance* weighed =
-        lastWeighing(*bot, trade->symbol, wire.closedBy ? closedAt - 1 : closedAt);
+        lastWeighing(*bot, trade->symbol, ruleFirst ? closedAt - 1 : closedAt);
     if (weighed != nullptr) {
         wire.rebalanceAtMs = weighed->atMs;
         for (const TraderBot::Candidate& c : weighed->candidates) {
