@@ -223,16 +223,22 @@ TEST_F(FloorBot, PicksRanksBuysAndTagsFollowTheWorkedTable) {
     EXPECT_EQ(held["VSC"], now - kTenMs);
     EXPECT_EQ(held["RCT"], now - (kTenMs + kHourMs));
     EXPECT_FALSE(held.contains("RST"));  // the trader's own
-    // Why LNX was bought: the 10:00 rebalance and the four contracts weighed there.
+    // Why the trade bought at 10:00 and sold at 11:00 was made: the 11:00 rebalance that sold
+    // it, and the four contracts weighed there (in code-unit order), LNX third of three.
     const StrategyExplainWire why = runTask(client.strategy.explain(trades[0].id));
     EXPECT_EQ(why.symbol, QStringLiteral("LNX"));
     EXPECT_EQ(why.version, 1);
-    EXPECT_EQ(why.rebalanceAtMs, kTenMs);
+    EXPECT_EQ(why.rebalanceAtMs, kTenMs + kHourMs);
+    EXPECT_FALSE(why.closedBy) << "a rebalance sold it, no rule";
     ASSERT_EQ(why.candidates.size(), 4u);
     EXPECT_EQ(why.candidates[0].symbol, QStringLiteral("LNX"));
-    EXPECT_EQ(why.candidates[0].rank, 1);
-    EXPECT_EQ(why.candidates[0].score, 3.0);
+    EXPECT_EQ(why.candidates[0].rank, 3);
+    EXPECT_EQ(why.candidates[0].score, -2.0);
     EXPECT_FALSE(why.candidates[0].skip);
+    EXPECT_EQ(why.candidates[2].symbol, QStringLiteral("RST"));
+    EXPECT_EQ(why.candidates[2].skip, QStringLiteral("trader"));
+    EXPECT_EQ(why.candidates[3].symbol, QStringLiteral("VSC"));
+    EXPECT_EQ(why.candidates[3].rank, 1);
     EXPECT_EQ(strategyRefused([&] { runTask(client.strategy.explain(trades[0].id + 100)); }).code,
               StrategyRefusal::noTrade);
     {

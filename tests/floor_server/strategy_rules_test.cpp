@@ -3,6 +3,8 @@
 // bars, the stop as the position's stop-loss leg, and the kill switch that closes all and pauses.
 #include "strategy_bot_fixture.h"
 
+#include <algorithm>
+
 using namespace pm;
 using namespace pm::api;
 using pm::test::kHourMs;
@@ -137,6 +139,84 @@ TEST_F(FloorBotRules, ExitIfExitAfterThreeBarsAndTheStopLeg) {
     EXPECT_EQ(exits[1]["reason"], "exitAfter");
 }
 
+// A sale by a rule is explained by the rule's event and the last rebalance that weighed the
+// contract before it: bought at 10:00, weighed again at 11:00, LNX is stopped out at 11:20 and
+// VSC leaves by its exit if at 12:00, in the check before the 12:00 rebalance (which then skips
+// both), so 11:00 is the rebalance of each.
+TEST_F(FloorBotRules, ARulesSaleIsExplainedByItsRuleAndTheRebalanceBeforeIt) {
+    signIn();
+    startWith(QStringLiteral(
+        "strategy \"Rules\"\nuniverse LNX, VSC\ncap 9000\nskip if close < 100\nscore close\n"
+        "pick top 2\nrebalance hourly\nexit if close < 100 on 5m\nstop 5\n"));
+    advanceTo(kTenMs + kHourMs + 1000);
+    ASSERT_TRUE(position("LNX"));
+    ASSERT_TRUE(position("VSC"));
+    ASSERT_EQ(bot().rebalances.size(), 2u);
+    advanceTo(kTenMs + kHourMs + 20 * kMinute);
+    print("LNX", 97.5);
+    advanceTo(kTenMs + kHourMs + 57 * kMinute);
+    print("VSC", 99.5);
+    advanceTo(kTenMs + 2 * kHourMs + 1000);
+    EXPECT_FALSE(position("LNX"));
+    EXPECT_FALSE(position("VSC"));
+    ASSERT_EQ(bot().rebalances.size(), 3u);
+    EXPECT_EQ(bot().rebalances.back().candidates[1].skip, QStringLiteral("skipIf"));
+
+    const std::vector<TradeWire> trades =
+        runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 10}));
+    ASSERT_EQ(trades.size(), 2u);
+    const struct {
+        const char* symbol;
+        const char* kind;
+        const char* reason;  // the exit's, none for a stop
+    } cases[] = {{"LNX", "stop", nullptr}, {"VSC", "exit", "exitIf"}};
+    for (const auto& c : cases) {
+        const auto trade = std::find_if(trades.begin(), trades.end(),
+                                        [&](const TradeWire& t) { return t.symbol == c.symbol; });
+        ASSERT_NE(trade, trades.end()) << c.symbol;
+        const StrategyExplainWire why = runTask(client.strategy.explain(trade->id));
+        ASSERT_TRUE(why.closedBy) << c.symbol;
+        EXPECT_EQ(why.closedBy->kind, QString::fromUtf8(c.kind)) << c.symbol;
+        EXPECT_EQ(why.closedBy->atMs, trade->closedAtMs) << c.symbol;
+        const core::Json detail = core::parseJson(why.closedBy->detail);
+        EXPECT_EQ(detail["symbol"], c.symbol);
+        if (c.reason) {
+            EXPECT_EQ(detail["reason"], c.reason) << c.symbol;
+        }
+        EXPECT_EQ(why.rebalanceAtMs, kTenMs + kHourMs) << c.symbol;
+        ASSERT_EQ(why.candidates.size(), 2u) << c.symbol;
+        EXPECT_FALSE(why.candidates[0].skip) << c.symbol << ": as 11:00 weighed it";
+    }
+    EXPECT_EQ(trades[0].symbol, QStringLiteral("VSC"));
+    EXPECT_EQ(trades[0].closedAtMs, kTenMs + 2 * kHourMs) << "sold in the 12:00 check";
+}
+
+// A rule that acts at the very moment of a rebalance, after it: the trader stops the bot,
+// closing what it holds, in the same millisecond as a rebalance by hand. That rebalance is the
+// one before the sale, and the sale is the stop's.
+TEST_F(FloorBotRules, AStopOfTheBotRightAfterARebalanceShowsThatRebalance) {
+    signIn();
+    startWith(
+        QStringLiteral("strategy \"Now\"\nuniverse LNX, VSC\ncap 9000\nscore close\n"
+                       "pick top 2\nrebalance daily at 10:00 UTC\n"));
+    advanceTo(kTenMs + 5 * kMinute);
+    const std::int64_t at = server.clock().nowMilliseconds();
+    runTask(client.strategy.rebalanceNow());
+    runTask(client.strategy.stop(true));
+    EXPECT_EQ(server.clock().nowMilliseconds(), at) << "the stepped clock stood still";
+    const std::vector<TradeWire> trades =
+        runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 10}));
+    ASSERT_EQ(trades.size(), 2u);
+    for (const TradeWire& trade : trades) {
+        EXPECT_EQ(trade.closedAtMs, at);
+        const StrategyExplainWire why = runTask(client.strategy.explain(trade.id));
+        ASSERT_TRUE(why.closedBy) << trade.symbol.toStdString();
+        EXPECT_EQ(why.closedBy->kind, QStringLiteral("exit"));
+        EXPECT_EQ(core::parseJson(why.closedBy->detail)["reason"], "stop");
+        EXPECT_EQ(why.rebalanceAtMs, at) << "the rebalance by hand, just before";
+    }
+}
+
 TEST_F(FloorBotRules, AnExitThatReadsThePositionSeesItsEntry) {
     signIn();
     startWith(
@@ -201,6 +281,14 @@ TEST_F(FloorBotRules, TheKillSwitchClosesEverythingAndPauses) {
     const core::Json last = events("state").back();
     EXPECT_EQ(last["state"], "paused");
     EXPECT_EQ(last["reason"], "kill");
+    // The sale is the kill switch's.
+    const std::vector<TradeWire> trades =
+        runTask(client.exchange.trades(ExchangeTradesRequest{.limit = 10}));
+    ASSERT_EQ(trades.size(), 1u);
+    const StrategyExplainWire why = runTask(client.strategy.explain(trades[0].id));
+    ASSERT_TRUE(why.closedBy);
+    EXPECT_EQ(why.closedBy->kind, QStringLiteral("kill"));
+    EXPECT_EQ(why.rebalanceAtMs, kTenMs);
     // Paused, it trades nothing at the next rebalance.
     advanceTo(kTenMs + kHourMs + 1000);
     EXPECT_FALSE(position("LNX"));

@@ -1,6 +1,7 @@
 #include "floor_server/strategy_report.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "floor_server/floor_errors.h"
@@ -35,6 +36,98 @@ std::vector<api::TradeWire> botTrades(const FloorState& state, const QUuid& trad
         }
     }
     return trades;
+}
+
+// The last kept rebalance at or before `atMs` that weighed the contract.
+const TraderBot::Rebalance* lastWeighing(const TraderBot& bot, const QString& symbol,
+                                         std::int64_t atMs) {
+    const TraderBot::Rebalance* last = nullptr;
+    for (const TraderBot::Rebalance& r : bot.rebalances) {
+        if (r.atMs > atMs)
+            break;
+        if (std::any_of(r.candidates.begin(), r.candidates.end(),
+                        [&](const TraderBot::Candidate& c) { return c.symbol == symbol; })) {
+            last = &r;
+        }
+    }
+    return last;
+}
+
+// An event's detail; an empty object for one that is no JSON object (the floor writes none such).
+core::Json detailOf(const api::StrategyEventWire& event) {
+    try {
+        core::Json detail = core::parseJson(event.detail);
+        return detail.is_object() ? detail : core::Json::object();
+    } catch (const core::JsonFormatError&) {
+        return core::Json::object();
+    }
+}
+
+// Whether an event, with its detail, is the one looked for.
+using EventMatch = std::function<bool(const api::StrategyEventWire&, const core::Json&)>;
+
+// The bot's last event at exactly that moment for which `matches` holds.
+const api::StrategyEventWire* eventAt(const TraderBot& bot, std::int64_t atMs,
+                                      const EventMatch& matches) {
+    // Every kept event: one stamped with when a position went, not when the bot saw it go, may
+    // come after later ones.
+    for (auto it = bot.events.rbegin(); it != bot.events.rend(); ++it) {
+        if (it->atMs == atMs && matches(*it, detailOf(*it)))
+            return &*it;
+    }
+    return nullptr;
+}
+
+QString detailText(const core::Json& detail, const char* key) {
+    const auto it = detail.find(key);
+    return it != detail.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                 : QString();
+}
+
+// The rule that closed a trade of the bot: the event the bot recorded as the closing fill went,
+// stamped with that fill's time and contract (its exit, target or stop; for an exit of the kill
+// switch the kill itself, for a liquidation the pause it made). None when a rebalance sold it,
+// and when no kept event tells.
+const api::StrategyEventWire* closingRule(const TraderBot& bot, const FloorLedger::Trade& trade) {
+    const std::int64_t at = trade.closedAtMs();
+    if (trade.liquidation) {
+        if (const auto* paused = eventAt(bot, at, [](const auto& e, const core::Json& d) {
+                return e.kind == u"state" && detailText(d, "reason") == u"liquidation";
+            })) {
+            return paused;
+        }
+    }
+    const api::StrategyEventWire* closing = eventAt(bot, at, [&](const auto& e, const auto& d) {
+        return (e.kind == u"exit" || e.kind == u"target" || e.kind == u"stop") &&
+               detailText(d, "symbol") == trade.symbol;
+    });
+    if (closing == nullptr) {
+        return nullptr;
+    }
+    const QString reason = detailText(detailOf(*closing), "reason");
+    if (closing->kind == u"exit" && reason == u"rebalance") {
+        return nullptr;
+    }
+    if (closing->kind == u"exit" && reason == u"kill") {
+        if (const auto* kill =
+                eventAt(bot, at, [](const auto& e, const auto&) { return e.kind == u"kill"; })) {
+            return kill;
+        }
+    }
+    return closing;
+}
+
+// Whether a rebalance of the rule's moment was recorded before the rule's event: a rebalance
+// records itself once it has traded, so the rules of its own minute come before it, and a stop,
+// a stop of the bot or a liquidation right after it come after.
+bool rebalancedBefore(const TraderBot& bot, const api::StrategyEventWire& rule) {
+    for (const api::StrategyEventWire& e : bot.events) {
+        if (&e == &rule)
+            return false;
+        if (e.atMs == rule.atMs && e.kind == u"rebalance")
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -172,27 +265,26 @@ api::StrategyExplainWire explainTrade(const FloorState& state, const QUuid& trad
             trade = &t;
     }
     const TraderBot* bot = state.strategy.find(trader);
-    if (trade == nullptr || bot == nullptr || !trade->tag ||
-        !trade->tag->startsWith(u"strategy:v")) {
+    if (trade == nullptr || bot == nullptr || !isBotTag(trade->tag)) {
         throw refusal(strategyRefusal(api::StrategyRefusal::noTrade));
     }
     api::StrategyExplainWire wire;
     wire.tradeId = trade->id;
     wire.symbol = trade->symbol;
     wire.version = trade->tag->mid(10).toLongLong();
-    // The last kept rebalance at or before the trade's first fill that weighed its contract.
-    const TraderBot::Rebalance* opened = nullptr;
-    for (const TraderBot::Rebalance& r : bot->rebalances) {
-        if (r.atMs > trade->openedAtMs())
-            break;
-        if (std::any_of(r.candidates.begin(), r.candidates.end(),
-                        [&](const TraderBot::Candidate& c) { return c.symbol == trade->symbol; })) {
-            opened = &r;
-        }
-    }
-    if (opened != nullptr) {
-        wire.rebalanceAtMs = opened->atMs;
-        for (const TraderBot::Candidate& c : opened->candidates) {
+    const std::int64_t closedAt = trade->closedAtMs();
+    // A rule's sale shows the rebalance that weighed the contract last before the rule acted; a
+    // sale the rebalance made is that rebalance's; with nothing kept that tells, the last one up
+    // to the sale.
+    const api::StrategyEventWire* rule = closingRule(*bot, *trade);
+    const bool ruleFirst = rule != nullptr && !rebalancedBefore(*bot, *rule);
+    if (rule != nullptr)
+        wire.closedBy = *rule;
+    const TraderBot::Rebalance* weighed =
+        lastWeighing(*bot, trade->symbol, ruleFirst ? closedAt - 1 : closedAt);
+    if (weighed != nullptr) {
+        wire.rebalanceAtMs = weighed->atMs;
+        for (const TraderBot::Candidate& c : weighed->candidates) {
             api::StrategyCandidateWire candidate;
             candidate.symbol = c.symbol;
             candidate.score = c.score;

@@ -45,9 +45,11 @@ double botDayPnl(const FloorState& state, const QUuid& trader);
 api::StrategyReportWire strategyReport(const FloorState& state, const QUuid& trader,
                                        std::int64_t fromMs, std::int64_t toMs);
 
-// Why the bot made one of its closed trades: the rebalance that opened it (none once it is past
-// the 30 days rebalances are kept) and every contract weighed there. Throws noTrade for a trade
-// that is not the caller's bot's.
+// Why the bot made one of its closed trades, by the order that closed it: a rebalance's sale
+// shows that rebalance; a rule's (a stop, a target, an exit if or after, the kill switch) shows
+// the rule's event (`closedBy`) and the last rebalance that weighed the contract before it. The
+// rebalance is none once it is past the 30 days rebalances are kept; every contract weighed
+// there comes with it. Throws noTrade for a trade that is not the caller's bot's.
 api::StrategyExplainWire explainTrade(const FloorState& state, const QUuid& trader,
                                       std::int64_t tradeId);
 

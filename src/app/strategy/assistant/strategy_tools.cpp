@@ -6,6 +6,7 @@
 #include "api/runtime/pb_enum.h"
 #include "app/i18n/locale_settings.h"
 #include "app/strategy/assistant/bot_report_for_model.h"
+#include "app/strategy/bot_events.h"
 #include "app/strategy/rule_sentences.h"
 #include "app/strategy/strategy_controller.h"
 #include "core/calendar.h"
@@ -90,8 +91,10 @@ Json buildTools() {
     explainProperties["trade_id"] = std::move(tradeId);
     tools.push_back(toolDefinition(
         StrategyTool::explainTrade,
-        "Why the bot made one of its trades (an id from bot_report's trades): every candidate's "
-        "score, rank and skip reason at the rebalance before its entry.",
+        "Why the bot made one of its trades (an id from bot_report's trades), by what closed it: "
+        "every candidate's score, rank and skip reason at the rebalance that sold it, or, when a "
+        "rule sold it (closedBy: a stop, a target, an exit if or after, the kill switch), at the "
+        "last rebalance before.",
         std::move(explainProperties), Json::array({"trade_id"})));
 
     Json period = Json::object();
@@ -533,6 +536,22 @@ QCoro::Task<StrategyToolResult> StrategyChatTools::backtest(core::Json args) {
     co_return result;
 }
 
+namespace {
+
+// The rule's event that closed an explained trade: its kind, when, and the exit's reason.
+core::Json closedByForModel(const api::StrategyEventWire& event) {
+    core::Json out = core::Json::object();
+    out["kind"] = strategy_tools_detail::utf8(event.kind);
+    out["at"] = strategy_tools_detail::utf8(isoUtcText(event.atMs));
+    const core::Json detail = eventDetail(event);
+    if (const auto reason = detail.find("reason"); reason != detail.end() && reason->is_string()) {
+        out["reason"] = *reason;
+    }
+    return out;
+}
+
+}  // namespace
+
 QCoro::Task<StrategyToolResult> StrategyChatTools::explain(core::Json args) {
     const std::int64_t tradeId = tradeIdArgument(args);
     const api::StrategyExplainWire explained = co_await controller_.explain(tradeId);
@@ -540,6 +559,9 @@ QCoro::Task<StrategyToolResult> StrategyChatTools::explain(core::Json args) {
     out["tradeId"] = explained.tradeId;
     out["symbol"] = strategy_tools_detail::utf8(explained.symbol);
     out["version"] = explained.version;
+    if (explained.closedBy) {
+        out["closedBy"] = closedByForModel(*explained.closedBy);
+    }
     if (explained.rebalanceAtMs) {
         out["rebalanceAt"] = strategy_tools_detail::utf8(isoUtcText(*explained.rebalanceAtMs));
     }

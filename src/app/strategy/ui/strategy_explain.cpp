@@ -15,6 +15,7 @@
 #include "app/i18n/translations.h"
 #include "app/settings/terminal_theme.h"
 #include "app/strategy/explain_rows.h"
+#include "app/strategy/ui/bot_event_list.h"
 #include "app/strategy/ui/bot_view_style.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/plain_label.h"
@@ -74,17 +75,39 @@ class ExplainOutcome : public QLabel {
     QString full_;
 };
 
-// The sheet's scrolling area: as high as its content asks, at most 80 % of the window.
+// The sheet's scrolling area: as high as its content asks at the sheet's width, at most 80 % of
+// the window, and asking again whenever the content's layout changes (the answer came in).
 class ExplainScroll : public QScrollArea {
   public:
     using QScrollArea::QScrollArea;
 
+    void setView(QWidget* view) {
+        setWidget(view);
+        view->installEventFilter(this);
+    }
+
     QSize sizeHint() const override {
-        QSize hint = widget() ? widget()->sizeHint() : QSize(kExplainSheetWidth, 100);
-        if (const QWidget* top = window())
-            hint.setHeight(
-                std::min(hint.height(), static_cast<int>(top->height() * kExplainSheetHeight)));
-        return hint;
+        const int width = widget() ? widget()->sizeHint().width() : kExplainSheetWidth;
+        return {width, heightForWidth(width)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QWidget* view = widget();
+        int wanted = 0;
+        if (view != nullptr) {
+            wanted =
+                view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+        }
+        if (const QWidget* top = window(); top != nullptr && top != this)
+            wanted = std::min(wanted, static_cast<int>(top->height() * kExplainSheetHeight));
+        return std::max(0, wanted);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
     }
 };
 
@@ -125,6 +148,10 @@ StrategyExplainView::StrategyExplainView(std::int64_t tradeId, QString symbol,
     version_ = terminal::plainLabel(answer_);
     version_->setObjectName(QStringLiteral("explain-version"));
     version_->setContentsMargins(0, 0, 0, 2);
+    closing_ = new BotEventList({.limit = 1, .onSymbol = {}, .catalog = nullptr}, answer_);
+    closing_->setObjectName(QStringLiteral("explain-closed-by"));
+    closing_->setContentsMargins(0, 2, 0, 6);
+    closing_->hide();
     rebalance_ = terminal::plainLabel(answer_);
     rebalance_->setObjectName(QStringLiteral("explain-rebalance"));
     rebalance_->setWordWrap(true);
@@ -132,7 +159,8 @@ StrategyExplainView::StrategyExplainView(std::int64_t tradeId, QString symbol,
     noCandidates_ = terminal::plainLabel(answer_);
     noCandidates_->setObjectName(QStringLiteral("explain-no-candidates"));
     noCandidates_->setWordWrap(true);
-    for (QWidget* item : std::initializer_list<QWidget*>{version_, rebalance_, noCandidates_})
+    for (QWidget* item :
+         std::initializer_list<QWidget*>{version_, closing_, rebalance_, noCandidates_})
         answerColumn_->addWidget(item);
     answer_->hide();
     column->addWidget(answer_);
@@ -198,6 +226,11 @@ void StrategyExplainView::showAnswer(const api::StrategyExplainWire& answer) {
         words.version({.version = fmt.number(static_cast<double>(answer.version), 0)}));
     delete table_;
     table_ = nullptr;
+    // A rule's sale says which rule, above the rebalance that weighed the contract last.
+    closing_->setData(
+        answer.closedBy ? std::vector{*answer.closedBy} : std::vector<api::StrategyEventWire>{},
+        {});
+    closing_->setVisible(answer.closedBy.has_value());
     if (!answer.rebalanceAtMs) {
         rebalance_->setText(terminal::wordsWhole(words.noRebalance()));
         noCandidates_->hide();
@@ -304,7 +337,7 @@ QCoro::Task<void> showStrategyExplain(QWidget* context, StrategyExplainCall expl
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new StrategyExplainView(tradeId, std::move(symbol), std::move(explain)));
+    scroll->setView(new StrategyExplainView(tradeId, std::move(symbol), std::move(explain)));
     column->addWidget(scroll);
 
     core::Completer<bool> closed;
@@ -320,7 +353,9 @@ QCoro::Task<void> showStrategyExplain(QWidget* context, StrategyExplainCall expl
                      [host] {
                          if (host)
                              host->closeSheet();
-                     }});
+                     },
+                 .animations = nullptr,
+                 .growth = terminal::growsIn(overlays)});
     QObject::connect(sheet, &QObject::destroyed, [closed]() mutable { closed.tryComplete(true); });
     const core::SharedTask<bool> done = closed.future();
     co_await done;

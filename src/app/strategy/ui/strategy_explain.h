@@ -19,6 +19,8 @@ class QVBoxLayout;
 // rebalance weighed, the traded one highlighted.
 namespace pm::app::strategy {
 
+class BotEventList;
+
 using StrategyExplainCall = std::function<QCoro::Task<api::StrategyExplainWire>(std::int64_t)>;
 
 // Loads the explanation of one trade at its first showing and shows "Loading…", the failure
@@ -39,6 +41,9 @@ class StrategyExplainView : public QWidget {
     QLabel* message() const { return message_; }
     QPushButton* retryButton() const { return retry_; }
     QLabel* versionLine() const { return version_; }
+    // The rule that closed the trade, as the bot's day lists its event; hidden when a rebalance
+    // closed it.
+    BotEventList* closingLine() const { return closing_; }
     QLabel* rebalanceLine() const { return rebalance_; }
     // The table's card, none without a table.
     QWidget* table() const { return table_; }
@@ -70,14 +75,17 @@ class StrategyExplainView : public QWidget {
     QWidget* failureRow_;
     QWidget* answer_;
     QLabel* version_;
+    BotEventList* closing_;
     QLabel* rebalance_;
     QLabel* noCandidates_;
     QWidget* table_ = nullptr;
     QVBoxLayout* answerColumn_;
 };
 
-// Opens the sheet over the context's window (at most 640 wide, the view at most 80 % of the
-// window's height) and completes when it closes. Without an overlay host it completes at once.
+// Opens the sheet over the context's window and completes when it closes: at most 640 wide, as
+// high as the view asks (its table whole) up to 80 % of the window's height, following it as the
+// answer comes in; its grip drags it taller, up to the window, or down to close it. Without an
+// overlay host it completes at once.
 QCoro::Task<void> showStrategyExplain(QWidget* context, StrategyExplainCall explain, QString symbol,
                                       std::int64_t tradeId);
 

@@ -425,18 +425,12 @@ void OverlayHost::showSheet(QWidget* sheet, SheetOptions options) {
         }
     });
     sheet->setParent(context_.window());
-    const int maxWidth = sheetOptions_.maxWidth;
-    const double maxHeight = sheetHeightCap(sheetOptions_.maxHeight);
-    setLayerWidget(Layer::sheet, sheet,
-                   [maxWidth, maxHeight](const QRect& window, const QWidget& widget) {
-                       const int width = std::min(window.width(), std::max(1, maxWidth));
-                       const int wanted = widget.hasHeightForWidth() ? widget.heightForWidth(width)
-                                                                     : widget.sizeHint().height();
-                       const int cap = static_cast<int>(std::floor(window.height() * maxHeight));
-                       const int height = std::clamp(wanted, 1, std::max(1, cap));
-                       return QRect(window.left() + (window.width() - width) / 2,
-                                    window.bottom() + 1 - height, width, height);
-                   });
+    sheetHeight_.reset();
+    setLayerWidget(Layer::sheet, sheet, [this](const QRect& window, const QWidget& widget) {
+        return sheetPlace(window, widget);
+    });
+    // Its content's height as it changes.
+    sheet->installEventFilter(this);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), sheet);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
@@ -449,12 +443,48 @@ void OverlayHost::showSheet(QWidget* sheet, SheetOptions options) {
     sheet->setFocus(Qt::OtherFocusReason);
 }
 
+int OverlayHost::ownHeightIn(const QRect& window, const QWidget& sheet) const {
+    const int width = std::min(window.width(), std::max(1, sheetOptions_.maxWidth));
+    const int wanted =
+        sheet.hasHeightForWidth() ? sheet.heightForWidth(width) : sheet.sizeHint().height();
+    const double share = sheetHeightCap(sheetOptions_.maxHeight);
+    const int cap = static_cast<int>(std::floor(window.height() * share));
+    return std::clamp(wanted, 1, std::max(1, cap));
+}
+
+QRect OverlayHost::sheetPlace(const QRect& window, const QWidget& sheet) const {
+    const int width = std::min(window.width(), std::max(1, sheetOptions_.maxWidth));
+    const int own = ownHeightIn(window, sheet);
+    const int height =
+        std::clamp(std::max(own, sheetHeight_.value_or(0)), 1, std::max(1, window.height()));
+    return QRect(window.left() + (window.width() - width) / 2, window.bottom() + 1 - height, width,
+                 height);
+}
+
+int OverlayHost::sheetOwnHeight() const {
+    const QWidget* shown = sheet();
+    return shown != nullptr ? ownHeightIn(windowRect(), *shown) : 0;
+}
+
+void OverlayHost::setSheetHeight(std::optional<int> height) {
+    sheetHeight_ = height;
+    placeSheet();
+}
+
+void OverlayHost::placeSheet() {
+    const Slot& slot = layers_[static_cast<int>(Layer::sheet)];
+    if (slot.widget && slot.placement) {
+        slot.widget->setGeometry(placed(Layer::sheet, windowRect()));
+    }
+}
+
 void OverlayHost::closeSheet() {
     if (widgetIn(Layer::sheet) == nullptr) {
         return;
     }
     const std::function<void()> closed = std::move(sheetOptions_.onClosed);
     sheetOptions_ = {};
+    sheetHeight_.reset();
     clearLayer(Layer::sheet);
     hideBarrier();
     if (closed) {
@@ -589,6 +619,11 @@ void OverlayHost::raiseAll() {
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
     if (filteringKeys_ && blocksForBarrier(watched, event)) {
         return true;
+    }
+    if (event->type() == QEvent::LayoutRequest && watched == sheet()) {
+        // Placed again as its content asks (the application's filter and the sheet's own may
+        // both see it: placing twice puts it in the same place).
+        placeSheet();
     }
     if (watched == context_.window()) {
         switch (event->type()) {

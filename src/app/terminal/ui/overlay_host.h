@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/settings/terminal_theme.h"
@@ -132,8 +133,9 @@ class OverlayHost : public QObject {
 
     // The bottom sheet: `sheet` (taken over) along the window's bottom edge, full width up to
     // `maxWidth` and centred, as high as its size hint (or height for width) asks but at most
-    // `maxHeight` of the window's height, over the barrier; a click on the barrier or Escape
-    // closes it when `dismissible`.
+    // `maxHeight` of the window's height, over the barrier; its height follows its content's as
+    // that changes (a layout request of the sheet). A click on the barrier or Escape closes it
+    // when `dismissible`.
     struct SheetOptions {
         int maxWidth = 640;
         double maxHeight = 0.9;
@@ -145,6 +147,14 @@ class OverlayHost : public QObject {
     // Closes the sheet (it is deleted) and its barrier; calls its onClosed.
     void closeSheet();
     QWidget* sheet() const { return widgetIn(Layer::sheet); }
+    // The height the trader dragged the sheet to: until it closes it stands at least that high
+    // (within the window) whatever its content asks. None: its own height again.
+    void setSheetHeight(std::optional<int> height);
+    // The sheet's own height in the window as it is now: its content's, within `maxHeight`
+    // (0 without a sheet).
+    int sheetOwnHeight() const;
+    // The tallest a sheet may be dragged: the window's height.
+    int sheetTallest() const { return windowRect().height(); }
 
     // A layer's widget, placed by `placement`; what the layer held before is deleted. Snack
     // bars and other overlays come in through here.
@@ -167,6 +177,10 @@ class OverlayHost : public QObject {
         std::uint64_t shownAt = 0;
     };
     QRect windowRect() const;
+    // Where the sheet goes in a window of that rectangle; its own height there.
+    QRect sheetPlace(const QRect& window, const QWidget& sheet) const;
+    int ownHeightIn(const QRect& window, const QWidget& sheet) const;
+    void placeSheet();
     // Where a layer's widget goes: its placement, and for a notice above the notice before it.
     QRect placed(Layer layer, const QRect& window) const;
     // The notices before `layer`'s, shown still: the other layer's and a toast on its way out.
@@ -189,6 +203,7 @@ class OverlayHost : public QObject {
     std::function<void()> barrierTap_;
     bool filteringKeys_ = false;
     SheetOptions sheetOptions_;
+    std::optional<int> sheetHeight_;  // dragged to
 };
 
 // Shows a toast in the window of `context` (any widget of it). Without a window context the

@@ -2,12 +2,14 @@
 
 #include <QEasingCurve>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/terminal/ui/overlay_host.h"
 #include "core/failures.h"
 #include "platform/animation_setting.h"
 
@@ -15,9 +17,20 @@ namespace pm::app::terminal {
 
 // --- SheetDrag ---------------------------------------------------------------------------------
 
+SheetDrag::SheetDrag(Heights heights)
+    : own_(std::max(0.0, heights.own)),
+      tallest_(std::max(own_, heights.tallest)),
+      pressedHeight_(std::clamp(heights.shown, own_, tallest_)),
+      height_(pressedHeight_) {}
+
 void SheetDrag::press(double y, std::chrono::milliseconds at, double offset) {
-    start_ = y - std::max(0.0, offset);
+    // Caught below its place, the sheet is at its own height.
     offset_ = std::max(0.0, offset);
+    if (offset_ > 0) {
+        pressedHeight_ = own_;
+    }
+    start_ = y - offset_;
+    height_ = pressedHeight_;
     samples_.clear();
     record(y, at);
 }
@@ -27,7 +40,10 @@ double SheetDrag::move(double y, std::chrono::milliseconds at) {
         return 0;
     }
     record(y, at);
-    offset_ = std::max(0.0, y - *start_);
+    // The height the pointer asks: up grows it, down shrinks it; below its own the rest moves it.
+    const double asked = pressedHeight_ - (y - *start_);
+    height_ = std::clamp(asked, own_, tallest_);
+    offset_ = std::max(0.0, own_ - asked);
     return offset_;
 }
 
@@ -36,11 +52,16 @@ SheetDrag::Outcome SheetDrag::release(double y, std::chrono::milliseconds at) {
         return Outcome::settle;
     }
     move(y, at);
-    const bool far = offset_ >= height_ * kCloseFraction;
+    const bool far = offset_ >= own_ * kCloseFraction;
     const bool flung = velocity() >= kFlingVelocity;
     start_.reset();
     samples_.clear();
-    return far || flung ? Outcome::close : Outcome::settle;
+    const bool grown = height_ > own_;
+    if (flung && grown) {
+        height_ = own_;
+    }
+    pressedHeight_ = height_;
+    return far || (flung && !grown) ? Outcome::close : Outcome::settle;
 }
 
 void SheetDrag::record(double y, std::chrono::milliseconds at) {
@@ -105,7 +126,13 @@ bool SheetDragger::eventFilter(QObject* watched, QEvent* event) {
             home_ = sheet_.pos();
             shown_ = 0;
         }
-        drag_ = SheetDrag(sheet_.height());
+        const double height = sheet_.height();
+        const auto& growth = options_.growth;
+        drag_ = SheetDrag(
+            SheetDrag::Heights{.shown = height,
+                               .own = growth && growth->ownHeight ? growth->ownHeight() : height,
+                               .tallest = growth && growth->tallest ? growth->tallest() : height});
+        grownTo_ = height;
         drag_.press(y, at, shown_);
         return true;
     }
@@ -113,13 +140,30 @@ bool SheetDragger::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (type == QEvent::MouseMove) {
-        place(drag_.move(y, at));
+        follow(drag_.move(y, at));
         return true;
     }
     if (mouse->button() == Qt::LeftButton) {
-        finish(drag_.release(y, at));
+        const SheetDrag::Outcome outcome = drag_.release(y, at);
+        if (outcome == SheetDrag::Outcome::settle) {
+            follow(drag_.offset());  // a fling may have taken it back to its own height
+        }
+        finish(outcome);
     }
     return true;
+}
+
+void SheetDragger::follow(double offset) {
+    const double height = drag_.height();
+    if (options_.growth && options_.growth->resize && height != grownTo_) {
+        grownTo_ = height;
+        const bool own = height <= drag_.ownHeight();
+        options_.growth->resize(own ? std::nullopt
+                                    : std::optional<int>(static_cast<int>(std::lround(height))));
+        // The host placed it anew at its place along the window's bottom.
+        home_ = sheet_.pos();
+    }
+    place(offset);
 }
 
 void SheetDragger::place(double offset) {
@@ -128,7 +172,7 @@ void SheetDragger::place(double offset) {
 }
 
 void SheetDragger::finish(SheetDrag::Outcome outcome) {
-    const double target = outcome == SheetDrag::Outcome::close ? drag_.height() : 0.0;
+    const double target = outcome == SheetDrag::Outcome::close ? drag_.ownHeight() : 0.0;
     if (!options_.animations->enabled() || drag_.offset() == target) {
         done(outcome);
         return;
@@ -156,6 +200,19 @@ void SheetDragger::done(SheetDrag::Outcome outcome) {
     } catch (...) {
         core::logFailure(QStringLiteral("sheet: closing failed: "), std::current_exception());
     }
+}
+
+SheetDragger::Growth growsIn(OverlayHost& host) {
+    const QPointer<OverlayHost> shown(&host);
+    return SheetDragger::Growth{
+        .ownHeight = [shown] { return shown ? shown->sheetOwnHeight() : 0; },
+        .tallest = [shown] { return shown ? shown->sheetTallest() : 0; },
+        .resize =
+            [shown](std::optional<int> height) {
+                if (shown)
+                    shown->setSheetHeight(height);
+            },
+    };
 }
 
 }  // namespace pm::app::terminal

@@ -323,18 +323,24 @@ void SymbolCell::paint(QPainter& painter, const QRectF& rect, const QString& sym
     const double iconRoom = iconSize * (1 + kGapRatio);
     const bool icon =
         rect.width() >= iconRoom + QFontMetricsF(style.font).horizontalAdvance(symbol);
+    // Right to left the icon leads at the right edge and the symbol stands just left of it, as
+    // the painter's direction reads the cell.
+    const bool rtl = painter.layoutDirection() == Qt::RightToLeft;
     if (icon) {
         const double top = rect.top() + (rect.height() - iconSize) / 2;
-        paintSymbolIcon(painter, QPointF(rect.left(), top), iconSize, symbol, look);
+        const double left = rtl ? rect.right() - iconSize : rect.left();
+        paintSymbolIcon(painter, QPointF(left, top), iconSize, symbol, look);
     }
-    const double textLeft = rect.left() + (icon ? iconRoom : 0);
-    const QRectF textRect(textLeft, rect.top(), std::max(0.0, rect.right() - textLeft),
-                          rect.height());
+    const double textLeft = rtl ? rect.left() : rect.left() + (icon ? iconRoom : 0);
+    const double textRight = rtl ? rect.right() - (icon ? iconRoom : 0) : rect.right();
+    const QRectF textRect(textLeft, rect.top(), std::max(0.0, textRight - textLeft), rect.height());
     painter.setFont(style.font);
     painter.setPen(style.color);
     const QString shown =
         QFontMetricsF(style.font).elidedText(symbol, Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    painter.drawText(textRect, side | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
+                     shown);
 }
 
 QSize SymbolCell::sizeHint() const {
@@ -350,6 +356,8 @@ QSize SymbolCell::minimumSizeHint() const {
 
 void SymbolCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The cell's own direction (a painter starts with the application's).
+    painter.setLayoutDirection(layoutDirection());
     paint(painter, QRectF(rect()), symbol_, style_, iconSize_,
           SymbolIconLook::of(WindowContext::themeOf(this)));
 }

@@ -209,7 +209,7 @@ class SymbolIcon : public QWidget {
 };
 
 // The symbol's icon, a gap of 0.45 × the icon size and the symbol on one line, cut with an
-// ellipsis when it does not fit.
+// ellipsis when it does not fit; right to left, the icon at the right and the symbol left of it.
 class SymbolCell : public QWidget {
     Q_OBJECT
 
@@ -219,7 +219,7 @@ class SymbolCell : public QWidget {
     SymbolCell(QString symbol, TextStyle style, double iconSize, QWidget* parent = nullptr);
     ~SymbolCell() override;
 
-    // Paints a cell into a row (vertically centred); for delegates.
+    // Paints a cell into a row (vertically centred), in the painter's direction; for delegates.
     static void paint(QPainter& painter, const QRectF& rect, const QString& symbol,
                       const TextStyle& style, double iconSize, const SymbolIconLook& look);
 

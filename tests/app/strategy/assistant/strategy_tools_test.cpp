@@ -239,6 +239,31 @@ TEST_F(ToolsOnTheFloor, ListCheckAndBacktestThroughTheController) {
     EXPECT_FALSE(run("backtest", QString::fromStdString(core::writeJson(emptySweep))).swept);
 }
 
+// A trade the trader's stop of the bot closed: the model reads the rule that closed it and the
+// rebalance before it (the one that bought), in the order of its keys.
+TEST_F(ToolsOnTheFloor, AnExplanationNamesWhatClosedTheTrade) {
+    controller->edit(kPlain);
+    runTask(controller->save(QStringLiteral("first")), std::chrono::seconds(20));
+    runTask(controller->start(), std::chrono::seconds(20));
+    runTask(controller->rebalanceNow(), std::chrono::seconds(20));
+    const std::int64_t rebalancedAt = *controller->status()->lastRebalanceMs;
+    runTask(controller->stop(true), std::chrono::seconds(20));
+    const std::vector<api::TradeWire> trades =
+        runTask(client.exchange.trades(api::ExchangeTradesRequest{.limit = 10}));
+    ASSERT_FALSE(trades.empty()) << "the rebalance bought, the stop sold";
+
+    const StrategyToolResult explained =
+        run("explain_trade", QStringLiteral(R"({"trade_id":%1})").arg(trades[0].id));
+    ASSERT_TRUE(explained.ok) << explained.content.toStdString();
+    const Json why = contentOf(explained);
+    EXPECT_EQ(keysOf(why), (std::vector<std::string>{"tradeId", "symbol", "version", "closedBy",
+                                                     "rebalanceAt", "candidates"}));
+    EXPECT_EQ(why["closedBy"]["kind"], "exit");
+    EXPECT_EQ(why["closedBy"]["reason"], "stop");
+    EXPECT_EQ(why["closedBy"]["at"], isoUtcText(trades[0].closedAtMs).toStdString());
+    EXPECT_EQ(why["rebalanceAt"], isoUtcText(rebalancedAt).toStdString());
+}
+
 TEST_F(ToolsOnTheFloor, RefusalsExplanationsAndReports) {
     const StrategyToolResult refused = run("backtest", R"({"text":"strategy \"B\"\nscore nope("})");
     EXPECT_FALSE(refused.ok);

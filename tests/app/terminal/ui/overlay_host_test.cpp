@@ -297,6 +297,48 @@ TEST_F(OverlayWindow, SheetSitsOnTheBarrierAndClosesByTapOrEscape) {
     EXPECT_EQ(context->overlays().sheet(), nullptr);
 }
 
+// A sheet whose content grows is placed again at its new height (within its share), and one the
+// trader dragged taller stands at that height, within the window, until it closes.
+TEST_F(OverlayWindow, ASheetFollowsItsContentAndStandsAsTallAsDragged) {
+    auto* sheet = new QWidget;
+    auto* column = new QVBoxLayout(sheet);
+    auto* body = new HintedSheet;
+    body->hint = QSize(300, 100);
+    column->addWidget(body);
+    context->overlays().showSheet(sheet, {.maxHeight = 0.8});
+    const int margins = column->contentsMargins().top() + column->contentsMargins().bottom();
+    EXPECT_EQ(sheet->height(), 100 + margins);
+    EXPECT_EQ(context->overlays().sheetOwnHeight(), 100 + margins);
+
+    body->hint = QSize(300, 400);
+    body->updateGeometry();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->height(), 400 + margins) << "it grew with its content";
+    EXPECT_EQ(sheet->geometry().bottom() + 1, window->height());
+    body->hint = QSize(300, 1000);
+    body->updateGeometry();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->height(), 560) << "no more than its share of 700";
+
+    context->overlays().setSheetHeight(650);
+    EXPECT_EQ(sheet->geometry(), QRect(180, 50, 640, 650));
+    context->overlays().setSheetHeight(5000);
+    EXPECT_EQ(sheet->height(), 700) << "within the window";
+    window->resize(1000, 600);
+    EXPECT_EQ(sheet->height(), 600);
+    window->resize(1000, 700);
+    context->overlays().setSheetHeight(std::nullopt);
+    EXPECT_EQ(sheet->height(), 560);
+    context->overlays().setSheetHeight(650);
+    context->overlays().closeSheet();
+
+    auto* next = new HintedSheet;
+    next->hint = QSize(300, 200);
+    context->overlays().showSheet(next);
+    EXPECT_EQ(next->height(), 200) << "a new sheet starts at its own height";
+    context->overlays().closeSheet();
+}
+
 TEST_F(OverlayWindow, AFixedSheetIgnoresTheBarrier) {
     int closed = 0;
     context->overlays().showSheet(new QLabel(QStringLiteral("fixed")),

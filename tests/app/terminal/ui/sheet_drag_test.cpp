@@ -65,5 +65,44 @@ TEST(SheetDrag, FollowsThePointerDownOnlyWhilePressed) {
     EXPECT_EQ(drag.move(400, milliseconds(1032)), 0);
 }
 
+// A sheet of its own 300 that may grow to 700, pressed at y 500 while 400 high (dragged taller
+// before): up it grows with the pointer to its tallest, down it shrinks to its own height and
+// then moves down; let go, it keeps the height the drag left it, unless it was flung down or
+// dragged past half its own height below its place.
+TEST(SheetDrag, AGrowingSheetGrowsUpShrinksDownAndThenMovesDown) {
+    const struct {
+        const char* name;
+        std::vector<Point> moves;  // after the press; the last one is the release
+        double height;
+        double offset;
+        Outcome outcome;
+    } cases[] = {
+        {"up", {{450, 300}, {400, 600}, {400, 700}}, 500, 0, Outcome::settle},
+        {"up past the tallest", {{200, 300}, {-100, 600}, {-100, 700}}, 700, 0, Outcome::settle},
+        {"down, shorter", {{550, 300}, {560, 600}, {560, 700}}, 340, 0, Outcome::settle},
+        {"down below its place", {{620, 300}, {700, 600}, {700, 700}}, 300, 100, Outcome::settle},
+        {"down past half its own", {{700, 300}, {760, 600}, {760, 700}}, 300, 160, Outcome::close},
+        {"flung down while taller", {{520, 10}, {540, 20}, {560, 30}}, 300, 0, Outcome::settle},
+        {"flung down below its place", {{560, 10}, {580, 20}, {620, 30}}, 300, 20, Outcome::close},
+    };
+    for (const auto& c : cases) {
+        SheetDrag drag(SheetDrag::Heights{.shown = 400, .own = 300, .tallest = 700});
+        drag.press(500, milliseconds(0));
+        for (std::size_t i = 0; i + 1 < c.moves.size(); ++i) {
+            drag.move(c.moves[i].y, milliseconds(c.moves[i].ms));
+        }
+        const Point last = c.moves.back();
+        const Outcome outcome = drag.release(last.y, milliseconds(last.ms));
+        EXPECT_DOUBLE_EQ(drag.height(), c.height) << c.name;
+        EXPECT_DOUBLE_EQ(drag.offset(), c.offset) << c.name;
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+    }
+    // One that may not grow stays at its height, as before.
+    SheetDrag fixed(400);
+    fixed.press(500, milliseconds(0));
+    EXPECT_EQ(fixed.move(100, milliseconds(16)), 0);
+    EXPECT_DOUBLE_EQ(fixed.height(), 400);
+}
+
 }  // namespace
 }  // namespace pm::app::terminal

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QTest>
 
 #include "api/client.h"
 #include "app/terminal/chart_controls/chart_art.h"
@@ -385,6 +386,26 @@ TEST_F(SymbolIconTest, CellPlacesTheSymbolAfterTheGap) {
             ASSERT_EQ(image.pixelColor(x, y).alpha(), 0) << x << "," << y;
         }
     }
+}
+
+// Right to left the icon leads at the right edge and the symbol stands just left of it, as the
+// screen shows the cell (a render into an image has no direction): never the icon at the far end
+// from its symbol.
+TEST_F(SymbolIconTest, RightToLeftTheIconLeadsAtTheRight) {
+    QFont font;
+    font.setPixelSize(12);
+    SymbolCell cell("CLD", {.font = font, .color = Qt::white}, 20);
+    cell.setLayoutDirection(Qt::RightToLeft);
+    cell.setAutoFillBackground(true);
+    const int textWidth = qCeil(QFontMetricsF(font).horizontalAdvance("CLD"));
+    cell.resize(cell.sizeHint().width() + 60, 24);
+    cell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cell));
+    const std::optional<pm::test::InkSpan> ink = pm::test::inkSpanOnScreen(cell, 0);
+    ASSERT_TRUE(ink);
+    EXPECT_GE(ink->right, cell.width() - 2) << "the icon at the right edge";
+    EXPECT_GE(ink->left, cell.width() - 31 - textWidth) << "the symbol beside it";
+    EXPECT_LT(ink->widestGap, pm::test::kIconLabelGap);
 }
 
 }  // namespace
