@@ -66,6 +66,23 @@ QString errorDescriptionOf(const QString& address) {
     return platform::answerText(QUrlQuery(QUrl(address)), QStringLiteral("error_description"));
 }
 
+// The provider's refusal with its reason: outside text, on one line and cut to length; the
+// sentence brings its own full stop.
+QString refusalText(const QString& provider, const QString& given) {
+    QString reason = given.simplified();
+    while (reason.endsWith(u'.')) {
+        reason.chop(1);
+    }
+    if (reason.size() > kShownReasonLength) {
+        qsizetype cut = kShownReasonLength - 1;
+        if (reason.at(cut - 1).isHighSurrogate()) {
+            --cut;
+        }
+        reason = reason.left(cut) + QChar(0x2026);
+    }
+    return i18n::t().signIn.refused({.provider = provider, .reason = reason});
+}
+
 bool isPlatformError(std::exception_ptr error, const QString& code) {
     try {
         std::rethrow_exception(error);
@@ -100,10 +117,7 @@ std::optional<SignInFailure> googleFailure(std::exception_ptr error) {
             "account and try again. If the problem persists, please contact support.")};
     } catch (const platform::GoogleRefusal& e) {
         // Refused on Google's page: the program comes to the front with it, and says so.
-        return SignInFailure{
-            .message = providerAnswerText(kGoogle, platform::GoogleSignIn::kRefused, e.reason(),
-                                          platform::GoogleSignIn::kDenied),
-            .whole = true};
+        return SignInFailure{.message = refusalText(kGoogle, e.reason()), .whole = true};
     } catch (const platform::PlatformError& e) {
         if (e.code() == platform::GoogleSignIn::kDenied) {
             return SignInFailure{.message = i18n::t().signIn.cancelled({.provider = kGoogle}),
@@ -153,23 +167,10 @@ std::optional<SignInFailure> appleFailure(std::exception_ptr error) {
 
 QString providerAnswerText(const QString& provider, const QString& error,
                            const QString& description, const QString& cancelError) {
-    const auto& texts = i18n::t().signIn;
     if (error == cancelError) {
-        return texts.cancelled({.provider = provider});
+        return i18n::t().signIn.cancelled({.provider = provider});
     }
-    // Outside text on one line; the sentence brings its own full stop.
-    QString reason = (description.trimmed().isEmpty() ? error : description).simplified();
-    while (reason.endsWith(u'.')) {
-        reason.chop(1);
-    }
-    if (reason.size() > kShownReasonLength) {
-        qsizetype cut = kShownReasonLength - 1;
-        if (reason.at(cut - 1).isHighSurrogate()) {
-            --cut;
-        }
-        reason = reason.left(cut) + QChar(0x2026);
-    }
-    return texts.refused({.provider = provider, .reason = reason});
+    return refusalText(provider, description.trimmed().isEmpty() ? error : description);
 }
 
 QString signInErrorText(std::exception_ptr error) {
