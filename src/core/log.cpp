@@ -17,6 +17,7 @@ LogSink& currentSink() {
 Q_LOGGING_CATEGORY(startupCategory, "plovermint.startup", QtInfoMsg)
 Q_LOGGING_CATEGORY(platformCategory, "plovermint.platform", QtInfoMsg)
 Q_LOGGING_CATEGORY(chartCategory, "plovermint.chart", QtInfoMsg)
+Q_LOGGING_CATEGORY(signInCategory, "plovermint.signin", QtInfoMsg)
 
 const QLoggingCategory& startupLog() {
     return startupCategory();
@@ -28,6 +29,10 @@ const QLoggingCategory& platformLog() {
 
 const QLoggingCategory& chartLog() {
     return chartCategory();
+}
+
+const QLoggingCategory& signInLog() {
+    return signInCategory();
 }
 
 void logDebug(const QString& message) {

@@ -16,6 +16,9 @@ void logDebug(const QString& message);
 const QLoggingCategory& startupLog();   // "plovermint.startup"
 const QLoggingCategory& platformLog();  // "plovermint.platform"
 const QLoggingCategory& chartLog();     // "plovermint.chart": art a chart could not draw
+// "plovermint.signin": how a sign-in ended without a session, and why (a closed sheet, the
+// provider's answer, the error behind what the sign-in screen said).
+const QLoggingCategory& signInLog();
 // Writes the message as logDebug does, when the category's debug output is on.
 void logNote(const QLoggingCategory& category, const QString& message);
 

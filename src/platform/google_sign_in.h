@@ -43,6 +43,18 @@ struct GoogleGrant {
     GoogleAuthorization authorization;
 };
 
+// The error of a sign-in that Google answered with another error than the trader's refusal
+// ("invalid_request"): what Google said of it, its description or else its error code, as it
+// came in the answer of this sign-in's own state.
+class GoogleRefusal : public PlatformError {
+  public:
+    explicit GoogleRefusal(const QString& reason);
+    const QString& reason() const { return reason_; }
+
+  private:
+    QString reason_;
+};
+
 // The Google sign-in component.
 class GoogleSignIn : public QObject {
     Q_OBJECT
@@ -55,6 +67,8 @@ class GoogleSignIn : public QObject {
     // trader denied it on Google's page (or Google's policy for the account did). The trader
     // closing the flow in the program ends it with "canceled" instead.
     static inline const QString kDenied = QStringLiteral("access_denied");
+    // The code of a GoogleRefusal.
+    static inline const QString kRefused = QStringLiteral("refused");
 
     virtual QCoro::Task<void> initialize(GoogleSignInOptions options) = 0;
     // Interactive sign-in; the chosen account.

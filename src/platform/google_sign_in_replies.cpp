@@ -4,6 +4,14 @@
 #include <QUrlQuery>
 
 #include "platform/platform_error.h"
+#include "platform/web_auth_session.h"
+
+namespace pm::platform {
+
+GoogleRefusal::GoogleRefusal(const QString& reason)
+    : PlatformError(GoogleSignIn::kRefused, reason), reason_(reason) {}
+
+}  // namespace pm::platform
 
 namespace pm::platform::google_loopback {
 
@@ -39,13 +47,13 @@ ReceivedRequest readRequest(const QByteArray& received) {
 
 QString codeOf(const QUrl& answer, const QString& state) {
     const QUrlQuery answerQuery(answer);
-    const QString error = answerQuery.queryItemValue(QStringLiteral("error"));
+    const QString error = answerQuery.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
     if (error == GoogleSignIn::kDenied) {
         throw PlatformError(GoogleSignIn::kDenied, QStringLiteral("the user refused"));
     }
     if (!error.isEmpty()) {
-        throw PlatformError(QStringLiteral("sign_in_failed"),
-                            QStringLiteral("Google answered ") + error);
+        const QString description = answerText(answerQuery, QStringLiteral("error_description"));
+        throw GoogleRefusal(description.isEmpty() ? error : description);
     }
     if (answerQuery.queryItemValue(QStringLiteral("state")) != state) {
         throw PlatformError(QStringLiteral("state_mismatch"),

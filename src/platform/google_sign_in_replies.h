@@ -27,8 +27,8 @@ struct ReceivedRequest {
 ReceivedRequest readRequest(const QByteArray& received);
 
 // The code of Google's answer (the redirect's address) to the sign-in of `state`. Throws
-// PlatformError: GoogleSignIn::kDenied when the user refused, "state_mismatch" for an answer to
-// another sign-in, "sign_in_failed" for another error or no code.
+// PlatformError: GoogleSignIn::kDenied when the user refused, a GoogleRefusal for another error,
+// "state_mismatch" for an answer to another sign-in, "sign_in_failed" for no code.
 QString codeOf(const QUrl& answer, const QString& state);
 
 // The scopes a grant names, the short aliases "email" and "profile" by their addresses, so that

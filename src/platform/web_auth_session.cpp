@@ -21,6 +21,12 @@ QString addressForLog(const QUrl& url) {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
+QString answerText(const QUrlQuery& query, const QString& key) {
+    QString encoded = query.queryItemValue(key, QUrl::FullyEncoded);
+    encoded.replace(u'+', u' ');
+    return QUrl::fromPercentEncoding(encoded.toUtf8());
+}
+
 BrowserWebAuthSession::BrowserWebAuthSession(UrlLauncher& launcher, core::TimerFactory& timers)
     : launcher_(launcher), timers_(timers) {}
 

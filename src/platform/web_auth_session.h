@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QUrlQuery>
 #include <chrono>
 #include <optional>
 
@@ -46,6 +47,10 @@ class WebAuthSession : public QObject {
 
 // An address as it may appear in a log line: scheme, host and path, no query or fragment.
 QString addressForLog(const QUrl& url);
+
+// A text field of a provider's answer ("error_description"), written in a form's encoding:
+// "+" stands for a space, "%2B" for a plus. Empty when the query has no such field.
+QString answerText(const QUrlQuery& query, const QString& key);
 
 // The sheet over the system browser: the address opens with the UrlLauncher and the callback
 // comes back through the desktop's scheme handler, which starts the program with the address;

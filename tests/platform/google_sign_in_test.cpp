@@ -167,6 +167,28 @@ TEST(GoogleSignIn, ARefusalAFailedExchangeAndMissingTokens) {
     EXPECT_EQ(failureCode(signIn.authenticate()), GoogleSignIn::kDenied)
         << "a refusal on Google's page is no cancel in the program";
 
+    // Another error: what Google said of it, as Google wrote it (a form's "+" for a space).
+    google.answer = [](const QUrlQuery& query) {
+        return "error=invalid_scope&error_description=Scope+%22x%22+is+not+allowed%2B&state=" +
+               query.queryItemValue("state");
+    };
+    try {
+        runTask(signIn.authenticate());
+        ADD_FAILURE() << "signed in";
+    } catch (const GoogleRefusal& refusal) {
+        EXPECT_EQ(refusal.code(), GoogleSignIn::kRefused);
+        EXPECT_EQ(refusal.reason(), QStringLiteral("Scope \"x\" is not allowed+"));
+    }
+    google.answer = [](const QUrlQuery& query) {
+        return "error=server_error&state=" + query.queryItemValue("state");
+    };
+    try {
+        runTask(signIn.authenticate());
+        ADD_FAILURE() << "signed in";
+    } catch (const GoogleRefusal& refusal) {
+        EXPECT_EQ(refusal.reason(), QStringLiteral("server_error")) << "no description: the error";
+    }
+
     google.answer = FakeGoogle().answer;
     google.tokens.remove("id_token");
     const GoogleAccount account = runTask(signIn.authenticate());

@@ -18,7 +18,11 @@ namespace {
 
 const QString kCallbackScheme = QStringLiteral("plovermint");
 const QString kApple = QStringLiteral("Apple");
+const QString kGitHub = QStringLiteral("GitHub");
 const QString kGoogle = QStringLiteral("Google");
+// What GitHub answers a trader who cancels on its page, and what Apple does.
+const QString kGitHubCancel = QStringLiteral("access_denied");
+const QString kAppleCancel = QStringLiteral("user_cancelled_authorize");
 constexpr int kLoggedErrorLength = 200;
 
 const QString kRequestFailure = QStringLiteral(
@@ -57,6 +61,28 @@ void requireClientId(const QString& clientId) {
     }
 }
 
+// The "error_description" of the answer at `address`, as the provider wrote it.
+QString errorDescriptionOf(const QString& address) {
+    return platform::answerText(QUrlQuery(QUrl(address)), QStringLiteral("error_description"));
+}
+
+// The provider's refusal with its reason: outside text, on one line and cut to length; the
+// sentence brings its own full stop.
+QString refusalText(const QString& provider, const QString& given) {
+    QString reason = given.simplified();
+    while (reason.endsWith(u'.')) {
+        reason.chop(1);
+    }
+    if (reason.size() > kShownReasonLength) {
+        qsizetype cut = kShownReasonLength - 1;
+        if (reason.at(cut - 1).isHighSurrogate()) {
+            --cut;
+        }
+        reason = reason.left(cut) + QChar(0x2026);
+    }
+    return i18n::t().signIn.refused({.provider = provider, .reason = reason});
+}
+
 bool isPlatformError(std::exception_ptr error, const QString& code) {
     try {
         std::rethrow_exception(error);
@@ -89,10 +115,13 @@ std::optional<SignInFailure> googleFailure(std::exception_ptr error) {
         return SignInFailure{QStringLiteral(
             "An error occurred while verifying the Google ID token. Please check your Google "
             "account and try again. If the problem persists, please contact support.")};
-    } catch (const platform::PlatformError& e) {
+    } catch (const platform::GoogleRefusal& e) {
         // Refused on Google's page: the program comes to the front with it, and says so.
+        return SignInFailure{.message = refusalText(kGoogle, e.reason()), .whole = true};
+    } catch (const platform::PlatformError& e) {
         if (e.code() == platform::GoogleSignIn::kDenied) {
-            return SignInFailure{i18n::t().signIn.cancelled({.provider = kGoogle})};
+            return SignInFailure{.message = i18n::t().signIn.cancelled({.provider = kGoogle}),
+                                 .whole = true};
         }
         return SignInFailure{QStringLiteral(
             "An error occurred while signing in with Google. Please try again later. If the "
@@ -111,6 +140,8 @@ std::optional<SignInFailure> gitHubFailure(std::exception_ptr error) {
         return SignInFailure{QStringLiteral(
             "An error occurred while verifying the GitHub access token. Please check your GitHub "
             "account and try again. If the problem persists, please contact support.")};
+    } catch (const ProviderAnswerError& e) {
+        return SignInFailure{.message = e.message(), .whole = true};
     } catch (const api::CorvaneClientException& e) {
         return clientFailure(e);
     } catch (const platform::PlatformError& e) {
@@ -124,11 +155,29 @@ std::optional<SignInFailure> gitHubFailure(std::exception_ptr error) {
     }
 }
 
+std::optional<SignInFailure> appleFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ProviderAnswerError& e) {
+        return SignInFailure{.message = e.message(), .whole = true};
+    } catch (...) {
+        return SignInFailure{signInErrorText(std::current_exception())};
+    }
+}
+
+QString providerAnswerText(const QString& provider, const QString& error,
+                           const QString& description, const QString& cancelError) {
+    if (error == cancelError) {
+        return i18n::t().signIn.cancelled({.provider = provider});
+    }
+    return refusalText(provider, description.trimmed().isEmpty() ? error : description);
+}
+
 QString signInErrorText(std::exception_ptr error) {
     // The server's refusals of a sign-in, in words: their own text form is the record's name.
     try {
         std::rethrow_exception(error);
-    } catch (const AppleWebSignInException& e) {
+    } catch (const ProviderAnswerError& e) {
         return e.message();
     } catch (const api::GoogleIdTokenVerificationException&) {
         return QStringLiteral("the Google ID token did not verify");
@@ -236,13 +285,10 @@ QCoro::Task<bool> AppleWebSignIn::signIn() {
         throw AppleWebSignInException(i18n::t().signIn.notVerified());
     }
     if (const auto error = valueOf(*query, QStringLiteral("error"))) {
-        if (*error == QStringLiteral("user_cancelled_authorize")) {
-            co_return false;
-        }
-        const QString reason =
-            valueOf(*query, QStringLiteral("error_description")).value_or(*error);
+        // The trader's Cancel on Apple's page is said as a cancel, any other error as Apple's
+        // refusal.
         throw AppleWebSignInException(
-            i18n::t().signIn.refused({.provider = kApple, .reason = reason}));
+            providerAnswerText(kApple, *error, errorDescriptionOf(address), kAppleCancel));
     }
     const QString code = valueOf(*query, QStringLiteral("code")).value_or(QString());
     if (code.isEmpty()) {
@@ -373,8 +419,8 @@ QCoro::Task<bool> SignInFlows::signInWithGitHub() {
     }
     if (failure) {
         // The error's text only: the address it may carry holds the code.
-        core::logDebug(QStringLiteral("GitHub sign-in: the sheet closed: ") +
-                       signInErrorText(failure));
+        core::logNote(core::signInLog(), QStringLiteral("GitHub sign-in: the sheet closed: ") +
+                                             signInErrorText(failure));
         // A browser that did not open is no cancel: the failure goes on to be shown.
         if (isPlatformError(failure, platform::WebAuthSession::kLaunchFailed)) {
             std::rethrow_exception(failure);
@@ -382,13 +428,20 @@ QCoro::Task<bool> SignInFlows::signInWithGitHub() {
         co_return false;
     }
     const std::optional<QueryItems> query = callbackQuery(address);
+    const bool ofThisSignIn = query && valueOf(*query, QStringLiteral("state")) == state;
     const QString code =
         query ? valueOf(*query, QStringLiteral("code")).value_or(QString()) : QString();
-    if (!query || valueOf(*query, QStringLiteral("state")) != state || code.isEmpty()) {
-        const QString error =
-            query ? valueOf(*query, QStringLiteral("error")).value_or(QString()) : QString();
-        core::logDebug(QStringLiteral("GitHub sign-in: no code in the answer (") +
-                       error.left(kLoggedErrorLength) + QStringLiteral(")"));
+    const std::optional<QString> error =
+        query ? valueOf(*query, QStringLiteral("error")) : std::nullopt;
+    if (!ofThisSignIn || code.isEmpty()) {
+        core::logNote(core::signInLog(), QStringLiteral("GitHub sign-in: no code in the answer (") +
+                                             error.value_or(QString()).left(kLoggedErrorLength) +
+                                             QStringLiteral(")"));
+        // Only the answer to this sign-in is said: anyone can send the program an address.
+        if (ofThisSignIn && error) {
+            throw ProviderAnswerError(
+                providerAnswerText(kGitHub, *error, errorDescriptionOf(address), kGitHubCancel));
+        }
         co_return false;
     }
     api::GitHubIdpLoginRequest request{

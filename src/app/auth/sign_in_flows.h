@@ -30,15 +30,20 @@ namespace pm::app::auth {
 using SignInWith = std::function<QCoro::Task<void>(QCoro::Task<api::AuthSuccess> login)>;
 using QueryItems = QList<QPair<QString, QString>>;
 
-// What the sign-in screen shows for a failed Google or GitHub sign-in.
+// What the sign-in screen shows for a failed sign-in: an error's text, which it says after
+// "Authentication failed: ", or (`whole`) a sentence of the sign-in's own that says how the
+// provider's answer ended it ("GitHub sign-in was cancelled."), which it says as it is.
 struct SignInFailure {
     QString message;
+    bool whole = false;
 };
 
-// The failure of the Apple flow; the message is already translated.
-class AppleWebSignInException : public std::runtime_error {
+// A sign-in that the provider's answer ended without a session: the trader's Cancel on the
+// provider's page, the provider's refusal, an answer that does not hold. The message is the
+// sentence the sign-in screen says of it, already translated.
+class ProviderAnswerError : public std::runtime_error {
   public:
-    explicit AppleWebSignInException(QString message)
+    explicit ProviderAnswerError(QString message)
         : std::runtime_error(message.toStdString()), message_(std::move(message)) {}
     const QString& message() const { return message_; }
 
@@ -46,9 +51,27 @@ class AppleWebSignInException : public std::runtime_error {
     QString message_;
 };
 
+// The failure of the Apple flow; the message is already translated.
+class AppleWebSignInException : public ProviderAnswerError {
+  public:
+    using ProviderAnswerError::ProviderAnswerError;
+};
+
 // The screen's texts for errors of the two flows; none when nothing is shown.
 std::optional<SignInFailure> googleFailure(std::exception_ptr error);
 std::optional<SignInFailure> gitHubFailure(std::exception_ptr error);
+// Every error of the Apple flow is shown: the provider's answer in its sentence, any other error
+// by its text.
+std::optional<SignInFailure> appleFailure(std::exception_ptr error);
+
+// What a provider's answer with an `error` says: the trader's own Cancel on the provider's page
+// where `error` is `cancelError`, the provider answers that with ("{provider} sign-in was
+// cancelled."), else the provider's refusal with its reason, the description where it gave one
+// ("{provider} did not sign you in: {reason}."). A reason of more than kShownReasonLength
+// characters is cut there.
+inline constexpr int kShownReasonLength = 200;
+QString providerAnswerText(const QString& provider, const QString& error,
+                           const QString& description, const QString& cancelError);
 // The text after "Authentication failed: " (and "Sign-in failed: ") for any error of a flow: the
 // server's refusals in words ("the Google ID token did not verify"), a failed call by its message.
 QString signInErrorText(std::exception_ptr error);
@@ -96,7 +119,9 @@ class AppleWebSignIn {
     AppleWebSignIn(WebOAuthProvider provider, platform::WebAuthSession& sheet,
                    core::RandomSource& random);
 
-    // True when signed in; false when the user cancelled.
+    // True when signed in; false when the trader closed the sheet in the program (or it timed
+    // out). Apple's answer that signs nobody in fails with an AppleWebSignInException: the
+    // trader's Cancel on Apple's page among them, said as the cancel it was.
     QCoro::Task<bool> signIn();
     // The authorize address for `state` and the PKCE `challenge` (exposed for tests).
     QUrl authorizeUrl(const QString& state, const QString& challenge) const;
@@ -134,9 +159,14 @@ class SignInFlows {
     // client id.
     core::SharedTask<void> googleSignInReady();
 
+    // False when the trader closed the flow in the program (or it timed out); an answer of
+    // Google's page that refused fails it (a PlatformError kDenied, a GoogleRefusal), which
+    // googleFailure() says in the provider's sentence.
     QCoro::Task<bool> signInWithGoogle();
-    // False when the sheet closed; a browser that did not open (PlatformError "LAUNCH_FAILED")
-    // fails the flow, which gitHubFailure() turns into "Sign-in failed. Please try again.".
+    // False when the sheet closed or the answer holds no code of this sign-in; a browser that did
+    // not open (PlatformError "LAUNCH_FAILED") fails the flow, which gitHubFailure() turns into
+    // "Sign-in failed. Please try again.", and so does an answer of this sign-in's state with an
+    // error (the trader's Cancel on GitHub's page, its refusal: a ProviderAnswerError).
     QCoro::Task<bool> signInWithGitHub();
 
     // The GitHub authorize address (exposed for tests).

@@ -171,9 +171,9 @@ SignInScreen::SignInScreen(QWidget* child, Services services, QWidget* parent)
             self->onSucceeded();
         }
     };
-    shell::SignInFailed failed = [self](const QString& error) {
+    shell::SignInFailed failed = [self](const auth::SignInFailure& failure) {
         if (self) {
-            self->onFailed(error);
+            self->onFailed(failure);
         }
     };
     const bool rectangular =
@@ -205,10 +205,13 @@ void SignInScreen::onSucceeded() {
     showSnackBar(this, scheme.primary, scheme.onPrimary, i18n::t().signIn.authenticated());
 }
 
-void SignInScreen::onFailed(const QString& error) {
+void SignInScreen::onFailed(const auth::SignInFailure& failure) {
     const terminal::AppStyle scheme = entrySchemeOf(this);
-    // The failure's text is outside text: the bar draws it as plain text.
-    showSnackBar(this, scheme.error, scheme.onError, i18n::t().signIn.authFailed({.error = error}));
+    // The failure's text is outside text: the bar draws it as plain text. A sentence of the
+    // sign-in's own says the whole of it; "Authentication failed: " before it would say it twice.
+    const QString text =
+        failure.whole ? failure.message : i18n::t().signIn.authFailed({.error = failure.message});
+    showSnackBar(this, scheme.error, scheme.onError, text);
 }
 
 void SignInScreen::followTheme() {

@@ -60,7 +60,8 @@ class SignInFooter : public QWidget {
 // The page of "/": while nobody is signed in, the landing frame with the sign-in buttons
 // (rectangular under an ink-style theme, else pills) and the footer; once a session is held,
 // `child` alone, until the router moves on. A finished sign-in shows "signIn.authenticated",
-// a failure "signIn.authFailed" with its text, in snack bars.
+// a failure "signIn.authFailed" with its text, in snack bars; the provider's answer that ended a
+// sign-in (a Cancel on its page, its refusal) is said in its own sentence.
 class SignInScreen : public QWidget {
     Q_OBJECT
 
@@ -96,7 +97,7 @@ class SignInScreen : public QWidget {
   private:
     void updateSignedInState();
     void onSucceeded();
-    void onFailed(const QString& error);
+    void onFailed(const auth::SignInFailure& failure);
     void followTheme();
 
     Services services_;

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "platform/url_launcher.h"
 #include "support/scripted_opener.h"
+#include "support/terminal_lines.h"
 
 using namespace pm;
 using namespace pm::app::auth;
@@ -30,6 +31,10 @@ QString valueOf(const QUrl& url, const QString& key) {
 
 class Flows : public test::AuthTest {
   protected:
+    // The flows' notes reach a capture only where their category is on.
+    Flows() { QLoggingCategory::setFilterRules(QStringLiteral("plovermint.signin.debug=true")); }
+    ~Flows() override { QLoggingCategory::setFilterRules(QString()); }
+
     // The state and verifier the wiring's fixed source gives, in the order the flows draw them.
     std::pair<QString, QString> expectedGitHubTokens() {
         auto same = core::RandomSource::fixed({0x03020100u, 0x07060504u});
@@ -95,7 +100,8 @@ TEST_F(Flows, GitHubAnswersWithoutAMatchingStateAndCodeEndInFalseAndSignNobodyIn
          "GitHub sign-in: no code in the answer ()"},
         {"plovermint://auth?state=" + state + "&code=a&code=b",
          "GitHub sign-in: no code in the answer ()"},
-        {"plovermint://auth?state=" + state + "&error=" + longError,
+        // Another's answer says nothing on the screen, whatever it carries.
+        {"plovermint://auth?state=other&error=" + longError,
          "GitHub sign-in: no code in the answer (" + QString(200, u'e') + ")"},
     };
     wire();
@@ -110,6 +116,51 @@ TEST_F(Flows, GitHubAnswersWithoutAMatchingStateAndCodeEndInFalseAndSignNobodyIn
         for (const QString& line : log.lines()) {
             EXPECT_FALSE(line.contains(u"abc")) << "never logs the code";
         }
+        EXPECT_FALSE(wiring->session().current().has_value());
+    }
+}
+
+// The answer of this sign-in's state with an error: the trader's Cancel on GitHub's page, or
+// GitHub's refusal, said in its sentence; the error itself is a note of the sign-in category.
+TEST_F(Flows, GitHubAnswersWithAnErrorFailInTheProvidersSentence) {
+    const QString state = expectedGitHubTokens().first;
+    struct Case {
+        QString query;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"error=access_denied&error_description=The+user+has+denied+your+application+access.",
+         "GitHub sign-in was cancelled."},
+        {"error=access_denied", "GitHub sign-in was cancelled."},
+        {"error=invalid_request&error_description=PKCE+is+required.",
+         "GitHub did not sign you in: PKCE is required."},
+        {"error=invalid_request&error_description=a%2Bb%20c", "GitHub did not sign you in: a+b c."},
+        {"error=unsupported_response_type",
+         "GitHub did not sign you in: unsupported_response_type."},
+        {"error=x&error_description=" + QString(300, u'd'),
+         "GitHub did not sign you in: " + QString(199, u'd') + QChar(0x2026) + "."},
+        {"error=x&error_description=two%0Alines", "GitHub did not sign you in: two lines."},
+        {"error=access_denied&code=", "GitHub sign-in was cancelled."},
+    };
+    for (const Case& c : cases) {
+        random = core::RandomSource::fixed({0x03020100u, 0x07060504u});
+        wiring.reset();
+        wire();
+        fakeSheet().answer = "plovermint://auth?state=" + state + "&" + c.query;
+        test::LogCapture log;
+        std::exception_ptr failure;
+        try {
+            runTask(wiring->flows().signInWithGitHub());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ASSERT_TRUE(failure) << c.query.toStdString();
+        const std::optional<SignInFailure> shown = gitHubFailure(failure);
+        ASSERT_TRUE(shown.has_value()) << c.query.toStdString();
+        EXPECT_EQ(shown->message, c.shown);
+        EXPECT_TRUE(shown->whole) << "a sentence of its own";
+        EXPECT_EQ(log.lines().filter("GitHub sign-in: no code in the answer (").size(), 1)
+            << log.lines().join("|").toStdString();
         EXPECT_FALSE(wiring->session().current().has_value());
     }
 }
@@ -203,8 +254,12 @@ TEST_F(Flows, AppleAnswersFollowTheirRulesInOrder) {
          texts.notVerified()},
         {"state=" + state + "&code=c&code=d&id_token=t", std::nullopt, texts.notVerified()},
         {"state=" + state + "&code=c&id_token=t&id_token=u", std::nullopt, texts.notVerified()},
-        {"state=" + state + "&error=user_cancelled_authorize", false, {}},
+        // The trader's Cancel on Apple's page is said as the cancel it was.
+        {"state=" + state + "&error=user_cancelled_authorize", std::nullopt,
+         texts.cancelled({.provider = "Apple"})},
         {"state=" + state + "&error=invalid_request&error_description=Bad%20client", std::nullopt,
+         texts.refused({.provider = "Apple", .reason = "Bad client"})},
+        {"state=" + state + "&error=invalid_request&error_description=Bad+client.", std::nullopt,
          texts.refused({.provider = "Apple", .reason = "Bad client"})},
         {"state=" + state + "&error=invalid_request", std::nullopt,
          texts.refused({.provider = "Apple", .reason = "invalid_request"})},
@@ -305,6 +360,12 @@ TEST(SignInFailures, RowsAreTestedFromTheTop) {
         {std::make_exception_ptr(platform::PlatformError("access_denied", "the user refused")),
          QStringLiteral("Google sign-in was cancelled."),
          {}},
+        {std::make_exception_ptr(platform::GoogleRefusal("Scope not allowed.")),
+         QStringLiteral("Google did not sign you in: Scope not allowed."),
+         {}},
+        {std::make_exception_ptr(ProviderAnswerError("GitHub sign-in was cancelled.")),
+         {},
+         QStringLiteral("GitHub sign-in was cancelled.")},
         {std::make_exception_ptr(api::GitHubAccessTokenVerificationException()), {}, gitHubToken},
         {status(400), request, request},
         {status(401), request, request},
@@ -318,6 +379,12 @@ TEST(SignInFailures, RowsAreTestedFromTheTop) {
         {std::make_exception_ptr(api::ChatRefusedException()), {}, {}},
         {std::make_exception_ptr(std::runtime_error("plain")), {}, {}},
     };
+    // The provider's own answers are sentences of their own; the rest follow "Authentication
+    // failed: ".
+    const auto whole = [](const QString& text) {
+        return text.endsWith(QStringLiteral("was cancelled.")) ||
+               text.contains(QStringLiteral("did not sign you in"));
+    };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto google = googleFailure(rows[i].error);
         const auto gitHub = gitHubFailure(rows[i].error);
@@ -325,12 +392,31 @@ TEST(SignInFailures, RowsAreTestedFromTheTop) {
             << "row " << i;
         EXPECT_EQ(gitHub ? std::optional(gitHub->message) : std::nullopt, rows[i].gitHub)
             << "row " << i;
+        for (const auto& failure : {google, gitHub}) {
+            if (failure) {
+                EXPECT_EQ(failure->whole, whole(failure->message)) << "row " << i;
+            }
+        }
     }
 }
 
 }  // namespace
 
 namespace {
+
+// Every Apple error is shown: Apple's answer in its own sentence, anything else by its text.
+TEST(SignInFailures, EveryAppleErrorIsShown) {
+    const auto cancelled = appleFailure(std::make_exception_ptr(
+        AppleWebSignInException(QStringLiteral("Apple sign-in was cancelled."))));
+    ASSERT_TRUE(cancelled.has_value());
+    EXPECT_EQ(cancelled->message, QStringLiteral("Apple sign-in was cancelled."));
+    EXPECT_TRUE(cancelled->whole);
+    const auto other =
+        appleFailure(std::make_exception_ptr(core::StateError("Apple sent no id token")));
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(other->message, QStringLiteral("Apple sent no id token"));
+    EXPECT_FALSE(other->whole) << "said after \"Authentication failed: \"";
+}
 
 // What the terminal's "Sign-in failed: " line and the screen's fallback say of a failure: the
 // server's refusals in words, never the name of their record.

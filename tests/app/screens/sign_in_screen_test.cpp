@@ -18,6 +18,7 @@
 #include "platform/google_sign_in.h"
 #include "platform/headless_web_auth.h"
 #include "support/signed_in_client.h"
+#include "support/terminal_lines.h"
 
 namespace pm::app::screens {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(SignInScreenTest, OutcomesShowInSnackBarsForFiveSeconds) {
 
     // The failure's text is the server's: shown as it is, never as markup.
     const QString error = QStringLiteral("<b>refused</b> & <a href=\"x\">gone</a>");
-    failure(error);
+    failure({.message = error});
     bar = snackBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->text(), QStringLiteral("Authentication failed: ") + error);
@@ -90,6 +91,13 @@ TEST_F(SignInScreenTest, OutcomesShowInSnackBarsForFiveSeconds) {
     EXPECT_TRUE(bar->findChildren<QLabel*>().isEmpty()) << "painted as plain text";
     const QImage image = bar->grab().toImage();
     EXPECT_EQ(image.pixelColor(2, 2), window.scheme().error);
+
+    // The provider's answer is a sentence of its own.
+    failure({.message = QStringLiteral("GitHub sign-in was cancelled."), .whole = true});
+    bar = snackBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("GitHub sign-in was cancelled."));
+    EXPECT_EQ(bar->background(), window.scheme().error);
 }
 
 TEST_F(SignInScreenTest, WithoutASessionManagerTheScreenCannotBeMade) {
@@ -208,15 +216,56 @@ TEST_F(SignInOnTheFloorTest, AGitHubSignInLeavesTheScreen) {
     EXPECT_EQ(column->apple()->button()->shape(), shell::SignInButtonShape::pill);
 }
 
+// How a browser below answers a provider's sign-in page: with the page's Cancel, or with a
+// request that the provider refuses (one without its PKCE method, to which GitHub's and Google's
+// pages answer "invalid_request"; Apple's answer of another error to the web site's page).
+enum class PageAnswer { cancel, refusal };
+
+// The address the browser asks for in place of the sign-in page at `url`.
+QUrl answering(const QUrl& url, PageAnswer answer) {
+    QUrl asked = url;
+    if (answer == PageAnswer::cancel) {
+        asked.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&cancel=1"));
+    } else if (url.path() == QStringLiteral("/auth/authorize")) {
+        const QUrlQuery query(url);
+        asked = QUrl(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        asked.setQuery(QStringLiteral("state=") +
+                       query.queryItemValue(QStringLiteral("state"), QUrl::FullyEncoded) +
+                       QStringLiteral("&error=invalid_scope&error_description=The+scope+is+not+"
+                                      "granted+to+this+client."));
+    } else {
+        QUrlQuery query(url);
+        query.removeAllQueryItems(QStringLiteral("code_challenge_method"));
+        asked.setQuery(query);
+    }
+    return asked;
+}
+
+// The web-authentication sheet over a browser that answers the floor's GitHub and Apple pages as
+// `answer` says and follows every page that sends it on, to the program's own address.
+class AnsweringSheet final : public platform::WebAuthSession {
+  public:
+    explicit AnsweringSheet(const PageAnswer& answer) : answer_(answer) {}
+    QCoro::Task<QString> authenticate(QUrl url, QString callbackScheme) override {
+        const QUrl callback =
+            co_await platform::followRedirects(network_, answering(url, answer_), callbackScheme);
+        co_return callback.toString(QUrl::FullyEncoded);
+    }
+    void cancel() override {}
+    bool waiting() const override { return false; }
+
+  private:
+    const PageAnswer& answer_;
+    QNetworkAccessManager network_;
+};
+
 // A trader's browser in which every Google sign-in is refused: it answers the floor's Google
-// page with its Cancel, follows Google's answer back to the program's loopback receiver, and
-// keeps the page the receiver answers with.
+// page with its Cancel (or as `answer` says), follows Google's answer back to the program's
+// loopback receiver, and keeps the page the receiver answers with.
 class RefusingBrowser final : public platform::UrlLauncher {
   public:
     bool open(const QUrl& url) override {
-        QUrl cancelled = url;
-        cancelled.setQuery(url.query(QUrl::FullyEncoded) + QStringLiteral("&cancel=1"));
-        QNetworkReply* reply = network_.get(QNetworkRequest(cancelled));
+        QNetworkReply* reply = network_.get(QNetworkRequest(answering(url, answer)));
         QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
             page = reply->readAll();
             reply->deleteLater();
@@ -224,6 +273,7 @@ class RefusingBrowser final : public platform::UrlLauncher {
         return true;
     }
     QByteArray page;
+    PageAnswer answer = PageAnswer::cancel;
 
   private:
     QNetworkAccessManager network_;
@@ -250,13 +300,83 @@ TEST_F(GoogleRefusedOnTheFloorTest, ARefusedGoogleSignInIsSaidInWords) {
     ASSERT_TRUE(processEventsUntil(
         [&] { return (bar = terminal::currentSnackBar(window->context->overlays())) != nullptr; },
         std::chrono::seconds(10)));
-    EXPECT_EQ(bar->text(), QStringLiteral("Authentication failed: Google sign-in was cancelled."));
+    EXPECT_EQ(bar->text(), QStringLiteral("Google sign-in was cancelled."));
     EXPECT_EQ(bar->background(), window->scheme().error);
     EXPECT_FALSE(screen->signedIn());
     ASSERT_TRUE(processEventsUntil([&] { return !browser.page.isEmpty(); }));
     EXPECT_TRUE(browser.page.contains("<h1>Not signed in</h1>")) << browser.page.toStdString();
     // The button is free for the next try.
     ASSERT_TRUE(processEventsUntil([&] { return column->google()->button()->isEnabled(); }));
+}
+
+// The three providers' pages answered with their Cancel, or refusing, on the local floor.
+class SaidNoOnTheFloorTest : public ScreenOnTheFloorTest {
+  protected:
+    SaidNoOnTheFloorTest() {
+        platform->webAuth = std::make_unique<AnsweringSheet>(browser.answer);
+        platform->googleSignIn = std::make_unique<platform::LoopbackGoogleSignIn>(browser);
+        openWindow();
+    }
+    ~SaidNoOnTheFloorTest() override { closeWindow(); }
+
+    RefusingBrowser browser;  // outlives the Google component that opens it
+};
+
+// A cancel or a refusal on the provider's page is said on the sign-in screen, in one sentence of
+// the same form for each provider, and the terminal gets no line of it: the notes behind it go
+// to the sign-in category, where they are when it is on.
+TEST_F(SaidNoOnTheFloorTest, ACancelOrARefusalIsSaidInOneSentenceAndNotOnTheTerminal) {
+    auto* screen = window->show(new SignInScreen(new QWidget()), 1000, 900);
+    auto* column = qobject_cast<shell::SignInColumn*>(screen->buttons());
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return column->google()->ready(); }));
+    struct Case {
+        shell::NativeSignIn* button;
+        PageAnswer answer;
+        QString shown;
+    };
+    const QString pkce = QStringLiteral("PKCE with code_challenge_method S256 is required");
+    const std::vector<Case> cases = {
+        {column->gitHub(), PageAnswer::cancel, "GitHub sign-in was cancelled."},
+        {column->google(), PageAnswer::cancel, "Google sign-in was cancelled."},
+        {column->apple(), PageAnswer::cancel, "Apple sign-in was cancelled."},
+        {column->gitHub(), PageAnswer::refusal, "GitHub did not sign you in: " + pkce + "."},
+        {column->google(), PageAnswer::refusal, "Google did not sign you in: " + pkce + "."},
+        {column->apple(), PageAnswer::refusal,
+         "Apple did not sign you in: The scope is not granted to this client."},
+    };
+    // Each case's sentence differs from the one before, so that the bar read is its own.
+    for (const bool notesOn : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string name = c.button->objectName().toStdString() +
+                                     (c.answer == PageAnswer::cancel ? " cancel" : " refusal") +
+                                     (notesOn ? ", notes on" : "");
+            browser.answer = c.answer;
+            std::optional<pm::test::TerminalLines> terminal;
+            terminal.emplace(notesOn ? QStringLiteral("plovermint.signin.debug=true") : QString());
+            c.button->press();
+            ASSERT_TRUE(
+                processEventsUntil([&] { return !c.button->busy(); }, std::chrono::seconds(10)))
+                << name;
+            const std::vector<pm::test::TerminalLines::Line> lines = terminal->lines();
+            const QString said = terminal->all();
+            const QStringList notes = terminal->in(QStringLiteral("plovermint.signin"));
+            terminal.reset();
+
+            terminal::SnackBar* bar = terminal::currentSnackBar(window->context->overlays());
+            ASSERT_NE(bar, nullptr) << name;
+            EXPECT_EQ(bar->text(), c.shown) << name;
+            EXPECT_EQ(bar->background(), window->scheme().error) << name;
+            EXPECT_FALSE(screen->signedIn()) << name;
+            if (notesOn) {
+                EXPECT_FALSE(notes.isEmpty()) << name << ": " << said.toStdString();
+                EXPECT_EQ(notes.size(), static_cast<qsizetype>(lines.size()))
+                    << name << ": every line in the category: " << said.toStdString();
+            } else {
+                EXPECT_TRUE(lines.empty()) << name << ": " << said.toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

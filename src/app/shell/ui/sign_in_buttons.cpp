@@ -39,23 +39,6 @@ QString brandAsset(const char* brand) {
     return QStringLiteral("icons/brands/") + QString::fromLatin1(brand) + QStringLiteral(".svg");
 }
 
-std::optional<QString> nativeFailureText(
-    std::optional<auth::SignInFailure> (*mapping)(std::exception_ptr), std::exception_ptr error) {
-    const auto failure = mapping(std::move(error));
-    return failure ? std::optional(failure->message) : std::nullopt;
-}
-
-// Every Apple error is shown: its own translated message, else the flow's error text.
-std::optional<QString> appleFailureText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const auth::AppleWebSignInException& e) {
-        return e.message();
-    } catch (...) {
-        return auth::signInErrorText(std::current_exception());
-    }
-}
-
 }  // namespace
 
 int cornerRadiusOf(SignInButtonShape shape) {
@@ -270,7 +253,7 @@ QCoro::Task<void> NativeSignIn::waitUntilReady(core::SharedTask<void> ready) {
     if (failure) {
         // Stays disabled; the screen shows why once.
         if (options_.onError) {
-            options_.onError(auth::signInErrorText(failure));
+            options_.onError({.message = auth::signInErrorText(failure)});
         }
         co_return;
     }
@@ -293,12 +276,17 @@ QCoro::Task<void> NativeSignIn::run() {
         co_return;
     }
     if (failure) {
-        if (options_.logFailures) {
-            core::logDebug(QStringLiteral("Sign-in failed: ") + auth::signInErrorText(failure));
+        const auto shown = options_.failure ? options_.failure(failure) : std::nullopt;
+        // What the screen says is what the trader needs; the error behind it is a note for
+        // developers. One the screen says nothing of is the trader's only word of it.
+        const QString line = QStringLiteral("Sign-in failed: ") + auth::signInErrorText(failure);
+        if (shown) {
+            core::logNote(core::signInLog(), line);
+        } else {
+            core::logDebug(line);
         }
-        const auto text = options_.failure ? options_.failure(failure) : std::nullopt;
-        if (text && options_.onError) {
-            options_.onError(*text);
+        if (shown && options_.onError) {
+            options_.onError(*shown);
         }
     } else if (signedIn && options_.onSuccess) {
         options_.onSuccess();
@@ -321,12 +309,12 @@ SignInColumn::SignInColumn(SignInSucceeded onSuccess, SignInFailed onError, Sign
     layout->setSpacing(kSpacing);
 
     const auto gitHubLook = SignInButtonLook::gitHub();
-    gitHub_ = new NativeSignIn(
-        {.flow = flows_.gitHub,
-         .failure = [](std::exception_ptr e) { return nativeFailureText(auth::gitHubFailure, e); },
-         .onSuccess = onSuccess,
-         .onError = onError},
-        new SignInButton(gitHubLook, shape, logo(gitHubLook.logoAsset)), this);
+    gitHub_ =
+        new NativeSignIn({.flow = flows_.gitHub,
+                          .failure = auth::gitHubFailure,
+                          .onSuccess = onSuccess,
+                          .onError = onError},
+                         new SignInButton(gitHubLook, shape, logo(gitHubLook.logoAsset)), this);
     gitHub_->setObjectName(QStringLiteral("sign-in-github"));
 
     const auto googleLook = SignInButtonLook::google();
@@ -334,21 +322,20 @@ SignInColumn::SignInColumn(SignInSucceeded onSuccess, SignInFailed onError, Sign
     if (flows_.googleReady) {
         ready = flows_.googleReady();
     }
-    google_ = new NativeSignIn(
-        {.flow = flows_.google,
-         .failure = [](std::exception_ptr e) { return nativeFailureText(auth::googleFailure, e); },
-         .onSuccess = onSuccess,
-         .onError = onError,
-         .ready = std::move(ready)},
-        new SignInButton(googleLook, shape, logo(googleLook.logoAsset)), this);
+    google_ =
+        new NativeSignIn({.flow = flows_.google,
+                          .failure = auth::googleFailure,
+                          .onSuccess = onSuccess,
+                          .onError = onError,
+                          .ready = std::move(ready)},
+                         new SignInButton(googleLook, shape, logo(googleLook.logoAsset)), this);
     google_->setObjectName(QStringLiteral("sign-in-google"));
 
     const auto appleLook = SignInButtonLook::apple(appleStyle_, QString());
     apple_ = new NativeSignIn({.flow = flows_.apple,
-                               .failure = appleFailureText,
+                               .failure = auth::appleFailure,
                                .onSuccess = std::move(onSuccess),
-                               .onError = std::move(onError),
-                               .logFailures = false},
+                               .onError = std::move(onError)},
                               new SignInButton(appleLook, shape, logo(appleLook.logoAsset)), this);
     apple_->setObjectName(QStringLiteral("sign-in-apple"));
 

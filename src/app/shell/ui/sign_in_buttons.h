@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/auth/sign_in_flows.h"
 #include "core/shared_task.h"
 
 class QPushButton;
@@ -28,9 +29,9 @@ enum class AppleButtonStyle { white, black };
 
 int cornerRadiusOf(SignInButtonShape shape);
 
-// Callbacks of the sign-in screen: a finished sign-in, and the text of an error to show.
+// Callbacks of the sign-in screen: a finished sign-in, and what to show of a failed one.
 using SignInSucceeded = std::function<void()>;
-using SignInFailed = std::function<void(const QString& error)>;
+using SignInFailed = std::function<void(const auth::SignInFailure& failure)>;
 
 // What the buttons start. fromProcess() takes the process-wide client wiring's flows; tests
 // give their own.
@@ -115,14 +116,15 @@ class SignInButton : public QAbstractButton {
 // One provider's button with its flow: a press while the flow runs does nothing; a flow that
 // ends in true calls the success callback, one that ends in false calls nothing, and a failure
 // goes through the failure mapping to the error callback (or is only logged when the mapping
-// has no text for it). With a ready future the button stays disabled until it completes; a
-// failed preparation is reported once and keeps it disabled.
+// has no text for it). Its "Sign-in failed: " line goes to the sign-in category when the screen
+// shows the failure, else where the trader reads it. With a ready future the button stays disabled
+// until it completes; a failed preparation is reported once and keeps it disabled.
 class NativeSignIn : public QWidget {
     Q_OBJECT
 
   public:
     using Flow = std::function<QCoro::Task<bool>()>;
-    using FailureText = std::function<std::optional<QString>(std::exception_ptr)>;
+    using FailureText = std::function<std::optional<auth::SignInFailure>(std::exception_ptr)>;
 
     struct Options {
         Flow flow;
@@ -130,9 +132,6 @@ class NativeSignIn : public QWidget {
         SignInSucceeded onSuccess;
         SignInFailed onError;
         std::optional<core::SharedTask<void>> ready;
-        // "Sign-in failed: " lines for the Google and GitHub flows; the Apple flow's errors
-        // all reach the error callback.
-        bool logFailures = true;
     };
 
     NativeSignIn(Options options, SignInButton* button, QWidget* parent = nullptr);

@@ -2,7 +2,8 @@
 // line on the single-instance socket), taken as the waiting sign-in sheet takes it, and read by
 // the flows that wait for it (Apple's and GitHub's callback, the AI gateway's key exchange). Bad
 // input is ignored or fails with the flows' own errors, never otherwise; the address never goes
-// to the log with its query or fragment, which carry the codes.
+// to the log with its query or fragment, which carry the codes; the provider's reason for a
+// refusal is said on one line and cut to its length.
 //
 // The input is the arguments of a second start, split at zero bytes, and at the same time the
 // line it would write to the socket.
@@ -33,6 +34,21 @@ void readByFlows(const QString& address) {
                               [&](const auto& item) { return item.first == key; }) > 1) {
                 pm::test::fuzzCheckFailed("a flow's own parameter is never taken twice");
             }
+        }
+    }
+    // What the screen would say of an answer with an error: one line, its reason cut to length.
+    const QUrlQuery answer{QUrl(address)};
+    const QString error = answer.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
+    if (!error.isEmpty()) {
+        const QString said = pm::app::auth::providerAnswerText(
+            QStringLiteral("GitHub"), error,
+            pm::platform::answerText(answer, QStringLiteral("error_description")),
+            QStringLiteral("access_denied"));
+        if (said.contains(u'\n') || said.contains(u'\r')) {
+            pm::test::fuzzCheckFailed("the provider's answer is said on one line");
+        }
+        if (said.size() > pm::app::auth::kShownReasonLength + 64) {
+            pm::test::fuzzCheckFailed("the provider's reason is cut to its length");
         }
     }
     try {

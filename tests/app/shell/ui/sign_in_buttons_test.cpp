@@ -93,7 +93,12 @@ class SignInButtonsTest : public ::testing::Test {
         window = std::make_unique<QWidget>();
         context = &terminal::WindowContext::install(window.get());
         auto* column = new SignInColumn(
-            [this] { ++successes; }, [this](const QString& error) { errors.append(error); }, shape,
+            [this] { ++successes; },
+            [this](const auth::SignInFailure& failure) {
+                errors.append(failure.message);
+                whole.append(failure.whole);
+            },
+            shape,
             {.google = google.function(),
              .gitHub =
                  sheet ? std::function<QCoro::Task<bool>()>([sheet] { return throughSheet(sheet); })
@@ -116,6 +121,7 @@ class SignInButtonsTest : public ::testing::Test {
     core::Completer<void> googleReady;
     int successes = 0;
     QStringList errors;
+    QList<bool> whole;  // each error's: said as it is, not after "Authentication failed: "
     std::unique_ptr<QWidget> window;
     terminal::WindowContext* context = nullptr;
 };
@@ -190,13 +196,22 @@ TEST_F(SignInButtonsTest, FailuresShowWhatTheMappingKnowsAndEveryAppleError) {
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().startsWith(
         QStringLiteral("An error occurred while verifying the GitHub access token.")));
+    // What the screen shows is no line of the terminal's: the error behind it is a note of the
+    // sign-in category, which is off.
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("did not verify")).isEmpty())
+        << log.lines().join("|").toStdString();
 
+    click(column->gitHub());
+    gitHub.fail(auth::ProviderAnswerError(QStringLiteral("GitHub sign-in was cancelled.")));
     click(column->apple());
     apple.fail(auth::AppleWebSignInException(QStringLiteral("Apple said no")));
     click(column->apple());
     apple.fail(std::runtime_error("anything"));
     EXPECT_EQ(errors.mid(1),
-              (QStringList{QStringLiteral("Apple said no"), QStringLiteral("anything")}));
+              (QStringList{QStringLiteral("GitHub sign-in was cancelled."),
+                           QStringLiteral("Apple said no"), QStringLiteral("anything")}));
+    EXPECT_EQ(whole, (QList<bool>{false, true, true, false}));
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("was cancelled")).isEmpty());
     EXPECT_EQ(successes, 0);
 }
 
