@@ -408,8 +408,9 @@ class Review {
 
   private:
     void add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text, const QRectF& rect,
-             const QString& other, const QRectF& otherRect) {
-        found_.add(kind, widget, text, rect, other, otherRect);
+             const QString& other, const QRectF& otherRect,
+             const std::optional<QRectF>& box = std::nullopt) {
+        found_.add(kind, widget, text, rect, other, otherRect, box);
     }
 
     QRectF windowRectOf(const QWidget& widget) const {
@@ -598,7 +599,8 @@ class Review {
                 if (box != &a && box->box && box->widget == a.widget && box->box != a.box &&
                     overlaps(*box->box, a.shown()) && !(a.box && within(*box->box, *a.box))) {
                     add(LayoutProbe::Kind::covered, a.widget, a.text, a.shown(),
-                        QStringLiteral("the box of \"") + box->text + QLatin1Char('"'), *box->box);
+                        QStringLiteral("the box of \"") + box->text + QLatin1Char('"'), *box->box,
+                        a.box);
                 }
             }
         }

@@ -92,6 +92,8 @@ class LayoutProbe {
         QRectF rect;    // where the text was set
         QString other;  // what covers, holds or clips it
         QRectF otherRect;
+        // The box (a pill, a cell) a hand-drawn view laid the text in, where it gave one.
+        std::optional<QRectF> box;
 
         std::string describe() const;
     };

@@ -121,7 +121,8 @@ bool isFigure(const QString& text) {
 }
 
 void Findings::add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text,
-                   const QRectF& rect, const QString& other, const QRectF& otherRect) {
+                   const QRectF& rect, const QString& other, const QRectF& otherRect,
+                   const std::optional<QRectF>& box) {
     const QString where = widget != nullptr ? LayoutProbe::pathOf(*widget) : QString();
     const QString key =
         LayoutProbe::kindName(kind) + QLatin1Char('|') + where + QLatin1Char('|') + text;
@@ -134,7 +135,8 @@ void Findings::add(LayoutProbe::Kind kind, const QWidget* widget, const QString&
                       .text = text,
                       .rect = rect,
                       .other = other,
-                      .otherRect = otherRect});
+                      .otherRect = otherRect,
+                      .box = box});
 }
 
 void checkHalfShown(const Context& context, const Mark& text) {

@@ -93,7 +93,8 @@ inline QRectF windowRectOf(const QWidget& window, const QWidget& widget) {
 class Findings {
   public:
     void add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text, const QRectF& rect,
-             const QString& other, const QRectF& otherRect);
+             const QString& other, const QRectF& otherRect,
+             const std::optional<QRectF>& box = std::nullopt);
     std::vector<LayoutProbe::Finding> take() { return std::move(found_); }
 
   private:

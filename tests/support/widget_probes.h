@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -86,6 +87,61 @@ inline std::optional<InkSpan> inkSpanIn(const QImage& screen, const QWidget& wid
     return span;
 }
 
+// The room between a push button's icon and its label as the screen shows it: the clear columns
+// between the icon's ink and the label's. The icon stands at the start of the button's ink (its
+// left, or its right right to left); where its own picture leaves clear columns at its sides,
+// they are taken into account. None where the button shows no icon or no label.
+inline std::optional<int> iconLabelGapIn(const QImage& screen, const QPushButton& button,
+                                         int border = 3) {
+    const std::optional<InkSpan> span = inkSpanIn(screen, button, border);
+    const QSize size = button.iconSize();
+    const QImage icon = button.icon().pixmap(size, 1.0).toImage();
+    if (!span || icon.isNull() || button.text().isEmpty()) {
+        return std::nullopt;
+    }
+    // The icon's inked columns in its own picture.
+    std::optional<int> iconFirst;
+    int iconLast = 0;
+    for (int x = 0; x < icon.width(); ++x) {
+        for (int y = 0; y < icon.height(); ++y) {
+            if (qAlpha(icon.pixel(x, y)) > 0) {
+                iconFirst = iconFirst.value_or(x);
+                iconLast = x;
+                break;
+            }
+        }
+    }
+    if (!iconFirst) {
+        return std::nullopt;
+    }
+    const QPoint origin = button.mapTo(button.window(), QPoint(0, 0));
+    const QColor ground = screen.pixelColor(origin + QPoint(border + 1, border + 1));
+    const auto inked = [&](int x) {
+        for (int y = border; y < button.height() - border; ++y) {
+            if (screen.pixelColor(origin + QPoint(x, y)) != ground) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!button.isRightToLeft()) {
+        const int iconLeft = span->left - *iconFirst;
+        for (int x = iconLeft + iconLast + 1; x < span->right; ++x) {
+            if (inked(x)) {
+                return x - (iconLeft + iconLast) - 1;
+            }
+        }
+        return std::nullopt;
+    }
+    const int iconLeft = span->right - 1 - iconLast;
+    for (int x = iconLeft + *iconFirst - 1; x >= span->left; --x) {
+        if (inked(x)) {
+            return iconLeft + *iconFirst - x - 1;
+        }
+    }
+    return std::nullopt;
+}
+
 // The ink of `widget` as its window's own painting puts it on the screen, just repainted.
 inline std::optional<InkSpan> inkSpanOnScreen(QWidget& widget, int border = 3) {
     widget.repaint();
@@ -95,6 +151,9 @@ inline std::optional<InkSpan> inkSpanOnScreen(QWidget& widget, int border = 3) {
 // The widest gap in the ink of an icon and its label that still reads as one: a glyph's own
 // margins and the style's spacing between them stay below it.
 inline constexpr int kIconLabelGap = 12;
+// Less room than this between an icon and its label reads as the two touching: the style's
+// spacing is 4 px, its glyphs' margins a pixel or so.
+inline constexpr int kIconLabelTouching = 2;
 
 // Whether `widget`'s ink on the screen reads as one icon and label standing together in its
 // middle, and if not, why.

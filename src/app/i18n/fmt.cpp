@@ -223,6 +223,12 @@ Fmt::Fmt(AppLocale locale)
 Fmt::~Fmt() = default;
 
 QString Fmt::number(double value, int decimals) const {
+    const bool minus = value < 0;
+    QString text = numberText(value, decimals);
+    return minus && rtl_ && text.startsWith(minus_) ? isolated(std::move(text)) : text;
+}
+
+QString Fmt::numberText(double value, int decimals) const {
     if (std::isnan(value))
         return QStringLiteral("--");
     if (std::isinf(value))
@@ -269,16 +275,37 @@ int Fmt::shownSign(double value, int decimals) {
     return core::shownSign(value, decimals);
 }
 
-QString Fmt::signed_(double value, int decimals) const {
-    QString text = number(value, decimals);
+QString Fmt::signedText(double value, int decimals) const {
+    QString text = numberText(value, decimals);
     if (shownSign(value, decimals) > 0)
         text.prepend(plus_);
     return text;
 }
 
+QString Fmt::signed_(double value, int decimals) const {
+    const int sign = shownSign(value, decimals);
+    QString text = signedText(value, decimals);
+    return sign != 0 && rtl_ ? isolated(std::move(text)) : text;
+}
+
+QString Fmt::withSign(int sign, const QString& magnitude) const {
+    if (sign == 0)
+        return magnitude;
+    QString text = (sign > 0 ? plus_ : minus_) + magnitude;
+    return rtl_ ? isolated(std::move(text)) : text;
+}
+
+QString Fmt::isolated(QString text) {
+    // The figure's own texts hold no direction control that reaches past them: the isolate is
+    // put around them as they are.
+    text.prepend(QChar(kLeftToRightIsolate));
+    text.append(QChar(kPopIsolate));
+    return text;
+}
+
 QString Fmt::zld(double value, ZldOptions options) const {
     const QString amount =
-        options.signed_ ? signed_(value, options.decimals) : number(value, options.decimals);
+        options.signed_ ? signedText(value, options.decimals) : numberText(value, options.decimals);
     return ltr(amount + QStringLiteral(" ZLD"));
 }
 
@@ -304,12 +331,10 @@ QString Fmt::percent(double value, PercentOptions options) const {
     const int decimals = std::clamp(options.decimals, 0, 20);
     const int sign = shownSign(value, decimals);
     icu::UnicodeString out;
-    // ICU keeps the minus of a negative value that rounds to zero ("-0.00%").
-    percentFormat(decimals).format(sign == 0 && !std::isnan(value) ? 0.0 : value / 100.0, out);
-    QString text = fromUnicode(out);
-    if (options.signed_ && sign > 0)
-        text.prepend(plus_);
-    return text;
+    // Of the magnitude: the sign is the locale's, written as every figure's is (ICU would also
+    // keep the minus of a negative value that rounds to zero, "-0.00%").
+    percentFormat(decimals).format(std::isnan(value) ? value : std::fabs(value) / 100.0, out);
+    return withSign(sign < 0 || (options.signed_ && sign > 0) ? sign : 0, fromUnicode(out));
 }
 
 QString Fmt::compact(std::int64_t count) const {
@@ -333,7 +358,7 @@ std::optional<double> Fmt::parse(QStringView typed) const {
     text.reserve(typed.size());
     for (const QChar c : typed.trimmed()) {
         if (c.isSpace() || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x200E) ||
-            c == QChar(0x200F) || c == QChar(0xFEFF))
+            c == QChar(0x200F) || c == QChar(0xFEFF) || (c >= QChar(0x2066) && c <= QChar(0x2069)))
             continue;
         text += c;
     }

@@ -75,24 +75,34 @@ class Fmt {
     int primaryGroupSize() const { return primary_; }
     int secondaryGroupSize() const { return secondary_; }
 
+    // A figure with a sign is written one way in every view: the locale's plus or minus sign
+    // before its digits, and in a right-to-left locale the whole figure one isolated
+    // left-to-right run (U+2066 ... U+2069), so that the text around it never carries its sign
+    // to the other end ("66.59-"). number, signed_, zld and percent write their signs so, and
+    // withSign does it for a figure a view puts together itself.
+
     // Fixed decimals (0 to 20; others are clamped) with the locale's separators: "--" for NaN,
     // "∞" for infinity; a negative value that rounds to zero has no sign.
     QString number(double value, int decimals = 2) const;
     // number with the locale's plus sign before a value above zero whose text is not zero's.
     QString signed_(double value, int decimals) const;
-    // Money: number (or signed_) followed by " ZLD", isolated left-to-right.
+    // Money: number (or signed_) followed by " ZLD", the whole isolated left-to-right.
     QString zld(double value, ZldOptions options = {}) const;
     // A value in percent units (12.5 is 12.5 %), ties rounded away from zero like number; a
     // negative value that rounds to zero has no sign.
     QString percent(double value, PercentOptions options = {}) const;
+    // A figure's text (digits, or digits with a unit the view adds) with the locale's plus before
+    // it for a sign above zero, its minus for one below, nothing for 0.
+    QString withSign(int sign, const QString& magnitude) const;
     // The sign a figure shows with that many decimals: 1 or -1, and 0 for a value whose text
     // reads as zero (or NaN). A figure that shows as zero carries no sign, and takes the colour
     // of zero, never that of a gain or a loss: views tone their figures by this.
     static int shownSign(double value, int decimals);
     // A count in the locale's short compact form ("1.2K").
     QString compact(std::int64_t count) const;
-    // A typed number: white space and direction marks dropped, the locale's separators and minus
-    // read. None for text that is no finite decimal number (no "NaN", "Infinity" or hexadecimal).
+    // A typed number: white space, direction marks and isolates dropped (a figure's own text
+    // reads back), the locale's separators and minus read. None for text that is no finite decimal
+    // number (no "NaN", "Infinity" or hexadecimal).
     std::optional<double> parse(QStringView text) const;
     // The text between U+2066 and U+2069, its own direction controls balanced, in a right-to-left
     // locale; unchanged otherwise.
@@ -129,6 +139,11 @@ class Fmt {
 
     explicit Fmt(AppLocale locale);
 
+    // The sign and digits of number and signed_, never isolated: what zld isolates with its
+    // currency.
+    QString numberText(double value, int decimals) const;
+    QString signedText(double value, int decimals) const;
+    static QString isolated(QString text);
     QString formatDate(DatePattern pattern, const QDateTime& at) const;
     const icu::NumberFormat& percentFormat(int decimals) const;
 

@@ -116,25 +116,20 @@ QString netLine(double net) {
 QString shortMoney(double amount) {
     const auto& fmt = i18n::Fmt::current();
     const auto& texts = i18n::t().profile;
-    // Below 1,000 the amount is written whole: one that shows as 0 has no sign.
-    QString sign;
-    const int shown = i18n::Fmt::shownSign(amount, kShortMoneyDecimals);
-    if (shown > 0) {
-        sign = fmt.plusSign();
-    } else if (shown < 0) {
-        sign = fmt.minusSign();
-    }
+    // Below 1,000 the amount is written whole: one that shows as 0 has no sign. The sign goes
+    // with the figure, inside the word for thousands or millions.
+    const int sign = i18n::Fmt::shownSign(amount, kShortMoneyDecimals);
     const double m = std::abs(amount);
     if (m >= 1'000'000) {
-        return sign + texts.millions({.value = fmt.number(m / 1'000'000, 1)});
+        return texts.millions({.value = fmt.withSign(sign, fmt.number(m / 1'000'000, 1))});
     }
     if (m >= 10'000) {
-        return sign + texts.thousands({.value = fmt.number(m / 1'000, 0)});
+        return texts.thousands({.value = fmt.withSign(sign, fmt.number(m / 1'000, 0))});
     }
     if (m >= 1'000) {
-        return sign + texts.thousands({.value = fmt.number(m / 1'000, 1)});
+        return texts.thousands({.value = fmt.withSign(sign, fmt.number(m / 1'000, 1))});
     }
-    return sign + fmt.number(m, 0);
+    return fmt.withSign(sign, fmt.number(m, 0));
 }
 
 ProfilePortfolio portfolioOf(const std::vector<api::HoldingWire>& positions) {

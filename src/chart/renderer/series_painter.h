@@ -13,6 +13,7 @@
 #include "chart/pane_geometry.h"
 #include "chart/renderer/last_price_painter.h"
 #include "chart/renderer/render_frame.h"
+#include "chart/renderer/study_frame_painter.h"
 
 namespace pm::chart {
 
@@ -46,9 +47,13 @@ void paintChartType(QPainter& canvas, const RenderFrame& frame, const ChartTheme
 // The studies of the pane's strip, each in a strip along the pane's bottom fitted to its frame.
 void paintStripStudies(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
                        const PaneGeometry& pane, const std::vector<SeriesStudy>& studies);
-// The overlay studies over the pane's prices, with their pills at the newest visible bar.
+// The overlay studies over the pane's prices.
 void paintOverlayStudies(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
                          const PaneGeometry& pane, const std::vector<SeriesStudy>& studies);
+// The value pills of the main pane's strip studies (at the bar at the right edge) and overlay
+// studies (at the newest visible bar), which share its price axis.
+std::vector<PlotPill> mainPanePills(const RenderFrame& frame, const ChartTheme& theme,
+                                    const PaneGeometry& pane, const SeriesView& view);
 // Each subpane study in its pane fitted to its frame: its scale, the line over the pane and,
 // unless hidden, its values and pills.
 void paintSubpanes(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,

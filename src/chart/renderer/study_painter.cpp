@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "chart/renderer/paint_kit.h"
@@ -183,8 +184,15 @@ void paintStudySubpane(QPainter& canvas, const RenderFrame& f, const ChartTheme&
     }
     paintIndicatorFrame(canvas, f, theme, pane, frame);
     if (f.hasBars()) {
-        paintPlotPills(canvas, f, theme, pane, frame, indicator, f.last);
+        paintPlotPills(canvas, f, theme, f.axisBounds(pane),
+                       plotPillsOf(f, theme, pane, frame, indicator, f.last), std::nullopt);
     }
+}
+
+// The bar whose values the strip studies' pills show.
+int stripPillBar(const RenderFrame& frame) {
+    return std::min(frame.bars->length() - 1,
+                    paint::clampedIndex(std::ceil(frame.viewport.rightEdge)));
 }
 
 }  // namespace
@@ -194,8 +202,6 @@ void paintStripStudies(QPainter& canvas, const RenderFrame& frame, const ChartTh
     if (!frame.hasBars()) {
         return;
     }
-    const int bar = std::min(frame.bars->length() - 1,
-                             paint::clampedIndex(std::ceil(frame.viewport.rightEdge)));
     for (const SeriesStudy& study : studies) {
         if (!study.frame) {
             continue;
@@ -203,7 +209,6 @@ void paintStripStudies(QPainter& canvas, const RenderFrame& frame, const ChartTh
         const PaneGeometry strip =
             studyStripPane(pane, *study.indicator, *study.frame, frame.viewport);
         paintIndicatorFrame(canvas, frame, theme, strip, *study.frame);
-        paintPlotPills(canvas, frame, theme, strip, *study.frame, *study.indicator, bar);
     }
 }
 
@@ -212,9 +217,34 @@ void paintOverlayStudies(QPainter& canvas, const RenderFrame& frame, const Chart
     for (const SeriesStudy& study : studies) {
         if (study.frame) {
             paintIndicatorFrame(canvas, frame, theme, pane, *study.frame);
-            paintPlotPills(canvas, frame, theme, pane, *study.frame, *study.indicator, frame.last);
         }
     }
+}
+
+std::vector<PlotPill> mainPanePills(const RenderFrame& frame, const ChartTheme& theme,
+                                    const PaneGeometry& pane, const SeriesView& view) {
+    std::vector<PlotPill> pills;
+    if (!frame.hasBars()) {
+        return pills;
+    }
+    const auto add = [&pills](std::vector<PlotPill> more) {
+        pills.insert(pills.end(), std::make_move_iterator(more.begin()),
+                     std::make_move_iterator(more.end()));
+    };
+    for (const SeriesStudy& study : view.strips) {
+        if (study.frame) {
+            const PaneGeometry strip =
+                studyStripPane(pane, *study.indicator, *study.frame, frame.viewport);
+            add(plotPillsOf(frame, theme, strip, *study.frame, *study.indicator,
+                            stripPillBar(frame)));
+        }
+    }
+    for (const SeriesStudy& study : view.overlays) {
+        if (study.frame) {
+            add(plotPillsOf(frame, theme, pane, *study.frame, *study.indicator, frame.last));
+        }
+    }
+    return pills;
 }
 
 void paintSubpanes(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,

@@ -100,8 +100,9 @@ TEST(Fmt, NumberUsesTheLocaleSymbolsAndLatinDigits) {
         const Fmt& fmt = Fmt::forLocale(locale);
         SCOPED_TRACE(languageTag(locale).toStdString());
         const QString text = fmt.number(-1234.5, 2);
-        EXPECT_EQ(text, fmt.minusSign() + QStringLiteral("1") + fmt.groupSeparator() +
-                            QStringLiteral("234") + fmt.decimalSeparator() + QStringLiteral("50"));
+        EXPECT_EQ(text,
+                  fmt.ltr(fmt.minusSign() + QStringLiteral("1") + fmt.groupSeparator() +
+                          QStringLiteral("234") + fmt.decimalSeparator() + QStringLiteral("50")));
         EXPECT_TRUE(onlyLatinDigits(fmt.percent(-12.5))) << fmt.percent(-12.5).toStdString();
         EXPECT_TRUE(onlyLatinDigits(fmt.compact(1234567)));
         EXPECT_TRUE(onlyLatinDigits(fmt.date(QDateTime::currentDateTimeUtc())));
@@ -128,11 +129,65 @@ TEST(Fmt, MoneyIsIsolatedOnlyInRightToLeftLocales) {
     const Fmt& ar = Fmt::forLocale(AppLocale::ar);
     EXPECT_EQ(ar.zld(12.5), kLri + ar.number(12.5) + QStringLiteral(" ZLD") + kPdi);
     EXPECT_EQ(ar.zld(-12.5, {.signed_ = true}),
-              kLri + ar.number(-12.5) + QStringLiteral(" ZLD") + kPdi);
+              kLri + ar.minusSign() + QStringLiteral("12.50 ZLD") + kPdi);
     EXPECT_EQ(ar.ltr(QStringLiteral("BTC")), kLri + QStringLiteral("BTC") + kPdi);
     EXPECT_EQ(Fmt::forLocale(AppLocale::he).ltr(QStringLiteral("x")),
               kLri + QStringLiteral("x") + kPdi);
     EXPECT_EQ(en.ltr(QStringLiteral("BTC")), u"BTC");
+}
+
+// Every signed figure of a language in one form, whichever call writes it: the locale's sign
+// before the digits, and in Arabic and Hebrew the whole figure one left-to-right isolate, so that
+// the words around it never take its sign to the far end ("66.59-" where a card reads
+// "-172.99"). Figures without a sign stay as they are.
+TEST(Fmt, EverySignedFigureOfALanguageIsWrittenOneWay) {
+    const QString lrm = QStringLiteral("\u200E");
+    struct Row {
+        AppLocale locale;
+        QString minus, plus;  // the locale's signs
+        bool isolated;
+    };
+    const Row rows[] = {
+        {AppLocale::en, QStringLiteral("-"), QStringLiteral("+"), false},
+        {AppLocale::de, QStringLiteral("-"), QStringLiteral("+"), false},
+        {AppLocale::ar, lrm + QStringLiteral("-"), lrm + QStringLiteral("+"), true},
+        {AppLocale::he, lrm + QStringLiteral("-"), lrm + QStringLiteral("+"), true},
+    };
+    for (const Row& row : rows) {
+        const Fmt& fmt = Fmt::forLocale(row.locale);
+        SCOPED_TRACE(languageTag(row.locale).toStdString());
+        ASSERT_EQ(fmt.minusSign(), row.minus);
+        ASSERT_EQ(fmt.plusSign(), row.plus);
+        const QString d = fmt.decimalSeparator();
+        const auto figure = [&](const QString& sign, const QString& digits) {
+            const QString text = sign + digits;
+            return row.isolated && !sign.isEmpty() ? kLri + text + kPdi : text;
+        };
+        const QString loss = QStringLiteral("66") + d + QStringLiteral("59");
+        // The journal's cards and its day line, a table's net and the quote's change.
+        EXPECT_EQ(fmt.number(-66.59), figure(row.minus, loss));
+        EXPECT_EQ(fmt.signed_(-66.59, 2), figure(row.minus, loss));
+        EXPECT_EQ(fmt.withSign(-1, loss), figure(row.minus, loss));
+        EXPECT_EQ(fmt.signed_(66.59, 2), figure(row.plus, loss));
+        EXPECT_EQ(fmt.withSign(1, loss), figure(row.plus, loss));
+        EXPECT_EQ(fmt.number(-kInf), figure(row.minus, QStringLiteral("∞")));
+        // Money takes its currency into the one run; a percentage its percent sign.
+        EXPECT_EQ(fmt.zld(-66.59, {.signed_ = true}),
+                  fmt.ltr(row.minus + loss + QStringLiteral(" ZLD")));
+        EXPECT_EQ(fmt.zld(-66.59), fmt.zld(-66.59, {.signed_ = true}));
+        const QString percent = fmt.percent(-12.5);
+        EXPECT_EQ(percent, figure(row.minus, fmt.percent(12.5)));
+        EXPECT_EQ(fmt.percent(12.5, {.signed_ = true}), figure(row.plus, fmt.percent(12.5)));
+        // Without a sign nothing is added: zero, a value that shows as zero, an unsigned gain.
+        EXPECT_EQ(fmt.number(66.59), loss);
+        EXPECT_EQ(fmt.number(-0.004), QStringLiteral("0") + d + QStringLiteral("00"));
+        EXPECT_EQ(fmt.signed_(-0.004, 2), fmt.number(0));
+        EXPECT_EQ(fmt.withSign(0, loss), loss);
+        EXPECT_EQ(fmt.percent(-0.001), fmt.percent(0));
+        // Each reads back.
+        EXPECT_EQ(fmt.parse(fmt.number(-66.59)), -66.59);
+        EXPECT_EQ(fmt.parse(fmt.signed_(66.59, 2)), 66.59);
+    }
 }
 
 TEST(Fmt, PercentRoundsHalfAwayFromZeroAndSignsLikeNumber) {

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <span>
 
 #include "chart/indicators_plugin.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/study_painter.h"
 #include "chart/study_indicator.h"
+#include "core/drawn_text.h"
 #include "recording_engine.h"
 #include "render_support.h"
 
@@ -347,7 +350,7 @@ TEST(StudyPaintingFrames, FillsNeedBothEdgesButNotAVisiblePlot) {
     EXPECT_TRUE(t.in(calls, kRed).empty()) << "the hidden plot itself is not drawn";
 }
 
-TEST(StudyPaintingFrames, LaterPillCoversTheEarlier) {
+TEST(StudyPaintingFrames, PillsOfCloseValuesStandApart) {
     auto theme = std::make_shared<ChartTheme>(*testTheme());
     theme->plotPill = 0xFF000000;
     IndicatorFrame frame{
@@ -360,14 +363,128 @@ TEST(StudyPaintingFrames, LaterPillCoversTheEarlier) {
     const QImage image = render(t.r, kView);
     const PaneGeometry pane = t.subpane();
     const PlotGeometry geometry(QSizeF(kView), *theme);
-    // The pill's right end, clear of its text, shows the second plot's colour.
-    const QRgb seen =
-        image.pixel(static_cast<int>(geometry.plot.right() + theme->priceAxisWidth - 4),
-                    static_cast<int>(pane.valueToY(50)));
-    EXPECT_EQ(seen, 0xFFFFFF00);
+    // Each pill's right end, clear of its text, shows its own plot's colour: the higher value's
+    // at the value, the other's under it.
+    const int x = static_cast<int>(geometry.plot.right() + theme->priceAxisWidth - 4);
+    const int y = static_cast<int>(pane.valueToY(50));
+    EXPECT_EQ(image.pixel(x, y), 0xFFFFFF00);
+    bool red = false;
+    for (int below = y; below < y + 40 && !red; ++below) {
+        red = image.pixel(x, below) == kRed;
+    }
+    EXPECT_TRUE(red) << "the first plot's pill shows under the second's";
     // Yellow is light: its pill text is dark.
     EXPECT_EQ(StudyPainting::pillTextColor(0xFFFFFF00), StudyPainting::kDarkPillText);
     EXPECT_EQ(StudyPainting::pillTextColor(kBlue), StudyPainting::kLightPillText);
+}
+
+// Pills 16 high on an axis from 0 to 200, around the last price's pill (at its price's y) and its
+// countdown where a case has them: each whole on the axis, none over another nor over the last
+// price's, the values above the price above it and the others below it while each side has the
+// room, each at its value where nothing is in its way.
+TEST(StudyPaintingFrames, AxisPillsNeverMeet) {
+    const QRectF axis(QPointF(500, 0), QPointF(560, 200));
+    struct Case {
+        const char* what;
+        std::vector<double> wanted;
+        std::optional<LastPriceSpan> last;
+        std::vector<double> centres;  // where given, the centres wanted
+    };
+    // The last price's pill from `top`, its countdown under it down to `bottom`.
+    const auto lastPrice = [&](double top, double bottom) {
+        return LastPriceSpan{
+            .span = QRectF(QPointF(axis.left() + 14, top), QPointF(axis.right() - 1, bottom)),
+            .y = top + 8};
+    };
+    const Case cases[] = {
+        {"alone, at its value", {100}, std::nullopt, {100}},
+        {"far from the last price: at its value", {40, 160}, lastPrice(92, 124), {40, 160}},
+        {"at the last price: above it", {100}, lastPrice(92, 124), {82}},
+        {"under it, on the countdown: below", {120}, lastPrice(92, 124), {134}},
+        {"in price order beside it", {104, 96}, lastPrice(92, 124), {134, 82}},
+        {"the bands around the last price", {96, 104, 118}, lastPrice(92, 124), {82, 134, 152}},
+        {"two at one value", {100, 100}, std::nullopt, {100, 118}},
+        {"no room above the last price at the axis's top", {4, 10}, lastPrice(0, 32), {}},
+        {"none below it at the bottom", {190, 196}, lastPrice(168, 200), {}},
+        {"many around it", {60, 70, 80, 90, 100, 110, 120, 130, 140}, lastPrice(92, 124), {}},
+        {"more than fit below it: some go above",
+         {100, 100, 100, 100, 100, 100, 100, 100},
+         lastPrice(40, 72),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<QRectF> rects = axisPillRects(c.wanted, 16, axis, c.last);
+        ASSERT_EQ(rects.size(), c.wanted.size());
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_TRUE(axis.contains(rects[i])) << "pill " << i << " whole on the axis";
+            EXPECT_DOUBLE_EQ(rects[i].height(), 16);
+            if (c.last) {
+                EXPECT_FALSE(rects[i].intersects(c.last->span))
+                    << "pill " << i << " on the last price";
+            }
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                EXPECT_FALSE(rects[i].intersects(rects[j])) << "pills " << i << " and " << j;
+            }
+            if (!c.centres.empty()) {
+                EXPECT_DOUBLE_EQ(rects[i].center().y(), c.centres[i]) << "pill " << i;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The texts the chart says it drew in its last paint.
+struct HeardTexts : pm::core::DrawnTextSink {
+    HeardTexts() { pm::core::setDrawnTextSink(this); }
+    ~HeardTexts() override { pm::core::setDrawnTextSink(nullptr); }
+    HeardTexts(const HeardTexts&) = delete;
+    HeardTexts& operator=(const HeardTexts&) = delete;
+    void drawn(const QPaintDevice* /*view*/, std::span<const pm::core::DrawnText> texts) override {
+        heard.assign(texts.begin(), texts.end());
+    }
+    std::vector<pm::core::DrawnText> heard;
+};
+
+}  // namespace
+
+// A band study over the prices whose three values lie at the last price, just above it and on
+// its countdown: as painted, no pill lies under another, and each shows its text whole inside its
+// own pill.
+TEST(StudyPaintingFrames, StudyPillsMakeWayForTheLastPriceAndItsCountdown) {
+    auto theme = std::make_shared<ChartTheme>(*testTheme());
+    theme->plotPill = 0xFF000000;
+    TestChart chart;
+    // 15 s into the newest bar: its countdown shows under the last price's pill.
+    chart.clock.shiftWallClock(std::chrono::seconds(-15));
+    ChartController& c = chart.controller;
+    c.setTheme(theme);
+    const double last = chart.series->close(chart.series->length() - 1);
+    c.addIndicator(std::make_shared<FixedIndicator>(
+        IndicatorFrame{.plots = {colored(std::vector<double>(200, last + 0.2), kBlue),
+                                 colored(std::vector<double>(200, last), 0xFFFF9800),
+                                 colored(std::vector<double>(200, last - 0.4), kBlue)}},
+        IndicatorPlacement::overlay));
+    ChartRenderer r(c);
+    HeardTexts texts;
+    render(r, kView);
+    const PlotGeometry geometry(QSizeF(kView), *theme);
+    std::vector<pm::core::DrawnText> pills;
+    for (const pm::core::DrawnText& text : texts.heard) {
+        if (text.box && text.box->left() >= geometry.plot.right()) {
+            pills.push_back(text);
+        }
+    }
+    ASSERT_GE(pills.size(), 5U) << "the last price, its countdown and the three values";
+    for (std::size_t i = 0; i < pills.size(); ++i) {
+        EXPECT_TRUE(pills[i].box->adjusted(-1, -1, 1, 1).contains(pills[i].ink))
+            << pills[i].text.toStdString() << " whole in its pill";
+        for (std::size_t j = i + 1; j < pills.size(); ++j) {
+            EXPECT_FALSE(pills[i].box->intersects(*pills[j].box))
+                << pills[i].text.toStdString() << " and " << pills[j].text.toStdString();
+        }
+    }
 }
 
 TEST(StudyPaintingFrames, ThemeSwitchRecoloursTheVolumeStudyWithoutRecomputing) {

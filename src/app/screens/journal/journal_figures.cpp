@@ -62,20 +62,22 @@ QString shortMoney(double x) {
     if (!(a >= 0.05)) {
         return fmt.number(0, 0);
     }
+    // The sign goes with the figure, inside the word for thousands or millions.
+    const int sign = x >= 0 ? 1 : -1;
     const auto& texts = i18n::t().journal;
-    QString magnitude;
     if (a < 10) {
-        magnitude = fmt.number(a, 1);
-    } else if (a < 1000) {
-        magnitude = fmt.number(a, 0);
-    } else if (a < 10'000) {
-        magnitude = texts.thousands({.value = fmt.number(a / 1000, 1)});
-    } else if (a >= 1'000'000) {
-        magnitude = texts.millions({.value = fmt.number(a / 1'000'000, 1)});
-    } else {
-        magnitude = texts.thousands({.value = fmt.number(a / 1000, 0)});
+        return fmt.withSign(sign, fmt.number(a, 1));
     }
-    return (x >= 0 ? fmt.plusSign() : fmt.minusSign()) + magnitude;
+    if (a < 1000) {
+        return fmt.withSign(sign, fmt.number(a, 0));
+    }
+    if (a < 10'000) {
+        return texts.thousands({.value = fmt.withSign(sign, fmt.number(a / 1000, 1))});
+    }
+    if (a >= 1'000'000) {
+        return texts.millions({.value = fmt.withSign(sign, fmt.number(a / 1'000'000, 1))});
+    }
+    return texts.thousands({.value = fmt.withSign(sign, fmt.number(a / 1000, 0))});
 }
 
 QString dayWindow(std::int64_t nowMs, const QTimeZone& zone) {

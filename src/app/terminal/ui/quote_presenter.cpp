@@ -11,16 +11,6 @@ namespace pm::app::terminal {
 namespace {
 
 const QString kMissing = QStringLiteral("—");
-const QString kMinus = QStringLiteral("\u2212");
-
-// The sign of a figure as it shows with those decimals: none for one that shows as zero.
-QString signOf(double value, int decimals) {
-    const int sign = i18n::Fmt::shownSign(value, decimals);
-    if (sign > 0) {
-        return QStringLiteral("+");
-    }
-    return sign < 0 ? kMinus : QString();
-}
 
 QString priceOr(std::optional<double> value, int decimals, const i18n::Fmt& fmt) {
     return value ? fmt.number(*value, decimals) : kMissing;
@@ -63,9 +53,8 @@ QString quoteChangeText(std::optional<double> change, std::optional<double> perc
     }
     constexpr int kPercentDecimals = 2;
     return texts.quote.change(
-        {.change = signOf(*change, decimals) + fmt.number(std::abs(*change), decimals),
-         .pct = signOf(*percent, kPercentDecimals) +
-                fmt.percent(std::abs(*percent), {.decimals = kPercentDecimals, .signed_ = false})});
+        {.change = fmt.signed_(*change, decimals),
+         .pct = fmt.percent(*percent, {.decimals = kPercentDecimals, .signed_ = true})});
 }
 
 QString touchSpreadText(std::optional<double> bid, std::optional<double> ask, int decimals,

@@ -50,16 +50,23 @@ TEST(ChartText, FormatFollowsTheLocale) {
 }
 
 // The chart's figures read as the watchlist's, ticket's and account's on the same screen: one
-// number format a screen, in every language.
+// number format a screen, in every language. The chart lays its labels out left to right, so a
+// signed figure there needs no isolate of its own, where a right-to-left screen's takes one.
 TEST(ChartText, FiguresReadAsTheRestOfTheScreenInEveryLanguage) {
+    const auto bare = [](QString text) {
+        text.remove(QChar(0x2066));
+        text.remove(QChar(0x2069));
+        return text;
+    };
     for (const AppLocale locale : i18n::allAppLocales()) {
         const i18n::Fmt& fmt = i18n::Fmt::forLocale(locale);
         const auto format = chartFormatOf(tree(locale), fmt);
         for (const double x : {74.7, -0.07, 1234.5, 1234567.25}) {
-            EXPECT_EQ(format->number(2, x), fmt.number(x, 2))
+            EXPECT_EQ(format->number(2, x), bare(fmt.number(x, 2)))
                 << fmt.localeName().toStdString() << " " << x;
         }
-        EXPECT_EQ(format->change(2, 0.07), fmt.signed_(0.07, 2)) << fmt.localeName().toStdString();
+        EXPECT_EQ(format->change(2, 0.07), bare(fmt.signed_(0.07, 2)))
+            << fmt.localeName().toStdString();
     }
 }
 

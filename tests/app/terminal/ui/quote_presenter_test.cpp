@@ -42,8 +42,8 @@ TEST(QuotePresenterTest, ChangeTextToneArrowAndLastColour) {
     };
     const Case cases[] = {
         {101.25, 100.0, QStringLiteral("+1.25 (+1.25%)"), ChangeTone::up, ChangeTone::up, false},
-        {99.50, 100.0, QStringLiteral("\u22120.50 (\u22120.50%)"), ChangeTone::down,
-         ChangeTone::down, false},
+        // The locale's minus, as every other figure writes it.
+        {99.50, 100.0, QStringLiteral("-0.50 (-0.50%)"), ChangeTone::down, ChangeTone::down, false},
         {100.0, 100.0, QStringLiteral("0.00 (0.00%)"), ChangeTone::soft, std::nullopt, true},
         // A change that shows as zero has no sign, no colour and no arrow; each figure is
         // signed as it shows.

@@ -7,6 +7,7 @@
 
 #include "app/settings/terminal_theme.h"
 #include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/icon_label_button.h"
 #include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/skeleton.h"
 #include "app/terminal/ui/sparkline_view.h"
@@ -108,6 +109,76 @@ TEST(BusyButton, ItsSpinnerStandsBesideItsLabelInTheMiddle) {
         window.resize(320, 80);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(pm::test::iconBesideLabelInTheMiddle(*button));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// Icon and label side by side in the middle of the contents, the icon first in the button's
+// direction, 4 px between them; from the start side where they do not fit.
+TEST(IconLabelButton, PlacesItsIconFirstInItsDirection) {
+    const QRect contents(10, 0, 200, 30);
+    struct Case {
+        const char* what;
+        Qt::LayoutDirection direction;
+        int labelWidth;
+        QRect icon, label;
+    };
+    const Case cases[] = {
+        {"left to right", Qt::LeftToRight, 80, {60, 7, 16, 16}, {80, 0, 80, 30}},
+        {"right to left", Qt::RightToLeft, 80, {144, 7, 16, 16}, {60, 0, 80, 30}},
+        {"too wide, from the left", Qt::LeftToRight, 300, {10, 7, 16, 16}, {30, 0, 300, 30}},
+        {"too wide, from the right", Qt::RightToLeft, 300, {194, 7, 16, 16}, {-110, 0, 300, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const IconLabelPlacement at =
+            placeIconAndLabel(contents, QSize(16, 16), c.labelWidth, c.direction);
+        EXPECT_EQ(at.icon, c.icon);
+        EXPECT_EQ(at.label, c.label);
+    }
+}
+
+// As the screen shows it, in the app's style: an Arabic or Hebrew label keeps as much room
+// before its icon as an English one after it, and the icon never touches the label (the style
+// left 3 px of ink between them, and no more right to left than left to right).
+TEST(IconLabelButton, KeepsItsLabelAsFarFromItsIconInEitherDirection) {
+    const struct {
+        bool rightToLeft;
+        QString label;
+    } buttons[] = {
+        {false, QStringLiteral("Strategy")},
+        {true, QStringLiteral(
+                   "\u0627\u0644\u0627\u0633\u062A\u0631\u0627\u062A\u064A\u062C\u064A\u0629")},
+        {true, QStringLiteral("\u05D0\u05E1\u05D8\u05E8\u05D8\u05D2\u05D9\u05D4")},
+        {true, QStringLiteral("Strategy")},
+    };
+    std::optional<int> leftToRight;
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.label.toStdString());
+        QWidget window;
+        applyAppStyle(window, toMaterialTheme(TerminalTheme::builtInDark()));
+        WindowContext::followDirection(window, b.rightToLeft);
+        auto* button = new IconLabelButton(b.label, &window);
+        button->setIcon(lucideIcon(0xE1D0, 16, Qt::white, button));
+        button->setIconSize(QSize(16, 16));
+        (new QVBoxLayout(&window))->addWidget(button);
+        window.resize(320, 60);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        button->repaint();
+        const std::optional<int> gap =
+            pm::test::iconLabelGapIn(pm::test::onScreen(window), *button);
+        ASSERT_TRUE(gap.has_value());
+        // At least the spacing between the icon's ink and the label's; right to left no less
+        // than left to right but for a pixel of the two scripts' glyph margins.
+        EXPECT_GE(*gap, IconLabelPlacement::kIconGap);
+        if (!b.rightToLeft) {
+            leftToRight = gap;
+        } else {
+            ASSERT_TRUE(leftToRight.has_value());
+            EXPECT_GE(*gap, *leftToRight - 1) << "right to left as far as left to right";
+        }
         EXPECT_TRUE(pm::test::iconBesideLabelInTheMiddle(*button));
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);

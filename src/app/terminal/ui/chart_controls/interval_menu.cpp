@@ -224,6 +224,20 @@ void IntervalRow::paintEvent(QPaintEvent*) {
                      QFontMetrics(font).elidedText(text(), Qt::ElideRight, label.width()));
 }
 
+AnchorParts anchorParts(const QRect& button, std::optional<int> textWidth,
+                        Qt::LayoutDirection direction) {
+    // Left to right: 6 px, the label, 4 px, the 16 px chevron, 4 px (the button's hint); a
+    // button laid out wider keeps the room at its end.
+    const QRect area = button.adjusted(6, 0, -4, 0);
+    if (!textWidth) {
+        return {.text = std::nullopt, .chevron = QStyle::visualRect(direction, button, area)};
+    }
+    const QRect text(area.left(), area.top(), *textWidth, area.height());
+    const QRect chevron(text.right() + 5, area.top(), 16, area.height());
+    return {.text = QStyle::visualRect(direction, button, text),
+            .chevron = QStyle::visualRect(direction, button, chevron)};
+}
+
 IntervalMenu::IntervalMenu(Args args, QWidget* parent) : QWidget(parent), args_(std::move(args)) {
     setObjectName(QStringLiteral("interval-menu"));
     row_ = new QHBoxLayout(this);
@@ -234,15 +248,23 @@ IntervalMenu::IntervalMenu(Args args, QWidget* parent) : QWidget(parent), args_(
     anchor->setCursor(Qt::PointingHandCursor);
     anchor->paint = [this](QPainter& painter, TextButton& button) {
         const ChartControlsStyle style = ChartControlsStyle::of(&button);
-        QRect area = button.rect().adjusted(6, 0, -4, 0);
-        if (!button.text().isEmpty()) {
-            painter.setFont(fontAtPixels(button.font(), 13, QFont::Bold));
+        const QFont font = fontAtPixels(button.font(), 13, QFont::Bold);
+        const AnchorParts parts = anchorParts(
+            button.rect(),
+            button.text().isEmpty()
+                ? std::nullopt
+                : std::optional<int>(QFontMetrics(font).horizontalAdvance(button.text())),
+            button.layoutDirection());
+        if (parts.text) {
+            painter.setFont(font);
             painter.setPen(style.textStrong);
-            painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, button.text());
-            area.setLeft(area.right() - 16);
+            painter.drawText(*parts.text,
+                             QStyle::visualAlignment(button.layoutDirection(), Qt::AlignLeft) |
+                                 Qt::AlignAbsolute | Qt::AlignVCenter,
+                             button.text());
         }
-        drawGlyph(painter, area, popup_ ? glyph::chevronUp : glyph::chevronDown, style.textStrong,
-                  16);
+        drawGlyph(painter, parts.chevron, popup_ ? glyph::chevronUp : glyph::chevronDown,
+                  style.textStrong, 16);
     };
     connect(anchor, &QAbstractButton::clicked, this, &IntervalMenu::togglePanel);
     anchor_ = anchor;

@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +25,16 @@ class AnimationSetting;
 namespace pm::app::terminal::ui {
 
 class ChartPopup;
+
+// Where the interval button sets its parts: the interval's label (`textWidth` wide) from its start
+// side and the chevron after it, 4 px apart; a right-to-left button mirrors both, so that the
+// chevron never stands over the label. Without a label the chevron takes the whole button.
+struct AnchorParts {
+    std::optional<QRect> text;
+    QRect chevron;
+};
+AnchorParts anchorParts(const QRect& button, std::optional<int> textWidth,
+                        Qt::LayoutDirection direction);
 
 // A small square icon button of the interval menu (star, remove).
 class IntervalIconButton : public QAbstractButton {

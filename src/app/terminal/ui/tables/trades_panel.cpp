@@ -109,6 +109,9 @@ TradesPanel::TradesPanel(Options options, QWidget* parent)
     pageLayout->addWidget(table_, 1);
     tally_->setObjectName(QStringLiteral("trades-tally"));
     tally_->setTextFormat(Qt::PlainText);
+    // A long language's tally at the largest text size takes a second line rather than losing
+    // its end at the pane's edge.
+    tally_->setWordWrap(true);
     pageLayout->addWidget(tally_);
     stack_->addWidget(note_);
     stack_->addWidget(page);
@@ -175,7 +178,7 @@ void TradesPanel::refresh() {
         paneHeaderCells(tradesHeaders(), options_.sort.value(),
                         [this](std::optional<SortState> next) { options_.sort.set(next); }));
     const TradesTally tally = tradesTally(*trades, context.now);
-    tally_->setText(tallyText(tally, fmt));
+    tally_->setText(terminal::wordsWhole(tallyText(tally, fmt)));
     showStyleSheet(
         *tally_, QStringLiteral("color: %1; font-size: %4px; font-weight: 700; font-family: \"%2\";"
                                 " border-top: 1px solid %3; padding: 4px 6px;")

@@ -207,6 +207,14 @@ TEST(LayoutProbe, TakesAViewsOwnBoxesForItsTexts) {
     // In the window's coordinates.
     EXPECT_EQ(cut->rect, QRectF(164, 54, 80, 12));
     EXPECT_EQ(cut->otherRect, QRectF(160, 50, 50, 40));
+    // Each pill's text is covered by the other's box, and says the box it stands in itself: a
+    // pill under a pill, where a text of no box of its own would be a label under a pill.
+    for (const auto& finding : found) {
+        if (finding.kind == Kind::covered) {
+            ASSERT_TRUE(finding.box.has_value()) << finding.describe();
+            EXPECT_TRUE(finding.box->contains(finding.rect)) << finding.describe();
+        }
+    }
 }
 
 // A row of chips that scrolls sideways and cuts the chip at its end in the middle of its words

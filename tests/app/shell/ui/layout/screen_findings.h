@@ -41,9 +41,10 @@ inline std::vector<std::string> stripsTouchingTheirEdge(const QWidget& window) {
     return found;
 }
 
-// Push buttons whose icon stands apart from their label, as the screen shows them: a right-to-left
-// painter can set the label at the far edge of a button wider than both. Only buttons that show
-// whole and that nothing of the window lies over are read.
+// Push buttons whose icon stands apart from their label, or right to left touches it, as the
+// screen shows them: a right-to-left painter can set the label at the far edge of a button wider
+// than both, or against its icon. Only buttons that show whole and that nothing of the window
+// lies over are read.
 inline std::vector<std::string> iconsApartFromTheirLabels(QWidget& window) {
     std::vector<std::string> found;
     const QImage screen = test::onScreen(window);
@@ -62,6 +63,13 @@ inline std::vector<std::string> iconsApartFromTheirLabels(QWidget& window) {
             found.push_back("apart: " + test::LayoutProbe::pathOf(*button).toStdString() + " \"" +
                             button->text().toStdString() + "\" stands " +
                             std::to_string(ink->widestGap) + " px from its icon");
+        }
+        if (const auto gap =
+                button->isRightToLeft() ? test::iconLabelGapIn(screen, *button) : std::nullopt;
+            gap && *gap < test::kIconLabelTouching) {
+            found.push_back("touching: " + test::LayoutProbe::pathOf(*button).toStdString() +
+                            " \"" + button->text().toStdString() + "\" stands " +
+                            std::to_string(*gap) + " px from its icon");
         }
     }
     return found;

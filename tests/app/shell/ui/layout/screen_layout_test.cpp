@@ -139,14 +139,17 @@ ChartAxesByPath chartAxesIn(QWidget& window) {
     return axes;
 }
 
-bool allowed(const test::LayoutProbe::Finding& finding, const ChartAxesByPath& charts) {
+bool allowed(const test::LayoutProbe::Finding& finding, const ChartAxesByPath& charts,
+             bool crosshair) {
     // On a chart's price axis its pills (the last price with its countdown, the position's, an
-    // order's, the crosshair's) stand over the axis's own price labels: the pill's price is the
-    // one that matters there. Pills of different prices never meet (the position's make way
-    // for the last price's and its countdown, and for each other), so two pill texts over each
-    // other are still found; and off the axes nothing stands over a text (the legend's trade
-    // chips over an object's tag are found). The crosshair's time label stands over the time
-    // axis's labels the same way.
+    // order's, the studies', the crosshair's) stand over the axis's own price labels: the pill's
+    // price is the one that matters there. Pills of different prices never meet (the position's
+    // and the studies' make way for the last price's and its countdown, and for each other), so
+    // two pill texts over each other are still found, and so is a pill's figure under another
+    // pill; and off the axes nothing stands over a text (the legend's trade chips over an
+    // object's tag are found). The crosshair's time label stands over the time axis's labels the
+    // same way, and while the pointer is over the chart its price label stands over whatever pill
+    // lies at the pointer's price.
     if (const auto chart = charts.find(finding.where); chart != charts.end()) {
         const ChartAxes& axes = chart->second;
         const auto onThe = [&](const QRectF& axis) {
@@ -159,7 +162,8 @@ bool allowed(const test::LayoutProbe::Finding& finding, const ChartAxesByPath& c
         }
         if (onThe(axes.price)) {
             if (finding.kind == test::LayoutProbe::Kind::covered &&
-                finding.other.startsWith(QLatin1String("the box of"))) {
+                finding.other.startsWith(QLatin1String("the box of")) &&
+                (!(finding.box && isFigure(finding.text)) || crosshair)) {
                 return true;
             }
             if (finding.kind == test::LayoutProbe::Kind::overlap && isFigure(finding.text) &&
@@ -650,8 +654,9 @@ class ScreenLayouts : public TradingFloorWindow {
         }
         const test::LayoutProbe probe(probeOptions(*app_));
         const ChartAxesByPath charts = chartAxesIn(window);
+        const bool crosshair = at.find("crosshair") != std::string::npos;
         for (const auto& finding : probe.in(window)) {
-            if (allowed(finding, charts) || !seen_.insert(finding.describe()).second) {
+            if (allowed(finding, charts, crosshair) || !seen_.insert(finding.describe()).second) {
                 continue;
             }
             const std::string line = at + ": " + finding.describe();

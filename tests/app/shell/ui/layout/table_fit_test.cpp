@@ -2,14 +2,16 @@
 // watchlist) in every language, at every text size and at the window sizes traders use (1100 ×
 // 760, 1440 × 900 maximised, 1920 × 1080), the positions with their stops and the bot's tags:
 // every header shows whole, on one line or two, every column shows, and no table scrolls
-// sideways. The headers are read alone, as they paint: a quick look at what the screen tours see
-// of the tables at fewer stops, over every language the program speaks. Where a table still
-// scrolls sideways (the largest text size at 1100 × 760), Shift with the wheel scrolls its
-// columns.
+// sideways; at 1100 × 760 the trades' tally under their table shows whole inside the pane. The
+// headers are read alone, as they paint: a quick look at what the screen tours see of the tables at
+// fewer stops, over every language the program speaks. Where a table still scrolls sideways (the
+// largest text size at 1100 × 760), Shift with the wheel scrolls its columns.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -117,6 +119,40 @@ class TableFit : public TradingFloorWindow {
         across.setValue(0);
     }
 
+    // The trades' tally under their table, as the window sets it: every run of its text inside
+    // the pane, on as many lines as it takes, none cut at the pane's edge.
+    void expectTheTallyWhole(const test::LayoutProbe& probe, const QWidget& pane,
+                             const std::string& at) const {
+        const auto* tally = pane.findChild<QLabel*>(QStringLiteral("trades-tally"));
+        if (tally == nullptr || !tally->isVisible()) {
+            return;
+        }
+        const QRectF inside =
+            QRectF(QPointF(pane.mapTo(app_.get(), QPoint(0, 0))), QSizeF(pane.size()))
+                .adjusted(-1, -1, 1, 1);
+        QString shown;
+        for (const test::LayoutProbe::ShownText& text : probe.texts(*app_)) {
+            if (!text.where.endsWith(QLatin1String("trades-tally"))) {
+                continue;
+            }
+            shown += text.text;
+            EXPECT_TRUE(inside.contains(text.rect))
+                << at << ": the tally's \"" << text.text.toStdString() << "\" at "
+                << text.rect.left() << ".." << text.rect.right() << " passes the pane's edge at "
+                << inside.right() - 1;
+        }
+        // Every letter and figure set somewhere, in whatever order the runs were drawn.
+        const auto letters = [](QString text) {
+            text.remove(QRegularExpression(
+                QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{2060}\\x{2066}-\\x{2069}]"),
+                QRegularExpression::UseUnicodePropertiesOption));
+            std::sort(text.begin(), text.end());
+            return text;
+        };
+        EXPECT_EQ(letters(shown).toStdString(), letters(tally->text()).toStdString())
+            << at << ": the tally shows whole";
+    }
+
     // The window at a trader's size, laid out (the market may stand still meanwhile).
     void lay(QSize size) {
         app_->resize(size);
@@ -168,6 +204,9 @@ TEST_F(TableFit, EveryHeaderIsWholeInEveryLanguageTextSizeAndWindow) {
                 }
             }
             expectShiftWheelScrollsTheColumns(at);
+            if (tab == terminal::PaneTab::trades && size == kSmall) {
+                expectTheTallyWhole(probe, *pane, at);
+            }
             for (const auto& finding : probe.headersIn(*app_)) {
                 if (!seen.insert(at + finding.describe()).second) {
                     continue;

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <map>
 
 #include "app/terminal/ui/chart_controls/interval_menu.h"
 #include "platform/animation_setting.h"
@@ -236,6 +237,44 @@ TEST_F(IntervalMenuTest, AFavouriteRowRightToLeftShowsItsLabelBesideItsStar) {
         }
     }
     EXPECT_GT(ink, 20) << "the label is painted between the star and the row's right end";
+}
+
+// The phone's interval button, "1m" and its chevron, as the screen shows it: right to left the
+// chevron stands left of the label, apart from it by as much as left to right, never over its
+// "m" nor away at the button's far end.
+TEST_F(IntervalMenuTest, TheChevronStandsBesideTheIntervalInEitherDirection) {
+    std::map<Qt::LayoutDirection, int> gaps;
+    // The screen's painter takes the application's direction, as the program sets it for a
+    // right-to-left language.
+    const auto restore = qScopeGuard([] { qApp->setLayoutDirection(Qt::LeftToRight); });
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        qApp->setLayoutDirection(direction);
+        window.setLayoutDirection(direction);
+        make(minutes(1), false);
+        menu->show();
+        settle();
+        auto* anchor = menu->findChild<QWidget*>(QStringLiteral("interval-button"));
+        ASSERT_NE(anchor, nullptr);
+        // Laid out wider than it asks, as a row may: the room stays at its end.
+        anchor->setFixedWidth(anchor->sizeHint().width() + 30);
+        menu->adjustSize();
+        settle();
+        const AnchorParts parts = anchorParts(anchor->rect(), 12, direction);
+        ASSERT_TRUE(parts.text.has_value());
+        EXPECT_FALSE(parts.text->intersects(parts.chevron));
+        EXPECT_EQ(parts.chevron.center().x() < parts.text->center().x(),
+                  direction == Qt::RightToLeft)
+            << "the chevron after the label";
+        const auto ink = pm::test::inkSpanOnScreen(*anchor, 1);
+        ASSERT_TRUE(ink.has_value());
+        gaps[direction] = ink->widestGap;
+        delete menu;
+        menu = nullptr;
+    }
+    EXPECT_GE(gaps[Qt::LeftToRight], 3) << "the label apart from its chevron";
+    EXPECT_GE(gaps[Qt::RightToLeft], gaps[Qt::LeftToRight])
+        << "right to left the label stands as far from its chevron";
+    EXPECT_LE(gaps[Qt::RightToLeft], gaps[Qt::LeftToRight] + 2) << "and no farther";
 }
 
 TEST_F(IntervalMenuTest, WithoutFavouritesNoQuickRowAndNoStars) {
