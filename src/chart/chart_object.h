@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "chart/axis_pills.h"
 #include "chart/chart_intent.h"
 #include "chart/chart_paint_context.h"
 #include "chart/chart_theme.h"
@@ -57,6 +58,11 @@ class ChartObject {
     // The price a draggable part stands at now, or nothing (a bracket not set yet): a drag
     // that ends at this price changes nothing and commits nothing.
     virtual std::optional<double> partPrice(int /*part*/) const { return std::nullopt; }
+    // The prices the object shows as pills on the price axis, which the chart lays out with
+    // every other pill there and paints over the objects; paint() leaves them out.
+    virtual std::vector<AxisPill> axisPills(const ChartPaintContext& /*context*/) const {
+        return {};
+    }
 
   private:
     QString id_;
@@ -129,20 +135,6 @@ void paintArrowTag(const ChartPaintContext& ctx, const ArrowTag& tag);
 // far off the pane cannot push the others away from their prices.
 std::vector<double> spreadAnchors(const std::vector<double>& anchors, double pitch, double top,
                                   double bottom);
-// A span of the price axis that another pill holds: [top, bottom].
-struct AxisSpan {
-    double top = 0;
-    double bottom = 0;
-};
-// The centres of pills `height` tall wanted at `anchors`, each pill whole inside [`top`,
-// `bottom`], neighbours at least `pitch` apart, none within `gap` of `kept`, and each as near
-// its anchor as those rules allow; in the order of `anchors`. The pills keep their order: those
-// above the kept span stack above it, the others below, split where they move least. Where the
-// axis cannot hold them clear of it they only keep apart; where it cannot hold them at all they
-// share it evenly.
-std::vector<double> stackPills(const std::vector<double>& anchors, double height, double pitch,
-                               double top, double bottom, std::optional<AxisSpan> kept = {},
-                               double gap = 0);
 // The height of "88" in the theme's label style, plus 4: the spacing of stacked pills.
 double badgePitch(LabelCache& labels, const ChartTheme& theme);
 // A marker at the top or bottom edge of the main pane for a level outside it.

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "chart/chart_theme.h"
 #include "chart/hit_testing.h"
@@ -43,6 +44,9 @@ class ChartPaintContext {
     // What the legend's title and readout lines cover, painted over the objects: their labels
     // keep clear of it.
     std::optional<QRectF> legendHeader;
+    // What the legend's lines under its trade chips (the volume line, the price pane's
+    // indicators' rows) and its fold toggle cover, from the top, painted over the objects too.
+    std::vector<QRectF> legendLines;
     bool showTradeChips = true;
     std::optional<QString> tradeLock;
     std::optional<double> quickQty;

@@ -1,6 +1,7 @@
 #include "chart/legend_chips.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "chart/chart_paint_context.h"
 #include "chart/label_cache.h"
@@ -59,15 +60,26 @@ double shiftClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row) {
 }
 
 QPointF moveClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row, const QRectF& body) {
-    const QRectF taken = tradeChipsTaken(ctx);
-    if (taken.isEmpty() || !row.intersects(taken)) {
-        return {};
+    // From the top: a row moved below one may meet the next.
+    std::vector<QRectF> taken{tradeChipsTaken(ctx)};
+    for (const QRectF& line : ctx.legendLines) {
+        taken.push_back(line.adjusted(0, -2, 6, 2));
     }
-    const double shift = shiftClearOfTradeChips(ctx, row);
-    if (!body.translated(shift, 0).intersects(taken)) {
-        return {shift, 0};
+    QPointF moved;
+    for (const QRectF& area : taken) {
+        const QRectF at = row.translated(moved);
+        if (area.isEmpty() || !at.intersects(area)) {
+            continue;
+        }
+        const double shift = std::max(
+            0.0, std::min(area.right() - at.left(), ctx.mainPane.rect.right() - 4 - at.right()));
+        if (!body.translated(moved + QPointF(shift, 0)).intersects(area)) {
+            moved += QPointF(shift, 0);
+        } else {
+            moved += QPointF(0, area.bottom() - at.top());
+        }
     }
-    return {0, taken.bottom() - row.top()};
+    return moved;
 }
 
 double dropClearOfLegendHeader(const ChartPaintContext& ctx, const QRectF& row) {

@@ -34,9 +34,11 @@ std::optional<LegendChipRects> legendChipRects(const ChartPaintContext& ctx);
 // never past 4 points inside the pane's right edge.
 double shiftClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row);
 // Where a row of an object's labels, [left, right] across [top, bottom], moves so that the
-// trade chips, painted over the objects, do not cover its `body` (the part a trader reads): as
-// shiftClearOfTradeChips moves it while that clears the body, else straight down below the
-// chips, where a pane too narrow for it beside them has room. (0, 0) where it is clear of them.
+// trade chips and the legend's lines under them (its volume line, its indicators' rows and its
+// fold toggle), painted over the objects, do not cover its `body` (the part a trader reads):
+// past the end of each it meets, as far as the pane allows, while that clears the body, else
+// straight down below it, where a pane too narrow for it beside them has room. (0, 0) where it
+// is clear of them.
 QPointF moveClearOfTradeChips(const ChartPaintContext& ctx, const QRectF& row, const QRectF& body);
 // How far down a row of an object's labels moves so that the legend's title and readout lines,
 // painted over the objects, do not cover it: 0 where it is clear of them.

@@ -245,7 +245,6 @@ void OrderLineObject::paint(const ChartPaintContext& ctx) {
     const std::uint32_t c = lineColor(theme);
     if (outsidePane(ctx.mainPane, y, kLineSlack)) {
         drawEdgeMarker(ctx, c, y);
-        paintPill(ctx, y, shown);
         return;
     }
     drawLevelLine(ctx, c, isSelected(ctx) ? LevelStyle::solid : LevelStyle::dotted, y);
@@ -260,21 +259,47 @@ void OrderLineObject::paint(const ChartPaintContext& ctx) {
         label(ctx, side == OrderSideLabel::buy ? theme.strings->buy : theme.strings->sell, kWhite);
     word.paint(canvas, sidePill.center() - QPointF(word.width() / 2, word.height() / 2));
     paintArrowTag(ctx, tag(ctx, y));
-    paintPill(ctx, y, shown);
     paintWarning(ctx, y);
 }
 
-void OrderLineObject::paintPill(const ChartPaintContext& ctx, double y, double shown) {
+std::vector<AxisPill> OrderLineObject::axisPills(const ChartPaintContext& ctx) const {
+    if (!std::isfinite(price)) {
+        return {};
+    }
     const ChartTheme& theme = *ctx.theme;
+    const auto pill = [&](double value, double at, std::uint32_t color, AxisPillRank rank) {
+        AxisPill made{.text = theme.format->number(ctx.priceDecimals, value),
+                      .background = pillBackground(theme),
+                      .textColor = color,
+                      .border = color,
+                      .y = at,
+                      .rank = rank};
+        made.height = ctx.labels->get(made.text, theme, {.foreground = color}).height() + 2;
+        return made;
+    };
+    std::vector<AxisPill> pills;
+    // The order's price stays on the axis while its line is off the pane, at the pane's edge.
     const QRectF& pane = ctx.mainPane.rect;
     const double pitch = badgePitch(*ctx.labels, theme);
+    const double shown = shownPrice(ctx);
+    const double y = ctx.mainPane.valueToY(shown);
     const double centre = pane.height() < pitch
                               ? pane.center().y()
                               : std::clamp(y, pane.top() + pitch / 2, pane.bottom() - pitch / 2);
-    const std::uint32_t c = lineColor(theme);
-    paintScalePill(pillBackground(theme), pillAreaOf(ctx), *ctx.canvas, c, *ctx.labels,
-                   theme.format->number(ctx.priceDecimals, shown), centre, theme,
-                   {.borderColor = c});
+    pills.push_back(pill(shown, centre, lineColor(theme), AxisPillRank::order));
+    // A leg's only while its line is drawn.
+    const auto leg = [&](std::optional<double> v, std::uint32_t color) {
+        if (!v || !std::isfinite(*v)) {
+            return;
+        }
+        const double legY = ctx.mainPane.valueToY(*v);
+        if (!outsidePane(ctx.mainPane, legY, kLineSlack)) {
+            pills.push_back(pill(*v, legY, color, AxisPillRank::bracket));
+        }
+    };
+    leg(shownTakeProfit(ctx), theme.takeProfit);
+    leg(shownStopLoss(ctx), theme.stopLoss);
+    return pills;
 }
 
 void OrderLineObject::paintWarning(const ChartPaintContext& ctx, double y) {
@@ -313,8 +338,6 @@ void OrderLineObject::paintLeg(const ChartPaintContext& ctx, std::uint32_t color
                          ControlIcon::close);
     }
     paintArrowTag(ctx, legRow);
-    paintScalePill(pillBackground(theme), pillAreaOf(ctx), *ctx.canvas, color, *ctx.labels,
-                   theme.format->number(ctx.priceDecimals, v), y, theme, {.borderColor = color});
 }
 
 // --- Order line: regions ---

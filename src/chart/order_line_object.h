@@ -56,6 +56,8 @@ class OrderLineObject : public ChartObject {
     // both legs by the same distance (LineDragged).
     std::optional<ChartIntent> commitDrag(int part, double price) override;
     std::optional<double> partPrice(int part) const override;
+    // The order's price, and each leg's while its line is drawn.
+    std::vector<AxisPill> axisPills(const ChartPaintContext& ctx) const override;
 
     // The order's tag body, its side pill and its close button at y.
     QRectF labelRect(const ChartPaintContext& ctx, double y) const;
@@ -81,7 +83,6 @@ class OrderLineObject : public ChartObject {
     const ChartLabel& label(const ChartPaintContext& ctx, const QString& text,
                             std::uint32_t color) const;
     void paintLeg(const ChartPaintContext& ctx, std::uint32_t color, double v);
-    void paintPill(const ChartPaintContext& ctx, double y, double shown);
     void paintWarning(const ChartPaintContext& ctx, double y);
     void registerLeg(ChartHitRegistrar& registrar, const ChartPaintContext& ctx, int part,
                      int clearPart, double v, std::uint32_t color) const;

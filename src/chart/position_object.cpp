@@ -19,8 +19,6 @@ namespace {
 using namespace object_paint;
 
 constexpr double kPillHeight = 20;
-// The space between two pills on the price axis.
-constexpr double kPillGap = 2;
 constexpr double kSegmentPad = 14;
 constexpr double kZoneAlpha = 0.12;
 constexpr double kRegionSlack = 14;
@@ -325,7 +323,6 @@ void PositionObject::paint(const ChartPaintContext& ctx) {
     if (active) {
         paintConnector(ctx, ye, tp, sl);
     }
-    paintPills(ctx, ye, tp, sl);
     paintPositionBar(ctx, ye, active);
 }
 
@@ -432,7 +429,8 @@ QRectF PositionObject::edgeLabelRect(const ChartPaintContext& ctx, const ChartLa
                       size);
     }
     // The legend is painted over the objects at the pane's top: the label goes after its first
-    // line while it fits there, else below its title and readout, past the trade chips.
+    // line while it fits there, else below its title and readout, past the trade chips, or below
+    // the legend's other lines where it meets them.
     QRectF rect(QPointF(pane.left() + kEdgeLabelInset, pane.top() + 2), size);
     if (ctx.legendHeader && rect.intersects(*ctx.legendHeader)) {
         const QRectF& legend = *ctx.legendHeader;
@@ -440,6 +438,13 @@ QRectF PositionObject::edgeLabelRect(const ChartPaintContext& ctx, const ChartLa
         if (rect.right() > pane.right() - kAnchorInset) {
             rect.moveTo(pane.left() + kEdgeLabelInset, legend.bottom() + kLegendHeaderGap);
             rect.translate(shiftClearOfTradeChips(ctx, rect), 0);
+        }
+    }
+    // Nor under the legend's lines below them (the volume line, the indicators' rows and the
+    // fold toggle, where no trade chips stand before them): below each it meets.
+    for (const QRectF& line : ctx.legendLines) {
+        if (rect.intersects(line)) {
+            rect.moveTop(line.bottom() + kLegendHeaderGap);
         }
     }
     // Nor under the position's own tags, painted after it: it moves below each it meets.
@@ -515,69 +520,37 @@ void PositionObject::paintConnector(const ChartPaintContext& ctx, double ye,
     canvas.setBrush(Qt::NoBrush);
 }
 
-std::vector<double> PositionObject::pillCentres(const ChartPaintContext& ctx, double ye,
-                                                std::optional<double> tp,
-                                                std::optional<double> sl) {
-    const PaneGeometry& pane = ctx.mainPane;
-    std::vector<double> anchors{ye};
-    if (tp) {
-        anchors.push_back(pane.valueToY(*tp));
-    }
-    if (sl) {
-        anchors.push_back(pane.valueToY(*sl));
-    }
-    // Neighbours keep the label spacing, and never less than their own height and a gap, so
-    // that no pill's border crosses the next one's.
-    const double pitch = std::max(badgePitch(*ctx.labels, *ctx.theme), kPillHeight + kPillGap);
-    // Within the axis below its currency box.
-    const QRectF area = pillAreaOf(ctx);
-    const double top = std::max(pane.rect.top(), area.top());
-    const double bottom = std::min(pane.rect.bottom(), area.bottom());
-    // The last price's pill and the countdown under it stay by their price: the position's
-    // make way for them.
-    std::optional<AxisSpan> kept;
-    if (ctx.lastPricePills) {
-        kept = AxisSpan{ctx.lastPricePills->top(), ctx.lastPricePills->bottom()};
-    }
-    return stackPills(anchors, kPillHeight, pitch, top, bottom, kept, kPillGap);
-}
-
-std::vector<QRectF> PositionObject::pillRects(const ChartPaintContext& ctx) const {
+std::vector<AxisPill> PositionObject::axisPills(const ChartPaintContext& ctx) const {
     if (!(entryPrice > 0) || !std::isfinite(entryPrice)) {
         return {};
     }
-    const auto [sl, tp] = shownLegs(ctx);
-    const QRectF area = pillAreaOf(ctx);
-    std::vector<QRectF> rects;
-    for (const double y : pillCentres(ctx, ctx.mainPane.valueToY(entryPrice), tp, sl)) {
-        rects.push_back(scalePillRect(area, kPillHeight, y));
-    }
-    return rects;
-}
-
-void PositionObject::paintPills(const ChartPaintContext& ctx, double ye, std::optional<double> tp,
-                                std::optional<double> sl) {
     const ChartTheme& theme = *ctx.theme;
-    const std::vector<double> spread = pillCentres(ctx, ye, tp, sl);
-    const QRectF axis = pillAreaOf(ctx);
-    const auto pill = [&](double y, double price, std::uint32_t color, bool entry) {
-        const QString label = theme.format->number(priceDecimals, price);
-        if (entry) {
-            paintScalePill(color, axis, *ctx.canvas, kWhite, *ctx.labels, label, y, theme,
-                           {.height = kPillHeight});
-        } else {
-            paintScalePill(pillBackground(theme), axis, *ctx.canvas, color, *ctx.labels, label, y,
-                           theme, {.borderColor = color, .height = kPillHeight});
+    const auto [sl, tp] = shownLegs(ctx);
+    const auto pill = [&](double price, std::uint32_t color, bool entry) {
+        AxisPill made{.text = theme.format->number(priceDecimals, price),
+                      .background = entry ? color : pillBackground(theme),
+                      .textColor = entry ? kWhite : color,
+                      .y = ctx.mainPane.valueToY(price),
+                      .rank = entry ? AxisPillRank::entry : AxisPillRank::bracket};
+        if (!entry) {
+            made.border = color;
         }
+        // 20 high, and never lower than its text.
+        made.height = std::max(
+            kPillHeight,
+            ctx.labels->get(made.text, theme, {.foreground = made.textColor}).height() + 2);
+        return made;
     };
-    std::size_t next = 0;
-    pill(spread[next++], entryPrice, positionColor(theme), true);
+    // Each at its line's y, even beyond the pane: the chart keeps it on the axis, at the pane's
+    // edge.
+    std::vector<AxisPill> pills{pill(entryPrice, positionColor(theme), true)};
     if (tp) {
-        pill(spread[next++], *tp, theme.takeProfit, false);
+        pills.push_back(pill(*tp, theme.takeProfit, false));
     }
     if (sl) {
-        pill(spread[next++], *sl, theme.stopLoss, false);
+        pills.push_back(pill(*sl, theme.stopLoss, false));
     }
+    return pills;
 }
 
 void PositionObject::paintPositionBar(const ChartPaintContext& ctx, double ye, bool active) {

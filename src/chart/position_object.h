@@ -95,8 +95,8 @@ class PositionObject : public ChartObject {
     // the pane's top or bottom edge; nothing while it is on the pane or not set.
     std::optional<QRectF> edgeLabelRect(const ChartPaintContext& ctx, int part) const;
     // The price pills on the axis, the entry's first, then the take profit's and the stop
-    // loss's when set.
-    std::vector<QRectF> pillRects(const ChartPaintContext& ctx) const;
+    // loss's when shown.
+    std::vector<AxisPill> axisPills(const ChartPaintContext& ctx) const override;
     // Hovered, selected, a bracket selected, or painted as a drag ghost.
     bool isActive(const ChartPaintContext& ctx) const;
     std::uint32_t positionColor(const ChartTheme& theme) const;
@@ -131,11 +131,6 @@ class PositionObject : public ChartObject {
     std::vector<QRectF> tagRows(const ChartPaintContext& ctx) const;
     void paintConnector(const ChartPaintContext& ctx, double ye, std::optional<double> tp,
                         std::optional<double> sl);
-    void paintPills(const ChartPaintContext& ctx, double ye, std::optional<double> tp,
-                    std::optional<double> sl);
-    // The y of each pill's centre, as pillRects orders them.
-    static std::vector<double> pillCentres(const ChartPaintContext& ctx, double ye,
-                                           std::optional<double> tp, std::optional<double> sl);
     void paintPositionBar(const ChartPaintContext& ctx, double ye, bool active);
     void paintTailPill(const ChartPaintContext& ctx, const TailPill& pill);
 };

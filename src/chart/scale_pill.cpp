@@ -64,12 +64,16 @@ QRectF axisBoundsOf(const ChartPaintContext& ctx) {
                   QPointF(pane.right() + ctx.theme->priceAxisWidth, pane.bottom()));
 }
 
-QRectF pillAreaOf(const ChartPaintContext& ctx) {
-    QRectF axis = axisBoundsOf(ctx);
-    if (ctx.currencyBox && ctx.currencyBox->bottom() + kCurrencyGap < axis.bottom()) {
-        axis.setTop(std::max(axis.top(), ctx.currencyBox->bottom() + kCurrencyGap));
+QRectF pillAreaBelow(const QRectF& axis, const std::optional<QRectF>& currencyBox) {
+    QRectF area = axis;
+    if (currencyBox && currencyBox->bottom() + kCurrencyGap < area.bottom()) {
+        area.setTop(std::max(area.top(), currencyBox->bottom() + kCurrencyGap));
     }
-    return axis;
+    return area;
+}
+
+QRectF pillAreaOf(const ChartPaintContext& ctx) {
+    return pillAreaBelow(axisBoundsOf(ctx), ctx.currencyBox);
 }
 
 std::optional<std::int64_t> barCountdownMs(const market::BarSeries* series, std::int64_t nowMs,

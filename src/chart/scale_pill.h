@@ -35,8 +35,10 @@ QRectF scalePillRect(const QRectF& axis, double height, double y);
 
 // The price-axis rectangle beside the context's main pane.
 QRectF axisBoundsOf(const ChartPaintContext& ctx);
-// The part of the price axis the objects' pills keep to: below the currency box, when one is
-// shown, so that a pill of a price above the pane does not cover it.
+// The part of a price axis its pills keep to: below the currency box at its top, when one is
+// shown, so that no pill covers it.
+QRectF pillAreaBelow(const QRectF& axis, const std::optional<QRectF>& currencyBox);
+// The part of the main pane's price axis its pills keep to.
 QRectF pillAreaOf(const ChartPaintContext& ctx);
 
 // The milliseconds left in the newest bar, or nothing (no bars, an interval without a fixed

@@ -159,38 +159,6 @@ TEST(ChartObjectHelpers, SpreadAnchors) {
     }
 }
 
-// Pills 20 high, 22 apart, inside an axis from 0 to 200 unless a case says otherwise, kept 2
-// away from another pill's span.
-TEST(ChartObjectHelpers, StackPills) {
-    struct Case {
-        const char* what;
-        std::vector<double> anchors, expected;
-        std::optional<AxisSpan> kept;
-        double bottom = 200;
-    };
-    for (const Case& c : {
-             Case{"none", {}, {}},
-             Case{"alone at its price", {100}, {100}},
-             Case{"above the axis: whole at its top", {-50}, {10}},
-             Case{"below it: whole at its bottom", {250}, {190}},
-             Case{"spread downwards", {50, 50, 60}, {50, 72, 94}},
-             Case{"at the bottom: spread upwards", {190, 195}, {168, 190}},
-             Case{"in the anchors' order", {104, 100}, {122, 100}},
-             Case{"above a span nearer its top", {45}, {28}, AxisSpan{40, 70}},
-             Case{"below it nearer its bottom", {65}, {82}, AxisSpan{40, 70}},
-             Case{"on its middle: above", {100}, {78}, AxisSpan{90, 110}},
-             Case{"split where they move least", {80, 100, 120}, {56, 78, 122}, AxisSpan{90, 110}},
-             // The last price at the axis's top: a take profit above the chart and the entry
-             // stack under it, in their order.
-             Case{"a span at the top", {70, -100}, {74, 52}, AxisSpan{10, 40}},
-             Case{"no room beside the span: apart only", {20}, {20}, AxisSpan{0, 30}, 50},
-             Case{"no room for all: shared evenly", {15, 15, 15}, {10, 15, 20}, std::nullopt, 30},
-             Case{"an axis lower than a pill: its middle", {0, 100}, {5, 5}, std::nullopt, 10},
-         }) {
-        EXPECT_EQ(stackPills(c.anchors, 20, 22, 0, c.bottom, c.kept, 2), c.expected) << c.what;
-    }
-}
-
 TEST(ChartObjectHelpers, PaintContextHelpersAndTags) {
     ChartPaintContext ctx;
     EXPECT_EQ(ctx.priceOf(1, 100.0), 100.0);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "chart/axis_pills.h"
 #include "chart/chart_object.h"
 #include "chart/label_cache.h"
 #include "chart/scale_pill.h"
@@ -66,8 +67,16 @@ struct ObjectScene {
         return image;
     }
 
+    // The object, and its pills on the axis as the chart lays them out beside the last price's.
     void paint(ChartObject& object) {
         object.paint(ctx);
+        const QRectF area = pillAreaOf(ctx);
+        const std::vector<AxisSpan> held{{.top = ctx.lastPricePills->top(),
+                                          .bottom = ctx.lastPricePills->bottom(),
+                                          .at = y(100)}};
+        for (const PlacedAxisPill& placed : placeAxisPills(object.axisPills(ctx), area, held)) {
+            paintAxisPill(*ctx.canvas, labels, *theme, area, placed.pill, placed.rect.center().y());
+        }
         done();
     }
     void registerHits(ChartObject& object) {

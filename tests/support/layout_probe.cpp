@@ -409,8 +409,9 @@ class Review {
   private:
     void add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text, const QRectF& rect,
              const QString& other, const QRectF& otherRect,
-             const std::optional<QRectF>& box = std::nullopt) {
-        found_.add(kind, widget, text, rect, other, otherRect, box);
+             const std::optional<QRectF>& box = std::nullopt,
+             const std::optional<QRectF>& otherBox = std::nullopt) {
+        found_.add(kind, widget, text, rect, other, otherRect, box, otherBox);
     }
 
     QRectF windowRectOf(const QWidget& widget) const {
@@ -593,7 +594,7 @@ class Review {
                 add(LayoutProbe::Kind::overlap, a.widget, a.text, a.shown(),
                     LayoutProbe::pathOf(*b.widget) + QStringLiteral(" \"") + b.text +
                         QLatin1Char('"'),
-                    b.shown());
+                    b.shown(), a.box, b.box);
             }
             for (const Mark* box : texts) {
                 if (box != &a && box->box && box->widget == a.widget && box->box != a.box &&

@@ -92,8 +92,10 @@ class LayoutProbe {
         QRectF rect;    // where the text was set
         QString other;  // what covers, holds or clips it
         QRectF otherRect;
-        // The box (a pill, a cell) a hand-drawn view laid the text in, where it gave one.
+        // The box (a pill, a cell) a hand-drawn view laid the text in, where it gave one, and the
+        // box of the other text a text overlaps.
         std::optional<QRectF> box;
+        std::optional<QRectF> otherBox;
 
         std::string describe() const;
     };

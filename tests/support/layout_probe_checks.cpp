@@ -122,7 +122,7 @@ bool isFigure(const QString& text) {
 
 void Findings::add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text,
                    const QRectF& rect, const QString& other, const QRectF& otherRect,
-                   const std::optional<QRectF>& box) {
+                   const std::optional<QRectF>& box, const std::optional<QRectF>& otherBox) {
     const QString where = widget != nullptr ? LayoutProbe::pathOf(*widget) : QString();
     const QString key =
         LayoutProbe::kindName(kind) + QLatin1Char('|') + where + QLatin1Char('|') + text;
@@ -136,7 +136,8 @@ void Findings::add(LayoutProbe::Kind kind, const QWidget* widget, const QString&
                       .rect = rect,
                       .other = other,
                       .otherRect = otherRect,
-                      .box = box});
+                      .box = box,
+                      .otherBox = otherBox});
 }
 
 void checkHalfShown(const Context& context, const Mark& text) {

@@ -94,7 +94,8 @@ class Findings {
   public:
     void add(LayoutProbe::Kind kind, const QWidget* widget, const QString& text, const QRectF& rect,
              const QString& other, const QRectF& otherRect,
-             const std::optional<QRectF>& box = std::nullopt);
+             const std::optional<QRectF>& box = std::nullopt,
+             const std::optional<QRectF>& otherBox = std::nullopt);
     std::vector<LayoutProbe::Finding> take() { return std::move(found_); }
 
   private:

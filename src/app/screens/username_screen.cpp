@@ -17,6 +17,7 @@
 #include "app/i18n/translations.h"
 #include "app/screens/landing_page.h"
 #include "app/terminal/ui/app_style.h"
+#include "app/terminal/ui/icon_label_button.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/detach.h"
@@ -364,7 +365,7 @@ QWidget* UsernameScreen::buildFooter() {
     auto* footer = new QWidget();
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
-    signOut_ = new QPushButton(footer);
+    signOut_ = new terminal::IconLabelButton(footer);
     signOut_->setObjectName(QStringLiteral("username-sign-out"));
     signOut_->setFlat(true);
     signOut_->setMinimumSize(44, 44);

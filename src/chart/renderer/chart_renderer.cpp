@@ -12,6 +12,7 @@
 #endif
 
 #include "chart/chart_type.h"
+#include "chart/renderer/axis_pills_painter.h"
 #include "chart/renderer/coverage_target.h"
 #include "chart/renderer/damage_recorder.h"
 #include "chart/renderer/grid_painter.h"
@@ -411,15 +412,9 @@ bool ChartRenderer::mayPaint(ChartLayer layer) const {
             return gridPaints();
         case ChartLayer::series:
             return hasBars;
-        case ChartLayer::objects: {
-            if (!hasBars) {
-                return false;
-            }
-            const auto& dragged = c.dragObject();
-            const auto objects = c.objects();
-            return std::any_of(objects.begin(), objects.end(),
-                               [&](const auto& object) { return object != dragged; });
-        }
+        case ChartLayer::objects:
+            // The last price's pill stands on the axis with the objects' pills.
+            return hasBars;
         case ChartLayer::interaction:
             return interactionPaints();
     }
@@ -541,17 +536,52 @@ void ChartRenderer::recordObjects(QPainter& canvas, const PlotGeometry& geometry
     ChartController& c = *controller_;
     // Every recording starts from empty regions, so a removed object is never hit again.
     c.resetObjectHits();
-    auto objects = c.objects();
-    if (!frame().hasBars() || objects.empty()) {
+    countdownText_.reset();
+    countdownEndMs_.reset();
+    if (!frame().hasBars()) {
         return;
     }
     const ChartPaintContext ctx = objectContext(canvas, geometry, std::nullopt);
     const auto& dragged = c.dragObject();
     paintObjects(canvas, frame(), *frame().theme,
-                 {.objects = std::move(objects),
+                 {.objects = c.objects(),
                   .draggedId = dragged ? std::optional(dragged->id()) : std::nullopt,
                   .context = &ctx,
                   .hits = &c.hitTester()});
+    const MainAxisLayout axis = mainAxisLayout(ctx);
+    paintMainAxis(canvas, frame(), *frame().theme, axis);
+    if (axis.last && axis.last->countdown) {
+        countdownText_ = axis.last->countdown->text;
+        countdownEndMs_ = axis.last->countdown->endMs;
+    }
+}
+
+MainAxisLayout ChartRenderer::mainAxisLayout(const ChartPaintContext& ctx) {
+    const RenderFrame& f = frame();
+    MainAxisView view{.last = lastPriceMarks(f, *f.theme, f.mainPane())};
+    const auto& dragged = controller_->dragObject();
+    for (const auto& object : controller_->objects()) {
+        if (object != dragged) {
+            std::vector<AxisPill> pills = object->axisPills(ctx);
+            view.pills.insert(view.pills.end(), pills.begin(), pills.end());
+        }
+    }
+    std::vector<AxisPill> studies = studyAxisPills();
+    view.pills.insert(view.pills.end(), studies.begin(), studies.end());
+    return layoutMainAxis(f, view);
+}
+
+MainAxisLayout ChartRenderer::mainAxisLayout(const PlotGeometry& geometry) {
+    std::optional<TextsLent> lent;
+    if (!frame_->labels) {
+        lent.emplace(*frame_, texts_.here());
+    }
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    if (!frame().hasBars()) {
+        return {};
+    }
+    return mainAxisLayout(objectContext(painter, geometry, std::nullopt));
 }
 
 ChartPaintContext ChartRenderer::objectContext(
@@ -601,6 +631,7 @@ ChartPaintContext ChartRenderer::objectContext(
         ctx.lastPricePills = marks->span();
     }
     ctx.sourceBars = source.get();
+    ctx.legendLines = legendLines(ctx, geometry);
     return ctx;
 }
 

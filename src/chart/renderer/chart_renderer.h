@@ -17,12 +17,15 @@
 #include "chart/indicators_plugin.h"
 #include "chart/label_cache.h"
 #include "chart/pane_geometry.h"
+#include "chart/renderer/axis_pills_painter.h"
 #include "chart/renderer/chart_type_painter.h"
 #include "chart/renderer/decimation.h"
 #include "chart/renderer/footprint_painter.h"
 #include "chart/renderer/interaction_painter.h"
+#include "chart/renderer/legend_painter.h"
 #include "chart/renderer/pixels_under.h"
 #include "chart/renderer/render_frame.h"
+#include "chart/renderer/series_painter.h"
 #include "chart/renderer/thread_texts.h"
 #include "market/profiles/session_profiles.h"
 
@@ -65,7 +68,7 @@ class ChartRenderer {
     // look at the painter calls.
     void recordLayer(ChartLayer layer, QPainter& canvas, QSizeF size, double ratio);
 
-    // Forces a layer to record again at the next paint (the countdown's tick).
+    // Forces a layer to record again at the next paint (the countdown's tick: the objects).
     void invalidate(ChartLayer layer);
 
     ChartController& controller() const { return *controller_; }
@@ -83,8 +86,8 @@ class ChartRenderer {
     std::int64_t recordCount(ChartLayer layer) const;
     // Images drawn onto the canvas by the last paint.
     int lastBlits() const { return lastBlits_; }
-    // The bar countdown the last recording of the series layer showed: its text and the epoch
-    // time at which the bar ends.
+    // The bar countdown the last recording of the objects layer showed under the last price's
+    // pill: its text and the epoch time at which the bar ends.
     const std::optional<QString>& countdownText() const { return countdownText_; }
     const std::optional<std::int64_t>& countdownEndMs() const { return countdownEndMs_; }
 
@@ -116,6 +119,9 @@ class ChartRenderer {
 
     // --- Series painting ---
     QRectF axisBounds(const PaneGeometry& pane) const;
+    // The pills of the main pane's price axis as the objects layer lays them out now: the last
+    // price's with its countdown, the objects' (the dragged one's aside) and the studies'.
+    MainAxisLayout mainAxisLayout(const PlotGeometry& geometry);
 
     // --- Chart-type painting ---
     // The price range the main pane fits to over the bars first..last: the line source for
@@ -199,8 +205,10 @@ class ChartRenderer {
     // The layers' painters with the views they draw, in the order the layers call them: the
     // series (series_layer.cpp), the objects, and the interaction layer (interaction_layer.cpp).
     void recordSeries(QPainter& canvas, const PlotGeometry& geometry);
-    // The objects layer: each object paints itself and registers its hit regions.
+    // The objects layer: each object paints itself and registers its hit regions; then the
+    // pills of the main pane's price axis, laid out together.
     void recordObjects(QPainter& canvas, const PlotGeometry& geometry);
+    MainAxisLayout mainAxisLayout(const ChartPaintContext& ctx);
     void recordInteraction(QPainter& canvas, const PlotGeometry& geometry);
 
     // How far the legend's readout moves the objects under it down (interaction_layer.cpp).
@@ -208,6 +216,11 @@ class ChartRenderer {
     // Where the legend's title and readout lines lie, which the objects keep their labels clear
     // of (interaction_layer.cpp).
     std::optional<QRectF> legendHeader(const PlotGeometry& geometry);
+    // The legend over the frame's bars, at `bar`, with the objects' context.
+    LegendView legendView(const ChartPaintContext& ctx, const PlotGeometry& geometry, int bar,
+                          std::optional<QString> hover);
+    // Where the legend's lines under its trade chips and its fold toggle lie.
+    std::vector<QRectF> legendLines(const ChartPaintContext& ctx, const PlotGeometry& geometry);
     // Whether the grid and interaction painters draw anything; each says so once it does.
     bool gridPaints() const;
     bool interactionPaints() const;
@@ -215,6 +228,10 @@ class ChartRenderer {
     std::vector<double> subpaneWeights() const;
 
     // --- Study frames (series_layer.cpp) ---
+    // The strip and overlay studies of the main pane that are not hidden, with their frames.
+    SeriesView priceStudies();
+    // Their value pills on the main pane's price axis.
+    std::vector<AxisPill> studyAxisPills();
     // The indicator's frame over the bars, the themed volume study recoloured in the theme.
     IndicatorFramePtr frameOf(const Indicator& indicator, const market::BarSeries& bars,
                               double paneWidth);

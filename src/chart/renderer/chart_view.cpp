@@ -82,7 +82,7 @@ void ChartView::armCountdown() {
     const std::int64_t left = *renderer_->countdownEndMs() - controller_->clock();
     if (left <= 0) {
         // Already over: the next recording drops the countdown.
-        renderer_->invalidate(ChartLayer::series);
+        renderer_->invalidate(ChartLayer::objects);
         update();
         return;
     }
@@ -92,7 +92,7 @@ void ChartView::armCountdown() {
     const std::int64_t delay = std::clamp<std::int64_t>(left - (wholeSeconds - 1) * 1000, 1, 1000);
     countdownTimer_ = timers_->singleShot(std::chrono::milliseconds(delay), [this] {
         if (renderer_) {
-            renderer_->invalidate(ChartLayer::series);
+            renderer_->invalidate(ChartLayer::objects);
         }
         update();
     });

@@ -634,8 +634,10 @@ void GridPainting::paintScaleCurrency(QPainter& canvas, const QRectF& plot, cons
     canvas.restore();
     const ChartLabel& word =
         labels.get(currency, theme, {.foreground = soft, .fontSize = kCurrencySize});
-    word.paint(canvas, QPointF(box->center().x() - word.width() / 2,
-                               box->center().y() - word.height() / 2));
+    // In its box, which no pill of the axis may cover.
+    word.paint(canvas,
+               QPointF(box->center().x() - word.width() / 2, box->center().y() - word.height() / 2),
+               *box);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> GridPainting::priceLineIndexes(double low,

@@ -45,32 +45,41 @@ std::vector<IndicatorLegendAction> actionsOf(const Indicator& indicator, std::op
     return actions;
 }
 
+// One row laid out: its texts where they go, the action icons while it is hovered, and the
+// rectangle a tap on it hits.
+struct RowLayout {
+    struct Placed {
+        const ChartLabel* label;
+        QPointF at;
+    };
+    std::vector<Placed> texts;
+    std::vector<std::pair<QRectF, IndicatorLegendAction>> icons;
+    QRectF row;
+    bool hover = false;
+};
+
 // One row whose first text starts at x and whose top is y; `first` and `last` are given to
 // subpane rows only.
-void paintIndicatorRow(QPainter& canvas, const RenderFrame& renderFrame, const ChartTheme& theme,
-                       const LegendView& view, const IndicatorLegendRow& shown, double x, double y,
-                       std::optional<bool> first, std::optional<bool> last, LegendHits& hits) {
+RowLayout layoutIndicatorRow(const RenderFrame& renderFrame, const ChartTheme& theme,
+                             const LegendView& view, const IndicatorLegendRow& shown, double x,
+                             double y, std::optional<bool> first, std::optional<bool> last) {
     const Indicator& indicator = *shown.indicator;
     const IndicatorFrame* frame = shown.frame.get();
     const int bar = view.bar;
     const bool touch = view.objects->touchInput;
     const std::uint32_t muted = theme.textSoft.value_or(theme.text);
     const std::uint32_t strongColor = theme.textStrong.value_or(theme.text);
-    const bool hover = view.hover == indicator.id();
+    RowLayout laid;
+    laid.hover = view.hover == indicator.id();
     const double h = legendRowHeight(touch);
     const double cy = y + h / 2;
     const std::uint32_t textColor = indicator.hidden() ? muted : strongColor;
-    struct Placed {
-        const ChartLabel* label;
-        QPointF at;
-    };
-    std::vector<Placed> texts;
     double cursor = x;
     const auto place = [&](const QString& text, std::uint32_t color, std::optional<int> weight,
                            double gap) {
         const ChartLabel& label = renderFrame.labels->get(
             text, theme, {.foreground = color, .fontSize = theme.labelSize, .weight = weight});
-        texts.push_back({&label, QPointF(cursor, cy - label.height() / 2)});
+        laid.texts.push_back({&label, QPointF(cursor, cy - label.height() / 2)});
         cursor += label.width() + gap;
     };
     place(theme.strings->indicatorName(indicator), textColor, 500, 4);
@@ -81,13 +90,12 @@ void paintIndicatorRow(QPainter& canvas, const RenderFrame& renderFrame, const C
             place(inputs, textColor, std::nullopt, 6);
         }
     }
-    std::vector<std::pair<QRectF, IndicatorLegendAction>> icons;
-    if (hover) {
+    if (laid.hover) {
         cursor += 2;
         const double width = touch ? kTouchIconWidth : kMouseIcon;
         const double height = touch ? h : kMouseIcon;
         for (const IndicatorLegendAction action : actionsOf(indicator, first, last)) {
-            icons.emplace_back(QRectF(cursor, cy - height / 2, width, height), action);
+            laid.icons.emplace_back(QRectF(cursor, cy - height / 2, width, height), action);
             cursor += width + (touch ? 0 : 2);
         }
         cursor += 4;
@@ -108,37 +116,57 @@ void paintIndicatorRow(QPainter& canvas, const RenderFrame& renderFrame, const C
             place(text, plot.labelColorAt(j, theme), std::nullopt, 6);
         }
     }
-    const QRectF row(QPointF(x - 4, y), QPointF(std::max(cursor, x + kRowMinWidth), y + h));
-    if (hover) {
+    laid.row = QRectF(QPointF(x - 4, y), QPointF(std::max(cursor, x + kRowMinWidth), y + h));
+    return laid;
+}
+
+void paintIndicatorRow(QPainter& canvas, const RenderFrame& renderFrame, const ChartTheme& theme,
+                       const LegendView& view, const IndicatorLegendRow& shown, double x, double y,
+                       std::optional<bool> first, std::optional<bool> last, LegendHits& hits) {
+    const Indicator& indicator = *shown.indicator;
+    const RowLayout laid = layoutIndicatorRow(renderFrame, theme, view, shown, x, y, first, last);
+    const std::uint32_t muted = theme.textSoft.value_or(theme.text);
+    if (laid.hover) {
         QPainterPath back;
-        back.addRoundedRect(row, 4, 4);
+        back.addRoundedRect(laid.row, 4, 4);
         canvas.fillPath(back, colorOf(theme.resolvedLegendBackdrop()));
         QPainterPath edge;
-        edge.addRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        edge.addRoundedRect(laid.row.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         canvas.strokePath(edge, paint::hairlinePen(colorOf(pm::chart::withOpacity(muted, 0.35))));
-    } else if (!texts.empty()) {
+    } else if (!laid.texts.empty()) {
         QRectF extent;
-        for (const Placed& p : texts) {
+        for (const RowLayout::Placed& p : laid.texts) {
             extent = extent.united(QRectF(p.at, QSizeF(p.label->width(), p.label->height())));
         }
         paintLegendPlate(canvas, theme, extent);
     }
-    for (const Placed& p : texts) {
+    for (const RowLayout::Placed& p : laid.texts) {
         p.label->paint(canvas, p.at);
     }
-    for (const auto& [box, action] : icons) {
+    for (const auto& [box, action] : laid.icons) {
         paintLegendIcon(canvas, renderFrame, theme, box, action, indicator.hidden());
         hits.push_back(std::make_shared<const IndicatorLegendHit>(
             IndicatorLegendHit{box, indicator.id(), action}));
     }
     hits.push_back(std::make_shared<const IndicatorLegendHit>(
-        IndicatorLegendHit{row, indicator.id(), IndicatorLegendAction::row}));
+        IndicatorLegendHit{laid.row, indicator.id(), IndicatorLegendAction::row}));
 }
 
 }  // namespace
 
 double legendRowHeight(bool touchInput) {
     return touchInput ? kTouchRow : kMouseRow;
+}
+
+std::vector<QRectF> overlayLegendRects(const RenderFrame& frame, const ChartTheme& theme,
+                                       const LegendView& view, double x, double y) {
+    std::vector<QRectF> rects;
+    for (const IndicatorLegendRow& row : view.overlayRows) {
+        rects.push_back(
+            layoutIndicatorRow(frame, theme, view, row, x, y, std::nullopt, std::nullopt).row);
+        y += legendRowHeight(view.objects->touchInput);
+    }
+    return rects;
 }
 
 double paintOverlayLegends(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,

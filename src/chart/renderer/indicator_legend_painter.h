@@ -18,6 +18,10 @@ using LegendHits = std::vector<std::shared_ptr<const IndicatorLegendHit>>;
 
 // Rows are taller on touch input.
 double legendRowHeight(bool touchInput);
+// The rectangles of the price pane's indicators' rows from (x, y) down, at the view's bar, as
+// paintOverlayLegends lays them out.
+std::vector<QRectF> overlayLegendRects(const RenderFrame& frame, const ChartTheme& theme,
+                                       const LegendView& view, double x, double y);
 // The rows of the price pane's indicators from (x, y) down, at the view's bar; returns the y
 // below the last row.
 double paintOverlayLegends(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,

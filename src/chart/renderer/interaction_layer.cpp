@@ -123,22 +123,17 @@ std::optional<QRectF> ChartRenderer::legendHeader(const PlotGeometry& /*geometry
                                        interactionLegendTitle(*controller_));
 }
 
-void ChartRenderer::recordLegend(QPainter& canvas, const PlotGeometry& geometry) {
-    ChartController& c = *controller_;
+LegendView ChartRenderer::legendView(const ChartPaintContext& ctx, const PlotGeometry& geometry,
+                                     int bar, std::optional<QString> hover) {
+    const ChartController& c = *controller_;
     const RenderFrame& f = frame();
-    if (!f.hasBars()) {
-        c.setLegendHits({});
-        c.setLegendToggleRect(std::nullopt);
-        return;
-    }
-    const ChartPaintContext ctx = objectContext(canvas, geometry, std::nullopt);
     LegendView view{.title = interactionLegendTitle(c),
-                    .bar = legendBar(f, c.crosshair(), c.panning()),
+                    .bar = bar,
                     .objects = &ctx,
                     .bid = c.bid(),
                     .ask = c.ask(),
                     .hasVolumeStudy = StudyIndicator::hasVolume(c.shownIndicators()),
-                    .hover = c.legendHover()};
+                    .hover = std::move(hover)};
     const auto& studies = c.paneStudies();
     view.paneStudies = static_cast<int>(studies.size());
     for (std::size_t i = 1; i < f.panes.size() && i <= studies.size(); ++i) {
@@ -153,6 +148,30 @@ void ChartRenderer::recordLegend(QPainter& canvas, const PlotGeometry& geometry)
             }
         }
     }
+    return view;
+}
+
+std::vector<QRectF> ChartRenderer::legendLines(const ChartPaintContext& ctx,
+                                               const PlotGeometry& geometry) {
+    const RenderFrame& f = frame();
+    if (!f.hasBars()) {
+        return {};
+    }
+    // For the newest bar, as the readout that places the objects' labels.
+    return legendLineRects(f, *f.theme, legendView(ctx, geometry, f.bars->length() - 1, {}));
+}
+
+void ChartRenderer::recordLegend(QPainter& canvas, const PlotGeometry& geometry) {
+    ChartController& c = *controller_;
+    const RenderFrame& f = frame();
+    if (!f.hasBars()) {
+        c.setLegendHits({});
+        c.setLegendToggleRect(std::nullopt);
+        return;
+    }
+    const ChartPaintContext ctx = objectContext(canvas, geometry, std::nullopt);
+    const LegendView view =
+        legendView(ctx, geometry, legendBar(f, c.crosshair(), c.panning()), c.legendHover());
     LegendPaint painted = paintLegendOverlay(canvas, f, *f.theme, view);
     c.setLegendToggleRect(painted.toggle);
     c.setLegendHits(std::move(painted.hits));

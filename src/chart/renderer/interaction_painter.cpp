@@ -11,6 +11,7 @@
 #include "chart/chart_type.h"
 #include "chart/dashed_line.h"
 #include "chart/order_line_object.h"
+#include "chart/renderer/axis_pills_painter.h"
 #include "chart/renderer/grid_painter.h"
 #include "chart/renderer/paint_kit.h"
 #include "chart/renderer/study_painter.h"
@@ -190,7 +191,20 @@ void paintDragGhost(QPainter& /*canvas*/, const RenderFrame& frame, const ChartT
     if (dynamic_cast<const LegendTradeChips*>(view.object.get())) {
         return;
     }
-    view.object->paint(*view.context);
+    const ChartPaintContext& ctx = *view.context;
+    view.object->paint(ctx);
+    // Its pills at the dragged price go over the axis's, beside the pointer as the crosshair's
+    // price label does, making way only for the last price's.
+    std::vector<AxisSpan> held;
+    if (const auto& span = ctx.lastPricePills) {
+        const double at = ctx.lastPrice ? ctx.mainPane.valueToY(*ctx.lastPrice) : span->top();
+        held.push_back({.top = span->top(), .bottom = span->bottom(), .at = at});
+    }
+    const QRectF area = pillAreaOf(ctx);
+    for (const PlacedAxisPill& placed : placeAxisPills(view.object->axisPills(ctx), area, held)) {
+        paintAxisPill(*ctx.canvas, *ctx.labels, *ctx.theme, area, placed.pill,
+                      placed.rect.center().y());
+    }
 }
 
 void paintAxisGhost(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,

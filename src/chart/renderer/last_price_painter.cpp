@@ -43,7 +43,8 @@ std::optional<LastPriceMarks> lastPriceMarks(const RenderFrame& frame, const Cha
                       : (up ? theme.up : theme.down);
     marks.textColor = theme.lastPriceText.value_or(paint::kWhite);
     marks.text = theme.format->number(frame.priceDecimals, price);
-    const QRectF axis = frame.axisBounds(pane);
+    // Below the currency box, as every pill of the axis.
+    const QRectF axis = frame.mainPillArea();
     LabelCache& labels = *frame.labels;
     marks.pill = scalePillRect(
         axis, labels.get(marks.text, theme, {.foreground = marks.textColor}).height() + 2, y);
@@ -66,25 +67,17 @@ std::optional<LastPriceMarks> lastPriceMarks(const RenderFrame& frame, const Cha
     return marks;
 }
 
-std::optional<BarCountdown> paintLastPriceLine(QPainter& canvas, const RenderFrame& frame,
-                                               const ChartTheme& theme, const PaneGeometry& pane) {
+void paintLastPriceLine(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                        const PaneGeometry& pane) {
     const std::optional<LastPriceMarks> marks = lastPriceMarks(frame, theme, pane);
     if (!marks) {
-        return std::nullopt;
+        return;
     }
     const double ly = frame.crisp(marks->y);
     QPen pen(paint::colorOf(marks->color), frame.crispStroke(), Qt::SolidLine, Qt::FlatCap,
              Qt::MiterJoin);
     drawDashedLine(canvas, QPointF(pane.rect.left(), ly), QPointF(pane.rect.right(), ly), pen, 1,
                    3);
-    const QRectF axis = frame.axisBounds(pane);
-    paintScalePill(marks->color, axis, canvas, marks->textColor, *frame.labels, marks->text,
-                   marks->y, theme);
-    if (marks->countdown) {
-        paintScalePill(marks->color, axis, canvas, marks->textColor, *frame.labels,
-                       marks->countdown->text, marks->countdownPill->center().y(), theme);
-    }
-    return marks->countdown;
 }
 
 }  // namespace pm::chart

@@ -1,7 +1,7 @@
 #pragma once
 
-// The last-price line across the main pane, with its pill on the price axis and, under it, the
-// time left in the newest bar.
+// The last-price line across the main pane, and where its pill on the price axis stands with,
+// under it, the time left in the newest bar.
 
 #include <QPainter>
 #include <QRectF>
@@ -30,7 +30,7 @@ struct LastPriceMarks {
     std::optional<BarCountdown> countdown;
     std::optional<QRectF> countdownPill;
 
-    // The pill with the countdown's under it: what the objects' pills keep clear of.
+    // The pill with the countdown's under it: what the other pills keep clear of.
     QRectF span() const { return countdownPill ? pill.united(*countdownPill) : pill; }
 };
 
@@ -40,8 +40,8 @@ std::optional<LastPriceMarks> lastPriceMarks(const RenderFrame& frame, const Cha
                                              const PaneGeometry& pane);
 
 // The frame's newest price (the source series' under a transform that shows real prices) as a
-// dashed line and a pill; returns the countdown when one fitted under the pill.
-std::optional<BarCountdown> paintLastPriceLine(QPainter& canvas, const RenderFrame& frame,
-                                               const ChartTheme& theme, const PaneGeometry& pane);
+// dashed line across the pane; its pills go with the axis's others (axis_pills_painter.h).
+void paintLastPriceLine(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                        const PaneGeometry& pane);
 
 }  // namespace pm::chart

@@ -457,6 +457,68 @@ void paintTradeChips(QPainter& canvas, const RenderFrame& frame, const ChartThem
 
 }  // namespace
 
+namespace {
+
+// Where the legend's lines under its title and readout stand, from the top: the volume line
+// (none with a volume study or while folded), the first indicator row and the fold toggle.
+struct ColumnLayout {
+    std::optional<QRectF> volume;
+    double rowsTop = 0;
+    QRectF toggle;
+};
+
+ColumnLayout layoutColumn(const RenderFrame& frame, const ChartTheme& theme,
+                          const LegendView& view) {
+    const ChartPaintContext& ctx = *view.objects;
+    ColumnLayout laid;
+    const double x0 = frame.geometry.plot.left() + LegendPainting::kInsetX;
+    double y = frame.geometry.plot.top() + LegendPainting::kInsetY + ctx.legendWrap +
+               LegendPainting::kChipsDrop;
+    if (!ctx.legendCollapsed) {
+        if (ctx.showTradeChips) {
+            y += LegendPainting::kChipsHeight;
+        }
+        if (!view.hasVolumeStudy) {
+            LabelCache& labels = *frame.labels;
+            const ChartLabel& word = labels.get(theme.strings->volume + QLatin1Char(' '), theme,
+                                                {.fontSize = theme.labelSize});
+            const ChartLabel& value =
+                labels.get(theme.format->compact(frame.bars->volume(view.bar)), theme,
+                           {.fontSize = theme.labelSize});
+            laid.volume = QRectF(x0, y, word.width() + value.width(),
+                                 std::max(word.height(), value.height()));
+            y += value.height() + 4;
+        }
+        laid.rowsTop = y;
+        y += static_cast<double>(view.overlayRows.size()) * legendRowHeight(ctx.touchInput) + 4;
+    } else {
+        laid.rowsTop = y;
+    }
+    laid.toggle = QRectF(x0, y, LegendPainting::kToggleWidth, LegendPainting::kToggleHeight);
+    return laid;
+}
+
+}  // namespace
+
+std::vector<QRectF> legendLineRects(const RenderFrame& frame, const ChartTheme& theme,
+                                    const LegendView& view) {
+    if (!frame.bars || frame.bars->length() == 0 || !view.objects) {
+        return {};
+    }
+    const ColumnLayout laid = layoutColumn(frame, theme, view);
+    std::vector<QRectF> rects;
+    if (laid.volume) {
+        rects.push_back(plateAround(*laid.volume));
+    }
+    if (!view.objects->legendCollapsed) {
+        const double x0 = frame.geometry.plot.left() + LegendPainting::kInsetX;
+        const std::vector<QRectF> rows = overlayLegendRects(frame, theme, view, x0, laid.rowsTop);
+        rects.insert(rects.end(), rows.begin(), rows.end());
+    }
+    rects.push_back(laid.toggle);
+    return rects;
+}
+
 LegendPaint paintLegendOverlay(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
                                const LegendView& view) {
     LegendPaint painted;
@@ -471,13 +533,10 @@ LegendPaint paintLegendOverlay(QPainter& canvas, const RenderFrame& frame, const
     const double y0 = frame.geometry.plot.top() + LegendPainting::kInsetY;
     paintLegendHeader(canvas, frame, theme, view.title, bars, bar, x0, y0, wrap);
 
-    double y = y0 + wrap + LegendPainting::kChipsDrop;
+    const ColumnLayout laid = layoutColumn(frame, theme, view);
     if (!ctx.legendCollapsed) {
         paintTradeChips(canvas, frame, theme, view);
-        if (ctx.showTradeChips) {
-            y += LegendPainting::kChipsHeight;
-        }
-        if (!view.hasVolumeStudy) {
+        if (laid.volume) {
             LabelCache& labels = *frame.labels;
             const LabelOptions letters{.foreground = strong(theme), .fontSize = theme.labelSize};
             const ChartLabel& word =
@@ -485,16 +544,13 @@ LegendPaint paintLegendOverlay(QPainter& canvas, const RenderFrame& frame, const
             const ChartLabel& value =
                 labels.get(theme.format->compact(bars.volume(bar)), theme,
                            {.foreground = barColor, .fontSize = theme.labelSize});
-            paintLegendPlate(canvas, theme,
-                             QRectF(x0, y, word.width() + value.width(),
-                                    std::max(word.height(), value.height())));
-            word.paint(canvas, QPointF(x0, y));
-            value.paint(canvas, QPointF(x0 + word.width(), y));
-            y += value.height() + 4;
+            paintLegendPlate(canvas, theme, *laid.volume);
+            word.paint(canvas, laid.volume->topLeft());
+            value.paint(canvas, laid.volume->topLeft() + QPointF(word.width(), 0));
         }
-        y = paintOverlayLegends(canvas, frame, theme, view, x0, y, painted.hits) + 4;
+        paintOverlayLegends(canvas, frame, theme, view, x0, laid.rowsTop, painted.hits);
     }
-    painted.toggle = paintLegendToggle(canvas, theme, x0, y, ctx.legendCollapsed);
+    painted.toggle = paintLegendToggle(canvas, theme, x0, laid.toggle.top(), ctx.legendCollapsed);
     return painted;
 }
 

@@ -105,6 +105,11 @@ double legendWrap(const RenderFrame& frame, const ChartTheme& theme, const Legen
 // newest bar: what the objects keep their labels clear of. None without bars.
 std::optional<QRectF> legendHeaderRect(const RenderFrame& frame, const ChartTheme& theme,
                                        const LegendTitle& title);
+// The rectangles the legend's lines under its trade chips cover, from the top: the volume line's
+// plate, each price pane indicator's row and the fold toggle, laid out for the view (its bar):
+// what the objects keep their labels clear of beside the title, the readout and the chips.
+std::vector<QRectF> legendLineRects(const RenderFrame& frame, const ChartTheme& theme,
+                                    const LegendView& view);
 // The soft plate behind legend texts.
 void paintLegendPlate(QPainter& canvas, const ChartTheme& theme, const QRectF& rect);
 // The whole legend over the frame's bars, which it needs at least one of.

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "chart/chart_controller.h"
+#include "chart/renderer/grid_painter.h"
+#include "chart/scale_pill.h"
 #include "market/bar_series.h"
 #include "market/display_series.h"
 
@@ -18,6 +20,11 @@ bool RenderFrame::hasBars() const {
 QRectF RenderFrame::axisBounds(const PaneGeometry& pane) const {
     return QRectF(QPointF(pane.rect.right(), pane.rect.top()),
                   QPointF(pane.rect.right() + theme->priceAxisWidth, pane.rect.bottom()));
+}
+
+QRectF RenderFrame::mainPillArea() const {
+    return pillAreaBelow(axisBounds(mainPane()),
+                         GridPainting::scaleCurrencyRect(geometry.plot, *theme, currency));
 }
 
 int firstVisibleBar(const ChartViewport& viewport, const PlotGeometry& geometry) {

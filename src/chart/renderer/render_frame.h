@@ -87,6 +87,8 @@ struct RenderFrame {
     double crispStroke() const { return crispStrokeWidth(ratio); }
     // The price axis beside the pane.
     QRectF axisBounds(const PaneGeometry& pane) const;
+    // The part of the main pane's price axis its pills keep to: below the currency box.
+    QRectF mainPillArea() const;
     // The x of a bar position's centre in the pane.
     double barX(const PaneGeometry& pane, double bar) const {
         return pane.rect.right() - (viewport.rightEdge - bar) * viewport.barWidth;

@@ -32,40 +32,49 @@ QRectF ChartRenderer::axisBounds(const PaneGeometry& pane) const {
 }
 
 void ChartRenderer::recordSeries(QPainter& canvas, const PlotGeometry& /*geometry*/) {
-    countdownText_.reset();
-    countdownEndMs_.reset();
     const RenderFrame& f = frame();
     if (!f.hasBars()) {
         return;
     }
     const market::BarSeries& bars = *f.bars;
-    const double mainWidth = f.mainPane().rect.width();
-    SeriesView view;
-    for (const auto& indicator : controller_->indicators()) {
-        if (indicator->placement() == IndicatorPlacement::strip && !indicator->hidden()) {
-            view.strips.push_back({indicator.get(), frameOf(*indicator, bars, mainWidth), 0});
-        }
-    }
+    SeriesView view = priceStudies();
     if (seriesShowsSessions(f.style->type)) {
         if (!sessionProfiles_) {
             sessionProfiles_ = std::make_unique<SessionProfiles>();
         }
         view.sessionProfiles = sessionProfiles_.get();
     }
-    for (const auto& indicator : controller_->indicators()) {
-        if (indicator->placement() == IndicatorPlacement::overlay && !indicator->hidden()) {
-            view.overlays.push_back({indicator.get(), frameOf(*indicator, bars, mainWidth), 0});
-        }
-    }
     const auto& studies = controller_->paneStudies();
     for (std::size_t i = 1; i < f.panes.size() && i - 1 < studies.size(); ++i) {
         const Indicator& study = *studies[i - 1];
         view.subpanes.push_back({&study, frameOf(study, bars, f.panes[i].rect.width()), i});
     }
-    if (auto countdown = paintSeries(canvas, f, *f.theme, view)) {
-        countdownText_ = std::move(countdown->text);
-        countdownEndMs_ = countdown->endMs;
+    paintSeries(canvas, f, *f.theme, view);
+}
+
+SeriesView ChartRenderer::priceStudies() {
+    const RenderFrame& f = frame();
+    SeriesView view;
+    if (!f.hasBars()) {
+        return view;
     }
+    const double mainWidth = f.mainPane().rect.width();
+    for (const auto& indicator : controller_->indicators()) {
+        if (indicator->hidden()) {
+            continue;
+        }
+        const IndicatorPlacement placement = indicator->placement();
+        if (placement == IndicatorPlacement::strip || placement == IndicatorPlacement::overlay) {
+            auto& into = placement == IndicatorPlacement::strip ? view.strips : view.overlays;
+            into.push_back({indicator.get(), frameOf(*indicator, *f.bars, mainWidth), 0});
+        }
+    }
+    return view;
+}
+
+std::vector<AxisPill> ChartRenderer::studyAxisPills() {
+    const RenderFrame& f = frame();
+    return mainPanePills(f, *f.theme, f.mainPane(), priceStudies());
 }
 
 // --- Frames ---

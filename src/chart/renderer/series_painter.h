@@ -2,7 +2,7 @@
 
 // The series layer as a painter of the render frame: the main pane with its strip studies,
 // watermark, chart type, overlay studies and last-price line, then the subpanes with their
-// studies.
+// studies and pills.
 
 #include <QPainter>
 #include <cstddef>
@@ -51,17 +51,17 @@ void paintStripStudies(QPainter& canvas, const RenderFrame& frame, const ChartTh
 void paintOverlayStudies(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
                          const PaneGeometry& pane, const std::vector<SeriesStudy>& studies);
 // The value pills of the main pane's strip studies (at the bar at the right edge) and overlay
-// studies (at the newest visible bar), which share its price axis.
-std::vector<PlotPill> mainPanePills(const RenderFrame& frame, const ChartTheme& theme,
+// studies (at the newest visible bar), which share its price axis with the last price's and the
+// objects' pills (painted over the objects, the axis's pills laid out together).
+std::vector<AxisPill> mainPanePills(const RenderFrame& frame, const ChartTheme& theme,
                                     const PaneGeometry& pane, const SeriesView& view);
 // Each subpane study in its pane fitted to its frame: its scale, the line over the pane and,
 // unless hidden, its values and pills.
 void paintSubpanes(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
                    const std::vector<SeriesStudy>& studies);
 
-// The whole series layer; nothing without bars. Returns the countdown the last-price line
-// showed.
-std::optional<BarCountdown> paintSeries(QPainter& canvas, const RenderFrame& frame,
-                                        const ChartTheme& theme, const SeriesView& view);
+// The whole series layer but the main pane's axis pills; nothing without bars.
+void paintSeries(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
+                 const SeriesView& view);
 
 }  // namespace pm::chart

@@ -434,9 +434,6 @@ Argb pillOpaque(Argb argb) {
     return argb | 0xFF000000u;
 }
 
-// The room kept between stacked pills, and around the last price's: their edges never touch.
-constexpr double kAxisPillGap = 2;
-
 }  // namespace
 
 void paintIndicatorFrame(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
@@ -469,10 +466,10 @@ void paintIndicatorFrame(QPainter& canvas, const RenderFrame& frame, const Chart
     canvas.restore();
 }
 
-std::vector<PlotPill> plotPillsOf(const RenderFrame& frame, const ChartTheme& theme,
+std::vector<AxisPill> plotPillsOf(const RenderFrame& frame, const ChartTheme& theme,
                                   const PaneGeometry& pane, const IndicatorFrame& values,
                                   const Indicator& indicator, int bar) {
-    std::vector<PlotPill> pills;
+    std::vector<AxisPill> pills;
     if (!theme.plotPill) {
         return pills;
     }
@@ -489,96 +486,26 @@ std::vector<PlotPill> plotPillsOf(const RenderFrame& frame, const ChartTheme& th
         if (!(y >= pane.rect.top() - 1 && y <= pane.rect.bottom() + 1)) {
             continue;
         }
-        PlotPill pill{.text = StudyPainting::fmtValue(indicator, v, *theme.format),
-                      .background = pillOpaque(plot.labelColorAt(bar - plot.offset, theme))};
+        AxisPill pill{.text = StudyPainting::fmtValue(indicator, v, *theme.format),
+                      .background = pillOpaque(plot.labelColorAt(bar - plot.offset, theme)),
+                      .rank = AxisPillRank::study};
         pill.textColor = StudyPainting::pillTextColor(pill.background);
-        const double height =
+        pill.height =
             frame.labels->get(pill.text, theme, {.foreground = pill.textColor}).height() + 2;
-        pill.y = scalePillRect(area, height, y).center().y();
+        pill.y = scalePillRect(area, pill.height, y).center().y();
         pills.push_back(std::move(pill));
     }
     return pills;
 }
 
-namespace {
-
-// The centres of the pills at or above the last price stacked above its pill, of the others
-// below its countdown; none where a side has not the room for its pills.
-std::vector<double> besideTheLastPrice(const std::vector<double>& wanted, double height,
-                                       const QRectF& axis, const LastPriceSpan& last) {
-    std::vector<std::size_t> above;
-    std::vector<std::size_t> below;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        (wanted[i] <= last.y ? above : below).push_back(i);
-    }
-    const double pitch = height + kAxisPillGap;
-    const auto holds = [&](std::size_t n, double top, double bottom) {
-        return n == 0 || bottom - top >= static_cast<double>(n) * pitch - kAxisPillGap;
-    };
-    const double aboveBottom = last.span.top() - kAxisPillGap;
-    const double belowTop = last.span.bottom() + kAxisPillGap;
-    if (!holds(above.size(), axis.top(), aboveBottom) ||
-        !holds(below.size(), belowTop, axis.bottom())) {
-        return {};
-    }
-    std::vector<double> centres(wanted.size());
-    const auto stack = [&](const std::vector<std::size_t>& side, double top, double bottom) {
-        std::vector<double> anchors;
-        for (const std::size_t i : side) {
-            anchors.push_back(wanted[i]);
-        }
-        const std::vector<double> placed = stackPills(anchors, height, pitch, top, bottom);
-        for (std::size_t k = 0; k < side.size(); ++k) {
-            centres[side[k]] = placed[k];
-        }
-    };
-    stack(above, axis.top(), aboveBottom);
-    stack(below, belowTop, axis.bottom());
-    return centres;
-}
-
-}  // namespace
-
-std::vector<QRectF> axisPillRects(const std::vector<double>& wanted, double height,
-                                  const QRectF& axis, const std::optional<LastPriceSpan>& last) {
-    std::vector<double> centres;
-    if (last) {
-        centres = besideTheLastPrice(wanted, height, axis, *last);
-    }
-    if (centres.size() != wanted.size()) {
-        std::optional<AxisSpan> span;
-        if (last) {
-            span = AxisSpan{last->span.top(), last->span.bottom()};
-        }
-        centres = stackPills(wanted, height, height + kAxisPillGap, axis.top(), axis.bottom(), span,
-                             kAxisPillGap);
-    }
-    std::vector<QRectF> rects;
-    for (const double centre : centres) {
-        rects.push_back(scalePillRect(axis, height, centre));
-    }
-    return rects;
-}
-
 void paintPlotPills(QPainter& canvas, const RenderFrame& frame, const ChartTheme& theme,
-                    const QRectF& axis, const std::vector<PlotPill>& pills,
-                    const std::optional<LastPriceSpan>& last) {
-    if (pills.empty()) {
-        return;
-    }
-    std::vector<double> wanted;
-    double height = 0;
-    for (const PlotPill& pill : pills) {
-        wanted.push_back(pill.y);
-        height = std::max(
-            height,
-            frame.labels->get(pill.text, theme, {.foreground = pill.textColor}).height() + 2);
-    }
-    const std::vector<QRectF> rects = axisPillRects(wanted, height, axis, last);
+                    const QRectF& axis, const std::vector<AxisPill>& pills) {
+    const std::vector<std::optional<double>> centres =
+        layoutAxisPills(pills, {.top = axis.top(), .bottom = axis.bottom()});
     for (std::size_t i = 0; i < pills.size(); ++i) {
-        const PlotPill& pill = pills[i];
-        paintScalePill(pill.background, axis, canvas, pill.textColor, *frame.labels, pill.text,
-                       rects[i].center().y(), theme, {.height = height});
+        if (centres[i]) {
+            paintAxisPill(canvas, *frame.labels, theme, axis, pills[i], *centres[i]);
+        }
     }
 }
 

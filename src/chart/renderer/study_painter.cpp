@@ -185,7 +185,7 @@ void paintStudySubpane(QPainter& canvas, const RenderFrame& f, const ChartTheme&
     paintIndicatorFrame(canvas, f, theme, pane, frame);
     if (f.hasBars()) {
         paintPlotPills(canvas, f, theme, f.axisBounds(pane),
-                       plotPillsOf(f, theme, pane, frame, indicator, f.last), std::nullopt);
+                       plotPillsOf(f, theme, pane, frame, indicator, f.last));
     }
 }
 
@@ -221,13 +221,13 @@ void paintOverlayStudies(QPainter& canvas, const RenderFrame& frame, const Chart
     }
 }
 
-std::vector<PlotPill> mainPanePills(const RenderFrame& frame, const ChartTheme& theme,
+std::vector<AxisPill> mainPanePills(const RenderFrame& frame, const ChartTheme& theme,
                                     const PaneGeometry& pane, const SeriesView& view) {
-    std::vector<PlotPill> pills;
+    std::vector<AxisPill> pills;
     if (!frame.hasBars()) {
         return pills;
     }
-    const auto add = [&pills](std::vector<PlotPill> more) {
+    const auto add = [&pills](std::vector<AxisPill> more) {
         pills.insert(pills.end(), std::make_move_iterator(more.begin()),
                      std::make_move_iterator(more.end()));
     };

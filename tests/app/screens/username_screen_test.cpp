@@ -9,11 +9,14 @@
 
 #include "app/auth/auth_fixture.h"
 #include "app/auth/identity.h"
+#include "app/screens/market_rain.h"
 #include "app/screens/settings_screen.h"
+#include "app/terminal/ui/icon_label_button.h"
 #include "entry_fixture.h"
 #include "floor_server/floor_state.h"
 #include "platform/headless_web_auth.h"
 #include "support/signed_in_client.h"
+#include "support/widget_probes.h"
 
 namespace pm::app::screens {
 namespace {
@@ -440,6 +443,28 @@ TEST_F(UsernameScreenTest, SigningOutFailsOnlyOnAnError) {
     drainEvents();
     EXPECT_EQ(screen->trouble(), UsernameTrouble::signOut);
     EXPECT_EQ(line(), QStringLiteral("Could not sign out. Try again."));
+}
+
+// As the screen shows it, at the desktop's width and the phone's, "Sign out" keeps as much room
+// after its icon as every icon button, where the icon touched the label.
+TEST_F(UsernameScreenTest, SignOutKeepsItsIconApartFromItsLabel) {
+    UsernameScreen* screen = open();
+    ASSERT_TRUE(settle([&] { return !screen->suggesting(); }));
+    QPushButton* signOut = screen->signOutButton();
+    // The rain's quotes, moving behind the button, would read as its ink.
+    MarketRain* rain = screen->findChild<MarketRain*>();
+    ASSERT_NE(rain, nullptr);
+    rain->hide();
+    for (const int width : {1000, 360}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 900);
+        signOut->repaint();
+        const std::optional<int> gap =
+            pm::test::iconLabelGapIn(pm::test::onScreen(*signOut->window()), *signOut);
+        ASSERT_TRUE(gap.has_value()) << "the button shows its icon and its label";
+        EXPECT_GE(*gap, terminal::IconLabelPlacement::kIconGap);
+        EXPECT_TRUE(pm::test::iconBesideLabelInTheMiddle(*signOut));
+    }
 }
 
 // ---- On the local floor server

@@ -79,10 +79,13 @@ TEST(ChartView, CountdownMovesWithTheClock) {
     ASSERT_TRUE(view.renderer()->countdownText());
     EXPECT_EQ(*view.renderer()->countdownText(), QStringLiteral("00:45"));
     EXPECT_TRUE(view.countdownTimerActive());
-    const auto records = view.renderer()->recordCount(ChartLayer::series);
+    // A tick records the axis's pills again (with the objects), not the bars under them.
+    const auto series = view.renderer()->recordCount(ChartLayer::series);
+    const auto objects = view.renderer()->recordCount(ChartLayer::objects);
     chart.clock.advance(std::chrono::seconds(1));
     grabbed(view);
-    EXPECT_EQ(view.renderer()->recordCount(ChartLayer::series), records + 1);
+    EXPECT_EQ(view.renderer()->recordCount(ChartLayer::series), series);
+    EXPECT_EQ(view.renderer()->recordCount(ChartLayer::objects), objects + 1);
     EXPECT_EQ(*view.renderer()->countdownText(), QStringLiteral("00:44"));
     view.hide();
     EXPECT_FALSE(view.countdownTimerActive());

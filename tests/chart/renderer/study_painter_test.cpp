@@ -11,6 +11,8 @@
 #include <span>
 
 #include "chart/indicators_plugin.h"
+#include "chart/order_line_object.h"
+#include "chart/position_object.h"
 #include "chart/renderer/chart_renderer.h"
 #include "chart/renderer/study_painter.h"
 #include "chart/study_indicator.h"
@@ -378,61 +380,6 @@ TEST(StudyPaintingFrames, PillsOfCloseValuesStandApart) {
     EXPECT_EQ(StudyPainting::pillTextColor(kBlue), StudyPainting::kLightPillText);
 }
 
-// Pills 16 high on an axis from 0 to 200, around the last price's pill (at its price's y) and its
-// countdown where a case has them: each whole on the axis, none over another nor over the last
-// price's, the values above the price above it and the others below it while each side has the
-// room, each at its value where nothing is in its way.
-TEST(StudyPaintingFrames, AxisPillsNeverMeet) {
-    const QRectF axis(QPointF(500, 0), QPointF(560, 200));
-    struct Case {
-        const char* what;
-        std::vector<double> wanted;
-        std::optional<LastPriceSpan> last;
-        std::vector<double> centres;  // where given, the centres wanted
-    };
-    // The last price's pill from `top`, its countdown under it down to `bottom`.
-    const auto lastPrice = [&](double top, double bottom) {
-        return LastPriceSpan{
-            .span = QRectF(QPointF(axis.left() + 14, top), QPointF(axis.right() - 1, bottom)),
-            .y = top + 8};
-    };
-    const Case cases[] = {
-        {"alone, at its value", {100}, std::nullopt, {100}},
-        {"far from the last price: at its value", {40, 160}, lastPrice(92, 124), {40, 160}},
-        {"at the last price: above it", {100}, lastPrice(92, 124), {82}},
-        {"under it, on the countdown: below", {120}, lastPrice(92, 124), {134}},
-        {"in price order beside it", {104, 96}, lastPrice(92, 124), {134, 82}},
-        {"the bands around the last price", {96, 104, 118}, lastPrice(92, 124), {82, 134, 152}},
-        {"two at one value", {100, 100}, std::nullopt, {100, 118}},
-        {"no room above the last price at the axis's top", {4, 10}, lastPrice(0, 32), {}},
-        {"none below it at the bottom", {190, 196}, lastPrice(168, 200), {}},
-        {"many around it", {60, 70, 80, 90, 100, 110, 120, 130, 140}, lastPrice(92, 124), {}},
-        {"more than fit below it: some go above",
-         {100, 100, 100, 100, 100, 100, 100, 100},
-         lastPrice(40, 72),
-         {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<QRectF> rects = axisPillRects(c.wanted, 16, axis, c.last);
-        ASSERT_EQ(rects.size(), c.wanted.size());
-        for (std::size_t i = 0; i < rects.size(); ++i) {
-            EXPECT_TRUE(axis.contains(rects[i])) << "pill " << i << " whole on the axis";
-            EXPECT_DOUBLE_EQ(rects[i].height(), 16);
-            if (c.last) {
-                EXPECT_FALSE(rects[i].intersects(c.last->span))
-                    << "pill " << i << " on the last price";
-            }
-            for (std::size_t j = i + 1; j < rects.size(); ++j) {
-                EXPECT_FALSE(rects[i].intersects(rects[j])) << "pills " << i << " and " << j;
-            }
-            if (!c.centres.empty()) {
-                EXPECT_DOUBLE_EQ(rects[i].center().y(), c.centres[i]) << "pill " << i;
-            }
-        }
-    }
-}
-
 namespace {
 
 // The texts the chart says it drew in its last paint.
@@ -483,6 +430,68 @@ TEST(StudyPaintingFrames, StudyPillsMakeWayForTheLastPriceAndItsCountdown) {
         for (std::size_t j = i + 1; j < pills.size(); ++j) {
             EXPECT_FALSE(pills[i].box->intersects(*pills[j].box))
                 << pills[i].text.toStdString() << " and " << pills[j].text.toStdString();
+        }
+    }
+}
+
+// Every kind of pill the price axis shows, close together under the newest price, which stands
+// at the very top of the pane, by the currency box: the last price's with its countdown, a band
+// study's three values, a position's entry, take profit and stop loss, and a working order with
+// both legs. As painted, each shows whole in its own pill, and no pill lies over another or over
+// the currency box.
+TEST(StudyPaintingFrames, EveryKindOfPillOnThePriceAxisStandsClearOfTheOthers) {
+    auto theme = std::make_shared<ChartTheme>(*testTheme());
+    theme->plotPill = 0xFF000000;
+    TestChart chart;
+    chart.clock.shiftWallClock(std::chrono::seconds(-15));
+    ChartController& c = chart.controller;
+    c.setTheme(theme);
+    c.setTickSize(0.25);
+    c.setLegend(QStringLiteral("ZED"));
+    const double last = chart.series->close(chart.series->length() - 1);
+    c.addIndicator(std::make_shared<FixedIndicator>(
+        IndicatorFrame{.plots = {colored(std::vector<double>(200, last - 0.25), kBlue),
+                                 colored(std::vector<double>(200, last - 0.5), 0xFFFF9800),
+                                 colored(std::vector<double>(200, last - 0.75), kBlue)}},
+        IndicatorPlacement::overlay));
+    c.addObject(std::make_shared<PositionObject>(QStringLiteral("position:ZED"),
+                                                 PositionObjectArgs{.symbol = QStringLiteral("ZED"),
+                                                                    .entryPrice = last - 1,
+                                                                    .quantity = -2,
+                                                                    .takeProfit = last - 2,
+                                                                    .stopLoss = last - 0.5}));
+    c.addObject(std::make_shared<OrderLineObject>(
+        QStringLiteral("order:9"), OrderLineArgs{.price = last - 1.75,
+                                                 .takeProfit = last - 0.6,
+                                                 .stopLoss = last - 2.25,
+                                                 .quantity = 1,
+                                                 .orderType = QStringLiteral("limit")}));
+    ChartRenderer r(c);
+    render(r, kView);
+    // The newest price just under the pane's top.
+    c.scrollPrice(last + 0.1 - c.viewport().priceHigh);
+    HeardTexts texts;
+    render(r, kView);
+    const PlotGeometry geometry(QSizeF(kView), *theme);
+    std::vector<pm::core::DrawnText> boxed;
+    for (const pm::core::DrawnText& text : texts.heard) {
+        if (text.box && text.box->left() >= geometry.plot.right()) {
+            boxed.push_back(text);
+        }
+    }
+    ASSERT_TRUE(std::any_of(boxed.begin(), boxed.end(), [](const auto& text) {
+        return text.text == QStringLiteral("ZLD");
+    })) << "the currency box shows its code";
+    // The currency's, the last price's and its countdown, three values, the position's three and
+    // the order's three.
+    ASSERT_EQ(boxed.size(), 12U);
+    for (std::size_t i = 0; i < boxed.size(); ++i) {
+        EXPECT_TRUE(boxed[i].box->adjusted(-1, -1, 1, 1).contains(boxed[i].ink))
+            << boxed[i].text.toStdString() << " whole in its box";
+        for (std::size_t j = i + 1; j < boxed.size(); ++j) {
+            EXPECT_FALSE(boxed[i].box->intersects(*boxed[j].box))
+                << boxed[i].text.toStdString() << " at " << boxed[i].box->top() << " and "
+                << boxed[j].text.toStdString() << " at " << boxed[j].box->top();
         }
     }
 }

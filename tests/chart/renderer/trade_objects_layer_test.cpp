@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 
 #include "chart/legend_chips.h"
@@ -56,6 +57,20 @@ struct TradeChart {
     std::unique_ptr<PlotGeometry> geometry;
     PaneGeometry pane;
 };
+
+// Where the axis's layout placed each of an object's pills, found by its text and colours; an
+// empty rectangle for one it left out.
+std::vector<QRectF> placedOf(const MainAxisLayout& axis, const std::vector<AxisPill>& pills) {
+    std::vector<QRectF> rects;
+    for (const AxisPill& pill : pills) {
+        const auto placed = std::find_if(axis.pills.begin(), axis.pills.end(), [&](const auto& p) {
+            return p.pill.text == pill.text && p.pill.background == pill.background &&
+                   p.pill.textColor == pill.textColor;
+        });
+        rects.push_back(placed != axis.pills.end() ? placed->rect : QRectF());
+    }
+    return rects;
+}
 
 }  // namespace
 
@@ -166,7 +181,8 @@ TEST(TradeObjectsLayer, LabelsNearThePanesTopKeepClearOfTheLegendAndTheCurrencyB
     EXPECT_TRUE(ctx.mainPane.rect.contains(*edge));
     EXPECT_FALSE(edge->intersects(tag));
 
-    const std::vector<QRectF> pills = position->pillRects(ctx);
+    const std::vector<QRectF> pills =
+        placedOf(r.mainAxisLayout(geometry), position->axisPills(ctx));
     ASSERT_EQ(pills.size(), 3U);
     EXPECT_FALSE(pills[2].intersects(*ctx.currencyBox)) << "the stop loss's pill";
     // At the axis's top below it, or, where the last price's pill holds that top, right below
@@ -319,7 +335,8 @@ TEST(TradeObjectsLayer, AxisPillsTagsAndTradeChipsNeverCoverEachOtherAtTheLarger
         const QRectF countdown(QPointF(lastPill.left(), lastPill.bottom()),
                                ctx.lastPricePills->bottomRight());
         ASSERT_GT(countdown.height(), 10) << "the countdown shows under the last price";
-        const std::vector<QRectF> pills = t.position->pillRects(ctx);
+        const std::vector<QRectF> pills =
+            placedOf(t.r.mainAxisLayout(geometry), t.position->axisPills(ctx));
         ASSERT_EQ(pills.size(), 3U);
         const auto bar = t.position->barLayout(ctx, ye);
         const auto slTag =

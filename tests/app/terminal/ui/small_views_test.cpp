@@ -146,12 +146,18 @@ TEST(IconLabelButton, KeepsItsLabelAsFarFromItsIconInEitherDirection) {
     const struct {
         bool rightToLeft;
         QString label;
+        // A text button of its own look (the username page's "Sign out"): flat, no border.
+        bool textButton = false;
     } buttons[] = {
         {false, QStringLiteral("Strategy")},
         {true, QStringLiteral(
                    "\u0627\u0644\u0627\u0633\u062A\u0631\u0627\u062A\u064A\u062C\u064A\u0629")},
         {true, QStringLiteral("\u05D0\u05E1\u05D8\u05E8\u05D8\u05D2\u05D9\u05D4")},
         {true, QStringLiteral("Strategy")},
+        {false, QStringLiteral("Sign out"), true},
+        {true,
+         QStringLiteral("\u062A\u0633\u062C\u064A\u0644 \u0627\u0644\u062E\u0631\u0648\u062C"),
+         true},
     };
     std::optional<int> leftToRight;
     for (const auto& b : buttons) {
@@ -162,7 +168,13 @@ TEST(IconLabelButton, KeepsItsLabelAsFarFromItsIconInEitherDirection) {
         auto* button = new IconLabelButton(b.label, &window);
         button->setIcon(lucideIcon(0xE1D0, 16, Qt::white, button));
         button->setIconSize(QSize(16, 16));
-        (new QVBoxLayout(&window))->addWidget(button);
+        if (b.textButton) {
+            button->setFlat(true);
+            button->setStyleSheet(QStringLiteral("QPushButton { border: none; }"));
+        }
+        // A text button as wide as it asks to be, as the page's row sets it.
+        (new QVBoxLayout(&window))
+            ->addWidget(button, 0, b.textButton ? Qt::AlignHCenter : Qt::Alignment());
         window.resize(320, 60);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -214,6 +214,13 @@ TEST(LayoutProbe, TakesAViewsOwnBoxesForItsTexts) {
             ASSERT_TRUE(finding.box.has_value()) << finding.describe();
             EXPECT_TRUE(finding.box->contains(finding.rect)) << finding.describe();
         }
+        // Their texts over each other name both pills' boxes: two pills, where a pill's text over
+        // a text of no box of its own (an axis's label) names one.
+        if (finding.kind == Kind::overlap) {
+            ASSERT_TRUE(finding.box && finding.otherBox) << finding.describe();
+            EXPECT_TRUE(finding.box->contains(finding.rect)) << finding.describe();
+            EXPECT_TRUE(finding.otherBox->contains(finding.otherRect)) << finding.describe();
+        }
     }
 }
 

@@ -41,10 +41,10 @@ inline std::vector<std::string> stripsTouchingTheirEdge(const QWidget& window) {
     return found;
 }
 
-// Push buttons whose icon stands apart from their label, or right to left touches it, as the
-// screen shows them: a right-to-left painter can set the label at the far edge of a button wider
-// than both, or against its icon. Only buttons that show whole and that nothing of the window
-// lies over are read.
+// Push buttons whose icon stands apart from their label, or touches it, in either direction, as
+// the screen shows them: a right-to-left painter can set the label at the far edge of a button
+// wider than both, or against its icon. Only buttons that show whole and that nothing of the
+// window lies over are read.
 inline std::vector<std::string> iconsApartFromTheirLabels(QWidget& window) {
     std::vector<std::string> found;
     const QImage screen = test::onScreen(window);
@@ -53,9 +53,16 @@ inline std::vector<std::string> iconsApartFromTheirLabels(QWidget& window) {
             button->visibleRegion() != QRegion(button->rect())) {
             continue;
         }
-        const QPoint centre = button->mapTo(&window, button->rect().center());
-        QWidget* top = window.childAt(centre);
-        if (top != button && (top == nullptr || !button->isAncestorOf(top))) {
+        // Nothing over any part of it (read every 4 px): a notice over its bottom rows reads as
+        // ink in every column, as if the label touched its icon.
+        bool covered = false;
+        for (int y = 0; y < button->height() && !covered; y += 4) {
+            for (int x = 0; x < button->width() && !covered; x += 4) {
+                QWidget* top = window.childAt(button->mapTo(&window, QPoint(x, y)));
+                covered = top != button && (top == nullptr || !button->isAncestorOf(top));
+            }
+        }
+        if (covered) {
             continue;
         }
         if (const auto ink = test::inkSpanIn(screen, *button);
@@ -64,8 +71,7 @@ inline std::vector<std::string> iconsApartFromTheirLabels(QWidget& window) {
                             button->text().toStdString() + "\" stands " +
                             std::to_string(ink->widestGap) + " px from its icon");
         }
-        if (const auto gap =
-                button->isRightToLeft() ? test::iconLabelGapIn(screen, *button) : std::nullopt;
+        if (const auto gap = test::iconLabelGapIn(screen, *button);
             gap && *gap < test::kIconLabelTouching) {
             found.push_back("touching: " + test::LayoutProbe::pathOf(*button).toStdString() +
                             " \"" + button->text().toStdString() + "\" stands " +

@@ -143,13 +143,13 @@ bool allowed(const test::LayoutProbe::Finding& finding, const ChartAxesByPath& c
              bool crosshair) {
     // On a chart's price axis its pills (the last price with its countdown, the position's, an
     // order's, the studies', the crosshair's) stand over the axis's own price labels: the pill's
-    // price is the one that matters there. Pills of different prices never meet (the position's
-    // and the studies' make way for the last price's and its countdown, and for each other), so
-    // two pill texts over each other are still found, and so is a pill's figure under another
-    // pill; and off the axes nothing stands over a text (the legend's trade chips over an
+    // price is the one that matters there. Pills never meet (the axis lays them out together),
+    // so two pills' texts over each other are still found, each text in a box of its own, and
+    // so is a pill's text under another pill or a pill over the currency box's code (in its box
+    // too); and off the axes nothing stands over a text (the legend's trade chips over an
     // object's tag are found). The crosshair's time label stands over the time axis's labels the
-    // same way, and while the pointer is over the chart its price label stands over whatever pill
-    // lies at the pointer's price.
+    // same way, and while the pointer is over the chart its price label stands over whatever
+    // pill lies at the pointer's price.
     if (const auto chart = charts.find(finding.where); chart != charts.end()) {
         const ChartAxes& axes = chart->second;
         const auto onThe = [&](const QRectF& axis) {
@@ -163,13 +163,12 @@ bool allowed(const test::LayoutProbe::Finding& finding, const ChartAxesByPath& c
         if (onThe(axes.price)) {
             if (finding.kind == test::LayoutProbe::Kind::covered &&
                 finding.other.startsWith(QLatin1String("the box of")) &&
-                (!(finding.box && isFigure(finding.text)) || crosshair)) {
+                (!finding.box || crosshair)) {
                 return true;
             }
-            if (finding.kind == test::LayoutProbe::Kind::overlap && isFigure(finding.text) &&
-                isFigure(quotedIn(finding.other)) &&
-                std::abs(finding.rect.right() - finding.otherRect.right()) > 2 &&
-                std::abs(finding.rect.left() - finding.otherRect.left()) > 2) {
+            // A pill's text over an axis label, or the other way round: one of the two in a box.
+            if (finding.kind == test::LayoutProbe::Kind::overlap &&
+                (finding.box.has_value() != finding.otherBox.has_value() || crosshair)) {
                 return true;
             }
         }

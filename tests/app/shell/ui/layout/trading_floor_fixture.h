@@ -2,11 +2,12 @@
 
 // The main window as a trader's first day leaves it, for the layout tours: signed in for the first
 // time on a floor open to bots, a position with its take-profit and stop-loss legs beside one
-// without, a working order, a closed trade, the trader's lines in the floor chat, a running bot
-// that holds positions of its own (with its stops), and the assistant connected for the first
-// time through its connect card, with a conversation that drafted and backtested a strategy.
-// Languages are picked as a trader picks them, in Settings' language box, through its own list;
-// the window follows as the program makes it follow (its direction, then a language change).
+// without, a working order, the Bollinger bands on the chart, a closed trade, the trader's lines in
+// the floor chat, a running bot that holds positions of its own (with its stops), and the assistant
+// connected for the first time through its connect card, with a conversation that drafted and
+// backtested a strategy. Languages are picked as a trader picks them, in Settings' language box,
+// through its own list; the window follows as the program makes it follow (its direction, then a
+// language change).
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@
 #include "app/strategy/assistant/open_router.h"
 #include "app/strategy/assistant/ui/open_router_dialogs.h"
 #include "app/strategy/strategy_controller.h"
+#include "app/terminal/chart_controls/study_picker.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/snack_bar.h"
@@ -158,6 +160,7 @@ class TradingFloorWindow : public MainWindowOnTheFloor {
             return state && !state->orders.empty() && floor.feed().positionFor("CLD") &&
                    floor.feed().positionFor("GLD") && floor.feed().positionFor("NDQ");
         }));
+        ASSERT_NO_FATAL_FAILURE(addTheBands());
         // The trader's own words in the floor chat, beside what the floor posts: a short line,
         // a ticker and a long message that must wrap.
         for (const char* text :
@@ -172,6 +175,18 @@ class TradingFloorWindow : public MainWindowOnTheFloor {
             ASSERT_NO_FATAL_FAILURE(connectTheAssistant());
             ASSERT_NO_FATAL_FAILURE(askTheAssistant());
         }
+    }
+
+    // The Bollinger bands on the chart, picked from the indicators' list as a trader picks them:
+    // their values near the price stand on the price axis beside the last price's pill and its
+    // countdown, the position's and the working order's pills, and their line joins the legend.
+    void addTheBands() {
+        const auto& offered = terminal::chart_controls::chartableStudies();
+        const auto bands = std::find_if(offered.begin(), offered.end(),
+                                        [](const auto& study) { return study->meta().id == "bb"; });
+        ASSERT_NE(bands, offered.end()) << "the indicators' list offers the Bollinger bands";
+        terminal::chart_controls::addStudy(host().desk().chart(), *bands);
+        settle();
     }
 
     // The assistant's gateway on the local model server, with nothing kept yet: the bot page's
