@@ -542,32 +542,39 @@ TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
                  systemWithEditor(kCurrent));
     EXPECT_EQ(tighter.reply,
               "I changed nothing in your Trend three in the editor: you did not say what it should "
-              "become (now: stop 3 × ATR). Say the new value, for example \"change the stop to 1.5 "
+              "become (now: stop 3 × ATR). Say the new value, for example \"set the stop to 2.5 "
               "ATR\".");
     // Words that name a line, a study or a number the strategy does not hold in that way: the
     // reply says what it could not map and lists what it can change.
+    // Its example is an ask of the line that stopped it, with a value that line does not have.
     const struct {
-        QString ask, why;
+        QString ask, why, example;
     } unmapped[] = {
         {"Change the SMA length in the score to 50",
-         "the score `score ta.roc(close, lookback)` uses no SMA"},
-        {"Change the 7 in the stop to 5", "the stop `stop 3 * ta.atr(14) on 1d` has no 7"},
-        {"Change the skip rule to 30", "it has no skip rule"},
+         "the score `score ta.roc(close, lookback)` uses no SMA", "\"rank by RSI\""},
+        {"Change the 7 in the stop to 5", "the stop `stop 3 * ta.atr(14) on 1d` has no 7",
+         "\"set the stop to 2.5 ATR\""},
+        {"Change the skip rule to 30", "it has no skip rule",
+         "\"add `skip if close < ta.sma(close, 50) on 1d`\""},
         {"Change the 14 to 21",
          "14 stands in 2 lines, `stop 3 * ta.atr(14) on 1d` and `target 6 * ta.atr(14) on 1d`: "
-         "say which"},
-        {"Change the EMA length to 10", "no line uses EMA"},
+         "say which",
+         "\"change the 14 in the stop to 21\""},
+        {"Change the EMA length to 10", "no line uses EMA", "\"change the "},
         // A line the text does not have is not added where the words speak of it as there.
-        {"Lower the cap from 20,000 to 10,000.", "it has no cap"},
-        {"Change the trail to 1 ATR", "it has no trail"},
+        {"Lower the cap from 20,000 to 10,000.", "it has no cap", "\"set the cap to 10000\""},
+        {"Change the trail to 1 ATR", "it has no trail", "\"trail after 3 atr by 1 atr\""},
         // What the words ask for that the line cannot take, as it was read.
         {"Change the stop to 3 ticks",
          "the stop `stop 3 * ta.atr(14) on 1d` cannot be set to 3 "
-         "ticks"},
+         "ticks",
+         "\"set the stop to 2.5 ATR\""},
         {"Change the rebalance to 00:10 UTC",
          "the rebalance `rebalance every 12h` runs at no time of day: say \"daily at 00:10 UTC\" "
-         "or \"weekly on monday at 00:10 UTC\""},
-        {"Drop Gold from the universe", "the universe `universe crypto, indices` holds no GLD"},
+         "or \"weekly on monday at 00:10 UTC\"",
+         "\"rebalance daily at 00:10 UTC\""},
+        {"Drop Gold from the universe", "the universe `universe crypto, indices` holds no GLD",
+         "\"drop indices from the universe\""},
     };
     for (const auto& c : unmapped) {
         SCOPED_TRACE(c.ask.toStdString());
@@ -581,7 +588,7 @@ TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
                            "(72..720)`, the score `score ta.roc(close, lookback)`, ")
                 .arg(c.why)))
             << talk.reply.toStdString();
-        EXPECT_TRUE(talk.reply.contains("; or add a trail, a cap, for example \"change the "))
+        EXPECT_TRUE(talk.reply.contains("; or add a trail, a cap, for example " + c.example))
             << talk.reply.toStdString();
         EXPECT_FALSE(talk.reply.contains("```"));
     }
@@ -762,7 +769,8 @@ TEST(Responder, SeveralChangesInOneAskReadEachAgainstTheLinesAsTheyStand) {
          "removed target 6 × ATR; removed kill at drawdown 15%. Every other line is as it was. "},
         // A line an earlier part removed is no longer there to change.
         {"Remove the target, then change the 6 in the target to 4",
-         unchanged + "it has no target."},
+         unchanged + "the words take out the target `target 6 * ta.atr(14) on 1d` and change it "
+                     "too: say which it should be."},
         {"Remove the lookback input and set the range of lookback to 24..480",
          unchanged + "it has no input called \"lookback\"."},
     };

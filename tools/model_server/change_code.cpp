@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "strategy_language/functions.h"
 #include "strategy_language/tokens.h"
 
 namespace pm::models {
@@ -165,10 +166,20 @@ std::vector<int> codesIn(const QString& words) {
 QString canonicalCode(const QString& code) {
     const Tokens tokens = sl::lexLine(QString(code).replace(u'\n', u' '), 1);
     QString out;
+    // "roc(close, 12)": the study the language names "ta.roc".
+    const auto written = [&](std::size_t i) {
+        const sl::StrategyToken& token = tokens[i];
+        const bool study =
+            token.kind == sl::StrategyTokenKind::word && i + 1 < tokens.size() &&
+            tokens[i + 1].isOp(u"(") && (i == 0 || !tokens[i - 1].isOp(u".")) &&
+            sl::strategyFunctions().find(QStringLiteral("ta.") + token.text) != nullptr &&
+            sl::strategyFunctions().find(token.text) == nullptr;
+        return study ? QStringLiteral("ta.") + token.text : token.text;
+    };
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const sl::StrategyToken& token = tokens[i];
         if (i == 0) {
-            out += token.text;
+            out += written(i);
             continue;
         }
         const sl::StrategyToken& before = tokens[i - 1];
@@ -187,7 +198,7 @@ QString canonicalCode(const QString& code) {
         if (!tight) {
             out += u' ';
         }
-        out += token.text;
+        out += written(i);
     }
     return out;
 }

@@ -38,6 +38,10 @@ struct Change {
     void nameTouched() { named.insert(lines.touched().begin(), lines.touched().end()); }
 };
 
+// The line a part of the words names (`target`) set from what they say of it, or why it cannot
+// be, in `c.unmapped` (change_apply.cpp).
+void apply(Change& c, const Target& target, const Said& said);
+
 // A line as a reply names it, or the kind of line it would be ("a rebalance schedule").
 QString lineOrKind(const StrategyLines& lines, LineKind kind, qsizetype at);
 

@@ -297,10 +297,11 @@ QString partsOfUnits(QString text) {
         const double count = m.captured(1).isEmpty() ? 1 : m.captured(1).toDouble();
         return numberText(count * 0.25) + u' ' + m.captured(2);
     });
-    static const QRegularExpression one = caseless(QStringLiteral(
-        "\\b(by|to|of|at|than|with|and)\\s+an?\\s+(atr|bar|tick|point|percent)\\b|"
-        "\\ban?\\s+(atr|bar|tick|point)\\s+(?=(?:more|less|wider|tighter|looser|lower|higher|"
-        "longer|shorter|sooner|later|earlier)\\b)"));
+    static const QRegularExpression one = caseless(
+        QStringLiteral("\\b(by|to|of|at|than|with|and)\\s+an?\\s+(atr|bar|tick|point|percent)\\b|"
+                       "\\ban?\\s+(atr|bar|tick|point|day|hour|minute)\\s+(?=(?:more|less|wider|"
+                       "tighter|looser|lower|higher|"
+                       "longer|shorter|sooner|later|earlier)\\b)"));
     replaceAll(text, one, [](const QRegularExpressionMatch& m) {
         return m.captured(1).isEmpty() ? QStringLiteral("1 ") + m.captured(3) + u' '
                                        : m.captured(1) + QStringLiteral(" 1 ") + m.captured(2);
@@ -413,16 +414,33 @@ bool oneLetterOff(const QString& a, const QString& b, bool other) {
     return n < m ? a.mid(i) == b.mid(i + 1) : a.mid(i + 1) == b.mid(i);
 }
 
+// Words of their own that stand one letter off a word a change is read by ("have" of "halve",
+// "top" of "stop", "tail" of "trail"): never read as a slip.
+bool aWordOfItsOwn(const QString& w) {
+    static const QStringList words{
+        "top",   "tops",  "have",    "hale",    "tail",   "tails", "rail",   "rails",  "core",
+        "sore",  "wide",  "weigh",   "weighs",  "height", "loser", "loose",  "fitter", "filler",
+        "filer", "tripe", "lighter", "lighten", "meekly", "exist", "ill",    "skill",  "skimp",
+        "stoop", "stomp", "prick",   "picky",   "dally",  "valve", "sip",    "ski",    "pic",
+        "pics",  "scare", "store",   "snore",   "shore",  "stole", "waiter", "kit"};
+    return words.contains(w);
+}
+
 std::optional<QString> knownWordFor(const QString& word) {
     const QString w = word.toLower();
+    if (aWordOfItsOwn(w)) {
+        return std::nullopt;
+    }
     std::optional<QString> found;
     for (const char* known : kKnownWords) {
         const QString k = QString::fromLatin1(known);
-        if (w == k || w.startsWith(k) || k.startsWith(w)) {
+        if (w == k || (w.size() > 3 && (w.startsWith(k) || k.startsWith(w)))) {
             return std::nullopt;  // the word itself, or a form of it ("targets", "picked")
         }
+        // A swap of two letters; from four letters on, one letter more or less ("stp", "kil",
+        // "targt"); from six, one other ("targer").
         const bool near =
-            swapped(w, k) || (k.size() >= 5 && oneLetterOff(w, k, /*other=*/k.size() >= 6));
+            swapped(w, k) || (k.size() >= 4 && oneLetterOff(w, k, /*other=*/k.size() >= 6));
         if (near) {
             if (found) {
                 return std::nullopt;  // near two words: neither
@@ -434,7 +452,7 @@ std::optional<QString> knownWordFor(const QString& word) {
 }
 
 QString knownSpellings(QString text) {
-    static const QRegularExpression word(QStringLiteral("\\b[A-Za-z]{4,}\\b"));
+    static const QRegularExpression word(QStringLiteral("\\b[A-Za-z]{3,}\\b"));
     replaceAll(text, word, [](const QRegularExpressionMatch& m) {
         const QString w = m.captured();
         // A symbol ("ETH") is written as it is.
@@ -446,11 +464,66 @@ QString knownSpellings(QString text) {
     return text;
 }
 
+// "A couple" is 2, "a dozen" 12, "half a dozen" 6: counts a trader writes for numbers.
+QString countsInWords(QString text) {
+    static const QRegularExpression halfDozen =
+        caseless(QStringLiteral("\\bhalf\\s+a\\s+dozen\\b"));
+    static const QRegularExpression dozen =
+        caseless(QStringLiteral("\\b(?:a\\s+|one\\s+)?dozen\\b(?:\\s+of\\b)?"));
+    static const QRegularExpression couple =
+        caseless(QStringLiteral("\\b(?:a\\s+)?couple\\b(?:\\s+(?:of|more)\\b)?"));
+    text.replace(halfDozen, QStringLiteral("6"));
+    text.replace(dozen, QStringLiteral("12"));
+    replaceAll(text, couple, [](const QRegularExpressionMatch& m) {
+        return m.captured().endsWith(QStringLiteral("more"), Qt::CaseInsensitive)
+                   ? QStringLiteral("2 more")
+                   : QStringLiteral("2");
+    });
+    return text;
+}
+
+// Shorthand: a number glued to the word before it ("top7", "stop2.5") or to its unit ("8pct"),
+// "pct" for "%", "@" for "at".
+QString shorthand(QString text) {
+    static const QRegularExpression glued = caseless(QStringLiteral(
+        "\\b(top|bottom|pick|picks|hold|keep|rank|stop|stp|target|tgt|kill|kil|cap|wait|after|"
+        "at|every|risk|trail|by|to|length|period|lookback)(?=-?\\d)"));
+    text.replace(glued, QStringLiteral("\\1 "));
+    static const QRegularExpression percent =
+        caseless(QStringLiteral("(?<=\\d)\\s*(?:pct|perc|per\\s+cent)\\b"));
+    text.replace(percent, QStringLiteral("%"));
+    static const QRegularExpression at(QStringLiteral("\\s*@\\s*"));
+    text.replace(at, QStringLiteral(" at "));
+    return text;
+}
+
+// A time of day written without its colon: "0200", "at 0930", "2130 UTC", "1500z" read "02:00",
+// "09:30", "21:30", "15:00"; a number of four digits otherwise is a number ("cap at 1500").
+QString timesWithoutColon(QString text) {
+    static const QRegularExpression clock = caseless(
+        QStringLiteral("(?<![\\w.:,])(?:(0\\d|1\\d|2[0-3])([0-5]\\d)(?=\\s*(?:utc|gmt|z|hrs|h)\\b)|"
+                       "(0\\d)([0-5]\\d)(?![\\w.:%]))"));
+    replaceAll(text, clock, [](const QRegularExpressionMatch& m) {
+        const bool zoned = !m.captured(1).isEmpty();
+        return m.captured(zoned ? 1 : 3) + u':' + m.captured(zoned ? 2 : 4);
+    });
+    static const QRegularExpression zulu =
+        caseless(QStringLiteral("(?<=\\d\\d:\\d\\d)\\s*(?:z|hrs|h)\\b"));
+    text.replace(zulu, QStringLiteral(" UTC"));
+    // "Rebalance at 1500": a schedule's time.
+    static const QRegularExpression scheduled = caseless(QStringLiteral(
+        "(\\b(?:rebalanc\\w*|schedul\\w*|daily|weekly|runs?)\\b[^,;.\\d]{0,30}?\\b(?:at|to|for)"
+        "\\s+)(1\\d|2[0-3])([0-5]\\d)(?![\\w.:%])"));
+    text.replace(scheduled, QStringLiteral("\\1\\2:\\3"));
+    return text;
+}
+
 }  // namespace
 
 QString normalWords(const QString& request) {
+    const QString digits = withDigitsForWords(countsInWords(shorthand(request)));
     return knownSpellings(oneSpellingOfFrequencies(
-        partsOfUnits(oneSpellingOfUnits(timesOfDay(plainDigits(withDigitsForWords(request)))))));
+        partsOfUnits(oneSpellingOfUnits(timesOfDay(timesWithoutColon(plainDigits(digits)))))));
 }
 
 std::vector<NumberPhrase> numberPhrases(const QString& words) {

@@ -289,10 +289,16 @@ std::optional<Edit> editUniverseItems(StrategyLines& lines, qsizetype at, const 
     static const QRegularExpression out(QStringLiteral(
         "\\b(?:remove|drop|delete|without|exclude|except|minus|take\\s+(?:\\w+\\s+)?out|"
         "no\\s+longer|stop\\s+trading)\\b"));
-    static const QRegularExpression in(
-        QStringLiteral("\\b(?:add|include|plus|also|too|as\\s+well|more)\\b"));
+    static const QRegularExpression in(QStringLiteral("\\b(?:add|include)\\b"));
+    // "Plus", "too" add where the words do not set the universe: "switch the universe to metals
+    // plus BTC" is a universe of the two.
+    static const QRegularExpression besides(
+        QStringLiteral("\\b(?:plus|also|too|as\\s+well|more)\\b"));
+    static const QRegularExpression setting(QStringLiteral("\\b(?:to|only|just|instead)\\b"));
     const bool removing = said.removal || out.match(said.words).hasMatch();
-    const bool adding = !removing && in.match(said.words).hasMatch();
+    const bool adding =
+        !removing && (in.match(said.words).hasMatch() || (besides.match(said.words).hasMatch() &&
+                                                          !setting.match(said.words).hasMatch()));
     const QString named = universeOf(said.original, contracts);
     if (at < 0 || (!removing && !adding) || named.isEmpty()) {
         return std::nullopt;
