@@ -358,6 +358,21 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
         return;
     }
     const Said& said = *value;
+    // "A second target at 9 ATR", "another target": one more beside those there are.
+    static const QRegularExpression another(
+        QStringLiteral("\\b(?:a\\s+second|another|one\\s+more|an?\\s+(?:extra|new|additional|2nd))"
+                       "\\s+(?:profit\\s+)?"
+                       "target\\b"));
+    if (kind == LineKind::target && at >= 0 && another.match(said.words).hasMatch()) {
+        StrategyLines besides(c.lines.text());
+        while (!besides.linesOf(LineKind::target).empty()) {
+            besides.remove(LineKind::target);
+        }
+        if (editDistance(besides, -1, kind, said) == Edit::made) {
+            c.lines.add(*besides.statement(LineKind::target));
+            return;
+        }
+    }
     Edit edit = Edit::made;
     switch (kind) {
         case LineKind::stop:

@@ -21,7 +21,8 @@ QRegularExpression asked(const QString& pattern) {
 QString withoutLeadIn(const QString& text) {
     static const QRegularExpression leadIn = asked(QStringLiteral(
         "^(?:\\s*(?:hi|hey|hello|ok(?:ay)?|so|and|also|btw|by\\s+the\\s+way|quick\\s+question|"
-        "one\\s+question|just\\s+curious|curious|sorry|wait|hm+|um+|please)\\b[\\s,:;.!-]*)+"));
+        "one\\s+question|quick\\s+one|one\\s+thing|question|just\\s+curious|curious|sorry|wait|"
+        "hm+|um+|please|thanks|thank\\s+you)\\b[\\s,:;.!-]*)+"));
     return QString(text).remove(leadIn).trimmed();
 }
 
@@ -41,7 +42,18 @@ bool asksAQuestion(const QString& userText) {
         "^(?:what\\s+(?:if|about)|what\\s+(?:would|will)\\s+happen|what\\s+happens|how\\s+about|"
         "why\\s+not|is\\s+it\\s+possible|is\\s+there\\s+a\\s+way|how\\s+(?:do|can|could|would|"
         "should)\\s+(?:i|we|you)\\b|why\\s+don'?t\\s+(?:we|you))\\b"));
-    if (!asking.match(words).hasMatch() || proposing.match(words).hasMatch()) {
+    // "Hi! Quick one - what's the exit?": the sentence that asks, after those that greet.
+    static const QRegularExpression sentence(QStringLiteral("[.!?;:]+\\s*|\\s+-+\\s+|\\n"));
+    bool asks = false;
+    for (const QString& part : words.split(sentence, Qt::SkipEmptyParts)) {
+        const QString plain = withoutLeadIn(part);
+        if (asking.match(plain).hasMatch() && !proposing.match(plain).hasMatch()) {
+            asks = true;
+        } else if (proposing.match(plain).hasMatch()) {
+            return false;
+        }
+    }
+    if (!asks) {
         return false;
     }
     // A question beside a change ("what's the stop? make it 2 ATR") asks for the change.

@@ -170,6 +170,24 @@ std::map<qsizetype, QString> statementsByOrigin(const StrategyLines& lines) {
     return out;
 }
 
+// Whether a later part of an ask sets a number of a line that an earlier part set already
+// ("pick 2, top 4"), not another of its numbers ("pick 4 and the short leg to 3").
+bool setTwice(const QString& original, const QString& first, const QString& second) {
+    const std::vector<double> was = numbersIn(original);
+    const std::vector<double> once = numbersIn(first);
+    const std::vector<double> twice = numbersIn(second);
+    const auto differs = [](const std::vector<double>& a, const std::vector<double>& b,
+                            std::size_t i) {
+        return (i < a.size()) != (i < b.size()) || (i < a.size() && a[i] != b[i]);
+    };
+    for (std::size_t i = 0; i < std::max(once.size(), twice.size()); ++i) {
+        if (differs(was, once, i) && differs(once, twice, i)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What one part of an ask did: whether it spoke of the strategy at all (a line, a number or code
 // that is not dropped), and the line it read where it named one.
 struct PartRead {
@@ -216,6 +234,17 @@ PartRead readStretch(Change& c, const Stretch& stretch, std::map<LineKind, QStri
         if (!said.codes.empty()) {
             c.unmapped.append(QStringLiteral("no line is named for `%1`: say which line it is")
                                   .arg(c.codes.value(said.codes.front())));
+            return {.spoke = true};
+        }
+        if (said.timeframe && !said.becomes && !said.relative) {
+            c.unmapped.append(
+                QStringLiteral("no line is named for \"on %1\": say which line it is for")
+                    .arg(*said.timeframe));
+            return {.spoke = true};
+        }
+        if (said.share && !said.becomes && !said.relative) {
+            c.unmapped.append(
+                QStringLiteral("no target is named to sell %1%").arg(numberText(*said.share)));
             return {.spoke = true};
         }
         if (said.becomes || said.relative) {
@@ -279,11 +308,14 @@ PartRead readStretch(Change& c, const Stretch& stretch, std::map<LineKind, QStri
     }
     for (const qsizetype origin : numbers ? set : std::set<qsizetype>{}) {
         const QString now = after.at(origin);
-        if (const auto [at, first] = setBy.emplace(origin, now); !first && at->second != now) {
+        const auto [at, first] = setBy.emplace(origin, now);
+        if (!first && at->second != now &&
+            setTwice(statementOf(c.lines.original()[origin]), at->second, now)) {
             c.unmapped.append(QStringLiteral("the words give `%1` twice, as `%2` and as `%3`: "
                                              "say which it should be")
                                   .arg(c.lines.original()[origin].trimmed(), at->second, now));
         }
+        at->second = now;
     }
     return {.spoke = true, .target = target};
 }

@@ -60,15 +60,16 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
          wordsPattern(QStringLiteral("\\bexit(?:s|ing)?\\b|\\bsell\\s+(?:when|if)\\b"))},
         {kind(LineKind::stop),
          wordsPattern(QStringLiteral(
-             "\\bstop(?:[- ]loss)?s?\\b(?!\\s+(?:using|trading|taking|doing|buying|selling)\\b)"))},
+             "\\bstop(?:[- "
+             "]?loss)?(?:es|s)?\\b(?!\\s+(?:using|trading|taking|doing|buying|selling)\\b)"))},
         {kind(LineKind::target),
          wordsPattern(QStringLiteral("\\b(?:profit\\s+)?targets?\\b|\\btake[- ]profits?\\b|"
-                                     "\\bsell\\s+\\d+(?:\\.\\d+)?\\s*%|") +
+                                     "\\bsell(?:s|ing)?\\s+(?:off\\s+)?\\d+(?:\\.\\d+)?\\s*%|") +
                       kOrdinalTarget)},
         {kind(LineKind::pick),
          wordsPattern(
              QStringLiteral(
-                 "\\bpick(?:s|ed)?\\b|\\b(?:top|best|strongest|hold(?:s|ing)?)\\s+(?:%1)\\b|"
+                 "\\bpick(?:s|ed)?\\b|\\b(?:top|best|strongest|hold(?:s|ing)?|held)\\s+(?:%1)\\b|"
                  "\\b(?:%1)\\s+(?:contracts?|symbols?|markets?|names?|coins?|lowest|"
                  "highest|strongest|weakest|best|worst)\\b|long/short|long\\s+and\\s+short|"
                  "\\bgo\\s+short\\b|\\bshort\\s+(?:the\\s+)?bottom(?:\\s+\\d+)?\\b|"
@@ -78,6 +79,7 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
         {kind(LineKind::rebalance),
          wordsPattern(QStringLiteral(
              "(?<!\\d\\s)\\brebalanc\\w*|\\bschedule\\b|\\bhourly\\b|\\bdaily\\b|\\bweekly\\b|"
+             "\\b(?:trade|run|check)s?\\s+every\\b|"
              "\\bevery\\s+"
              "(?:\\d+\\s*(?:h\\b|hours?)|hour|day|week)\\b|\\bonce\\s+a\\s+(?:day|week)\\b|"
              "\\b(?:every|on|each)\\s+(?:mon|tues|wednes|thurs|fri|satur|sun)days?\\b|"
@@ -98,7 +100,11 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
         {kind(LineKind::kill),
          wordsPattern(QStringLiteral("\\bkill\\b|\\bmax(?:imum)?\\s+drawdown\\b|\\bdrawdown\\b"))},
         {kind(LineKind::cap),
-         wordsPattern(QStringLiteral("\\bcap\\b|\\buse\\s+at\\s+most\\b|\\bbuying\\s+power\\b"))},
+         wordsPattern(QStringLiteral(
+             "\\bcap\\b|\\buse\\s+at\\s+most\\b|\\bbuying\\s+power\\b|\\blimit\\s+(?:it|the\\s+bot|"
+             "spending|the\\s+money)\\s+to\\b|\\bspend\\s+(?:at\\s+most|up\\s+to|no\\s+more\\s+"
+             "than)\\b|"
+             "\\bbudget\\b|(?<=\\d)\\s*zld\\b"))},
         {kind(LineKind::skip),
          wordsPattern(QStringLiteral("\\bskip(?:s|ped|ping)?\\b|\\bfilter\\b"))},
         {kind(LineKind::enter),
@@ -330,6 +336,12 @@ qsizetype beginning(const QString& clause, qsizetype since, qsizetype start) {
 // Whether a clause that names no line says more of the line the clause before named without a
 // value for it: "make the stop a bit tighter, like 1.5 ATR instead of 2".
 bool continuesTheLast(const std::vector<Stretch>& before, const Said& said) {
+    // "Stop 2 ATR, on the hourly", "a target at 6 ATR, selling half": more of the line before.
+    if (!before.empty() && before.back().named && (said.timeframe || said.share) && !said.becomes &&
+        !said.was && !said.relative && said.studies.isEmpty() && said.codes.empty() &&
+        !said.removal) {
+        return true;
+    }
     // "Make the roc period 12, not 6", "…, was 6": the value it has now, of the change before.
     if (!before.empty() && said.was && !said.becomes && !said.relative && said.studies.isEmpty() &&
         said.codes.empty() && !before.back().said.was) {
@@ -451,7 +463,7 @@ std::vector<Stretch> mentionStretches(const QString& clause, const std::vector<M
             wordsPattern(QStringLiteral("\\b(?:and|plus)\\b|&"));
         // "… and sell 25%" says more of the target before it.
         static const QRegularExpression share = wordsPattern(QStringLiteral(
-            "^sell\\b(?![^,;]*\\b(?:first|second|third|1st|2nd|3rd|last|final)\\b)"));
+            "^sell(?:s|ing)?\\b(?![^,;]*\\b(?:first|second|third|1st|2nd|3rd|last|final)\\b)"));
         // A list of contracts and categories is one universe, whatever joins its items:
         // "indices and GLD", "ETH, GLD", "agri + indices", "ETH plus GLD".
         const auto gap = [&](std::size_t k) {
@@ -572,12 +584,26 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
                 more.every = last.said.every || every;
                 last.said = std::move(more);
             } else if (said.becomes || said.was || !said.studies.isEmpty() || said.removal ||
-                       said.relative || !said.codes.empty() || said.range) {
+                       said.timeframe || said.share || said.relative || !said.codes.empty() ||
+                       said.range) {
                 out.push_back({std::nullopt, std::move(said)});
             }
             continue;
         }
         std::vector<Stretch> stretches = mentionStretches(clause, mentions, free, every);
+        // "A target at 9 ATR, selling a quarter": the share of the target the clause before
+        // named, not another target.
+        if (stretches.size() == 1 && free.empty() && !out.empty() && out.back().named &&
+            stretches.front().named == out.back().named &&
+            out.back().named->kind == LineKind::target && stretches.front().said.share &&
+            !stretches.front().said.becomes && !stretches.front().said.relative) {
+            Stretch& last = out.back();
+            Said more = readSaid(last.said.original + QStringLiteral(", ") + clause);
+            more.presumes = last.said.presumes;
+            more.every = last.said.every;
+            last.said = std::move(more);
+            continue;
+        }
         // The pieces that name no line ("sma 50 and top 5"), each a stretch of its own, in
         // the order of the words.
         std::vector<std::pair<qsizetype, Stretch>> ordered;

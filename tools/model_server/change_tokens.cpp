@@ -328,6 +328,21 @@ QString timesOfDay(QString text) {
     static const QRegularExpression midnight = caseless(QStringLiteral("\\bmidnight\\b"));
     text.replace(noon, QStringLiteral("12:00"));
     text.replace(midnight, QStringLiteral("00:00"));
+    // "Half past midnight", "a quarter to 9pm": that many minutes from the time said.
+    static const QRegularExpression part = caseless(QStringLiteral(
+        "\\b(?:a\\s+)?(half|quarter)\\s+(past|after|to|before)\\s+(\\d{2}):(\\d{2})\\b"));
+    replaceAll(text, part, [](const QRegularExpressionMatch& m) {
+        const int by = m.captured(1).toLower() == u"half" ? 30 : 15;
+        const bool later =
+            m.captured(2).toLower() == u"past" || m.captured(2).toLower() == u"after";
+        const int minutes =
+            ((m.captured(3).toInt() * 60 + m.captured(4).toInt() + (later ? by : -by)) % 1440 +
+             1440) %
+            1440;
+        return QStringLiteral("%1:%2")
+            .arg(minutes / 60, 2, 10, QChar(u'0'))
+            .arg(minutes % 60, 2, 10, QChar(u'0'));
+    });
     return text;
 }
 

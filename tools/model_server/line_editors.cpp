@@ -142,8 +142,11 @@ Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said, QString& wh
 Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
     const QString& words = said.asked;
     // The count of the top is read without the short side's ("short bottom 1").
+    // "Short the bottom 2", "short 2", "the short side to 1", "2 shorts".
     static const QRegularExpression shortSide(
-        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?\\d+\\b"));
+        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?\\d+\\b|\\b(?:short\\s+(?:side|leg|"
+                       "book|bottom)|shorts|"
+                       "shorting)\\b[^\\d,;]{0,20}?\\d+\\b|\\b\\d+\\s+shorts\\b"));
     const QString longWords = QString(words).remove(shortSide);
     static const QRegularExpression current(
         QStringLiteral("^pick\\s+top\\s+(\\d+)(?:\\s*,\\s*short\\s+bottom\\s+(\\d+))?"));
@@ -184,7 +187,9 @@ Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
     static const QRegularExpression longShort(
         QStringLiteral("long/short|long\\s+and\\s+short|\\bgo\\s+short\\b|\\bshort\\s+the\\b"));
     static const QRegularExpression shortCount(
-        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?(\\d+)\\b"));
+        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?(\\d+)\\b|\\b(?:short\\s+(?:side|"
+                       "leg|book|bottom)|shorts|"
+                       "shorting)\\b[^\\d,;]{0,20}?(\\d+)\\b|\\b(\\d+)\\s+shorts\\b"));
     static const QRegularExpression longOnly(QStringLiteral("\\blong[- ]only\\b"));
     const bool asked = count || longShort.match(words).hasMatch() ||
                        shortCount.match(words).hasMatch() || longOnly.match(words).hasMatch();
@@ -194,7 +199,7 @@ Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
     if (longOnly.match(words).hasMatch()) {
         shortBottom.reset();
     } else if (const auto n = shortCount.match(words); n.hasMatch()) {
-        shortBottom = n.captured(1).toInt();
+        shortBottom = (n.captured(1) + n.captured(2) + n.captured(3)).toInt();
     } else if (longShort.match(words).hasMatch() && !shortBottom) {
         shortBottom = top;
     }
