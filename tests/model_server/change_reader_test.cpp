@@ -41,6 +41,11 @@ const QString kRsi = QStringLiteral(
     "skip if ta.rsi(close, 14) > 70 on 1h\nscore ta.rsi(close, 14) ascending on 1h\npick top 4\n"
     "rebalance every 4h\nexit if ta.rsi(close, 14) > 70 on 1h\nstop 2 * ta.atr(14) on 1h\n"
     "kill at drawdown 10%\n");
+const QString kMean = QStringLiteral(
+    "strategy \"Back to the mean\"\nuniverse agri, indices, ETH, GLD\ninput length = 240 "
+    "(48..720)\n"
+    "score (ta.sma(close, length) - close) / ta.sma(close, length)\npick top 4\nweight equal\n"
+    "rebalance every 12h\nexit after 10 days\nstop 3 * ta.atr(14) on 1d\n");
 const QString kDailyUniverse =
     QStringLiteral("universe agri, devTools, frameworks, indices, languages, runtimes, ETH, GLD");
 
@@ -613,6 +618,32 @@ TEST(ChangeReader, ABacktestTheFloorRefusesIsToldWithItsLimitAndWhatWouldPass) {
              "and `skip if close < ta.sma(close, 200) on 1d` would read 201 days "
              "(lookbackTooLong). With 119 in place of 200 it passes, for example \"change the 200 "
              "in the skip rule to 119\". I proposed nothing. How should it go?"},
+        },
+        tooFar);
+    // Of a line added, the value in it that passes; of a line read on a longer timeframe, the
+    // one it was read on.
+    expectReads(
+        {
+            {kDaily,
+             "add `exit if close < ta.sma(close, 150) on 1d`",
+             {},
+             {},
+             "The floor did not backtest your Daily trend in the editor as changed (added exit if "
+             "close < ta.sma(close, 150) on 1d): a backtest reads at most 120 days of bars before "
+             "its span, for the lookbacks of every line, and `exit if close < ta.sma(close, 150) "
+             "on 1d` would read 151 days (lookbackTooLong). With 119 in place of 150 it passes, "
+             "for example \"add `exit if close < ta.sma(close, 119) on 1d`\". I proposed "
+             "nothing."},
+            {kMean,
+             "read the score on the daily",
+             {},
+             {},
+             "The floor did not backtest your Back to the mean in the editor as changed (score "
+             "(ta.sma(close, length) - close) / ta.sma(close, length) → score (ta.sma(close, "
+             "length) - close) / ta.sma(close, length) on 1d): a backtest reads at most 120 days "
+             "of bars before its span, for the lookbacks of every line, and `score (ta.sma(close, "
+             "length) - close) / ta.sma(close, length) on 1d` would read 241 days "
+             "(lookbackTooLong). On 1h, as it was, it passes. I proposed nothing."},
         },
         tooFar);
     // The ask it gives reads, and passes the limit.

@@ -131,35 +131,53 @@ std::optional<TooFarBack> tooFarBack(const QString& original, const QString& cha
             if (!without || *without > limit) {
                 continue;
             }
-            TooFarBack out{.statement = statementOf(now), .days = std::ceil(*whole / 1440)};
-            if (k >= hunk.removed.size()) {
+            TooFarBack out{.statement = statementOf(now),
+                           .days = std::ceil(*whole / 1440),
+                           .added = k >= hunk.removed.size()};
+            const QStringList is = numberTexts(now);
+            const auto fits = [&](int n, double value) {
+                QStringList tried = after;
+                tried[at] = withNumber(now, n, value);
+                const std::optional<double> minutes = warmUpMinutes(tried.join(u'\n'));
+                return minutes && *minutes <= limit;
+            };
+            // The longest whole value between `low` (which passes) and `high` (which does not).
+            const auto longest = [&](int n, double low, double high) -> std::optional<double> {
+                while (high - low > 1) {
+                    const double middle = std::floor((low + high) / 2);
+                    (fits(n, middle) ? low : high) = middle;
+                }
+                return fits(n, low) ? std::optional(low) : std::nullopt;
+            };
+            if (out.added) {
+                // Of a line added, the first of its numbers that a smaller one lets pass.
+                for (int n = 0; n < is.size(); ++n) {
+                    const double value = is[n].toDouble();
+                    if (value > 1 && std::floor(value) == value && fits(n, 1)) {
+                        out.number = is[n];
+                        out.passes = longest(n, 1, value);
+                        return out;
+                    }
+                }
+                return out;
+            }
+            const QString old = before[hunk.removed[k]];
+            static const QRegularExpression on(QStringLiteral("\\bon\\s+(\\d+[mhd])\\b"));
+            const QStringList was = numberTexts(old);
+            if (was == is && on.match(old).captured(1) != on.match(now).captured(1)) {
+                out.timeframeWas =
+                    on.match(old).hasMatch() ? on.match(old).captured(1) : QStringLiteral("1h");
                 return out;
             }
             // The number the change set: the first that differs from the line as it was.
-            const QStringList was = numberTexts(before[hunk.removed[k]]);
-            const QStringList is = numberTexts(now);
             for (int n = 0; n < is.size() && n < was.size(); ++n) {
                 if (is[n] == was[n]) {
                     continue;
                 }
                 out.number = is[n];
-                double low = was[n].toDouble(), high = is[n].toDouble();
-                if (!(high > low) || std::floor(low) != low) {
-                    return out;  // a warm-up grows with a longer length, not a shorter one
-                }
-                const auto fits = [&](double value) {
-                    QStringList tried = after;
-                    tried[at] = withNumber(now, n, value);
-                    const std::optional<double> minutes = warmUpMinutes(tried.join(u'\n'));
-                    return minutes && *minutes <= limit;
-                };
-                // The longest whole length that passes, from the one that did.
-                while (high - low > 1) {
-                    const double middle = std::floor((low + high) / 2);
-                    (fits(middle) ? low : high) = middle;
-                }
-                if (fits(low)) {
-                    out.passes = low;
+                const double low = was[n].toDouble(), high = is[n].toDouble();
+                if (high > low && std::floor(low) == low) {
+                    out.passes = longest(n, low, high);
                 }
                 return out;
             }

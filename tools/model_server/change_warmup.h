@@ -22,6 +22,9 @@ struct TooFarBack {
     double days = 0;
     QString number;  // the number as the change wrote it: "200"
     std::optional<double> passes;
+    bool added = false;  // the line is one the change added
+    // The line as it was passes where only its timeframe changed: that timeframe ("1h").
+    std::optional<QString> timeframeWas;
 };
 std::optional<TooFarBack> tooFarBack(const QString& original, const QString& changed,
                                      double limitDays);

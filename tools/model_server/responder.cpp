@@ -616,7 +616,17 @@ ReplyPlan backtestRefused(const ChangeSource& source, const StrategyChange& chan
             why += QStringLiteral(", and `%1` would read %2 days")
                        .arg(far->statement, numberText(far->days));
             const std::optional<LineKind> kind = kindOf(far->statement);
-            if (far->passes && kind) {
+            if (far->timeframeWas) {
+                passes = QStringLiteral("On %1, as it was, it passes. ").arg(*far->timeframeWas);
+            } else if (far->passes && far->added) {
+                QString line = far->statement;
+                line.replace(QRegularExpression(QStringLiteral("(?<![\\w.])%1(?![\\w.])")
+                                                    .arg(QRegularExpression::escape(far->number))),
+                             numberText(*far->passes));
+                passes =
+                    QStringLiteral("With %1 in place of %2 it passes, for example \"add `%3`\". ")
+                        .arg(numberText(*far->passes), far->number, line);
+            } else if (far->passes && kind) {
                 static const QRegularExpression input(QStringLiteral("^input\\s+(\\w+)"));
                 const QString ask =
                     kind == LineKind::input
