@@ -46,6 +46,11 @@ const QString kMean = QStringLiteral(
     "(48..720)\n"
     "score (ta.sma(close, length) - close) / ta.sma(close, length)\npick top 4\nweight equal\n"
     "rebalance every 12h\nexit after 10 days\nstop 3 * ta.atr(14) on 1d\n");
+// Distances as shares of the close, and a risk per position.
+const QString kShares = QStringLiteral(
+    "strategy \"Shares\"\nuniverse crypto\nscore ta.roc(close, 24)\npick top 3\n"
+    "size risk 1% per position\nrebalance daily at 00:00 UTC\nstop 0.05 * close on 1d\n"
+    "target 0.1 * close\n");
 const QString kDailyUniverse =
     QStringLiteral("universe agri, devTools, frameworks, indices, languages, runtimes, ETH, GLD");
 
@@ -81,7 +86,8 @@ void expectReads(const std::vector<Read>& reads, const Runner& floor = floorWith
         EXPECT_TRUE(talk.reply.startsWith(r.reply)) << talk.reply.toStdString();
         if (r.removed.isEmpty() && r.added.isEmpty()) {
             EXPECT_TRUE(blockOf(talk.reply).isEmpty()) << talk.reply.toStdString();
-            if (!r.reply.startsWith(QStringLiteral("The floor did not backtest"))) {
+            if (!r.reply.startsWith(QStringLiteral("The floor did not backtest")) &&
+                !r.reply.contains(QStringLiteral(" did not work: "))) {
                 EXPECT_FALSE(namesOf(talk).contains("check_strategy"));
             }
             continue;
@@ -501,6 +507,17 @@ TEST(ChangeReader, TheRegressionsReadAgain) {
                          {"score ta.roc(close, 12) on 1h"},
                          changedIn("Hourly momentum", hourlyChange)});
     }
+    // A line holds its own value however it is written: a 5% stop is `0.05 * close`.
+    reads.push_back({kShares,
+                     "move the stop from 5% to 4%",
+                     {"stop 0.05 * close on 1d"},
+                     {"stop 0.04 * close on 1d"},
+                     changedIn("Shares", "stop 0.05 * close on 1d → 0.04 * close on 1d")});
+    reads.push_back({kShares,
+                     "a 12% target instead of 10%",
+                     {"target 0.1 * close"},
+                     {"target 0.12 * close"},
+                     changedIn("Shares", "target 0.1 * close → 0.12 * close")});
     // A swap of a study's length for another.
     reads.push_back({kOwn,
                      "swap the 14 RSI for a 9",
@@ -573,6 +590,40 @@ TEST(ChangeReader, EveryPartOfAnAskIsReadOrNoneIs) {
          {},
          changedIn("Trend three", "removed stop 3 × ATR; removed target 6 × ATR")},
     });
+}
+
+// A tool that fails in a change says what it was doing, of which text, and proposes nothing.
+TEST(ChangeReader, AToolThatFailsInAChangeNamesTheTextAndTheChange) {
+    const auto failing = [](const QString& tool) -> Runner {
+        return [=](const PlannedCall& call, const Conversation& so) -> QJsonValue {
+            return call.name == tool
+                       ? QJsonValue(QJsonObject{{"error", "The call failed: timeout"}})
+                       : floorWith({1.0})(call, so);
+        };
+    };
+    expectReads({{kCurrent,
+                  "hold 2",
+                  {},
+                  {},
+                  "The check of the change (pick top 3 → top 2) did not work: The call failed: "
+                  "timeout. I changed nothing in your Trend three in the editor. Shall I try "
+                  "again?"}},
+                failing("check_strategy"));
+    expectReads({{kCurrent,
+                  "hold 2",
+                  {},
+                  {},
+                  "The backtest of the change (pick top 3 → top 2) did not work: The call failed: "
+                  "timeout. I changed nothing in your Trend three in the editor. Shall I try "
+                  "again?"}},
+                failing("backtest"));
+    expectReads({{kCurrent,
+                  "hold 2",
+                  {},
+                  {},
+                  "Listing the contracts did not work: The call failed: timeout. I changed nothing "
+                  "in your Trend three in the editor. Shall I try again?"}},
+                failing("list_contracts"));
 }
 
 // Where nothing is proposed, the reply's example is an ask of the line it is about.

@@ -314,7 +314,7 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
                           kind != LineKind::weight && kind != LineKind::sizeRisk &&
                           kind != LineKind::moveStop && kind != LineKind::score;
     // "The 7 in the stop" of a stop without a 7 is not the stop the trader thinks it has.
-    if (settable && at >= 0 && asked.was && !holdsNumber(statement, asked.was->number)) {
+    if (settable && at >= 0 && asked.was && !holdsValue(statement, *asked.was)) {
         c.unmapped.append(QStringLiteral("%1 has no %2")
                               .arg(lineWords(c.lines, at), numberText(asked.was->number)));
         return;

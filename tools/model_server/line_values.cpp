@@ -93,6 +93,16 @@ std::optional<Value> valueOf(LineKind kind, const QString& statement) {
     }
 }
 
+bool holdsValue(const QString& statement, const Value& value) {
+    if (holdsNumber(statement, value.number)) {
+        return true;
+    }
+    const std::optional<LineKind> kind = kindOf(statement);
+    const std::optional<Value> own = kind ? valueOf(*kind, statement) : std::nullopt;
+    return own && numberText(own->number) == numberText(value.number) &&
+           (value.unit.isEmpty() || value.unit == own->unit);
+}
+
 std::optional<QString> whyNot(LineKind kind, const Value& value, const StrategyLines& lines,
                               qsizetype at) {
     const double n = value.number;

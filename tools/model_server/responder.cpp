@@ -662,8 +662,14 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const ChangeSource& sourc
     if (listed == nullptr) {
         return calling({{kListTool, QJsonObject{}}});
     }
+    // A tool that failed: what it was doing, of which text, and nothing proposed.
+    const auto failed = [&](const QString& tool, const QString& failure) {
+        return ReplyPlan{.content = QStringLiteral("%1 did not work: %2. I changed nothing in %3. "
+                                                   "Shall I try again?")
+                                        .arg(tool, failure, sourceWords(source))};
+    };
     if (const auto failure = failureOf(listed->result)) {
-        return quoting(QStringLiteral("Listing the contracts"), *failure);
+        return failed(QStringLiteral("Listing the contracts"), *failure);
     }
     const QJsonArray contracts = listed->result.toArray();
     if (asksAQuestion(turn.text)) {
@@ -692,7 +698,9 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const ChangeSource& sourc
         return calling({{kCheckTool, QJsonObject{{"text", changed->text}}}});
     }
     if (const auto failure = failureOf(checked->result)) {
-        return quoting(QStringLiteral("The check"), *failure);
+        return failed(QStringLiteral("The check of the change (%1)")
+                          .arg(changed->changes.join(QStringLiteral("; "))),
+                      *failure);
     }
     const QJsonObject verdict = checked->result.toObject();
     if (!verdict.value("ok").toBool()) {
@@ -710,13 +718,15 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const ChangeSource& sourc
     const auto plain =
         std::find_if(runs.begin(), runs.end(), [](const Backtest& b) { return !b.swept; });
     if (plain == runs.end()) {
-        if (const Exchange* failed = findExchange(turn, kBacktestTool)) {
-            const QJsonObject result = failed->result.toObject();
+        if (const Exchange* ran = findExchange(turn, kBacktestTool)) {
+            const QJsonObject result = ran->result.toObject();
             if (result.contains("refused")) {
                 return backtestRefused(source, *changed, result);
             }
-            if (const auto failure = failureOf(failed->result)) {
-                return quoting(QStringLiteral("The backtest"), *failure);
+            if (const auto failure = failureOf(ran->result)) {
+                return failed(QStringLiteral("The backtest of the change (%1)")
+                                  .arg(changed->changes.join(QStringLiteral("; "))),
+                              *failure);
             }
         }
         return calling(backtestCalls(turn, changed->text));
