@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 #include "model_server/change_state.h"
 #include "model_server/change_targets.h"
@@ -247,6 +248,13 @@ std::optional<Said> settled(Change& c, LineKind kind, qsizetype at, const Said& 
     }
     if (!out.becomes) {
         return out;
+    }
+    // "A day and a half" of an exit after: 36 hours, which it counts whole.
+    if (kind == LineKind::exitAfter && out.becomes->unit == u"days") {
+        const double hours = out.becomes->number * 24;
+        if (out.becomes->number != std::floor(out.becomes->number) && hours == std::floor(hours)) {
+            out.becomes = Value{hours, QStringLiteral("hours")};
+        }
     }
     // A new stop or target of a bare number: in ATRs, or a share of the price?
     const bool distance = kind == LineKind::stop || kind == LineKind::target;

@@ -43,7 +43,7 @@ bool asksAQuestion(const QString& userText) {
         "why\\s+not|is\\s+it\\s+possible|is\\s+there\\s+a\\s+way|how\\s+(?:do|can|could|would|"
         "should)\\s+(?:i|we|you)\\b|why\\s+don'?t\\s+(?:we|you))\\b"));
     // "Hi! Quick one - what's the exit?": the sentence that asks, after those that greet.
-    static const QRegularExpression sentence(QStringLiteral("[.!?;:]+\\s*|\\s+-+\\s+|\\n"));
+    static const QRegularExpression sentence(QStringLiteral("[.!?;:,]+\\s*|\\s+-+\\s+|\\n"));
     bool asks = false;
     for (const QString& part : words.split(sentence, Qt::SkipEmptyParts)) {
         const QString plain = withoutLeadIn(part);

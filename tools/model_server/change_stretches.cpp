@@ -36,7 +36,8 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
         {kind(LineKind::moveStop),
          wordsPattern(QStringLiteral(
              "\\bmove\\s+(?:the\\s+)?stop\\s+to\\s+(?:the\\s+)?(?:entry|break[- ]?even)"
-             "(?:\\s+after\\s+(?:the\\s+)?first\\s+target)?\\b"))},
+             "(?:\\s+after\\s+(?:the\\s+)?first\\s+target)?\\b|\\bmove\\s+of\\s+the\\s+stop\\b|"
+             "\\bstop\\s+move\\b|\\bbreak[- ]?even\\s+(?:move|rule)\\b"))},
         {kind(LineKind::exitAfter),
          wordsPattern(
              QStringLiteral("\\bexit\\s+after\\b|\\bhold\\s+(?:for|at\\s+most)\\b|"
@@ -70,6 +71,10 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
          wordsPattern(
              QStringLiteral(
                  "\\bpick(?:s|ed)?\\b|\\b(?:top|best|strongest|hold(?:s|ing)?|held)\\s+(?:%1)\\b|"
+                 "\\b(?:fewer|more|less)\\s+(?:names|contracts|coins|positions|symbols|markets|"
+                 "holdings)\\b|\\b(?:no\\s+more\\s+than|at\\s+most|up\\s+to|max(?:imum)?(?:\\s+of)?"
+                 ")\\s+"
+                 "(?:%1)\\s+(?:positions|names|contracts|coins|holdings)\\b|"
                  "\\b(?:%1)\\s+(?:contracts?|symbols?|markets?|names?|coins?|lowest|"
                  "highest|strongest|weakest|best|worst)\\b|long/short|long\\s+and\\s+short|"
                  "\\bgo\\s+short\\b|\\bshort\\s+(?:the\\s+)?bottom(?:\\s+\\d+)?\\b|"
@@ -250,7 +255,7 @@ bool speaksOfEvery(const QString& clause) {
     static const QRegularExpression every = wordsPattern(QStringLiteral(
         "\\b(?:both|each)\\b|\\bevery\\s+(?:rule|line|one)\\b|"
         "\\ball\\s+(?:of\\s+)?(?:them|these|those|its\\s+lines|the\\s+\\w+\\s+(?:rules|lines))\\b|"
-        "\\bin\\s+all\\b"));
+        "\\bin\\s+all\\b|\\beverywhere\\b|\\bin\\s+every\\s+(?:line|rule|place)\\b"));
     return every.match(clause).hasMatch();
 }
 
@@ -358,7 +363,8 @@ bool continuesTheLast(const std::vector<Stretch>& before, const Said& said) {
     }
     const Stretch& last = before.back();
     return !givesValue(last.said) && !last.said.timeframe &&
-           (numbered(last.named) || last.named->kind == LineKind::pick);
+           (numbered(last.named) || last.named->kind == LineKind::pick ||
+            last.named->kind == LineKind::weight);
 }
 
 // A stretch of a clause that names no line but gives a value, set off from the mentions around

@@ -219,6 +219,13 @@ QString plainDigits(QString text) {
     // "The 20s", "both 20's": that number, in each line that has it.
     static const QRegularExpression plural(QStringLiteral("(?<![\\w.])(\\d{1,3})'?s\\b"));
     text.replace(plural, QStringLiteral("each \\1"));
+    // "A day and a half", "2 hours and a half": that many and a half.
+    static const QRegularExpression unitAndHalf = caseless(QStringLiteral(
+        "\\b(?:(?:a|an|one)|(\\d+))\\s+(day|hour|week|atr)s?\\s+and\\s+a\\s+half\\b"));
+    replaceAll(text, unitAndHalf, [](const QRegularExpressionMatch& m) {
+        const double count = m.captured(1).isEmpty() ? 1 : m.captured(1).toDouble();
+        return numberText(count + 0.5) + u' ' + m.captured(2) + u's';
+    });
     static const QRegularExpression half =
         caseless(QStringLiteral("\\b(\\d+)\\s+and\\s+a\\s+half\\b"));
     static const QRegularExpression point =
@@ -272,11 +279,14 @@ const QString kPartUnits = QStringLiteral("(atrs?|percent|points?|days?|hours?|b
 // "0.75 atr"; "by an ATR", "an ATR wider" read "1 atr". "By half" alone is no amount: it halves.
 QString partsOfUnits(QString text) {
     // "Sell half", "sell a quarter": a share of the position.
-    static const QRegularExpression sellPart = caseless(QStringLiteral(
-        "\\b(sell(?:s|ing)?(?:\\s+off)?)\\s+(?:a\\s+)?(half|quarter)\\b(?!\\s+(?:an?|of))"));
+    static const QRegularExpression sellPart =
+        caseless(QStringLiteral("\\b(sell(?:s|ing)?(?:\\s+off)?)\\s+(?:a\\s+|one\\s+)?(half|"
+                                "quarter|third)\\b(?!\\s+(?:an?|of))"));
     replaceAll(text, sellPart, [](const QRegularExpressionMatch& m) {
-        return m.captured(1) + (m.captured(2).toLower() == u"half" ? QStringLiteral(" 50%")
-                                                                   : QStringLiteral(" 25%"));
+        const QString part = m.captured(2).toLower();
+        return m.captured(1) + (part == u"half"      ? QStringLiteral(" 50%")
+                                : part == u"quarter" ? QStringLiteral(" 25%")
+                                                     : QStringLiteral(" 33%"));
     });
     // "150% of the ATR": 1.5 ATR.
     static const QRegularExpression shareOfAtr =
@@ -306,6 +316,10 @@ QString partsOfUnits(QString text) {
         return m.captured(1).isEmpty() ? QStringLiteral("1 ") + m.captured(3) + u' '
                                        : m.captured(1) + QStringLiteral(" 1 ") + m.captured(2);
     });
+    // "A week sooner": 7 days.
+    static const QRegularExpression week = caseless(QStringLiteral(
+        "\\b(?:an?|one)\\s+week\\s+(?=(?:more|less|longer|shorter|sooner|later|earlier)\\b)"));
+    text.replace(week, QStringLiteral("7 days "));
     return text;
 }
 
@@ -525,6 +539,14 @@ QString timesWithoutColon(QString text) {
     static const QRegularExpression zulu =
         caseless(QStringLiteral("(?<=\\d\\d:\\d\\d)\\s*(?:z|hrs|h)\\b"));
     text.replace(zulu, QStringLiteral(" UTC"));
+    // "At 8 UTC": an hour of UTC's day.
+    static const QRegularExpression hourUtc =
+        caseless(QStringLiteral("\\b(at|to|from)\\s+(\\d|1\\d|2[0-3])\\s*(?:utc|gmt|z)\\b"));
+    replaceAll(text, hourUtc, [](const QRegularExpressionMatch& m) {
+        return QStringLiteral("%1 %2:00 UTC")
+            .arg(m.captured(1))
+            .arg(m.captured(2).toInt(), 2, 10, QChar(u'0'));
+    });
     // "Rebalance at 1500": a schedule's time.
     static const QRegularExpression scheduled = caseless(QStringLiteral(
         "(\\b(?:rebalanc\\w*|schedul\\w*|daily|weekly|runs?)\\b[^,;.\\d]{0,30}?\\b(?:at|to|for)"

@@ -207,9 +207,10 @@ void readValues(const QString& words, std::vector<NumberPhrase> numbers, Said& s
     static const QRegularExpression nowBefore = wordsPattern(QStringLiteral(
         "\\b(?:was|currently|presently|(?:right\\s+)?now\\s+(?:it'?s|at|is)|it'?s\\s+(?:at\\s+)?"
         "now|from)\\s+(?:at\\s+)?$"));
-    static const QRegularExpression nowAfter = wordsPattern(QStringLiteral(
-        "^\\s*(?:now\\b|at\\s+the\\s+moment\\b|(?:is|are|'s)\\s+(?:way\\s+|much\\s+|a\\s+bit\\s+)?"
-        "too\\s+\\w+)"));
+    static const QRegularExpression nowAfter =
+        wordsPattern(QStringLiteral("^\\s*(?:now\\b|at\\s+the\\s+moment\\b|(?:[a-z]+\\s+)?(?:is|"
+                                    "are|'s)\\s+(?:way\\s+|much\\s+|a\\s+bit\\s+)?"
+                                    "too\\s+\\w+)"));
     static const QRegularExpression later =
         wordsPattern(QStringLiteral("\\b(?:to|into|->|→|=>)\\b"));
     // Alone ("…, was 6") or beside the new value ("12 (currently 6)"): "what if the pick was 5"
@@ -333,7 +334,9 @@ bool removes(const QString& words) {
         "get\\s+rid\\s+of|take\\s+out|turn\\s+off|disable|scrap|ditch|axe|eliminate|"
         "do\\s+away\\s+with|throw\\s+(?:out|away)|do\\s*n[o']?t\\s+(?:want|need)|"
         "(?:would|'d)\\s+rather\\s+not\\s+have|anymore|any\\s+more(?!\\s+than\\b)|lose|"
-        "stop\\s+using|cut\\s+out|leave\\s+out|kill\\s+off|strip\\s+out)\\b"));
+        "stop\\s+using|cut\\s+out|leave\\s+out|kill\\s+off|strip\\s+out|take\\s+(?:the\\s+|its\\s+|"
+        "my\\s+)?"
+        "[a-z -]{1,25}?\\s+out|(?<!sell\\s)(?<!sells\\s)(?<!selling\\s)off(?!\\s+by\\b))\\b"));
     return removal.match(words).hasMatch();
 }
 

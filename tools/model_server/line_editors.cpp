@@ -99,6 +99,13 @@ Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said, QString& wh
         trailBy = byMatch.captured(1).toDouble();
         unit = unit.isEmpty() ? byMatch.captured(2) : unit;
     }
+    static const QRegularExpression even(QStringLiteral("\\bbreak[- ]?even\\b"));
+    if (!start && !trailBy && now.hasMatch() && even.match(words).hasMatch()) {
+        // "Breakeven on the trail": its distances as they are.
+        start = now.captured(1).toDouble();
+        trailBy = now.captured(3).toDouble();
+        unit = now.captured(2);
+    }
     if (!start && !trailBy) {
         const std::optional<Value>& value = said.becomes;
         if (!value ||
@@ -127,7 +134,6 @@ Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said, QString& wh
         return Edit::noValue;
     }
     QString breakeven = now.captured(5);
-    static const QRegularExpression even(QStringLiteral("\\bbreak[- ]?even\\b"));
     if (even.match(words).hasMatch()) {
         static const QRegularExpression without(
             QStringLiteral("\\b(?:remove|drop|delete|no|without|turn\\s+off)\\b"));
