@@ -426,9 +426,18 @@ void applyValue(Change& c, const Target& target, const Said& asked) {
             }
             edit = weightsByScore(c, said) ? Edit::made : editWeight(c.lines, said);
             break;
-        case LineKind::universe:
+        case LineKind::universe: {
             edit = editUniverse(c.lines, at, said, c.contracts);
-            break;
+            const std::optional<QString> now = c.lines.statement(LineKind::universe);
+            if (edit == Edit::made && c.universeGiven && now != c.universeGiven) {
+                c.unmapped.append(
+                    QStringLiteral("the words give the universe twice, as `%1` and as "
+                                   "`%2`: say which it should be")
+                        .arg(*c.universeGiven, now.value_or(QString())));
+            } else if (edit == Edit::made && now) {
+                c.universeGiven = now;
+            }
+        } break;
         case LineKind::moveStop:
             // The stop moves to the entry once the first target fills, at no other distance.
             if (said.becomes) {

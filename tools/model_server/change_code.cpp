@@ -211,9 +211,14 @@ CodeSpans maskCode(const QString& request, const QStringList& names) {
     for (auto it = ticked.globalMatch(request); it.hasNext();) {
         const auto match = it.next();
         text += request.mid(from, match.capturedStart() - from);
-        text += codeMark(static_cast<int>(out.codes.size()));
-        out.codes.append(canonicalCode(match.captured(1).trimmed()));
         from = match.capturedEnd();
+        const QString code = canonicalCode(match.captured(1).trimmed());
+        if (code.isEmpty()) {
+            text += u' ';  // backticks around nothing write no code
+            continue;
+        }
+        text += codeMark(static_cast<int>(out.codes.size()));
+        out.codes.append(code);
     }
     text += request.mid(from);
     // Bare expressions, line by line.

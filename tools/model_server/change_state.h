@@ -29,6 +29,9 @@ struct Change {
     QStringList unmapped;
     QStringList codes;  // the pieces of code the words write (change_code.h)
     QStringList notes;  // what else the change makes so, each a sentence
+    // The universe as a whole the words gave already ("universe crypto"): a second one ("…, ETH
+    // and SOL") does not say which.
+    std::optional<QString> universeGiven = {};
 
     void name(qsizetype at) {
         if (const std::optional<qsizetype> origin = lines.originAt(at)) {

@@ -119,10 +119,13 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
          wordsPattern(QStringLiteral("\\badd\\s+(?:if|rule)\\b|\\bpyramid\\w*"))},
         {kind(LineKind::resize), wordsPattern(QStringLiteral("\\bresiz\\w*"))},
         {kind(LineKind::score),
-         wordsPattern(
-             QStringLiteral("\\bscore\\b|\\branking\\b|\\brank(?:ed|s)?\\s+(?:it\\s+)?by\\b|"
-                            "\\bsort(?:ed)?\\s+by\\b|\\blowest\\b|\\bbottom\\b|\\bweakest\\b|"
-                            "\\bmost\\s+oversold\\b|\\bhighest\\b|\\bstrongest\\b"))},
+         wordsPattern(QStringLiteral(
+             "\\bscore\\b|\\branking\\b|\\brank(?:ed|s)?\\s+(?:it\\s+)?by\\b|"
+             "\\bsort(?:ed)?\\s+by\\b|\\blowest\\b|\\bbottom\\b|\\bweakest\\b|"
+             "\\bmost\\s+oversold\\b|\\bhighest\\b|\\bstrongest\\b|"
+             "\\brank(?:ing|ed|s)?\\s+(?:it\\s+|them\\s+)?(?:the\\s+)?(?:other\\s+way|"
+             "reverse\\w*|opposite|backwards)\\b|\\b(?:reverse|flip|invert)\\s+the\\s+"
+             "(?:ranking|order|sort)\\b"))},
         {kind(LineKind::universe),
          wordsPattern(
              QStringLiteral("\\buniverse\\b|\\ball\\s+(?:the\\s+)?contracts\\b|\\beverything\\b"))},
@@ -575,7 +578,11 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
         "items?)\\b(?:\\s+(?:please|pls|for\\s+(?:you|it|me)|to\\s+it))?\\s*[:;,-]?"));
     const QString words = normalWords(request).remove(rest).remove(untouched).remove(counted);
     std::vector<Stretch> out;
-    for (const QString& clause : clausesOf(listsKeptWhole(words, contracts))) {
+    // "All but ETH", "everything but crypto": no "but" that begins a clause.
+    static const QRegularExpression allBut = wordsPattern(
+        QStringLiteral("\\b(everything|anything|all(?:\\s+(?:the\\s+)?contracts)?)\\s+but\\b"));
+    for (const QString& clause : clausesOf(listsKeptWhole(
+             QString(words).replace(allBut, QStringLiteral("\\1 except")), contracts))) {
         const std::vector<Mention> mentions = mentionsIn(clause, inputs, contracts);
         const bool every = speaksOfEvery(clause);
         const std::vector<Piece> free = freePieces(clause, mentions);

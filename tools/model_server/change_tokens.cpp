@@ -364,9 +364,10 @@ QString timesOfDay(QString text) {
 // "3 times a day" "every 8 hours", "once an hour" "hourly", "every other hour" "every 2 hours";
 // "twice a week" reads "every 84 hours", which no schedule takes.
 QString oneSpellingOfFrequencies(QString text) {
-    static const QRegularExpression perDay = caseless(QStringLiteral(
-        "\\b(?:(twice|thrice)|(\\d+)\\s+times)\\s+(?:(?:a|per|each|every)\\s+(day|week)|(daily|"
-        "weekly))\\b"));
+    static const QRegularExpression perDay =
+        caseless(QStringLiteral("\\b(?:(twice|thrice)|(\\d+)\\s*(?:times|x))\\s+(?:(?:a|per|each|"
+                                "every)\\s+(day|week)|(daily|"
+                                "weekly))\\b"));
     replaceAll(text, perDay, [](const QRegularExpressionMatch& m) {
         const QString word = m.captured(1).toLower();
         const double count = word == u"twice"    ? 2

@@ -311,6 +311,19 @@ std::optional<Edit> editUniverseItems(StrategyLines& lines, qsizetype at, const 
         !removing && (in.match(said.words).hasMatch() || (besides.match(said.words).hasMatch() &&
                                                           !setting.match(said.words).hasMatch()));
     const QString named = universeOf(said.original, contracts);
+    // "Everything except crypto", "all but ETH and SOL": every contract but those.
+    static const QRegularExpression allBut(
+        QStringLiteral("\\b(?:everything|all(?:\\s+(?:the\\s+)?contracts)?|any\\s*thing)\\s+(?:"
+                       "except|but|minus|apart\\s+"
+                       "from|other\\s+than|besides)\\s+(.*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto match = allBut.match(said.original); match.hasMatch() && at >= 0) {
+        const QString items = universeOf(match.captured(1), contracts);
+        if (!items.isEmpty()) {
+            lines.setAt(at, QStringLiteral("universe all except ") + items);
+            return Edit::made;
+        }
+    }
     if (at < 0 || (!removing && !adding) || named.isEmpty()) {
         return std::nullopt;
     }
@@ -556,7 +569,15 @@ Edit editScoreRanking(StrategyLines& lines, qsizetype at, const Said& said) {
         }
     }
     static const QRegularExpression highest(QStringLiteral("\\b(highest|strongest)\\b"));
-    if (wantsLowest(said.asked)) {
+    // "Rank the other way", "reverse the ranking": the order turned round.
+    static const QRegularExpression turned(QStringLiteral(
+        "\\b(?:(?:the\\s+)?other\\s+way(?:\\s+round)?|revers\\w*|flip\\w*|invert\\w*|opposite|"
+        "backwards|upside\\s+down)\\b"));
+    if (turned.match(said.asked).hasMatch() && !wantsLowest(said.asked) &&
+        !highest.match(said.asked).hasMatch()) {
+        ascending = !ascending;
+        asked = true;
+    } else if (wantsLowest(said.asked)) {
         ascending = true;
         asked = true;
     } else if (highest.match(said.asked).hasMatch()) {
