@@ -14,7 +14,8 @@ namespace {
 namespace sl = strategy_language;
 using Tokens = std::vector<sl::StrategyToken>;
 
-// The marks stand in a block of the private use area, which no trader's words hold.
+// The marks stand in a block of the private use area; a character of it in the words reads as a
+// space (maskCode), so that no mark is the trader's.
 constexpr char16_t kFirstMark = 0xE000;
 constexpr int kMarks = 0x1000;
 
@@ -203,8 +204,15 @@ QString canonicalCode(const QString& code) {
     return out;
 }
 
-CodeSpans maskCode(const QString& request, const QStringList& names) {
+CodeSpans maskCode(const QString& asked, const QStringList& names) {
     CodeSpans out;
+    // A mark the words hold already is no piece of code: it reads as a space.
+    QString request = asked;
+    for (QChar& c : request) {
+        if (c.unicode() >= kFirstMark && c.unicode() < kFirstMark + kMarks) {
+            c = u' ';
+        }
+    }
     static const QRegularExpression ticked(QStringLiteral("`([^`\\n]*)`"));
     QString text;
     qsizetype from = 0;

@@ -164,8 +164,9 @@ void askOfKinds(const StrategyLines& lines, const std::vector<LineKind>& kinds,
                        : QStringLiteral("no ") + kindWords(kinds.front()).mid(4));
         return;
     }
+    // In the order the lines stand in the text.
+    const std::vector<qsizetype> ids = lines.ids();
     std::sort(at.begin(), at.end(), [&](qsizetype a, qsizetype b) {
-        const std::vector<qsizetype> ids = lines.ids();
         return std::find(ids.begin(), ids.end(), a) < std::find(ids.begin(), ids.end(), b);
     });
     for (const qsizetype each : narrowedByStudies(lines, at, studies)) {
