@@ -1,13 +1,18 @@
 // The symbol desk's market path over busy frames. Targets: BM_DeskFrames within 2x of
 // BM_DeskFramesDecode (a snapshot, then updates with 20 prints and a touched minute), and
 // BM_DeskHistory (decode, tape merge and series rebuild of 2200 bars) within 2x of
-// BM_DeskHistoryDecode. The docked ticket's live refresh is at the end.
+// BM_DeskHistoryDecode. The docked ticket's live refresh, its opening and a language change into
+// it are at the end.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 
+#include <chrono>
+
+#include "../support/languages.h"
 #include "api/generated/records.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
@@ -239,5 +244,73 @@ void BM_TicketBareLabels(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TicketBareLabels);
+
+// --- The ticket opened, and a language change into it -----------------------------------------
+// Target: in Japanese, Chinese and Korean, BM_TicketOpen (the docked ticket made, shown, laid out
+// and drawn once) and BM_TicketLanguageChange (from German into the language, the ticket's texts
+// set again, laid out and drawn) at most 1.1 times their English figure (/0).
+
+std::unique_ptr<ui::TicketPanel> openTicket(DeskRig& rig, QImage& frame) {
+    auto ticket = std::make_unique<ui::TicketPanel>(trading::TicketPanel{.desk = *rig.desk});
+    ticket->resize(ui::TicketPanel::kDockedWidth, 1200);
+    ticket->show();
+    bench::settleViews();
+    ticket->render(&frame);
+    return ticket;
+}
+
+QImage ticketFrame() {
+    QImage frame(ui::TicketPanel::kDockedWidth, 1200, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::black);
+    return frame;
+}
+
+void BM_TicketOpen(benchmark::State& state) {
+    ensureApplication();
+    const app::i18n::AppLocale locale = bench::localeOf(state);
+    bench::speak(locale);
+    DeskRig rig;
+    rig.market.add(deskFrames().snapshot);
+    QImage frame = ticketFrame();
+    openTicket(rig, frame);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto ticket = openTicket(rig, frame);
+        state.SetIterationTime(bench::secondsOf(std::chrono::steady_clock::now() - start));
+        ticket.reset();
+        bench::settleViews();
+    }
+    state.SetLabel(app::i18n::languageTag(locale).toStdString());
+    bench::speak(app::i18n::AppLocale::en);
+}
+BENCHMARK(BM_TicketOpen)
+    ->Apply(bench::inEachLanguage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TicketLanguageChange(benchmark::State& state) {
+    ensureApplication();
+    const app::i18n::AppLocale locale = bench::localeOf(state);
+    DeskRig rig;
+    rig.market.add(deskFrames().snapshot);
+    QImage frame = ticketFrame();
+    bench::speak(app::i18n::AppLocale::de);
+    auto ticket = openTicket(rig, frame);
+    bench::speak(locale);
+    for (auto _ : state) {
+        bench::speak(app::i18n::AppLocale::de);
+        ticket->render(&frame);
+        const auto start = std::chrono::steady_clock::now();
+        bench::speak(locale);
+        ticket->render(&frame);
+        state.SetIterationTime(bench::secondsOf(std::chrono::steady_clock::now() - start));
+    }
+    state.SetLabel(app::i18n::languageTag(locale).toStdString());
+    bench::speak(app::i18n::AppLocale::en);
+}
+BENCHMARK(BM_TicketLanguageChange)
+    ->Apply(bench::inEachLanguage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
