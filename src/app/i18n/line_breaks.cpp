@@ -296,8 +296,6 @@ LineBreaks breaksOf(const QString& text, AppLocale locale) {
     return out;
 }
 
-constexpr QChar kWordJoiner(0x2060);
-
 // The texts whose breaks are known, per language; emptied when it holds this many.
 constexpr qsizetype kKeptTexts = 4096;
 
@@ -324,72 +322,6 @@ std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale) {
     out.insert(out.end(), breaks->inside.begin(), breaks->inside.end());
     std::sort(out.begin(), out.end());
     return out;
-}
-
-QString wordsKeptWhole(QString text, AppLocale locale) {
-    if (std::none_of(text.begin(), text.end(), isUnspacedLetter)) {
-        return text;
-    }
-    const std::vector<qsizetype> allowed = lineBreaks(text, locale);
-    std::vector<qsizetype> joins;
-    QTextBoundaryFinder qtBreaks(QTextBoundaryFinder::Line, text);
-    for (qsizetype at = qtBreaks.toNextBoundary(); at > 0 && at < text.size();
-         at = qtBreaks.toNextBoundary()) {
-        const QChar before = text[at - 1];
-        const QChar after = text[at];
-        if ((qtBreaks.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity) &&
-            (isUnspacedLetter(before) || isUnspacedLetter(after)) && before.isLetterOrNumber() &&
-            after.isLetterOrNumber() && !std::binary_search(allowed.begin(), allowed.end(), at)) {
-            joins.push_back(at);
-        }
-    }
-    for (auto join = joins.rbegin(); join != joins.rend(); ++join) {
-        text.insert(*join, kWordJoiner);
-    }
-    return text;
-}
-
-QString figuresKeptWhole(QString text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u' ') {
-            continue;
-        }
-        const std::optional<qsizetype> beforeAt = neighbour(text, i, -1);
-        const std::optional<qsizetype> afterAt = neighbour(text, i, 1);
-        if (!beforeAt || !afterAt) {
-            continue;
-        }
-        const QChar before = text[*beforeAt];
-        const QChar after = text[*afterAt];
-        const bool unit = before.isDigit() && isUnitStart(after);
-        // A sign stands before its figure at the start, after a bracket, or after a space that
-        // does not follow a figure (where it joins two figures: "3 - 4").
-        const std::optional<qsizetype> preceding = neighbour(text, *beforeAt, -1);
-        const std::optional<qsizetype> word =
-            preceding ? neighbour(text, *preceding, -1) : std::nullopt;
-        const bool signAlone = !preceding ||
-                               text[*preceding].category() == QChar::Punctuation_Open ||
-                               (text[*preceding].isSpace() && !(word && text[*word].isDigit()));
-        const bool sign = isSign(before) && signAlone && after.isDigit();
-        if (unit || sign) {
-            text[i] = QChar(0x00A0);
-        }
-    }
-    // A hyphen after a figure's word ("1h-Bars", "20-Tage"): a word joiner after it, the fonts
-    // having no non-breaking hyphen.
-    for (qsizetype i = text.size() - 2; i > 0; --i) {
-        if (text[i] != u'-' || !text[i + 1].isLetter()) {
-            continue;
-        }
-        qsizetype start = i;
-        while (start > 0 && text[start - 1].isLetterOrNumber()) {
-            --start;
-        }
-        if (start < i && text[start].isDigit()) {
-            text.insert(i + 1, kWordJoiner);
-        }
-    }
-    return text;
 }
 
 }  // namespace pm::app::i18n

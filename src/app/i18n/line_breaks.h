@@ -42,8 +42,4 @@ std::shared_ptr<const LineBreaks> lineBreaksOf(const QString& text, AppLocale lo
 // Every place the rule lets a line of `text` end (between and inside words), in order.
 std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale);
 
-// Kept while labels still set word joiners and no-break spaces.
-QString wordsKeptWhole(QString text, AppLocale locale);
-QString figuresKeptWhole(QString text);
-
 }  // namespace pm::app::i18n

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/i18n/fmt.h"
-
 namespace pm::app::i18n {
 namespace {
 
@@ -123,69 +121,6 @@ TEST(LineBreaks, AreKeptForEachTextAndLanguage) {
     EXPECT_EQ(lineBreaksOf(text, AppLocale::ko), first);
     EXPECT_EQ(lineBreaks(text, AppLocale::ko), std::vector<qsizetype>{3});
     EXPECT_NE(lineBreaksOf(text, AppLocale::ja), first);
-}
-
-// A wrapping line never parts a figure from its unit nor a sign from its figure, in either
-// direction and through the isolates of a right-to-left sentence, nor a figure's word from the
-// word its hyphen joins; other spaces and hyphens stay breakable.
-TEST(LineBreaks, FiguresKeepTheirUnitsAndSigns) {
-    const QString nb(QChar(0x00A0));
-    const Fmt& he = Fmt::forLocale(AppLocale::he);
-    const struct {
-        QString text;
-        QString kept;
-    } rows[] = {
-        {QStringLiteral("Loss at the stop ≈ 12.00 ZLD (incl. 0.80 ZLD fees)"),
-         "Loss at the stop ≈" + nb + "12.00" + nb + "ZLD (incl. 0.80" + nb + "ZLD fees)"},
-        {QStringLiteral("20 ticks = 5.00 pts = 5.00 ZLD"),
-         "20" + nb + "ticks = 5.00" + nb + "pts = 5.00" + nb + "ZLD"},
-        {QStringLiteral("from - 3 to + 4, or ±2"),
-         "from -" + nb + "3" + nb + "to +" + nb + "4, or ±2"},
-        {QStringLiteral("Kurs 12,5 % höher"), "Kurs 12,5" + nb + "% höher"},
-        {QStringLiteral("a - b and 3 - 4"), QStringLiteral("a - b and 3 - 4")},
-        {QStringLiteral("Symbol CLD, long"), QStringLiteral("Symbol CLD, long")},
-        {QStringLiteral("Lässt Kontrakte aus (1h-Bars), 20-Tage-Hoch"),
-         QStringLiteral("Lässt Kontrakte aus (1h-") + QChar(0x2060) + "Bars), 20-" + QChar(0x2060) +
-             "Tage-Hoch"},
-        {QStringLiteral("E-Mail, Kurs-Ziel, 3-4"), QStringLiteral("E-Mail, Kurs-Ziel, 3-4")},
-        {QStringLiteral("הפסד בסטופ ≈ ") + he.zld(12) + QStringLiteral(" (כולל ") + he.zld(0.8) +
-             QStringLiteral(" עמלות)"),
-         QStringLiteral("הפסד בסטופ ≈") + nb + QChar(0x2066) + "12.00" + nb + "ZLD" +
-             QChar(0x2069) + QStringLiteral(" (כולל ") + QChar(0x2066) + "0.80" + nb + "ZLD" +
-             QChar(0x2069) + QStringLiteral(" עמלות)")},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(figuresKeptWhole(row.text), row.kept) << row.text.toStdString();
-    }
-}
-
-// A label's text keeps its words whole where Qt breaks between any two characters: a word joiner
-// between the letters (and a figure and its word: "71日") of a word in Japanese, Chinese and
-// Korean, and nowhere else; a text of other scripts comes back as it was.
-TEST(LineBreaks, LabelsKeepTheirWordsWhole) {
-    const QString j(QChar(0x2060));
-    const struct {
-        AppLocale locale;
-        QString text;
-        QString kept;
-    } rows[] = {
-        {AppLocale::ja, QStringLiteral("利用可能な証拠金"),
-         "利" + j + "用" + j + "可" + j + "能" + j + "な証" + j + "拠" + j + "金"},
-        {AppLocale::zhHans, QStringLiteral("可用保证金不足"),
-         "可" + j + "用保" + j + "证" + j + "金" + j + "不" + j + "足"},
-        {AppLocale::ko, QStringLiteral("사용 가능 증거금"),
-         "사" + j + "용 가" + j + "능 증" + j + "거" + j + "금"},
-        {AppLocale::ja, QStringLiteral("（手数料0.40を含む）"),
-         "（手" + j + "数" + j + "料" + j + "0.40" + j + "を含" + j + "む）"},
-        {AppLocale::ja, QStringLiteral("71日後に"), "71" + j + "日" + j + "後" + j + "に"},
-        {AppLocale::en, QStringLiteral("Available margin"), QStringLiteral("Available margin")},
-        {AppLocale::de, QStringLiteral("Verfügbare Margin (1h-Bars)"),
-         QStringLiteral("Verfügbare Margin (1h-Bars)")},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(wordsKeptWhole(row.text, row.locale), row.kept)
-            << languageTag(row.locale).toStdString() << ": " << row.text.toStdString();
-    }
 }
 
 }  // namespace

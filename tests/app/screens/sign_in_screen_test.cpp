@@ -13,6 +13,7 @@
 #include "app/screens/landing_page.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "core/failures.h"
 #include "entry_fixture.h"
 #include "platform/google_sign_in.h"
@@ -103,27 +104,45 @@ TEST_F(SignInScreenTest, WithoutASessionManagerTheScreenCannotBeMade) {
     }
 }
 
+// The consent sentence is plain text as written, its two titles links a click opens.
 TEST_F(SignInScreenTest, TheFooterLinksOpenTheLegalPages) {
     SignInScreen* screen = open();
-    QLabel* consent = screen->findChild<QLabel*>(QStringLiteral("sign-in-consent"));
+    auto* consent = screen->findChild<terminal::WrappedLabel*>(QStringLiteral("sign-in-consent"));
     ASSERT_NE(consent, nullptr);
-    EXPECT_EQ(consent->textFormat(), Qt::RichText);
-    EXPECT_TRUE(consent->text().contains(QStringLiteral("at least 13 years old")));
-    EXPECT_TRUE(consent->text().contains(QStringLiteral(">Terms of Service</a>")));
-    EXPECT_TRUE(consent->text().contains(QStringLiteral(">Privacy Policy</a>")));
-    EXPECT_TRUE(consent->text().contains(QStringLiteral("line-height: 145%")));
+    EXPECT_EQ(consent->textFormat(), Qt::PlainText);
+    const QString text = consent->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("at least 13 years old")));
+    EXPECT_TRUE(consent->setsItsLines());
+    ASSERT_EQ(consent->spans().size(), 2u);
+    const auto& terms = consent->spans()[0];
+    const auto& privacy = consent->spans()[1];
+    EXPECT_EQ(text.mid(terms.start, terms.length), QStringLiteral("Terms of Service"));
+    EXPECT_EQ(terms.anchor, QStringLiteral("terms"));
+    EXPECT_EQ(text.mid(privacy.start, privacy.length), QStringLiteral("Privacy Policy"));
+    EXPECT_EQ(privacy.anchor, QStringLiteral("privacy"));
+    EXPECT_EQ(terms.colour, window.scheme().onSurface);
     EXPECT_EQ(consent->palette().color(QPalette::WindowText), window.scheme().onSurfaceVariant);
     QLabel* disclaimer = screen->findChild<QLabel*>(QStringLiteral("sign-in-disclaimer"));
     ASSERT_NE(disclaimer, nullptr);
     EXPECT_TRUE(disclaimer->text().contains(QStringLiteral("plovermint is a game")));
 
-    emit consent->linkActivated(QStringLiteral("terms"));
-    emit consent->linkActivated(QStringLiteral("privacy"));
+    QTest::mouseClick(consent, Qt::LeftButton, {}, consent->pointOf(terms.start + 1));
+    QTest::mouseClick(consent, Qt::LeftButton, {}, consent->pointOf(privacy.start + 1));
+    // Words of the sentence are no link.
+    QTest::mouseClick(consent, Qt::LeftButton, {}, consent->pointOf(text.indexOf(u"13")));
     emit consent->linkActivated(QStringLiteral("https://elsewhere.example/"));
     drainEvents();
     ASSERT_EQ(window.launcher().opened.size(), 2) << "only our own anchors open";
     EXPECT_TRUE(window.launcher().opened.at(0).path().endsWith(QStringLiteral("/terms.html")));
     EXPECT_TRUE(window.launcher().opened.at(1).path().endsWith(QStringLiteral("/privacy.html")));
+
+    // From the keyboard: Tab reaches the first link, Tab again the second, Return opens it.
+    consent->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(consent, Qt::Key_Tab);
+    QTest::keyClick(consent, Qt::Key_Return);
+    drainEvents();
+    ASSERT_EQ(window.launcher().opened.size(), 3);
+    EXPECT_TRUE(window.launcher().opened.at(2).path().endsWith(QStringLiteral("/privacy.html")));
 }
 
 TEST_F(SignInScreenTest, TheFooterAndCardDrawInTheWindowsDarkTheme) {

@@ -584,10 +584,11 @@ TEST_F(TicketPanelView, PresetsSliderAndCardFollowTheAccount) {
     EXPECT_EQ(risk->palette().color(QPalette::WindowText),
               app::terminal::argb(context->theme().chrome.warning));
     model().setStopLossOn(true);
-    // Its figures keep their units and the approximation its figure, on whatever line.
-    EXPECT_TRUE(risk->text().startsWith(u"Loss at the stop ≈\u00A0"));
-    EXPECT_TRUE(risk->text().contains(u"\u00A0ZLD (incl. "));
-    EXPECT_TRUE(risk->toolTip().startsWith("Loss at the stop ≈ "));
+    // Its text as written (its lines keep its figures with their units, on whatever line: the
+    // layout's rule, not the text, keeps them).
+    EXPECT_TRUE(risk->text().startsWith(u"Loss at the stop ≈ "));
+    EXPECT_TRUE(risk->text().contains(u" ZLD (incl. "));
+    EXPECT_EQ(risk->toolTip(), risk->text());
 
     // A closed section shows only its header.
     QTest::mouseClick(find("ticket-units"), Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/i18n/fmt.h"
@@ -20,6 +21,7 @@
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
+#include "app/terminal/ui/wrapped_text.h"
 
 namespace pm::app::terminal::ui {
 
@@ -272,7 +274,7 @@ void KindTab::paintEvent(QPaintEvent*) {
     label.setWeight(chosen_ ? QFont::Bold : QFont::Normal);
     painter.setFont(label);
     painter.setPen(chosen_ ? colors.text : colors.textSoft);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text());
+    drawWrappedText(painter, box, Qt::AlignCenter, text());
     QColor line = chosen_ ? colors.accent : colors.border;
     if (!chosen_) {
         line.setAlphaF(0.6f);

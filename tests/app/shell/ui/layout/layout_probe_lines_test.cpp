@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/i18n/line_breaks.h"
+#include "app/i18n/locale_settings.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "layout_probe_fixture.h"
 #include "support/layout_probe.h"
 #include "support/run_task.h"
@@ -26,12 +28,16 @@ using probe_fixture::kindsOf;
 using probe_fixture::Window;
 
 // A label of Japanese as wide as all but its last character: Qt breaks its last word (証拠 / 金)
-// where the language does not, unless the text keeps its words whole; an English label broken at
-// its spaces parts no word.
+// where the language does not, unless the label sets its lines by the language's rule; an English
+// label broken at its spaces parts no word.
 TEST(LayoutProbe, FindsAWordItsLinesPart) {
     const QString japanese = QStringLiteral("利用可能な証拠金");
-    const auto wrapped = [](Window& window, const char* name, const QString& text, int width) {
-        QLabel* label = window.label(QString::fromLatin1(name), text, {10, 10, width, 120});
+    const auto wrapped = [](Window& window, const char* name, const QString& text, int width,
+                            bool byTheRule = false) {
+        QLabel* label = byTheRule ? new app::terminal::WrappedLabel(text, &window)
+                                  : window.label(QString::fromLatin1(name), text, {});
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(10, 10, width, 120);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
@@ -55,14 +61,16 @@ TEST(LayoutProbe, FindsAWordItsLinesPart) {
     {
         Window window;
         const int width = QFontMetrics(window.font()).horizontalAdvance(japanese.chopped(1)) + 2;
-        wrapped(window, "whole", app::i18n::wordsKeptWhole(japanese, app::i18n::AppLocale::ja),
-                width);
+        app::i18n::AppLocale shown = app::i18n::LocaleSettings::instance().currentLocale();
+        runTask(app::i18n::LocaleSettings::instance().setLocale(app::i18n::AppLocale::ja));
+        wrapped(window, "whole", japanese, width, true);
         const QString english = QStringLiteral("Available margin for new orders");
         wrapped(window, "english", english,
                 QFontMetrics(window.font()).horizontalAdvance(QStringLiteral("Available margin")))
             ->move(200, 10);
         const auto found = window.probe(options);
         EXPECT_TRUE(found.empty()) << all(found);
+        runTask(app::i18n::LocaleSettings::instance().setLocale(shown));
     }
 }
 
