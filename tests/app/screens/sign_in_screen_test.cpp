@@ -10,6 +10,8 @@
 #include <QUrlQuery>
 
 #include "app/auth/auth_fixture.h"
+#include "app/i18n/line_breaks.h"
+#include "app/i18n/locale_settings.h"
 #include "app/screens/landing_page.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"
@@ -18,6 +20,7 @@
 #include "entry_fixture.h"
 #include "platform/google_sign_in.h"
 #include "platform/headless_web_auth.h"
+#include "support/layout_probe.h"
 #include "support/signed_in_client.h"
 
 namespace pm::app::screens {
@@ -164,6 +167,48 @@ TEST_F(SignInScreenTest, TheFooterAndCardDrawInTheWindowsDarkTheme) {
     EXPECT_GT(lightPixels, 50);
     EXPECT_EQ(consent->palette().color(QPalette::Window),
               window.window.palette().color(QPalette::Window));
+}
+
+// The page's wrapped texts keep their words in the languages written without spaces between
+// words ("プ / ライバシーポリシー", "未 / 成年", "隐私政 / 策" no more), and their names and long
+// words elsewhere, at the desktop's widths and the phone's: each label's own lines end where its
+// language's rule lets a line end.
+TEST_F(SignInScreenTest, ThePagesWordsStayWholeInEveryLanguageAndWidth) {
+    using i18n::AppLocale;
+    SignInScreen* screen = open(1100, 760);
+    auto* consent = screen->findChild<terminal::WrappedLabel*>(QStringLiteral("sign-in-consent"));
+    ASSERT_NE(consent, nullptr);
+    const pm::test::LayoutProbe probe({
+        .lineBreaks =
+            [](const QString& text) {
+                return i18n::lineBreaks(text, i18n::LocaleSettings::instance().currentLocale());
+            },
+        .linesOf = [](const QWidget& widget) -> std::optional<std::vector<QString>> {
+            const auto* label = qobject_cast<const terminal::WrappedLabel*>(&widget);
+            if (label == nullptr || !label->setsItsLines()) {
+                return std::nullopt;
+            }
+            const QStringList lines = label->shownLines();
+            return std::vector<QString>(lines.begin(), lines.end());
+        },
+    });
+    for (const AppLocale locale : {AppLocale::ja, AppLocale::zhHans, AppLocale::zhHant,
+                                   AppLocale::ko, AppLocale::de, AppLocale::fi, AppLocale::ar}) {
+        pm::test::runTask(i18n::LocaleSettings::instance().setLocale(locale));
+        drainEvents();
+        for (const QSize size :
+             {QSize(1100, 760), QSize(1440, 900), QSize(400, 860), QSize(360, 740)}) {
+            window.resize(size.width(), size.height());
+            const std::string where =
+                i18n::languageTag(locale).toStdString() + " at " + std::to_string(size.width());
+            EXPECT_GE(consent->shownLines().size(), 2) << where;
+            for (const auto& finding : probe.in(window.window)) {
+                EXPECT_NE(finding.kind, pm::test::LayoutProbe::Kind::split)
+                    << where << ": " << finding.describe();
+            }
+        }
+    }
+    pm::test::runTask(i18n::LocaleSettings::instance().setLocale(AppLocale::en));
 }
 
 // The sign-in screen's window wired to the local floor server, once the test has given the

@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/i18n/line_breaks.h"
@@ -71,6 +72,55 @@ TEST(LayoutProbe, FindsAWordItsLinesPart) {
         const auto found = window.probe(options);
         EXPECT_TRUE(found.empty()) << all(found);
         runTask(app::i18n::LocaleSettings::instance().setLocale(shown));
+    }
+}
+
+// With the lines a label's own layout made, the probe reads them in either direction: an Arabic
+// label too narrow for its name parts it, and is found; a label that wraps over lines Qt broke is
+// found however its words fall.
+TEST(LayoutProbe, ReadsALabelsOwnLinesAndFindsQtsBreaks) {
+    const QString lri(QChar(0x2066));
+    const QString pdi(QChar(0x2069));
+    const QString arabic = u"تم تسجيل الدخول باسم "_qs + lri + "sim-coin-of-the-floor" + pdi + ".";
+    const LayoutProbe::Options options{
+        .lineBreaks =
+            [](const QString& text) {
+                return app::i18n::lineBreaks(text, app::i18n::AppLocale::ar);
+            },
+        .linesOf = [](const QWidget& widget) -> std::optional<std::vector<QString>> {
+            const auto* label = qobject_cast<const app::terminal::WrappedLabel*>(&widget);
+            if (label == nullptr || !label->setsItsLines()) {
+                return std::nullopt;
+            }
+            const QStringList lines = label->shownLines();
+            return std::vector<QString>(lines.begin(), lines.end());
+        }};
+    const auto place = [](QLabel* label, int width) {
+        label->setWordWrap(true);
+        label->setGeometry(10, 10, width, 150);
+        return label;
+    };
+    {
+        Window window;
+        auto* label = place(new app::terminal::WrappedLabel(arabic, &window), 300);
+        label->setObjectName(QStringLiteral("whole"));
+        EXPECT_TRUE(window.probe(options).empty()) << all(window.probe(options));
+        // Narrower than "sim-" alone: the name parts where no break is.
+        label->setFixedWidth(QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("sim")));
+        const auto found = window.probe(options);
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const auto& finding) {
+            return finding.kind == Kind::split && finding.where == QStringLiteral("window/whole");
+        })) << all(found);
+    }
+    {
+        Window window;
+        QLabel* label =
+            place(window.label(QStringLiteral("qt"), QStringLiteral("Available margin"), {}),
+                  QFontMetrics(window.font()).horizontalAdvance(QStringLiteral("Available")) + 4);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const auto found = window.probe(options);
+        ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::split}) << all(found);
+        EXPECT_TRUE(found[0].other.contains(QStringLiteral("Qt's breaks"))) << all(found);
     }
 }
 
