@@ -1,6 +1,6 @@
 // The first window a trader meets: the sign-in page (the rain, the sign-in buttons, the consent
 // and the disclaimer) with the usage analytics question over it, in a window styled as the
-// program styles its own, made, shown at 1100 × 760, laid out and drawn once. Run with
+// program styles its own, made, shown at 1100 × 760, laid out and painted. Run with
 //   bench_entry --benchmark_repetitions=9
 // Target: BM_FirstWindow in Japanese, Chinese and Korean at most 1.1 times its English figure
 // (/0). BM_FirstWindowCold is the first window of a process in its language, the fonts, the
@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -25,11 +24,14 @@
 #include "app/screens/consent_banner.h"
 #include "app/screens/sign_in_screen.h"
 #include "app/settings/consent.h"
+#include "app/shell/ui/sign_in_buttons.h"
 #include "app/terminal/contract_catalog.h"
 #include "app/terminal/theme_fixture.h"
 #include "app/terminal/ui/window_context.h"
 #include "core/clock.h"
 #include "core/random.h"
+#include "core/shared_task.h"
+#include "platform/asset_bundle.h"
 #include "platform/platform_services.h"
 #include "platform/preferences_store.h"
 #include "platform/secure_key_value_storage.h"
@@ -45,7 +47,17 @@ constexpr QSize kWindow(1100, 760);
 // appearance, a signed-out session and the analytics question unanswered.
 struct EntryWorld {
     EntryWorld() {
-        scoped.emplace(platform::PlatformServices::createFakes(directory.path()));
+        auto services = platform::PlatformServices::createFakes(directory.path());
+        // Drawings for the logos the page shows: any art stands for them.
+        auto* assets = static_cast<platform::InMemoryAssetBundle*>(services->assets.get());
+        for (const char* name :
+             {"brand/plovermint-logo.svg", "brand/kestravon-logo.svg", "icons/brands/github.svg",
+              "icons/brands/google.svg", "icons/brands/apple.svg"}) {
+            assets->files[QString::fromLatin1(name)] = QByteArrayLiteral(
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 18 18\">"
+                "<rect width=\"18\" height=\"18\" fill=\"black\"/></svg>");
+        }
+        scoped.emplace(std::move(services));
         app::terminal::ContractCatalog::setInstance(&catalog);
         test::runTask(analytics.load());
     }
@@ -72,38 +84,53 @@ struct EntryWorld {
                                      .capture = [](const QString&, const QVariantMap&) {}}};
 };
 
-std::unique_ptr<QWidget> firstWindow(EntryWorld& world, QImage& frame) {
+std::unique_ptr<QWidget> firstWindow(EntryWorld& world) {
     auto window = std::make_unique<QWidget>();
     app::terminal::WindowContext::install(
         window.get(),
         {.appearance = &world.themes.appearance, .systemBrightness = &world.themes.platform});
     auto* column = new QVBoxLayout(window.get());
     column->setContentsMargins(0, 0, 0, 0);
+    // The real buttons over flows that start nothing.
+    const auto buttons = [](app::shell::SignInSucceeded ok, app::shell::SignInFailed failed,
+                            bool rectangular, QWidget* parent) -> QWidget* {
+        const auto none = []() -> QCoro::Task<bool> { co_return false; };
+        app::shell::SignInButtonFlows flows{
+            .google = none,
+            .gitHub = none,
+            .apple = none,
+            .googleReady =
+                [] { return core::SharedTask<void>([]() -> QCoro::Task<void> { co_return; }()); },
+            .sheet = nullptr,
+            .assets = platform::PlatformServices::instance().assets.get()};
+        return new app::shell::SignInColumn(std::move(ok), std::move(failed),
+                                            rectangular ? app::shell::SignInButtonShape::rectangular
+                                                        : app::shell::SignInButtonShape::pill,
+                                            std::move(flows), parent);
+    };
     auto* page = new app::screens::SignInScreen(
-        new QWidget(), {.signIns = &world.session.authInfo(), .buttons = {}});
+        new QWidget(), {.signIns = &world.session.authInfo(), .buttons = buttons});
     column->addWidget(new app::screens::ConsentBanner(page, world.analytics));
     window->resize(kWindow);
     window->show();
     bench::settleViews();
-    window->render(&frame);
     return window;
 }
 
-QImage windowFrame() {
-    QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::black);
-    return frame;
+// The timed part, a function of its own: under callgrind, --toggle-collect='*timedFirstWindow*'
+// counts it alone.
+[[gnu::noinline]] std::unique_ptr<QWidget> timedFirstWindow(EntryWorld& world) {
+    return firstWindow(world);
 }
 
 void BM_FirstWindow(benchmark::State& state) {
     const app::i18n::AppLocale locale = bench::localeOf(state);
     bench::speak(locale);
     EntryWorld world;
-    QImage frame = windowFrame();
-    firstWindow(world, frame);
+    firstWindow(world);
     for (auto _ : state) {
         const auto start = Clock::now();
-        auto window = firstWindow(world, frame);
+        auto window = timedFirstWindow(world);
         state.SetIterationTime(bench::secondsOf(Clock::now() - start));
         window.reset();
         bench::settleViews();
@@ -120,10 +147,9 @@ void BM_FirstWindowCold(benchmark::State& state) {
     const app::i18n::AppLocale locale = bench::localeOf(state);
     bench::speak(locale);
     EntryWorld world;
-    QImage frame = windowFrame();
     for (auto _ : state) {
         const auto start = Clock::now();
-        auto window = firstWindow(world, frame);
+        auto window = timedFirstWindow(world);
         state.SetIterationTime(bench::secondsOf(Clock::now() - start));
     }
     state.SetLabel(app::i18n::languageTag(locale).toStdString());

@@ -10,8 +10,10 @@
 #include <QUrlQuery>
 
 #include "app/auth/auth_fixture.h"
+#include "app/i18n/fmt.h"
 #include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
 #include "app/screens/landing_page.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"
@@ -169,6 +171,14 @@ TEST_F(SignInScreenTest, TheFooterAndCardDrawInTheWindowsDarkTheme) {
               window.window.palette().color(QPalette::Window));
 }
 
+// The consent sentence of the language shown.
+QString consentText() {
+    const auto& texts = i18n::t();
+    return texts.signIn.agreeBefore() + texts.legal.terms() + texts.signIn.agreeBetween() +
+           texts.legal.privacy() +
+           texts.signIn.agreeAfter({.age = i18n::Fmt::current().number(13, 0)});
+}
+
 // The page's wrapped texts keep their words in the languages written without spaces between
 // words ("プ / ライバシーポリシー", "未 / 成年", "隐私政 / 策" no more), and their names and long
 // words elsewhere, at the desktop's widths and the phone's: each label's own lines end where its
@@ -194,8 +204,12 @@ TEST_F(SignInScreenTest, ThePagesWordsStayWholeInEveryLanguageAndWidth) {
     });
     for (const AppLocale locale : {AppLocale::ja, AppLocale::zhHans, AppLocale::zhHant,
                                    AppLocale::ko, AppLocale::de, AppLocale::fi, AppLocale::ar}) {
+        // As the program changes the language: the texts, then a language change to the views.
         pm::test::runTask(i18n::LocaleSettings::instance().setLocale(locale));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&window.window, &change);
         drainEvents();
+        EXPECT_EQ(consent->text(), consentText()) << i18n::languageTag(locale).toStdString();
         for (const QSize size :
              {QSize(1100, 760), QSize(1440, 900), QSize(400, 860), QSize(360, 740)}) {
             window.resize(size.width(), size.height());

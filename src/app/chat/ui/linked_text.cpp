@@ -38,7 +38,11 @@ Qt::LayoutDirection LinkedText::textDirection() const {
                                     : layoutDirection();
 }
 
-void LinkedText::prepare() {
+void LinkedText::prepare() const {
+    if (prepared_) {
+        return;
+    }
+    prepared_ = true;
     layout_.setCacheEnabled(true);
     layout_.setText(content_.source.text);
     layout_.setFont(look_.font);
@@ -66,11 +70,10 @@ void LinkedText::prepare() {
         formats.append(format);
     }
     layout_.setFormats(formats);
-    heights_.clear();
-    laidWidth_ = -1;
 }
 
 int LinkedText::layOut(int width) const {
+    prepare();
     const terminal::WrappedSize size = terminal::wrapLines(
         layout_, std::max(1, width),
         {.locale = i18n::LocaleSettings::instance().currentLocale(),
@@ -87,8 +90,10 @@ void LinkedText::layOutAt(int width) const {
 }
 
 void LinkedText::relayout() {
-    prepare();
-    layOut(width());
+    // Made again when next laid out: content and look often change together.
+    prepared_ = false;
+    heights_.clear();
+    laidWidth_ = -1;
     updateGeometry();
     update();
 }

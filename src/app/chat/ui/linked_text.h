@@ -70,8 +70,8 @@ class LinkedText : public QWidget {
 
   private:
     void relayout();
-    // The layout of the text, its font, direction and formats.
-    void prepare();
+    // The layout of the text, its font, direction and formats, once after each change.
+    void prepare() const;
     // Lays the layout out at `width`; its height.
     int layOut(int width) const;
     // The layout laid out at `width`, as it is drawn and read.
@@ -81,6 +81,7 @@ class LinkedText : public QWidget {
     Look look_;
     std::vector<LinkedRange> ranges_;
     mutable QTextLayout layout_;
+    mutable bool prepared_ = false;
     mutable int laidWidth_ = -1;
     // The heights of the last widths asked.
     mutable std::vector<std::pair<int, int>> heights_;

@@ -53,32 +53,51 @@ qsizetype lineEnd(const QTextLine& line) {
     return line.textStart() + line.textLength();
 }
 
-// Lays `line` (from `from`) out to end at `at`. A line is laid out by clusters of glyphs, one
-// for each character but where a font joins several into one (a ligature, a surrogate pair):
-// the count is found from the characters'.
+// The most clusters a line is laid out again with to find its end.
+constexpr int kMostTries = 64;
+
+// Lays `line` (from `from`) out to end at `at`. A line is laid out by clusters of glyphs, one for
+// each character but where a font joins several into one (a ligature, a surrogate pair) or a tab
+// counts for more, and it ends only between letters: the count starts from the characters' and
+// moves until the line ends there (or just before, where the place lies inside a letter).
 void endLineAt(QTextLine& line, const QString& text, qsizetype from, qsizetype at) {
     int clusters = static_cast<int>(at - from);
     for (qsizetype i = from; i < at; ++i) {
         clusters -= text[i].isLowSurrogate() ? 1 : 0;
     }
-    line.setNumColumns(std::max(1, clusters));
-    std::optional<int> step;
-    for (int tries = 0; tries < 64 && lineEnd(line) != at; ++tries) {
-        const int towards = lineEnd(line) < at ? 1 : -1;
-        if (step && *step != towards) {
-            // The place lies inside a cluster: the line ends before it.
-            if (towards > 0) {
-                break;
-            }
-        }
-        step = towards;
-        clusters += towards;
-        if (clusters < 1) {
+    clusters = std::max(1, clusters);
+    line.setNumColumns(clusters);
+    for (int tries = 0; tries < kMostTries && clusters > 1 && lineEnd(line) > at; ++tries) {
+        line.setNumColumns(--clusters);
+    }
+    // A cluster more may leave the end where it was (a letter of several clusters ends only
+    // with its last).
+    int fitting = clusters;
+    for (int tries = 0; tries < kMostTries && lineEnd(line) < at; ++tries) {
+        line.setNumColumns(++clusters);
+        if (lineEnd(line) > at) {
+            line.setNumColumns(fitting);
             break;
         }
-        line.setNumColumns(clusters);
+        fitting = clusters;
     }
 }
+
+// The first place after `end` where the rule lets a line end, between words or inside one.
+std::optional<qsizetype> firstBreakAfter(const i18n::LineBreaks& breaks, qsizetype end) {
+    std::optional<qsizetype> first;
+    for (const std::vector<qsizetype>* places : {&breaks.between, &breaks.inside}) {
+        const auto after = std::upper_bound(places->begin(), places->end(), end);
+        if (after != places->end() && (!first || *after < *first)) {
+            first = *after;
+        }
+    }
+    return first;
+}
+
+// How far past its width a line's last letter may reach where the words it holds fit it by
+// their advances: Qt's own wrapping counts a letter's overhang (a negative right bearing) in.
+constexpr qreal kOverhang = 0.01;
 
 qreal lineX(const QTextLine& line, qreal width, Qt::Alignment alignment) {
     const qreal advance = line.horizontalAdvance();
@@ -122,9 +141,18 @@ WrappedSize wrapLines(QTextLayout& layout, qreal width, const LinePlacement& pla
             if (!breaks) {
                 breaks = i18n::lineBreaksOf(text, placement.locale);
             }
-            if (const std::optional<qsizetype> at = lastBreakIn(*breaks, placement, from, end);
-                at && *at != end) {
-                endLineAt(line, text, from, *at);
+            if (const std::optional<qsizetype> at = lastBreakIn(*breaks, placement, from, end)) {
+                if (*at != end) {
+                    endLineAt(line, text, from, *at);
+                }
+            } else if (const std::optional<qsizetype> next = firstBreakAfter(*breaks, end)) {
+                // The first word is wider than the line by Qt's count: it stays whole where its
+                // advances fit the line (its last letter's overhang aside), else it is parted
+                // where the width ends.
+                endLineAt(line, text, from, *next);
+                if (line.naturalTextWidth() > room + kOverhang || lineEnd(line) > *next) {
+                    line.setLineWidth(room);
+                }
             }
         }
         const qreal x = lineX(line, room, placement.alignment);

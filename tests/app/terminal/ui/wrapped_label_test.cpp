@@ -72,6 +72,9 @@ TEST_F(WrappedLabelTest, LinesEndOnlyWhereTheRuleLetsThem) {
         {AppLocale::ja, consent},
         {AppLocale::zhHans, consent},
         {AppLocale::ko, consent},
+        // Clusters of several characters: Devanagari's conjuncts, Arabic's joined letters.
+        {AppLocale::hi, consent},
+        {AppLocale::ar, consent},
         {AppLocale::ja, [] { return i18n::t().strategyTrading.managedTip(); }},
         {AppLocale::ja, [] { return i18n::t().strategyTrading.paused(); }},
         {AppLocale::ar, accountLine},
