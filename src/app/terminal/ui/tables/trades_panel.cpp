@@ -86,7 +86,7 @@ TradesPanel::TradesPanel(Options options, QWidget* parent)
       options_(std::move(options)),
       model_(new TradesModel(this)),
       stack_(new QStackedWidget(this)),
-      note_(new QLabel(this)),
+      note_(new WrappedLabel(this)),
       table_(new PaneTableView({kTradesBaseWidths.begin(), kTradesBaseWidths.end()}, this)),
       tally_(new QLabel(this)) {
     setObjectName(QStringLiteral("trades-panel"));
@@ -151,7 +151,7 @@ void TradesPanel::refresh() {
         note = texts.empty();
     }
     if (note) {
-        note_->setText(terminal::wordsWhole(*note));
+        note_->setText(*note);
         stack_->setCurrentWidget(note_);
         return;
     }
