@@ -7,6 +7,7 @@
 #include "api/client.h"
 #include "api/client_auth_session_manager.h"
 #include "app/auth/client_wiring.h"
+#include "app/i18n/direction_controls.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -25,10 +26,22 @@ namespace {
 const QString kTermsAnchor = QStringLiteral("terms");
 const QString kSignInPrivacyAnchor = QStringLiteral("privacy");
 
+// A paragraph in the language's direction: Qt would take it from its first letter, and the
+// disclaimer starts with the program's name in Latin letters.
 QString paragraph(const QString& inner) {
-    return QStringLiteral("<p align=\"center\" style=\"line-height: %1%; margin: 0;\">%2</p>")
+    const bool rtl = i18n::Fmt::current().rtl();
+    return QStringLiteral(
+               "<p dir=\"%1\" align=\"center\" style=\"line-height: %2%; margin: 0;\">%3</p>")
+        .arg(rtl ? QStringLiteral("rtl") : QStringLiteral("ltr"))
         .arg(qRound(SignInFooter::kLineHeight * 100))
         .arg(inner);
+}
+
+// A run of the footer's sentences as markup: in a right-to-left language its Latin names
+// ("plovermint", "GitHub") and figures are left-to-right isolates.
+QString sentence(const QString& text) {
+    return (i18n::Fmt::current().rtl() ? i18n::isolatedLeftToRightRuns(text) : text)
+        .toHtmlEscaped();
 }
 
 void styleSmall(QLabel& label, const QColor& colour) {
@@ -90,14 +103,14 @@ QString SignInFooter::consentHtml() const {
         return QStringLiteral(
                    "<a href=\"%1\" style=\"color: %2; font-weight: 600; "
                    "text-decoration: underline;\">%3</a>")
-            .arg(anchor, terminal::cssRgba(onSurface), title.toHtmlEscaped());
+            .arg(anchor, terminal::cssRgba(onSurface), sentence(title));
     };
     const QString age = i18n::Fmt::current().number(13, 0);
-    return paragraph(texts.agreeBefore().toHtmlEscaped() +
+    return paragraph(sentence(texts.agreeBefore()) +
                      link(kTermsAnchor, shell::LegalDoc(shell::LegalDoc::terms).title()) +
-                     texts.agreeBetween().toHtmlEscaped() +
+                     sentence(texts.agreeBetween()) +
                      link(kSignInPrivacyAnchor, shell::LegalDoc(shell::LegalDoc::privacy).title()) +
-                     texts.agreeAfter({.age = age}).toHtmlEscaped());
+                     sentence(texts.agreeAfter({.age = age})));
 }
 
 void SignInFooter::refresh() {
@@ -108,7 +121,7 @@ void SignInFooter::refresh() {
     styleSmall(*consent_, colour);
     styleSmall(*disclaimer_, colour);
     consent_->setText(consentHtml());
-    disclaimer_->setText(paragraph(shell::gameDisclaimer().toHtmlEscaped()));
+    disclaimer_->setText(paragraph(sentence(shell::gameDisclaimer())));
 }
 
 void SignInFooter::openLink(const QString& anchor) {

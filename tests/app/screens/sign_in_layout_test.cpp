@@ -1,0 +1,188 @@
+// The sign-in page as a trader reads it: the footer's sentences read in their language's order
+// (the Latin names in an Arabic or Hebrew sentence where the sentence puts them), and the layout
+// probe finds nothing cut, elided, apart or out of order in them.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <algorithm>
+
+#include "app/i18n/fmt.h"
+#include "app/i18n/locale_settings.h"
+#include "app/screens/landing_page.h"
+#include "app/screens/sign_in_screen.h"
+#include "app/settings/appearance.h"
+#include "app/shell/ui/layout/run_fonts.h"
+#include "app/shell/ui/sign_in_buttons.h"
+#include "app/terminal/ui/window_context.h"
+#include "entry_fixture.h"
+#include "platform/asset_bundle.h"
+#include "support/layout_probe.h"
+#include "support/run_task.h"
+
+namespace pm::app::screens {
+namespace {
+
+using pm::test::LayoutProbe;
+
+// The brand logos of the build's assets, else squares that fill their box.
+std::unique_ptr<platform::AssetBundle> brandLogos() {
+#ifdef PLOVERMINT_BUILT_ASSETS
+    return std::make_unique<platform::DirectoryAssetBundle>(
+        QStringLiteral(PLOVERMINT_BUILT_ASSETS));
+#else
+    auto assets = std::make_unique<platform::InMemoryAssetBundle>();
+    for (const char* brand : {"github", "google", "apple"}) {
+        assets->files.insert(QStringLiteral("icons/brands/%1.svg").arg(QLatin1String(brand)),
+                             test::solidArt(24, 24));
+    }
+    return assets;
+#endif
+}
+
+// The language as the app switches to it, and English again at the end.
+class InLanguage {
+  public:
+    InLanguage(QWidget& window, i18n::AppLocale locale) : window_(window) { use(locale); }
+    ~InLanguage() { use(i18n::AppLocale::en); }
+    InLanguage(const InLanguage&) = delete;
+    InLanguage& operator=(const InLanguage&) = delete;
+
+  private:
+    void use(i18n::AppLocale locale) {
+        pm::test::runTask(i18n::LocaleSettings::instance().setLocale(locale));
+        i18n::Fmt::setCurrent(i18n::Fmt::forLocale(locale));
+        terminal::WindowContext::followDirection(window_, i18n::Fmt::forLocale(locale).rtl());
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&window_, &change);
+        pm::test::drainEvents();
+    }
+    QWidget& window_;
+};
+
+// Where `widget` set the characters of its text across the window, each line's (spaces and
+// characters the probe could not place left out), and the words of its lines in their logical
+// order with where the middle of each stands.
+struct SetText {
+    std::vector<double> x;
+    double lines = 0;
+    // Per line, the middle of each word, in the text's order.
+    std::vector<std::vector<std::pair<QString, double>>> words;
+};
+
+SetText setTextOf(QWidget& window, const QWidget& widget) {
+    SetText set;
+    const auto lines = LayoutProbe().linesOf(window, widget);
+    set.lines = static_cast<double>(lines.size());
+    for (const auto& line : lines) {
+        std::vector<std::pair<QString, double>> words;
+        QString word;
+        std::vector<double> at;
+        const auto close = [&] {
+            if (!word.isEmpty() && !at.empty()) {
+                const auto [least, most] = std::minmax_element(at.begin(), at.end());
+                words.emplace_back(word, (*least + *most) / 2);
+            }
+            word.clear();
+            at.clear();
+        };
+        for (qsizetype i = 0; i < line.text.size(); ++i) {
+            const auto& x = i < static_cast<qsizetype>(line.x.size()) ? line.x[i] : std::nullopt;
+            if (line.text.at(i).isSpace() || !x) {
+                close();
+                continue;
+            }
+            word.append(line.text.at(i));
+            at.push_back(*x);
+            set.x.push_back(*x);
+        }
+        close();
+        set.words.push_back(std::move(words));
+    }
+    return set;
+}
+
+QString describe(const std::vector<LayoutProbe::Finding>& found) {
+    QString all;
+    for (const auto& finding : found) {
+        all += QStringLiteral("\n  ") + QString::fromStdString(finding.describe());
+    }
+    return all;
+}
+
+class SignInLayoutTest : public ::testing::Test {
+  protected:
+    SignInLayoutTest() : assets(brandLogos()) {
+        runFonts = pm::test::useTheRunsFonts();
+        column = new shell::SignInColumn([] {}, [](const auth::SignInFailure&) {},
+                                         shell::SignInButtonShape::pill,
+                                         {.google = [] { return done(); },
+                                          .gitHub = [] { return done(); },
+                                          .apple = [] { return done(); },
+                                          .assets = assets.get()});
+        footer = new SignInFooter();
+        page = window.show(new LandingPage(column, footer), 1100, 1000);
+    }
+    ~SignInLayoutTest() override {
+        pm::test::runTask(window.world.appearance.setTextSize(shell::Appearance::kDefaultTextSize));
+    }
+
+    static QCoro::Task<bool> done() { co_return false; }
+
+    void lookAt(int width, shell::TextSize size) {
+        pm::test::runTask(window.world.appearance.setTextSize(size));
+        window.resize(width, 1000);
+        pm::test::drainEvents();
+    }
+
+    // The probe's findings in the widgets whose path names `part` (the page's buttons and footer:
+    // "sign-in").
+    std::vector<LayoutProbe::Finding> findings(const QString& part) {
+        std::vector<LayoutProbe::Finding> found;
+        for (auto& finding : LayoutProbe().in(window.window)) {
+            if (finding.where.contains(part)) {
+                found.push_back(std::move(finding));
+            }
+        }
+        return found;
+    }
+
+    test::EntryWindow window;
+    std::unique_ptr<platform::AssetBundle> assets;
+    bool runFonts = false;
+    shell::SignInColumn* column = nullptr;
+    SignInFooter* footer = nullptr;
+    LandingPage* page = nullptr;
+};
+
+// Right to left, the game disclaimer opens with the program's name in Latin letters: the sentence
+// still reads from the right, the name first, "(ZLD)" where the sentence has it.
+TEST_F(SignInLayoutTest, RightToLeftTheFooterReadsFromTheRightWithItsLatinNamesInPlace) {
+    for (const i18n::AppLocale locale : {i18n::AppLocale::ar, i18n::AppLocale::he}) {
+        SCOPED_TRACE(i18n::languageTag(locale).toStdString());
+        InLanguage language(window.window, locale);
+        for (const int width : {1100, 400}) {
+            SCOPED_TRACE(width);
+            lookAt(width, shell::TextSize::large);
+            for (const char* key : {"sign-in-disclaimer", "sign-in-consent"}) {
+                SCOPED_TRACE(key);
+                auto* label = footer->findChild<QLabel*>(QString::fromLatin1(key));
+                ASSERT_NE(label, nullptr);
+                const SetText set = setTextOf(window.window, *label);
+                ASSERT_GE(set.lines, 1);
+                for (const auto& line : set.words) {
+                    for (std::size_t i = 1; i < line.size(); ++i) {
+                        EXPECT_LT(line[i].second, line[i - 1].second)
+                            << '"' << line[i].first.toStdString() << "\" stands right of \""
+                            << line[i - 1].first.toStdString() << "\", which comes before it";
+                    }
+                }
+            }
+            const auto found = findings(QStringLiteral("sign-in-footer"));
+            EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pm::app::screens
