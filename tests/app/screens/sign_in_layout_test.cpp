@@ -1,11 +1,16 @@
-// The sign-in page as a trader reads it: the footer's sentences read in their language's order
-// (the Latin names in an Arabic or Hebrew sentence where the sentence puts them), and the layout
-// probe finds nothing cut, elided, apart or out of order in them.
+// The sign-in page as a trader reads it, measured in the fonts of a trader's run: in English,
+// German, Finnish, Arabic and Hebrew, at the window widths traders use (a phone's among them) and
+// at the default text size and the largest, every provider button shows its label whole inside
+// its edges, beside its logo, the row centred and mirrored right to left; the footer's sentences
+// read in their language's order (the Latin names in an Arabic or Hebrew sentence where the
+// sentence puts them); and the layout probe finds nothing cut, elided, apart or out of order on
+// the page.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
@@ -59,6 +64,10 @@ class InLanguage {
     }
     QWidget& window_;
 };
+
+QRectF windowRectOf(const QWidget& window, const QWidget& widget) {
+    return QRectF(QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size()));
+}
 
 // Where `widget` set the characters of its text across the window, each line's (spaces and
 // characters the probe could not place left out), and the words of its lines in their logical
@@ -135,6 +144,53 @@ class SignInLayoutTest : public ::testing::Test {
         pm::test::drainEvents();
     }
 
+    // Every provider button's label: whole, inside the button, beside its logo on the side the
+    // window's direction puts it, the row centred.
+    void expectLabelsWhole() {
+        const bool rtl = window.window.layoutDirection() == Qt::RightToLeft;
+        const auto shown = LayoutProbe().texts(window.window);
+        for (shell::NativeSignIn* sign : {column->gitHub(), column->google(), column->apple()}) {
+            shell::SignInButton* button = sign->button();
+            const QString label = button->look().label;
+            SCOPED_TRACE(label.toStdString());
+            const QRectF edges = windowRectOf(window.window, *button);
+            const QRectF logo = QRectF(button->logoRect()).translated(edges.topLeft());
+            QRectF set;
+            const double pixels = std::lround(shell::SignInButton::kLabelPixelSize *
+                                              terminal::WindowContext::textScaleOf(button));
+            for (const auto& text : shown) {
+                if (text.where == LayoutProbe::pathOf(*button)) {
+                    set |= text.rect;
+                    EXPECT_NEAR(text.pixels, pixels, 0.5) << "at the window's text size";
+                }
+            }
+            ASSERT_FALSE(set.isEmpty()) << "the label is drawn";
+            EXPECT_TRUE(edges.contains(set))
+                << "label at " << set.left() << ".." << set.right() << " x " << set.top() << ".."
+                << set.bottom() << ", button at " << edges.left() << ".." << edges.right() << " x "
+                << edges.top() << ".." << edges.bottom();
+            const SetText chars = setTextOf(window.window, *button);
+            qsizetype letters = 0;
+            for (const QChar c : label) {
+                letters += c.isSpace() ? 0 : 1;
+            }
+            EXPECT_EQ(static_cast<qsizetype>(chars.x.size()), letters)
+                << "every letter of the label is set";
+            for (const double x : chars.x) {
+                EXPECT_TRUE(x > edges.left() && x < edges.right()) << "a letter at " << x;
+                EXPECT_TRUE(rtl ? x < logo.left() : x > logo.right())
+                    << "a letter at " << x << " on the logo's far side, logo at " << logo.left()
+                    << ".." << logo.right();
+            }
+            const double gap = rtl ? logo.left() - set.right() : set.left() - logo.right();
+            EXPECT_LE(gap, shell::SignInButton::kLogoGap + 4) << "the label beside its logo";
+            EXPECT_GE(gap, 0) << "the label clear of its logo";
+            const QRectF row = set | logo;
+            EXPECT_NEAR(row.left() - edges.left(), edges.right() - row.right(), 4)
+                << "the row centred";
+        }
+    }
+
     // The probe's findings in the widgets whose path names `part` (the page's buttons and footer:
     // "sign-in").
     std::vector<LayoutProbe::Finding> findings(const QString& part) {
@@ -154,6 +210,29 @@ class SignInLayoutTest : public ::testing::Test {
     SignInFooter* footer = nullptr;
     LandingPage* page = nullptr;
 };
+
+TEST_F(SignInLayoutTest, EveryLabelIsWholeBesideItsLogoInEveryDirectionWidthAndTextSize) {
+    if (!runFonts) {
+        GTEST_SKIP() << "measured in the run's fonts, which this build has not";
+    }
+    const i18n::AppLocale locales[] = {i18n::AppLocale::en, i18n::AppLocale::de,
+                                       i18n::AppLocale::fi, i18n::AppLocale::ar,
+                                       i18n::AppLocale::he};
+    for (const i18n::AppLocale locale : locales) {
+        InLanguage language(window.window, locale);
+        for (const int width : {1100, 1440, 400, 360}) {
+            for (const shell::TextSize size : {shell::TextSize::large, shell::TextSize::larger}) {
+                SCOPED_TRACE(i18n::languageTag(locale).toStdString() + " at " +
+                             std::to_string(width) + ", " +
+                             shell::textSizeName(size).toStdString());
+                lookAt(width, size);
+                expectLabelsWhole();
+                const auto found = findings(QStringLiteral("sign-in"));
+                EXPECT_TRUE(found.empty()) << describe(found).toStdString();
+            }
+        }
+    }
+}
 
 // Right to left, the game disclaimer opens with the program's name in Latin letters: the sentence
 // still reads from the right, the name first, "(ZLD)" where the sentence has it.
