@@ -142,7 +142,8 @@ class LayoutProbe {
     };
 
     // One line of a widget's text as it was set: the text the widget stands for (its label's or
-    // button's text, else its accessible name), its direction controls left out, and
+    // button's text, the characters a label's markup sets, else its accessible name), its
+    // direction controls left out, and
     // where across the window the middle of each of its characters stands (none for a character
     // of another line, a space, or one the probe could not place), and whether it was set in a run
     // shaped right to left (a bracket there comes out mirrored).

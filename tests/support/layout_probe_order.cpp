@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -38,13 +39,18 @@ bool isLeftToRightCharacter(QChar c) {
 }
 
 // The text a widget stands for: a label's or a button's own, else the name it gives assistive
-// technologies. A label of rich text draws other characters than its text: none.
+// technologies. A label of rich text stands for the characters its markup sets.
 QString logicalTextOf(const QWidget& widget) {
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
         const bool rich =
             label->textFormat() == Qt::RichText ||
             (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-        return rich ? QString() : label->text();
+        if (!rich) {
+            return label->text();
+        }
+        QTextDocument document;
+        document.setHtml(label->text());
+        return document.toPlainText();
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
         if (!button->text().isEmpty()) {

@@ -7,6 +7,7 @@
 #include "api/client.h"
 #include "api/client_auth_session_manager.h"
 #include "app/auth/client_wiring.h"
+#include "app/i18n/direction_controls.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -36,23 +37,31 @@ void styleSmall(QLabel& label, const QColor& colour) {
 }
 
 // The consent sentence with the titles of the terms and the privacy policy as links to them.
+// A run of the footer's sentences: in a right-to-left language its Latin names ("plovermint",
+// "GitHub") and figures are left-to-right isolates, so that the paragraph takes the language's
+// direction, not that of a name it starts with, and each name stands whole in its place.
+QString sentence(const QString& text) {
+    return i18n::Fmt::current().rtl() ? i18n::isolatedLeftToRightRuns(text) : text;
+}
+
 void setConsent(terminal::WrappedLabel& label, const QColor& linkColour) {
     const auto& texts = i18n::t().signIn;
     const QString age = i18n::Fmt::current().number(13, 0);
-    QString text = texts.agreeBefore();
+    QString text = sentence(texts.agreeBefore());
     std::vector<terminal::WrappedLabel::Span> links;
     const auto link = [&](const QString& anchor, const QString& title) {
+        const QString shown = sentence(title);
         links.push_back({.start = text.size(),
-                         .length = title.size(),
+                         .length = shown.size(),
                          .colour = linkColour,
                          .weight = QFont::DemiBold,
                          .anchor = anchor});
-        text += title;
+        text += shown;
     };
     link(kTermsAnchor, shell::LegalDoc(shell::LegalDoc::terms).title());
-    text += texts.agreeBetween();
+    text += sentence(texts.agreeBetween());
     link(kSignInPrivacyAnchor, shell::LegalDoc(shell::LegalDoc::privacy).title());
-    text += texts.agreeAfter({.age = age});
+    text += sentence(texts.agreeAfter({.age = age}));
     label.setSpannedText(text, std::move(links));
 }
 
@@ -106,7 +115,7 @@ void SignInFooter::refresh() {
     styleSmall(*consent_, colour);
     styleSmall(*disclaimer_, colour);
     setConsent(*consent_, scheme.onSurface);
-    disclaimer_->setText(shell::gameDisclaimer());
+    disclaimer_->setText(sentence(shell::gameDisclaimer()));
 }
 
 void SignInFooter::openLink(const QString& anchor) {

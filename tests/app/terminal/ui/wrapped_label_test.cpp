@@ -21,7 +21,7 @@
 #include "support/run_task.h"
 
 namespace pm::app::terminal {
-namespace {
+namespace wrapped_label_test {
 
 using i18n::AppLocale;
 
@@ -173,5 +173,5 @@ TEST_F(WrappedLabelTest, PaintersWrapAsLabelsDo) {
     }
 }
 
-}  // namespace
+}  // namespace wrapped_label_test
 }  // namespace pm::app::terminal

@@ -13,6 +13,7 @@
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/table_icons.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_label.h"
 
 namespace pm::app::terminal {
 
@@ -88,7 +89,7 @@ TradesPanel::TradesPanel(Options options, QWidget* parent)
       stack_(new QStackedWidget(this)),
       note_(new WrappedLabel(this)),
       table_(new PaneTableView({kTradesBaseWidths.begin(), kTradesBaseWidths.end()}, this)),
-      tally_(new QLabel(this)) {
+      tally_(new WrappedLabel(this)) {
     setObjectName(QStringLiteral("trades-panel"));
     if (!options_.decimalsOf) {
         throw std::invalid_argument("the trades panel needs the price decimals of its symbols");
@@ -178,7 +179,7 @@ void TradesPanel::refresh() {
         paneHeaderCells(tradesHeaders(), options_.sort.value(),
                         [this](std::optional<SortState> next) { options_.sort.set(next); }));
     const TradesTally tally = tradesTally(*trades, context.now);
-    tally_->setText(terminal::wordsWhole(tallyText(tally, fmt)));
+    tally_->setText(tallyText(tally, fmt));
     showStyleSheet(
         *tally_, QStringLiteral("color: %1; font-size: %4px; font-weight: 700; font-family: \"%2\";"
                                 " border-top: 1px solid %3; padding: 4px 6px;")
