@@ -690,6 +690,27 @@ TEST(ChangeReader, EveryPartOfAnAskIsReadOrNoneIs) {
     });
 }
 
+// A text of no statement yet (an empty editor, or comments alone) takes a line after its
+// comments and keeps its end: no blank line before what the trader asked for.
+TEST(ChangeReader, ALineAddedToATextOfNoStatementGoesAfterItsComments) {
+    const struct {
+        QString text;
+        QString proposed;
+    } rows[] = {
+        {"", "universe ETH\n"},
+        {"\n", "universe ETH\n\n"},
+        {"# mine\n", "# mine\nuniverse ETH\n"},
+        {"# mine\n\n# more", "# mine\n\n# more\nuniverse ETH"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        const std::optional<models::StrategyChange> change =
+            models::changeStrategy(row.text, QStringLiteral("universe ETH"), floorContracts());
+        ASSERT_TRUE(change);
+        EXPECT_EQ(change->text.toStdString(), row.proposed.toStdString());
+    }
+}
+
 // A tool that fails in a change says what it was doing, of which text, and proposes nothing.
 TEST(ChangeReader, AToolThatFailsInAChangeNamesTheTextAndTheChange) {
     const auto failing = [](const QString& tool) -> Runner {
