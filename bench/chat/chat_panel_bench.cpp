@@ -5,6 +5,9 @@
 // - BM_ItemIntoFullRoom: one "item" frame into a room of 200 shown rows (the oldest leaves),
 //   laid out, at most 10 % of building the panel over those 200 items and laying it out
 //   (ratio <= 0.10).
+// - BM_PanelOver200Lines: the panel built over 200 items, laid out and painted, with the
+//   interface and the traders' lines in Japanese, Chinese and Korean, at most 1.1 times its
+//   figure in English (/0).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <memory>
 
+#include "../support/languages.h"
 #include "../support/qt_bench_main.h"
 #include "api/client_auth_session_manager.h"
 #include "app/auth/identity.h"
@@ -41,7 +45,27 @@ class SilentCaller final : public api::EndpointCaller {
     }
 };
 
-api::ChatItemWire benchItem(std::int64_t id) {
+// A trader's line in each language the benchmarks measure, with a mention, a symbol and a
+// figure.
+QString lineIn(app::i18n::AppLocale locale, std::int64_t id) {
+    switch (locale) {
+        case app::i18n::AppLocale::ja:
+            return QStringLiteral(
+                       "今日のCLDは重そうですね、@annさんは$GLDについてどう思いますか %1")
+                .arg(id);
+        case app::i18n::AppLocale::zhHans:
+            return QStringLiteral("今天CLD看起来很沉重，@ann 你觉得$GLD怎么样 %1").arg(id);
+        case app::i18n::AppLocale::ko:
+            return QStringLiteral("오늘 CLD는 무거워 보이네요, @ann 님은 $GLD 어떻게 생각하세요 %1")
+                .arg(id);
+        default:
+            return QStringLiteral("CLD looks heavy today, @ann what do you think about $GLD %1")
+                .arg(id);
+    }
+}
+
+api::ChatItemWire benchItem(std::int64_t id,
+                            app::i18n::AppLocale locale = app::i18n::AppLocale::en) {
     api::ChatItemWire item;
     item.id = id;
     item.kind = id % 5 == 0 ? QStringLiteral("buy") : QStringLiteral("message");
@@ -50,20 +74,19 @@ api::ChatItemWire benchItem(std::int64_t id) {
     item.symbol = QStringLiteral("CLD");
     item.qty = 2;
     item.price = 70.25;
-    item.text =
-        QStringLiteral("CLD looks heavy today, @ann what do you think about $GLD %1").arg(id);
+    item.text = lineIn(locale, id);
     item.atMs = 1'700'000'000'000 + id * 1000;
     return item;
 }
 
 struct BenchRoom {
-    BenchRoom() {
+    explicit BenchRoom(app::i18n::AppLocale locale = app::i18n::AppLocale::en) {
         chat.start();
         clock.settle();
         api::ChatFrameWire snapshot;
         snapshot.kind = QStringLiteral("snapshot");
         for (std::int64_t id = 1; id <= 200; ++id) {
-            snapshot.items.push_back(benchItem(id));
+            snapshot.items.push_back(benchItem(id, locale));
         }
         room->add(snapshot);
         clock.settle();
@@ -155,6 +178,33 @@ void BM_ItemIntoFullRoom(benchmark::State& state) {
     state.counters["ratio"] = frames / builds;
 }
 BENCHMARK(BM_ItemIntoFullRoom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The timed part, a function of its own: under callgrind, --toggle-collect='*timedPanel*' counts
+// it alone.
+[[gnu::noinline]] std::unique_ptr<app::chat::ChatPanel> timedPanel(BenchRoom& room) {
+    auto panel = benchPanel(room);
+    bench::settleViews();
+    return panel;
+}
+
+void BM_PanelOver200Lines(benchmark::State& state) {
+    const app::i18n::AppLocale locale = bench::localeOf(state);
+    bench::speak(locale);
+    BenchRoom room(locale);
+    timedPanel(room);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto panel = timedPanel(room);
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+    state.SetLabel(app::i18n::languageTag(locale).toStdString());
+    bench::speak(app::i18n::AppLocale::en);
+}
+BENCHMARK(BM_PanelOver200Lines)
+    ->Apply(bench::inEachLanguage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 

@@ -1,13 +1,17 @@
 // The symbol desk's market path over busy frames. Targets: BM_DeskFrames within 2x of
 // BM_DeskFramesDecode (a snapshot, then updates with 20 prints and a touched minute), and
 // BM_DeskHistory (decode, tape merge and series rebuild of 2200 bars) within 2x of
-// BM_DeskHistoryDecode. The docked ticket's live refresh is at the end.
+// BM_DeskHistoryDecode. The docked ticket's live refresh, its opening and a language change into
+// it are at the end.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLabel>
 
+#include <chrono>
+
+#include "../support/languages.h"
 #include "api/generated/records.h"
 #include "app/terminal/account_feed.h"
 #include "app/terminal/symbol_desk.h"
@@ -239,5 +243,86 @@ void BM_TicketBareLabels(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TicketBareLabels);
+
+// --- The ticket opened, and a language change into it -----------------------------------------
+// Targets, in Japanese, Chinese and Korean: BM_TicketOpen (the docked ticket made, shown, laid out
+// and painted) at most 1.1 times its English figure (/0), and BM_TicketLanguageChange (the
+// language changed, the ticket's texts set again, laid out and painted) at most 1.1 times the
+// change back into English in the same rounds (ofEnglish). The timed parts are functions of their
+// own: under callgrind, --toggle-collect='*timedTicket*' counts them alone.
+
+std::unique_ptr<ui::TicketPanel> openTicket(DeskRig& rig) {
+    auto ticket = std::make_unique<ui::TicketPanel>(trading::TicketPanel{.desk = *rig.desk});
+    ticket->resize(ui::TicketPanel::kDockedWidth, 1200);
+    ticket->show();
+    bench::settleViews();
+    return ticket;
+}
+
+[[gnu::noinline]] std::unique_ptr<ui::TicketPanel> timedTicketOpen(DeskRig& rig) {
+    return openTicket(rig);
+}
+
+[[gnu::noinline]] void timedTicketIntoLanguage(app::i18n::AppLocale locale) {
+    bench::speak(locale);
+}
+
+[[gnu::noinline]] void timedTicketIntoEnglish() {
+    bench::speak(app::i18n::AppLocale::en);
+}
+
+void BM_TicketOpen(benchmark::State& state) {
+    ensureApplication();
+    const app::i18n::AppLocale locale = bench::localeOf(state);
+    bench::speak(locale);
+    DeskRig rig;
+    rig.market.add(deskFrames().snapshot);
+    openTicket(rig);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto ticket = timedTicketOpen(rig);
+        state.SetIterationTime(bench::secondsOf(std::chrono::steady_clock::now() - start));
+        ticket.reset();
+        bench::settleViews();
+    }
+    state.SetLabel(app::i18n::languageTag(locale).toStdString());
+    bench::speak(app::i18n::AppLocale::en);
+}
+BENCHMARK(BM_TicketOpen)
+    ->Apply(bench::inEachLanguage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Each round changes the language into the one measured and back into English, each timed apart.
+void BM_TicketLanguageChange(benchmark::State& state) {
+    ensureApplication();
+    const app::i18n::AppLocale locale = bench::localeOf(state);
+    DeskRig rig;
+    rig.market.add(deskFrames().snapshot);
+    bench::speak(app::i18n::AppLocale::en);
+    auto ticket = openTicket(rig);
+    bench::speak(locale);
+    bench::speak(app::i18n::AppLocale::en);
+    double into = 0;
+    double back = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        timedTicketIntoLanguage(locale);
+        const double seconds = bench::secondsOf(std::chrono::steady_clock::now() - start);
+        state.SetIterationTime(seconds);
+        into += seconds;
+        start = std::chrono::steady_clock::now();
+        timedTicketIntoEnglish();
+        back += bench::secondsOf(std::chrono::steady_clock::now() - start);
+    }
+    state.counters["ofEnglish"] = back > 0 ? into / back : 0;
+    state.SetLabel(app::i18n::languageTag(locale).toStdString());
+}
+BENCHMARK(BM_TicketLanguageChange)
+    ->Arg(static_cast<int>(app::i18n::AppLocale::ja))
+    ->Arg(static_cast<int>(app::i18n::AppLocale::zhHans))
+    ->Arg(static_cast<int>(app::i18n::AppLocale::ko))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

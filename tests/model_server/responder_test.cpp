@@ -10,211 +10,12 @@
 #include <cmath>
 #include <functional>
 
-#include "model_server/responder.h"
-#include "strategy_language/checker.h"
-#include "strategy_language/formatter.h"
-#include "strategy_language/qstring_printer.h"
+#include "responder_fixture.h"
 
 namespace pm::test {
 namespace {
 
-using models::PlannedCall;
-using models::ReplyPlan;
-
-// The contracts and categories of the floor server's data, as list_contracts gives them.
-QJsonArray floorContracts() {
-    QFile file(
-        QStringLiteral(PLOVERMINT_MODELS_DATA_DIR "/../../floor_server/data/contracts.json"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    QJsonArray out;
-    for (const QJsonValue& c :
-         QJsonDocument::fromJson(file.readAll()).object().value("contracts").toArray()) {
-        const QJsonObject contract = c.toObject();
-        out.append(QJsonObject{{"symbol", contract.value("symbol")},
-                               {"name", contract.value("name")},
-                               {"category", contract.value("category")},
-                               {"dayVolume", 1000}});
-    }
-    return out;
-}
-
-class FloorCatalog : public strategy_language::StrategyCatalog {
-  public:
-    FloorCatalog() {
-        for (const QJsonValue& c : floorContracts()) {
-            symbols.insert(c.toObject().value("symbol").toString());
-            categories.insert(c.toObject().value("category").toString());
-        }
-    }
-    bool isSymbol(const QString& s) const override { return symbols.contains(s); }
-    bool isCategory(const QString& id) const override { return categories.contains(id); }
-    QSet<QString> symbols;
-    QSet<QString> categories;
-};
-
-// check_strategy as the server answers it, from the project's own checker.
-QJsonObject checkResult(const QString& text) {
-    static const FloorCatalog catalog;
-    const strategy_language::StrategyCheck check = strategy_language::checkStrategy(text, catalog);
-    if (check.errors.empty()) {
-        return {{"ok", true},
-                {"text", strategy_language::formatStrategy(check.program)},
-                {"name", check.strategy->name},
-                {"rules", QJsonArray{}}};
-    }
-    QJsonArray errors;
-    for (const auto& e : check.errors) {
-        errors.append(
-            QJsonObject{{"line", e.pos.line}, {"col", e.pos.column}, {"message", e.message}});
-    }
-    return {{"ok", false}, {"errors", errors}};
-}
-
-// A backtest as the app gives it to the model: the two periods with figures of their own.
-QJsonObject backtestResult(double heldBack, bool killed = false, bool simulated = false) {
-    const QJsonObject earlier{{"from", "2025-12-02T00:00:00.000Z"},
-                              {"to", "2026-01-01T00:00:00.000Z"},
-                              {"returnPercent", 1.75},
-                              {"holdReturnPercent", 0.9},
-                              {"maxDrawdownPercent", 4.2},
-                              {"trades", 7},
-                              {"turnover", 8000},
-                              {"fees", 223.1}};
-    const QJsonObject held{{"from", "2026-01-01T00:00:00.000Z"},
-                           {"to", "2026-01-15T00:00:00.000Z"},
-                           {"returnPercent", heldBack},
-                           {"holdReturnPercent", 0.4},
-                           {"maxDrawdownPercent", 3.1},
-                           {"trades", 2},
-                           {"turnover", 5000},
-                           {"fees", 176.27}};
-    QJsonObject out;
-    if (simulated) {
-        out.insert("simulated", QJsonObject{{"realHistoryDays", 3}});
-    }
-    out.insert("startEquity", 10000);
-    out.insert("earlier", earlier);
-    out.insert("heldBack", held);
-    if (killed) {
-        out.insert("killSwitch", QJsonObject{{"pausedAt", "2026-01-02T00:00:00.000Z"}});
-    }
-    return out;
-}
-
-QJsonArray toolDefinitions(const QStringList& names) {
-    QJsonArray out;
-    for (const QString& name : names) {
-        out.append(QJsonObject{{"type", "function"}, {"function", QJsonObject{{"name", name}}}});
-    }
-    return out;
-}
-
-const QStringList kAllTools{"list_contracts", "check_strategy", "backtest", "explain_trade",
-                            "bot_report"};
-
-struct Conversation {
-    std::vector<PlannedCall> calls;   // in order, every round
-    std::vector<QJsonValue> results;  // of the calls, in the same order
-    std::vector<std::size_t> roundSizes;
-    QString reply;
-    std::vector<QString> checkedTexts;
-};
-
-using Runner = std::function<QJsonValue(const PlannedCall&, const Conversation&)>;
-
-// Runs a turn as the app does: each round's calls go to `run`, their results back as tool
-// messages, until the responder answers.
-Conversation converse(
-    const QString& text, const Runner& run, const QStringList& offered = kAllTools,
-    QJsonArray earlier = {}, const QString& system = QStringLiteral("You help a trader."),
-    const QString& note = QStringLiteral("[The trader discarded your proposal.]")) {
-    static const std::vector<models::StrategyTemplate> templates =
-        models::loadTemplates(QStringLiteral(PLOVERMINT_MODELS_DATA_DIR));
-    QJsonArray messages{QJsonObject{{"role", "system"}, {"content", system}}};
-    for (const QJsonValue& message : earlier) {
-        messages.append(message);
-    }
-    messages.append(
-        QJsonObject{{"role", "user"}, {"content", note.isEmpty() ? text : note + u'\n' + text}});
-    Conversation out;
-    for (int round = 0; round < 12; ++round) {
-        QJsonObject request{{"model", "openai/gpt-5"}, {"messages", messages}, {"stream", true}};
-        if (!offered.isEmpty()) {
-            request.insert("tools", toolDefinitions(offered));
-        }
-        const ReplyPlan plan = models::planReply(request, templates);
-        if (plan.calls.empty()) {
-            out.reply = plan.content;
-            return out;
-        }
-        QJsonArray calls;
-        for (std::size_t i = 0; i < plan.calls.size(); ++i) {
-            calls.append(QJsonObject{
-                {"id", QStringLiteral("call_%1_%2").arg(round).arg(i)},
-                {"type", "function"},
-                {"function",
-                 QJsonObject{
-                     {"name", plan.calls[i].name},
-                     {"arguments", QString::fromUtf8(QJsonDocument(plan.calls[i].arguments)
-                                                         .toJson(QJsonDocument::Compact))}}}});
-        }
-        messages.append(QJsonObject{{"role", "assistant"}, {"content", ""}, {"tool_calls", calls}});
-        out.roundSizes.push_back(plan.calls.size());
-        for (std::size_t i = 0; i < plan.calls.size(); ++i) {
-            const PlannedCall& call = plan.calls[i];
-            EXPECT_TRUE(offered.contains(call.name)) << call.name.toStdString();
-            if (call.name == u"check_strategy") {
-                out.checkedTexts.push_back(call.arguments.value("text").toString());
-            }
-            out.calls.push_back(call);
-            const QJsonValue result = run(call, out);
-            out.results.push_back(result);
-            const QByteArray content =
-                result.isArray() ? QJsonDocument(result.toArray()).toJson(QJsonDocument::Compact)
-                                 : QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact);
-            messages.append(
-                QJsonObject{{"role", "tool"},
-                            {"tool_call_id", QStringLiteral("call_%1_%2").arg(round).arg(i)},
-                            {"content", QString::fromUtf8(content)}});
-        }
-    }
-    ADD_FAILURE() << "the responder never answered";
-    return out;
-}
-
-// A floor where each backtest returns the next of `returns` (the last one repeats).
-Runner floorWith(std::vector<double> returns, bool killed = false, bool simulated = false) {
-    auto index = std::make_shared<std::size_t>(0);
-    return [=](const PlannedCall& call, const Conversation&) -> QJsonValue {
-        if (call.name == u"list_contracts") {
-            return floorContracts();
-        }
-        if (call.name == u"check_strategy") {
-            return checkResult(call.arguments.value("text").toString());
-        }
-        if (call.name == u"backtest") {
-            const double value = returns[std::min(*index, returns.size() - 1)];
-            if (call.arguments.value("sweep").toObject().isEmpty()) {
-                ++*index;
-            }
-            return backtestResult(value, killed, simulated);
-        }
-        return QJsonObject{{"error", "unexpected"}};
-    };
-}
-
-QStringList namesOf(const Conversation& c) {
-    QStringList out;
-    for (const PlannedCall& call : c.calls) {
-        out.append(call.name);
-    }
-    return out;
-}
-
-QString blockOf(const QString& reply) {
-    static const QRegularExpression fence(QStringLiteral("```strategy\\n([\\s\\S]*?)\\n```"));
-    return fence.match(reply).captured(1);
-}
+using namespace responder_fixture;
 
 TEST(Responder, EveryTemplateChecks) {
     const auto templates = models::loadTemplates(QStringLiteral(PLOVERMINT_MODELS_DATA_DIR));
@@ -563,34 +364,6 @@ TEST(Responder, EveryFigureOfAReplyComesFromTheTurnsToolResults) {
     EXPECT_TRUE(blockOf(rsi.reply).contains("ta.rsi")) << rsi.reply.toStdString();
 }
 
-// The trader's strategy in the editor, as the app's system message quotes it: the canonical
-// text a saved version has, its groups parted by blank lines, with a comment of the trader's.
-const QString kCurrent = QStringLiteral(
-    "strategy \"Trend three\"\nuniverse crypto, indices\n\ninput lookback = 240 (72..720)\n\n"
-    "score ta.roc(close, lookback)\npick top 3\nweight equal\nrebalance every 12h\n"
-    "keep while rank <= 5\n\nstop 3 * ta.atr(14) on 1d # wide on purpose\ntarget 6 * ta.atr(14) on "
-    "1d\n"
-    "kill at drawdown 15%\n");
-
-QString systemWithEditor(const QString& text) {
-    return QStringLiteral(
-               "You help a trader.\n\nThe strategy text in the editor now (the trader "
-               "may have edited it by hand):\n```strategy\n") +
-           text.trimmed() +
-           QStringLiteral("\n```\n\nStarters\n```strategy\nstrategy \"Other\"\n```");
-}
-
-// The lines of a text that the other lacks, in order.
-QStringList linesOnlyIn(const QString& text, const QString& other) {
-    QStringList out;
-    const QStringList theirs = other.split(u'\n');
-    for (const QString& line : text.split(u'\n')) {
-        if (!theirs.contains(line))
-            out.append(line);
-    }
-    return out;
-}
-
 // A change request edits only the line it names, keeps every other line, blank line and comment
 // as written, and its reply names the change; the block is the text as changed, checked and
 // backtested whatever its result.
@@ -769,32 +542,39 @@ TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
                  systemWithEditor(kCurrent));
     EXPECT_EQ(tighter.reply,
               "I changed nothing in your Trend three in the editor: you did not say what it should "
-              "become (now: stop 3 × ATR). Say the new value, for example \"change the stop to 1.5 "
+              "become (now: stop 3 × ATR). Say the new value, for example \"set the stop to 2.5 "
               "ATR\".");
     // Words that name a line, a study or a number the strategy does not hold in that way: the
     // reply says what it could not map and lists what it can change.
+    // Its example is an ask of the line that stopped it, with a value that line does not have.
     const struct {
-        QString ask, why;
+        QString ask, why, example;
     } unmapped[] = {
         {"Change the SMA length in the score to 50",
-         "the score `score ta.roc(close, lookback)` uses no SMA"},
-        {"Change the 7 in the stop to 5", "the stop `stop 3 * ta.atr(14) on 1d` has no 7"},
-        {"Change the skip rule to 30", "it has no skip rule"},
+         "the score `score ta.roc(close, lookback)` uses no SMA", "\"rank by RSI\""},
+        {"Change the 7 in the stop to 5", "the stop `stop 3 * ta.atr(14) on 1d` has no 7",
+         "\"set the stop to 2.5 ATR\""},
+        {"Change the skip rule to 30", "it has no skip rule",
+         "\"add `skip if close < ta.sma(close, 50) on 1d`\""},
         {"Change the 14 to 21",
          "14 stands in 2 lines, `stop 3 * ta.atr(14) on 1d` and `target 6 * ta.atr(14) on 1d`: "
-         "say which"},
-        {"Change the EMA length to 10", "no line uses EMA"},
+         "say which",
+         "\"change the 14 in the stop to 21\""},
+        {"Change the EMA length to 10", "no line uses EMA", "\"change the "},
         // A line the text does not have is not added where the words speak of it as there.
-        {"Lower the cap from 20,000 to 10,000.", "it has no cap"},
-        {"Change the trail to 1 ATR", "it has no trail"},
+        {"Lower the cap from 20,000 to 10,000.", "it has no cap", "\"set the cap to 10000\""},
+        {"Change the trail to 1 ATR", "it has no trail", "\"trail after 3 atr by 1 atr\""},
         // What the words ask for that the line cannot take, as it was read.
         {"Change the stop to 3 ticks",
          "the stop `stop 3 * ta.atr(14) on 1d` cannot be set to 3 "
-         "ticks"},
+         "ticks",
+         "\"set the stop to 2.5 ATR\""},
         {"Change the rebalance to 00:10 UTC",
          "the rebalance `rebalance every 12h` runs at no time of day: say \"daily at 00:10 UTC\" "
-         "or \"weekly on monday at 00:10 UTC\""},
-        {"Drop Gold from the universe", "the universe `universe crypto, indices` holds no GLD"},
+         "or \"weekly on monday at 00:10 UTC\"",
+         "\"rebalance daily at 00:10 UTC\""},
+        {"Drop Gold from the universe", "the universe `universe crypto, indices` holds no GLD",
+         "\"drop indices from the universe\""},
     };
     for (const auto& c : unmapped) {
         SCOPED_TRACE(c.ask.toStdString());
@@ -808,7 +588,7 @@ TEST(Responder, AChangeItCannotMapSaysSoAndProposesNothing) {
                            "(72..720)`, the score `score ta.roc(close, lookback)`, ")
                 .arg(c.why)))
             << talk.reply.toStdString();
-        EXPECT_TRUE(talk.reply.contains("; or add a trail, a cap, for example \"change the "))
+        EXPECT_TRUE(talk.reply.contains("; or add a trail, a cap, for example " + c.example))
             << talk.reply.toStdString();
         EXPECT_FALSE(talk.reply.contains("```"));
     }
@@ -989,7 +769,8 @@ TEST(Responder, SeveralChangesInOneAskReadEachAgainstTheLinesAsTheyStand) {
          "removed target 6 × ATR; removed kill at drawdown 15%. Every other line is as it was. "},
         // A line an earlier part removed is no longer there to change.
         {"Remove the target, then change the 6 in the target to 4",
-         unchanged + "it has no target."},
+         unchanged + "the words take out the target `target 6 * ta.atr(14) on 1d` and change it "
+                     "too: say which it should be."},
         {"Remove the lookback input and set the range of lookback to 24..480",
          unchanged + "it has no input called \"lookback\"."},
     };

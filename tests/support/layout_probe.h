@@ -38,7 +38,9 @@
 // - sideways: a table whose columns are wider than its view where it must fit its width (it
 //   scrolls sideways, its last columns cut at the edge);
 // - split: a text set over two lines that parts two letters or figures where its language
-//   breaks no line (`Options::lineBreaks`): a word cut in two ("証拠 / 金");
+//   breaks no line (`Options::lineBreaks`): a word cut in two ("証拠 / 金"); a label that sets
+//   its own lines (`Options::linesOf`) is read by them, in either direction, and a label that
+//   wraps over lines Qt broke is split however its words fall;
 // - no gap: a table's header whose last line keeps less than half the room above the first row
 //   that its first line keeps below the header's top, or that reaches into the rows.
 // Headers are read as they paint: a label cut short, or set past its column or its header's edge,
@@ -125,6 +127,11 @@ class LayoutProbe {
         // Where a text of the language shown may break onto another line (UTF-16 offsets inside
         // it); none: lines are not read for words parted.
         std::function<std::vector<qsizetype>(const QString& text)> lineBreaks;
+        // The lines a label set its text in as its own layout made them, each line's part of
+        // the text in its order (none: the label's lines are read from where its runs stand).
+        // With it, a label that wraps plain text over lines Qt broke, not its layout, is split:
+        // Qt parts a word of Japanese or Chinese anywhere, and a name at its hyphen.
+        std::function<std::optional<std::vector<QString>>(const QWidget&)> linesOf;
     };
 
     // One text as a window shows it: the widget's path, the words, where they are set and at
@@ -137,7 +144,8 @@ class LayoutProbe {
     };
 
     // One line of a widget's text as it was set: the text the widget stands for (its label's or
-    // button's text, else its accessible name), direction controls and word joiners left out, and
+    // button's text, the characters a label's markup sets, else its accessible name), its
+    // direction controls left out, and
     // where across the window the middle of each of its characters stands (none for a character
     // of another line, a space, or one the probe could not place), and whether it was set in a run
     // shaped right to left (a bracket there comes out mirrored).

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +28,6 @@ bool isDirectionControl(QChar c) {
            (u >= 0x2066 && u <= 0x2069);
 }
 
-// A character that draws nothing and only keeps a line from breaking beside it (the word joiner
-// that keeps a word of Japanese or Chinese whole): read past, as direction controls are.
-bool isJoiner(QChar c) {
-    return c == QChar(0x2060);
-}
-
 bool isRightToLeftLetter(QChar c) {
     return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
 }
@@ -44,13 +39,18 @@ bool isLeftToRightCharacter(QChar c) {
 }
 
 // The text a widget stands for: a label's or a button's own, else the name it gives assistive
-// technologies. A label of rich text draws other characters than its text: none.
+// technologies. A label of rich text stands for the characters its markup sets.
 QString logicalTextOf(const QWidget& widget) {
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
         const bool rich =
             label->textFormat() == Qt::RichText ||
             (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-        return rich ? QString() : label->text();
+        if (!rich) {
+            return label->text();
+        }
+        QTextDocument document;
+        document.setHtml(label->text());
+        return document.toPlainText();
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
         if (!button->text().isEmpty()) {
@@ -87,7 +87,7 @@ Plain plainOf(const QString& text) {
             }
             continue;
         }
-        if (!isDirectionControl(c) && !isJoiner(c)) {
+        if (!isDirectionControl(c)) {
             plain.text += c;
         }
     }
@@ -340,7 +340,7 @@ std::vector<LayoutProbe::SetLine> setLinesOf(const std::vector<Mark>& marks,
         for (const Mark* run : runs) {
             QString characters;
             for (const QChar c : run->text) {
-                if (!isDirectionControl(c) && !isJoiner(c)) {
+                if (!isDirectionControl(c)) {
                     characters += c;
                 }
             }
@@ -364,9 +364,75 @@ std::vector<LayoutProbe::SetLine> setLinesOf(const std::vector<Mark>& marks,
     return lines;
 }
 
+// A label that wraps plain text over two lines or more.
+bool wrapsPlainText(const QWidget& widget) {
+    const auto* label = qobject_cast<const QLabel*>(&widget);
+    return label != nullptr && label->wordWrap() && !logicalTextOf(widget).isEmpty();
+}
+
+QRectF rectOfText(const Context& context, const QWidget& widget) {
+    QRectF rect;
+    for (const Mark& mark : context.marks) {
+        if (mark.isText() && !mark.reported && mark.widget == &widget) {
+            rect = rect.united(mark.rect);
+        }
+    }
+    return rect;
+}
+
+// A label read by the lines its own layout made: each line must end where its language lets one.
+void checkOwnLines(const Context& context, const QWidget& widget,
+                   const std::vector<QString>& lines) {
+    QString text;
+    for (const QString& line : lines) {
+        text += line;
+    }
+    const std::vector<qsizetype> allowed = context.options.lineBreaks(text);
+    qsizetype end = 0;
+    for (std::size_t line = 0; line + 1 < lines.size(); ++line) {
+        end += lines[line].size();
+        if (std::binary_search(allowed.begin(), allowed.end(), end)) {
+            continue;
+        }
+        const QRectF rect = rectOfText(context, widget);
+        context.found.add(
+            LayoutProbe::Kind::split, &widget, text, rect,
+            QStringLiteral("its lines part \"%1 / %2\"")
+                .arg(text.mid(std::max<qsizetype>(0, end - 6), std::min<qsizetype>(end, 6)),
+                     text.mid(end, 6)),
+            rect);
+    }
+}
+
 void checkSplitWords(const Context& context) {
     if (!context.options.lineBreaks) {
         return;
+    }
+    // Labels whose layout gives its lines are read by them; a label that wraps over lines Qt
+    // broke (it sets no lines of its own) parts words where it likes.
+    QSet<const QWidget*> readByTheirLines;
+    if (context.options.linesOf) {
+        QHash<const QWidget*, QSet<long>> baselines;
+        for (const Mark& mark : context.marks) {
+            if (mark.isText() && !mark.reported && mark.widget != nullptr) {
+                baselines[mark.widget.data()].insert(std::lround(mark.baseline));
+            }
+        }
+        for (auto at = baselines.cbegin(); at != baselines.cend(); ++at) {
+            const QWidget& widget = *at.key();
+            if (!wrapsPlainText(widget)) {
+                continue;
+            }
+            readByTheirLines.insert(&widget);
+            if (const auto lines = context.options.linesOf(widget)) {
+                checkOwnLines(context, widget, *lines);
+            } else if (at.value().size() > 1) {
+                const QRectF rect = rectOfText(context, widget);
+                context.found.add(LayoutProbe::Kind::split, &widget, logicalTextOf(widget), rect,
+                                  QStringLiteral("its lines are Qt's breaks, not its language's"),
+                                  rect);
+            }
+        }
     }
     // The runs each widget set of its own text, by line; a widget with a run set right to left
     // is read by its order of reading (checkReadingOrder), not here.
@@ -380,15 +446,14 @@ void checkSplitWords(const Context& context) {
             }
         }
     }
-    const auto kept = [](QChar c) {
-        return !c.isSpace() && !isDirectionControl(c) && !isJoiner(c);
-    };
+    const auto kept = [](QChar c) { return !c.isSpace() && !isDirectionControl(c); };
     const auto inWord = [](QChar c) {
         return c.isLetterOrNumber() || c.category() == QChar::Mark_NonSpacing ||
                c.category() == QChar::Mark_SpacingCombining;
     };
     for (auto at = lines.cbegin(); at != lines.cend(); ++at) {
-        if (at.value().size() < 2 || rightToLeft.contains(at.key())) {
+        if (at.value().size() < 2 || rightToLeft.contains(at.key()) ||
+            readByTheirLines.contains(at.key())) {
             continue;
         }
         const QWidget& widget = *at.key();

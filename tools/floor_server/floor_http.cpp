@@ -128,7 +128,10 @@ HttpConnection::Screening FloorHttp::screen(const HttpRequest& head) const {
 }
 
 void FloorHttp::upgrade(QTcpSocket* socket) {
-    // The WebSocket server reads the handshake, which the screen has already let through.
+    // The WebSocket server reads the handshake, which the screen has already let through. It
+    // frees the socket when the peer goes, and the stream's socket made of it never does:
+    // those still open when the floor ends go with it.
+    socket->setParent(this);
     webSockets_.handleConnection(socket);
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "strategy_language/functions.h"
 #include "strategy_language/tokens.h"
 
 namespace pm::models {
@@ -13,7 +14,8 @@ namespace {
 namespace sl = strategy_language;
 using Tokens = std::vector<sl::StrategyToken>;
 
-// The marks stand in a block of the private use area, which no trader's words hold.
+// The marks stand in a block of the private use area; a character of it in the words reads as a
+// space (maskCode), so that no mark is the trader's.
 constexpr char16_t kFirstMark = 0xE000;
 constexpr int kMarks = 0x1000;
 
@@ -165,10 +167,20 @@ std::vector<int> codesIn(const QString& words) {
 QString canonicalCode(const QString& code) {
     const Tokens tokens = sl::lexLine(QString(code).replace(u'\n', u' '), 1);
     QString out;
+    // "roc(close, 12)": the study the language names "ta.roc".
+    const auto written = [&](std::size_t i) {
+        const sl::StrategyToken& token = tokens[i];
+        const bool study =
+            token.kind == sl::StrategyTokenKind::word && i + 1 < tokens.size() &&
+            tokens[i + 1].isOp(u"(") && (i == 0 || !tokens[i - 1].isOp(u".")) &&
+            sl::strategyFunctions().find(QStringLiteral("ta.") + token.text) != nullptr &&
+            sl::strategyFunctions().find(token.text) == nullptr;
+        return study ? QStringLiteral("ta.") + token.text : token.text;
+    };
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const sl::StrategyToken& token = tokens[i];
         if (i == 0) {
-            out += token.text;
+            out += written(i);
             continue;
         }
         const sl::StrategyToken& before = tokens[i - 1];
@@ -187,19 +199,18 @@ QString canonicalCode(const QString& code) {
         if (!tight) {
             out += u' ';
         }
-        out += token.text;
+        out += written(i);
     }
     return out;
 }
 
-CodeSpans maskCode(const QString& given, const QStringList& names) {
+CodeSpans maskCode(const QString& asked, const QStringList& names) {
     CodeSpans out;
-    // The marks are characters of the private use area: one the trader's words hold already
-    // would stand for a piece of code that is not there.
-    QString request = given;
+    // A mark the words hold already is no piece of code: it reads as a space.
+    QString request = asked;
     for (QChar& c : request) {
         if (c.unicode() >= kFirstMark && c.unicode() < kFirstMark + kMarks) {
-            c = QChar::ReplacementCharacter;
+            c = u' ';
         }
     }
     static const QRegularExpression ticked(QStringLiteral("`([^`\\n]*)`"));
@@ -208,9 +219,14 @@ CodeSpans maskCode(const QString& given, const QStringList& names) {
     for (auto it = ticked.globalMatch(request); it.hasNext();) {
         const auto match = it.next();
         text += request.mid(from, match.capturedStart() - from);
-        text += codeMark(static_cast<int>(out.codes.size()));
-        out.codes.append(canonicalCode(match.captured(1).trimmed()));
         from = match.capturedEnd();
+        const QString code = canonicalCode(match.captured(1).trimmed());
+        if (code.isEmpty()) {
+            text += u' ';  // backticks around nothing write no code
+            continue;
+        }
+        text += codeMark(static_cast<int>(out.codes.size()));
+        out.codes.append(code);
     }
     text += request.mid(from);
     // Bare expressions, line by line.

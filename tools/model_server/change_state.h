@@ -29,6 +29,9 @@ struct Change {
     QStringList unmapped;
     QStringList codes;  // the pieces of code the words write (change_code.h)
     QStringList notes;  // what else the change makes so, each a sentence
+    // The universe as a whole the words gave already ("universe crypto"): a second one ("…, ETH
+    // and SOL") does not say which.
+    std::optional<QString> universeGiven = {};
 
     void name(qsizetype at) {
         if (const std::optional<qsizetype> origin = lines.originAt(at)) {
@@ -37,6 +40,10 @@ struct Change {
     }
     void nameTouched() { named.insert(lines.touched().begin(), lines.touched().end()); }
 };
+
+// The line a part of the words names (`target`) set from what they say of it, or why it cannot
+// be, in `c.unmapped` (change_apply.cpp).
+void apply(Change& c, const Target& target, const Said& said);
 
 // A line as a reply names it, or the kind of line it would be ("a rebalance schedule").
 QString lineOrKind(const StrategyLines& lines, LineKind kind, qsizetype at);

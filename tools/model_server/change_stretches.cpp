@@ -36,14 +36,22 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
         {kind(LineKind::moveStop),
          wordsPattern(QStringLiteral(
              "\\bmove\\s+(?:the\\s+)?stop\\s+to\\s+(?:the\\s+)?(?:entry|break[- ]?even)"
-             "(?:\\s+after\\s+(?:the\\s+)?first\\s+target)?\\b"))},
+             "(?:\\s+after\\s+(?:the\\s+)?first\\s+target)?\\b|\\bmove\\s+of\\s+the\\s+stop\\b|"
+             "\\bstop\\s+move\\b|\\bbreak[- ]?even\\s+(?:move|rule)\\b"))},
         {kind(LineKind::exitAfter),
-         wordsPattern(QStringLiteral("\\bexit\\s+after\\b|\\bhold\\s+(?:for|at\\s+most)\\b|"
-                                     "\\bhold(?:ing)?\\s+(?:(?:the\\s+|each\\s+)?positions?|them|"
-                                     "trades?|time|period)\\b"))},
+         wordsPattern(
+             QStringLiteral("\\bexit\\s+after\\b|\\bhold\\s+(?:for|at\\s+most)\\b|"
+                            "\\bnever\\s+hold\\b|\\bhold\\s+(?:\\w+\\s+){0,2}?no\\s+(?:more|"
+                            "longer)\\s+than\\b|\\bmax(?:imum)?\\s+hold(?:ing)?(?:\\s+"
+                            "(?:time|period))?\\b|"
+                            "\\bhold(?:ing)?\\s+(?:(?:the\\s+|each\\s+)?positions?|them|"
+                            "trades?|time|period)\\b"))},
         {kind(LineKind::wait),
          wordsPattern(QStringLiteral(
-             "\\bafter\\s+(?:an\\s+)?exit,?\\s+wait\\b|\\bwait(?:ing)?\\s+after\\s+(?:an\\s+|"
+             "\\bafter\\s+(?:an\\s+)?exit,?\\s+wait\\b|\\b(?:the|its)\\s+wait(?:ing)?(?:\\s+(?:"
+             "time\\s+)?after\\s+(?:an\\s+|each\\s+|every\\s+)?exits?)?\\b|\\bcool(?:ing)?[- "
+             "]?"
+             "(?:down|off)\\b|\\bwait(?:ing)?\\s+after\\s+(?:an\\s+|"
              "each\\s+)?"
              "exits?\\b|\\bwait\\s+\\d+\\s+rebalances?(?:\\s+after\\s+(?:an?\\s+|each\\s+|every\\s+"
              ")?"
@@ -51,15 +59,22 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
         {kind(LineKind::exitIf), wordsPattern(QStringLiteral("\\bexit\\s+if\\b"))},
         {Named{.kind = LineKind::exitIf, .eitherExit = true},
          wordsPattern(QStringLiteral("\\bexit(?:s|ing)?\\b|\\bsell\\s+(?:when|if)\\b"))},
-        {kind(LineKind::stop), wordsPattern(QStringLiteral("\\bstop(?:[- ]loss)?s?\\b"))},
+        {kind(LineKind::stop),
+         wordsPattern(QStringLiteral(
+             "\\bstop(?:[- "
+             "]?loss)?(?:es|s)?\\b(?!\\s+(?:using|trading|taking|doing|buying|selling)\\b)"))},
         {kind(LineKind::target),
          wordsPattern(QStringLiteral("\\b(?:profit\\s+)?targets?\\b|\\btake[- ]profits?\\b|"
-                                     "\\bsell\\s+\\d+(?:\\.\\d+)?\\s*%|") +
+                                     "\\bsell(?:s|ing)?\\s+(?:off\\s+)?\\d+(?:\\.\\d+)?\\s*%|") +
                       kOrdinalTarget)},
         {kind(LineKind::pick),
          wordsPattern(
              QStringLiteral(
-                 "\\bpick(?:s|ed)?\\b|\\b(?:top|best|strongest|hold(?:s|ing)?)\\s+(?:%1)\\b|"
+                 "\\bpick(?:s|ed)?\\b|\\b(?:top|best|strongest|hold(?:s|ing)?|held)\\s+(?:%1)\\b|"
+                 "\\b(?:fewer|more|less)\\s+(?:names|contracts|coins|positions|symbols|markets|"
+                 "holdings)\\b|\\b(?:no\\s+more\\s+than|at\\s+most|up\\s+to|max(?:imum)?(?:\\s+of)?"
+                 ")\\s+"
+                 "(?:%1)\\s+(?:positions|names|contracts|coins|holdings)\\b|"
                  "\\b(?:%1)\\s+(?:contracts?|symbols?|markets?|names?|coins?|lowest|"
                  "highest|strongest|weakest|best|worst)\\b|long/short|long\\s+and\\s+short|"
                  "\\bgo\\s+short\\b|\\bshort\\s+(?:the\\s+)?bottom(?:\\s+\\d+)?\\b|"
@@ -69,6 +84,7 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
         {kind(LineKind::rebalance),
          wordsPattern(QStringLiteral(
              "(?<!\\d\\s)\\brebalanc\\w*|\\bschedule\\b|\\bhourly\\b|\\bdaily\\b|\\bweekly\\b|"
+             "\\b(?:trade|run|check)s?\\s+every\\b|"
              "\\bevery\\s+"
              "(?:\\d+\\s*(?:h\\b|hours?)|hour|day|week)\\b|\\bonce\\s+a\\s+(?:day|week)\\b|"
              "\\b(?:every|on|each)\\s+(?:mon|tues|wednes|thurs|fri|satur|sun)days?\\b|"
@@ -89,7 +105,11 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
         {kind(LineKind::kill),
          wordsPattern(QStringLiteral("\\bkill\\b|\\bmax(?:imum)?\\s+drawdown\\b|\\bdrawdown\\b"))},
         {kind(LineKind::cap),
-         wordsPattern(QStringLiteral("\\bcap\\b|\\buse\\s+at\\s+most\\b|\\bbuying\\s+power\\b"))},
+         wordsPattern(QStringLiteral(
+             "\\bcap\\b|\\buse\\s+at\\s+most\\b|\\bbuying\\s+power\\b|\\blimit\\s+(?:it|the\\s+bot|"
+             "spending|the\\s+money)\\s+to\\b|\\bspend\\s+(?:at\\s+most|up\\s+to|no\\s+more\\s+"
+             "than)\\b|"
+             "\\bbudget\\b|(?<=\\d)\\s*zld\\b"))},
         {kind(LineKind::skip),
          wordsPattern(QStringLiteral("\\bskip(?:s|ped|ping)?\\b|\\bfilter\\b"))},
         {kind(LineKind::enter),
@@ -99,10 +119,13 @@ std::vector<std::pair<Named, QRegularExpression>> mentionPatterns() {
          wordsPattern(QStringLiteral("\\badd\\s+(?:if|rule)\\b|\\bpyramid\\w*"))},
         {kind(LineKind::resize), wordsPattern(QStringLiteral("\\bresiz\\w*"))},
         {kind(LineKind::score),
-         wordsPattern(
-             QStringLiteral("\\bscore\\b|\\branking\\b|\\brank(?:ed|s)?\\s+(?:it\\s+)?by\\b|"
-                            "\\bsort(?:ed)?\\s+by\\b|\\blowest\\b|\\bbottom\\b|\\bweakest\\b|"
-                            "\\bmost\\s+oversold\\b|\\bhighest\\b|\\bstrongest\\b"))},
+         wordsPattern(QStringLiteral(
+             "\\bscore\\b|\\branking\\b|\\brank(?:ed|s)?\\s+(?:it\\s+)?by\\b|"
+             "\\bsort(?:ed)?\\s+by\\b|\\blowest\\b|\\bbottom\\b|\\bweakest\\b|"
+             "\\bmost\\s+oversold\\b|\\bhighest\\b|\\bstrongest\\b|"
+             "\\brank(?:ing|ed|s)?\\s+(?:it\\s+|them\\s+)?(?:the\\s+)?(?:other\\s+way|"
+             "reverse\\w*|opposite|backwards)\\b|\\b(?:reverse|flip|invert)\\s+the\\s+"
+             "(?:ranking|order|sort)\\b"))},
         {kind(LineKind::universe),
          wordsPattern(
              QStringLiteral("\\buniverse\\b|\\ball\\s+(?:the\\s+)?contracts\\b|\\beverything\\b"))},
@@ -235,7 +258,7 @@ bool speaksOfEvery(const QString& clause) {
     static const QRegularExpression every = wordsPattern(QStringLiteral(
         "\\b(?:both|each)\\b|\\bevery\\s+(?:rule|line|one)\\b|"
         "\\ball\\s+(?:of\\s+)?(?:them|these|those|its\\s+lines|the\\s+\\w+\\s+(?:rules|lines))\\b|"
-        "\\bin\\s+all\\b"));
+        "\\bin\\s+all\\b|\\beverywhere\\b|\\bin\\s+every\\s+(?:line|rule|place)\\b"));
     return every.match(clause).hasMatch();
 }
 
@@ -321,12 +344,30 @@ qsizetype beginning(const QString& clause, qsizetype since, qsizetype start) {
 // Whether a clause that names no line says more of the line the clause before named without a
 // value for it: "make the stop a bit tighter, like 1.5 ATR instead of 2".
 bool continuesTheLast(const std::vector<Stretch>& before, const Said& said) {
+    // "Stop 2 ATR, on the hourly", "a target at 6 ATR, selling half": more of the line before.
+    if (!before.empty() && before.back().named && (said.timeframe || said.share) && !said.becomes &&
+        !said.was && !said.relative && said.studies.isEmpty() && said.codes.empty() &&
+        !said.removal) {
+        return true;
+    }
+    // "Make the roc period 12, not 6", "…, was 6": the value it has now, of the change before.
+    if (!before.empty() && said.was && !said.becomes && !said.relative && said.studies.isEmpty() &&
+        said.codes.empty() && !before.back().said.was) {
+        return true;
+    }
+    // "The roc lookback of 6 is too short, make it 12": the new value of what the clause before
+    // said is now.
+    if (!before.empty() && before.back().said.was && !before.back().said.becomes &&
+        !before.back().said.relative && (said.becomes || said.relative) && !said.was) {
+        return true;
+    }
     if (before.empty() || !before.back().named || (!said.becomes && !said.relative)) {
         return false;
     }
     const Stretch& last = before.back();
     return !givesValue(last.said) && !last.said.timeframe &&
-           (numbered(last.named) || last.named->kind == LineKind::pick);
+           (numbered(last.named) || last.named->kind == LineKind::pick ||
+            last.named->kind == LineKind::weight);
 }
 
 // A stretch of a clause that names no line but gives a value, set off from the mentions around
@@ -373,6 +414,13 @@ std::vector<Piece> freePieces(const QString& clause, const std::vector<Mention>&
         }
     }
     return out;
+}
+
+// Words between two items of a list that only join them: "and", ",", "+", "plus", "&".
+bool listsItems(const QString& between) {
+    static const QRegularExpression joining = wordsPattern(QStringLiteral(
+        "^(?:\\s|,|&|\\+|/|\\band\\b|\\bplus\\b|\\bthe\\b|\\bas\\s+well\\s+as\\b|\\balso\\b)*$"));
+    return joining.match(between).hasMatch();
 }
 
 // Whether two mentions name one line: the same, or "the exit" beside an exit rule or an exit
@@ -424,13 +472,16 @@ std::vector<Stretch> mentionStretches(const QString& clause, const std::vector<M
             wordsPattern(QStringLiteral("\\b(?:and|plus)\\b|&"));
         // "… and sell 25%" says more of the target before it.
         static const QRegularExpression share = wordsPattern(QStringLiteral(
-            "^sell\\b(?![^,;]*\\b(?:first|second|third|1st|2nd|3rd|last|final)\\b)"));
+            "^sell(?:s|ing)?\\b(?![^,;]*\\b(?:first|second|third|1st|2nd|3rd|last|final)\\b)"));
+        // A list of contracts and categories is one universe, whatever joins its items:
+        // "indices and GLD", "ETH, GLD", "agri + indices", "ETH plus GLD".
+        const auto gap = [&](std::size_t k) {
+            return clause.mid(mentions[k - 1].end, mentions[k].start - mentions[k - 1].end);
+        };
         while (next < mentions.size() && sameLine(mentions[next].named, mentions[i].named) &&
-               (!apart
-                     .match(clause.mid(mentions[next - 1].end,
-                                       mentions[next].start - mentions[next - 1].end))
-                     .hasMatch() ||
-                share.match(clause.mid(mentions[next].start)).hasMatch())) {
+               (!apart.match(gap(next)).hasMatch() ||
+                share.match(clause.mid(mentions[next].start)).hasMatch() ||
+                (mentions[i].named.kind == LineKind::universe && listsItems(gap(next))))) {
             ++next;
         }
         const qsizetype from = begins[i];
@@ -442,9 +493,16 @@ std::vector<Stretch> mentionStretches(const QString& clause, const std::vector<M
         const qsizetype since = i == 0 ? 0 : mentions[i - 1].end;
         const QString between = clause.mid(since, mentions[i].start - since);
         const bool lead = removes(between.toLower());
-        said.removal = said.removal || ((removal || lead) && !said.becomes && !said.relative);
-        said.every = every;
         const bool joins = !stretches.empty() && connects(between);
+        // "Remove the stop and the trail": the verb holds for the mentions joined to its own,
+        // not for one with a verb of its own ("delete the stop and move the stop to 1h").
+        static const QRegularExpression ownVerb = wordsPattern(QStringLiteral(
+            "\\b(?:move|change|set|make|add|put|raise|lower|increase|decrease|bump|cut|tighten|"
+            "widen|loosen|swap|replace|use|try|give|halve|double|shift|push|read|"
+            "rebalance|rename|call)\\b"));
+        const bool inherited = removal && (i == 0 || !ownVerb.match(between).hasMatch());
+        said.removal = said.removal || ((inherited || lead) && !said.becomes && !said.relative);
+        said.every = every;
         joined.push_back(joins);
         // Words that speak of a line there is ("change the stop"): the stretch's own, or those
         // of the stretch it is joined to ("change the stop and the target to 3 ATR").
@@ -468,6 +526,33 @@ std::vector<Stretch> mentionStretches(const QString& clause, const std::vector<M
 
 }  // namespace
 
+// The words with the commas of a list of contracts and categories made "+", so that no clause
+// ends inside it: "the universe to indices, GLD, ETH".
+QString listsKeptWhole(QString words, const QJsonArray& contracts) {
+    QStringList items;
+    for (const QJsonValue& value : contracts) {
+        const QJsonObject contract = value.toObject();
+        for (const char* field : {"symbol", "category", "name"}) {
+            const QString item = contract.value(QLatin1String(field)).toString();
+            if (item.size() >= 3 || (field[0] == 's' && !item.isEmpty())) {
+                items.append(QRegularExpression::escape(item));
+            }
+        }
+    }
+    items.removeDuplicates();
+    if (items.isEmpty()) {
+        return words;
+    }
+    // Longer names first, so that "Gold miners" is not read as "Gold".
+    std::sort(items.begin(), items.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    const QString item = QStringLiteral("(?:") + items.join(u'|') + u')';
+    const QRegularExpression comma = wordsPattern(
+        QStringLiteral("\\b(%1)\\s*,(?=\\s*(?:(?:and|&|\\+|plus)\\s+)?(?:the\\s+)?%1\\b)")
+            .arg(item));
+    return words.replace(comma, QStringLiteral("\\1 +"));
+}
+
 std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inputs,
                                  const QJsonArray& contracts) {
     // "Keep everything else", "nothing else", "leave the stop as it is": no wish of their own.
@@ -485,9 +570,19 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
         "\\bbut\\s+not\\s+(?:the\\s+|my\\s+)?[a-z -]{1,30}?(?=\\s*(?:[,.;!?]|\\band\\b|$))|"
         "\\b(?:keep|leave)\\s+(?:the\\s+|my\\s+|its\\s+)[a-z "
         "-]{1,30}?(?=\\s*(?:[,.;!?]|\\band\\b|\\bbut\\b|$))"));
-    const QString words = normalWords(request).remove(rest).remove(untouched);
+    // "Two changes:", "3 things -", "a few tweaks please": a count of the changes, no value.
+    static const QRegularExpression counted = wordsPattern(QStringLiteral(
+        "(?:\\b(?:make|do|try)\\s+(?:these\\s+|the\\s+following\\s+)?)?"
+        "\\b(?:\\d+|a\\s+few|few|several|some|multiple)\\s+(?:(?:quick|small|little|more|minor|"
+        "other)\\s+)?(?:changes?|things?|edits?|tweaks?|updates?|adjustments?|fixes|requests?|"
+        "items?)\\b(?:\\s+(?:please|pls|for\\s+(?:you|it|me)|to\\s+it))?\\s*[:;,-]?"));
+    const QString words = normalWords(request).remove(rest).remove(untouched).remove(counted);
     std::vector<Stretch> out;
-    for (const QString& clause : clausesOf(words)) {
+    // "All but ETH", "everything but crypto": no "but" that begins a clause.
+    static const QRegularExpression allBut = wordsPattern(
+        QStringLiteral("\\b(everything|anything|all(?:\\s+(?:the\\s+)?contracts)?)\\s+but\\b"));
+    for (const QString& clause : clausesOf(listsKeptWhole(
+             QString(words).replace(allBut, QStringLiteral("\\1 except")), contracts))) {
         const std::vector<Mention> mentions = mentionsIn(clause, inputs, contracts);
         const bool every = speaksOfEvery(clause);
         const std::vector<Piece> free = freePieces(clause, mentions);
@@ -502,12 +597,26 @@ std::vector<Stretch> stretchesOf(const QString& request, const QStringList& inpu
                 more.every = last.said.every || every;
                 last.said = std::move(more);
             } else if (said.becomes || said.was || !said.studies.isEmpty() || said.removal ||
-                       said.relative || !said.codes.empty() || said.range) {
+                       said.timeframe || said.share || said.relative || !said.codes.empty() ||
+                       said.range) {
                 out.push_back({std::nullopt, std::move(said)});
             }
             continue;
         }
         std::vector<Stretch> stretches = mentionStretches(clause, mentions, free, every);
+        // "A target at 9 ATR, selling a quarter": the share of the target the clause before
+        // named, not another target.
+        if (stretches.size() == 1 && free.empty() && !out.empty() && out.back().named &&
+            stretches.front().named == out.back().named &&
+            out.back().named->kind == LineKind::target && stretches.front().said.share &&
+            !stretches.front().said.becomes && !stretches.front().said.relative) {
+            Stretch& last = out.back();
+            Said more = readSaid(last.said.original + QStringLiteral(", ") + clause);
+            more.presumes = last.said.presumes;
+            more.every = last.said.every;
+            last.said = std::move(more);
+            continue;
+        }
         // The pieces that name no line ("sma 50 and top 5"), each a stretch of its own, in
         // the order of the words.
         std::vector<std::pair<qsizetype, Stretch>> ordered;

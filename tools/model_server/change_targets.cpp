@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "model_server/line_values.h"
 #include "model_server/request_words.h"
 #include "model_server/statement_numbers.h"
 
@@ -178,10 +179,10 @@ std::vector<qsizetype> callingOrAkin(const StrategyLines& lines, const std::vect
 }
 
 std::vector<qsizetype> holding(const StrategyLines& lines, const std::vector<qsizetype>& at,
-                               double value) {
+                               const Value& value) {
     std::vector<qsizetype> out;
     for (const qsizetype each : at) {
-        if (holdsNumber(lines.statementAt(each), value)) {
+        if (holdsValue(lines.statementAt(each), value)) {
             out.push_back(each);
         }
     }
@@ -227,7 +228,7 @@ Target targetOf(const StrategyLines& lines, const Named& named, const Said& said
         }
     }
     if (said.was && candidates.size() > 1) {
-        const std::vector<qsizetype> with = holding(lines, candidates, said.was->number);
+        const std::vector<qsizetype> with = holding(lines, candidates, *said.was);
         if (with.empty() && ofExpressions(kind)) {
             return {kind, -1,
                     ofLines(lines, kind, candidates,
@@ -311,7 +312,7 @@ Target targetByWhatItHolds(const StrategyLines& lines, const Said& said) {
                         : none};
         }
         if (said.was && with.size() > 1) {
-            const std::vector<qsizetype> narrowed = holding(lines, with, said.was->number);
+            const std::vector<qsizetype> narrowed = holding(lines, with, *said.was);
             with = narrowed.empty() ? with : narrowed;
         }
         QStringList held;
@@ -327,7 +328,7 @@ Target targetByWhatItHolds(const StrategyLines& lines, const Said& said) {
         return single(with, studiesWords(held));
     }
     if (said.was) {
-        const std::vector<qsizetype> with = holding(lines, eligible, said.was->number);
+        const std::vector<qsizetype> with = holding(lines, eligible, *said.was);
         if (with.empty()) {
             return {LineKind::strategy, -1,
                     QStringLiteral("no line has %1").arg(numberText(said.was->number))};

@@ -219,6 +219,13 @@ QString plainDigits(QString text) {
     // "The 20s", "both 20's": that number, in each line that has it.
     static const QRegularExpression plural(QStringLiteral("(?<![\\w.])(\\d{1,3})'?s\\b"));
     text.replace(plural, QStringLiteral("each \\1"));
+    // "A day and a half", "2 hours and a half": that many and a half.
+    static const QRegularExpression unitAndHalf = caseless(QStringLiteral(
+        "\\b(?:(?:a|an|one)|(\\d+))\\s+(day|hour|week|atr)s?\\s+and\\s+a\\s+half\\b"));
+    replaceAll(text, unitAndHalf, [](const QRegularExpressionMatch& m) {
+        const double count = m.captured(1).isEmpty() ? 1 : m.captured(1).toDouble();
+        return numberText(count + 0.5) + u' ' + m.captured(2) + u's';
+    });
     static const QRegularExpression half =
         caseless(QStringLiteral("\\b(\\d+)\\s+and\\s+a\\s+half\\b"));
     static const QRegularExpression point =
@@ -272,11 +279,14 @@ const QString kPartUnits = QStringLiteral("(atrs?|percent|points?|days?|hours?|b
 // "0.75 atr"; "by an ATR", "an ATR wider" read "1 atr". "By half" alone is no amount: it halves.
 QString partsOfUnits(QString text) {
     // "Sell half", "sell a quarter": a share of the position.
-    static const QRegularExpression sellPart = caseless(QStringLiteral(
-        "\\b(sell(?:s|ing)?(?:\\s+off)?)\\s+(?:a\\s+)?(half|quarter)\\b(?!\\s+(?:an?|of))"));
+    static const QRegularExpression sellPart =
+        caseless(QStringLiteral("\\b(sell(?:s|ing)?(?:\\s+off)?)\\s+(?:a\\s+|one\\s+)?(half|"
+                                "quarter|third)\\b(?!\\s+(?:an?|of))"));
     replaceAll(text, sellPart, [](const QRegularExpressionMatch& m) {
-        return m.captured(1) + (m.captured(2).toLower() == u"half" ? QStringLiteral(" 50%")
-                                                                   : QStringLiteral(" 25%"));
+        const QString part = m.captured(2).toLower();
+        return m.captured(1) + (part == u"half"      ? QStringLiteral(" 50%")
+                                : part == u"quarter" ? QStringLiteral(" 25%")
+                                                     : QStringLiteral(" 33%"));
     });
     // "150% of the ATR": 1.5 ATR.
     static const QRegularExpression shareOfAtr =
@@ -297,14 +307,19 @@ QString partsOfUnits(QString text) {
         const double count = m.captured(1).isEmpty() ? 1 : m.captured(1).toDouble();
         return numberText(count * 0.25) + u' ' + m.captured(2);
     });
-    static const QRegularExpression one = caseless(QStringLiteral(
-        "\\b(by|to|of|at|than|with|and)\\s+an?\\s+(atr|bar|tick|point|percent)\\b|"
-        "\\ban?\\s+(atr|bar|tick|point)\\s+(?=(?:more|less|wider|tighter|looser|lower|higher|"
-        "longer|shorter|sooner|later|earlier)\\b)"));
+    static const QRegularExpression one = caseless(
+        QStringLiteral("\\b(by|to|of|at|than|with|and)\\s+an?\\s+(atr|bar|tick|point|percent)\\b|"
+                       "\\ban?\\s+(atr|bar|tick|point|day|hour|minute)\\s+(?=(?:more|less|wider|"
+                       "tighter|looser|lower|higher|"
+                       "longer|shorter|sooner|later|earlier)\\b)"));
     replaceAll(text, one, [](const QRegularExpressionMatch& m) {
         return m.captured(1).isEmpty() ? QStringLiteral("1 ") + m.captured(3) + u' '
                                        : m.captured(1) + QStringLiteral(" 1 ") + m.captured(2);
     });
+    // "A week sooner": 7 days.
+    static const QRegularExpression week = caseless(QStringLiteral(
+        "\\b(?:an?|one)\\s+week\\s+(?=(?:more|less|longer|shorter|sooner|later|earlier)\\b)"));
+    text.replace(week, QStringLiteral("7 days "));
     return text;
 }
 
@@ -327,6 +342,21 @@ QString timesOfDay(QString text) {
     static const QRegularExpression midnight = caseless(QStringLiteral("\\bmidnight\\b"));
     text.replace(noon, QStringLiteral("12:00"));
     text.replace(midnight, QStringLiteral("00:00"));
+    // "Half past midnight", "a quarter to 9pm": that many minutes from the time said.
+    static const QRegularExpression part = caseless(QStringLiteral(
+        "\\b(?:a\\s+)?(half|quarter)\\s+(past|after|to|before)\\s+(\\d{2}):(\\d{2})\\b"));
+    replaceAll(text, part, [](const QRegularExpressionMatch& m) {
+        const int by = m.captured(1).toLower() == u"half" ? 30 : 15;
+        const bool later =
+            m.captured(2).toLower() == u"past" || m.captured(2).toLower() == u"after";
+        const int minutes =
+            ((m.captured(3).toInt() * 60 + m.captured(4).toInt() + (later ? by : -by)) % 1440 +
+             1440) %
+            1440;
+        return QStringLiteral("%1:%2")
+            .arg(minutes / 60, 2, 10, QChar(u'0'))
+            .arg(minutes % 60, 2, 10, QChar(u'0'));
+    });
     return text;
 }
 
@@ -334,9 +364,10 @@ QString timesOfDay(QString text) {
 // "3 times a day" "every 8 hours", "once an hour" "hourly", "every other hour" "every 2 hours";
 // "twice a week" reads "every 84 hours", which no schedule takes.
 QString oneSpellingOfFrequencies(QString text) {
-    static const QRegularExpression perDay = caseless(QStringLiteral(
-        "\\b(?:(twice|thrice)|(\\d+)\\s+times)\\s+(?:(?:a|per|each|every)\\s+(day|week)|(daily|"
-        "weekly))\\b"));
+    static const QRegularExpression perDay =
+        caseless(QStringLiteral("\\b(?:(twice|thrice)|(\\d+)\\s*(?:times|x))\\s+(?:(?:a|per|each|"
+                                "every)\\s+(day|week)|(daily|"
+                                "weekly))\\b"));
     replaceAll(text, perDay, [](const QRegularExpressionMatch& m) {
         const QString word = m.captured(1).toLower();
         const double count = word == u"twice"    ? 2
@@ -413,16 +444,33 @@ bool oneLetterOff(const QString& a, const QString& b, bool other) {
     return n < m ? a.mid(i) == b.mid(i + 1) : a.mid(i + 1) == b.mid(i);
 }
 
+// Words of their own that stand one letter off a word a change is read by ("have" of "halve",
+// "top" of "stop", "tail" of "trail"): never read as a slip.
+bool aWordOfItsOwn(const QString& w) {
+    static const QStringList words{
+        "top",   "tops",  "have",    "hale",    "tail",   "tails", "rail",   "rails",  "core",
+        "sore",  "wide",  "weigh",   "weighs",  "height", "loser", "loose",  "fitter", "filler",
+        "filer", "tripe", "lighter", "lighten", "meekly", "exist", "ill",    "skill",  "skimp",
+        "stoop", "stomp", "prick",   "picky",   "dally",  "valve", "sip",    "ski",    "pic",
+        "pics",  "scare", "store",   "snore",   "shore",  "stole", "waiter", "kit"};
+    return words.contains(w);
+}
+
 std::optional<QString> knownWordFor(const QString& word) {
     const QString w = word.toLower();
+    if (aWordOfItsOwn(w)) {
+        return std::nullopt;
+    }
     std::optional<QString> found;
     for (const char* known : kKnownWords) {
         const QString k = QString::fromLatin1(known);
-        if (w == k || w.startsWith(k) || k.startsWith(w)) {
+        if (w == k || (w.size() > 3 && (w.startsWith(k) || k.startsWith(w)))) {
             return std::nullopt;  // the word itself, or a form of it ("targets", "picked")
         }
+        // A swap of two letters; from four letters on, one letter more or less ("stp", "kil",
+        // "targt"); from six, one other ("targer").
         const bool near =
-            swapped(w, k) || (k.size() >= 5 && oneLetterOff(w, k, /*other=*/k.size() >= 6));
+            swapped(w, k) || (k.size() >= 4 && oneLetterOff(w, k, /*other=*/k.size() >= 6));
         if (near) {
             if (found) {
                 return std::nullopt;  // near two words: neither
@@ -434,7 +482,7 @@ std::optional<QString> knownWordFor(const QString& word) {
 }
 
 QString knownSpellings(QString text) {
-    static const QRegularExpression word(QStringLiteral("\\b[A-Za-z]{4,}\\b"));
+    static const QRegularExpression word(QStringLiteral("\\b[A-Za-z]{3,}\\b"));
     replaceAll(text, word, [](const QRegularExpressionMatch& m) {
         const QString w = m.captured();
         // A symbol ("ETH") is written as it is.
@@ -446,11 +494,74 @@ QString knownSpellings(QString text) {
     return text;
 }
 
+// "A couple" is 2, "a dozen" 12, "half a dozen" 6: counts a trader writes for numbers.
+QString countsInWords(QString text) {
+    static const QRegularExpression halfDozen =
+        caseless(QStringLiteral("\\bhalf\\s+a\\s+dozen\\b"));
+    static const QRegularExpression dozen =
+        caseless(QStringLiteral("\\b(?:a\\s+|one\\s+)?dozen\\b(?:\\s+of\\b)?"));
+    static const QRegularExpression couple =
+        caseless(QStringLiteral("\\b(?:a\\s+)?couple\\b(?:\\s+(?:of|more)\\b)?"));
+    text.replace(halfDozen, QStringLiteral("6"));
+    text.replace(dozen, QStringLiteral("12"));
+    replaceAll(text, couple, [](const QRegularExpressionMatch& m) {
+        return m.captured().endsWith(QStringLiteral("more"), Qt::CaseInsensitive)
+                   ? QStringLiteral("2 more")
+                   : QStringLiteral("2");
+    });
+    return text;
+}
+
+// Shorthand: a number glued to the word before it ("top7", "stop2.5") or to its unit ("8pct"),
+// "pct" for "%", "@" for "at".
+QString shorthand(QString text) {
+    static const QRegularExpression glued = caseless(QStringLiteral(
+        "\\b(top|bottom|pick|picks|hold|keep|rank|stop|stp|target|tgt|kill|kil|cap|wait|after|"
+        "at|every|risk|trail|by|to|length|period|lookback)(?=-?\\d)"));
+    text.replace(glued, QStringLiteral("\\1 "));
+    static const QRegularExpression percent =
+        caseless(QStringLiteral("(?<=\\d)\\s*(?:pct|perc|per\\s+cent)\\b"));
+    text.replace(percent, QStringLiteral("%"));
+    static const QRegularExpression at(QStringLiteral("\\s*@\\s*"));
+    text.replace(at, QStringLiteral(" at "));
+    return text;
+}
+
+// A time of day written without its colon: "0200", "at 0930", "2130 UTC", "1500z" read "02:00",
+// "09:30", "21:30", "15:00"; a number of four digits otherwise is a number ("cap at 1500").
+QString timesWithoutColon(QString text) {
+    static const QRegularExpression clock = caseless(
+        QStringLiteral("(?<![\\w.:,])(?:(0\\d|1\\d|2[0-3])([0-5]\\d)(?=\\s*(?:utc|gmt|z|hrs|h)\\b)|"
+                       "(0\\d)([0-5]\\d)(?![\\w.:%]))"));
+    replaceAll(text, clock, [](const QRegularExpressionMatch& m) {
+        const bool zoned = !m.captured(1).isEmpty();
+        return m.captured(zoned ? 1 : 3) + u':' + m.captured(zoned ? 2 : 4);
+    });
+    static const QRegularExpression zulu =
+        caseless(QStringLiteral("(?<=\\d\\d:\\d\\d)\\s*(?:z|hrs|h)\\b"));
+    text.replace(zulu, QStringLiteral(" UTC"));
+    // "At 8 UTC": an hour of UTC's day.
+    static const QRegularExpression hourUtc =
+        caseless(QStringLiteral("\\b(at|to|from)\\s+(\\d|1\\d|2[0-3])\\s*(?:utc|gmt|z)\\b"));
+    replaceAll(text, hourUtc, [](const QRegularExpressionMatch& m) {
+        return QStringLiteral("%1 %2:00 UTC")
+            .arg(m.captured(1))
+            .arg(m.captured(2).toInt(), 2, 10, QChar(u'0'));
+    });
+    // "Rebalance at 1500": a schedule's time.
+    static const QRegularExpression scheduled = caseless(QStringLiteral(
+        "(\\b(?:rebalanc\\w*|schedul\\w*|daily|weekly|runs?)\\b[^,;.\\d]{0,30}?\\b(?:at|to|for)"
+        "\\s+)(1\\d|2[0-3])([0-5]\\d)(?![\\w.:%])"));
+    text.replace(scheduled, QStringLiteral("\\1\\2:\\3"));
+    return text;
+}
+
 }  // namespace
 
 QString normalWords(const QString& request) {
+    const QString digits = withDigitsForWords(countsInWords(shorthand(request)));
     return knownSpellings(oneSpellingOfFrequencies(
-        partsOfUnits(oneSpellingOfUnits(timesOfDay(plainDigits(withDigitsForWords(request)))))));
+        partsOfUnits(oneSpellingOfUnits(timesOfDay(timesWithoutColon(plainDigits(digits)))))));
 }
 
 std::vector<NumberPhrase> numberPhrases(const QString& words) {

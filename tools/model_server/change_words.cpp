@@ -202,7 +202,33 @@ bool lengthBeforeStudy(const QString& words) {
 
 // The value a stretch has now and the one it asks for, from where its numbers stand: "B instead
 // of A", "A -> B", "from A to B", "the A in … to B"; otherwise the last number is the new one.
-void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, Said& said) {
+void readValues(const QString& words, std::vector<NumberPhrase> numbers, Said& said) {
+    // "(currently 6)", "was 6", "it's 6 now", "the 6 is too short": the value it has now.
+    static const QRegularExpression nowBefore = wordsPattern(QStringLiteral(
+        "\\b(?:was|currently|presently|(?:right\\s+)?now\\s+(?:it'?s|at|is)|it'?s\\s+(?:at\\s+)?"
+        "now|from)\\s+(?:at\\s+)?$"));
+    static const QRegularExpression nowAfter =
+        wordsPattern(QStringLiteral("^\\s*(?:now\\b|at\\s+the\\s+moment\\b|(?:[a-z]+\\s+)?(?:is|"
+                                    "are|'s)\\s+(?:way\\s+|much\\s+|a\\s+bit\\s+)?"
+                                    "too\\s+\\w+)"));
+    static const QRegularExpression later =
+        wordsPattern(QStringLiteral("\\b(?:to|into|->|→|=>)\\b"));
+    // Alone ("…, was 6") or beside the new value ("12 (currently 6)"): "what if the pick was 5"
+    // asks for 5.
+    static const QRegularExpression alone =
+        wordsPattern(QStringLiteral("^\\W*(?:it\\s+)?(?:was|currently|presently|now)\\s+(?:at\\s+)?"
+                                    "-?\\d+(?:\\.\\d+)?\\s*\\w*\\W*$"));
+    const bool marked = numbers.size() >= 2 || alone.match(words).hasMatch();
+    if (!later.match(words).hasMatch()) {
+        for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+            if ((marked && nowBefore.match(words.left(it->start)).hasMatch()) ||
+                nowAfter.match(words.mid(it->end)).hasMatch()) {
+                said.was = it->value;
+                numbers.erase(it);
+                break;
+            }
+        }
+    }
     if (numbers.empty()) {
         return;
     }
@@ -224,8 +250,8 @@ void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, 
         return std::nullopt;
     };
     // "75 not 70" as "75 instead of 70".
-    static const QRegularExpression instead(
-        QStringLiteral("\\b(?:instead\\s+of|rather\\s+than)\\b|\\bnot\\b(?=\\s+-?\\d)"));
+    static const QRegularExpression instead(QStringLiteral(
+        "\\b(?:instead\\s+of|rather\\s+than)\\b|\\bnot\\b(?=\\s+(?:the\\s+)?-?\\d)"));
     static const QRegularExpression arrow(QStringLiteral("->|→|=>"));
     static const QRegularExpression to(QStringLiteral("\\b(?:to|into)\\b"));
     if (const auto match = instead.match(words); match.hasMatch()) {
@@ -237,6 +263,18 @@ void readValues(const QString& words, const std::vector<NumberPhrase>& numbers, 
         said.was = lastBefore(match.capturedStart());
         said.becomes = firstAfter(match.capturedEnd());
         return;
+    }
+    // "Swap the 14 RSI for a 9", "replace the 20 with 50": the old number, then the new.
+    static const QRegularExpression swapFor(
+        QStringLiteral("\\b(?:swap|replace|switch|trade|exchange)\\b[^,;]*?\\b(for|with)\\b"));
+    if (const auto match = swapFor.match(words); match.hasMatch()) {
+        const std::optional<Value> old = lastBefore(match.capturedStart(1));
+        const std::optional<Value> now = firstAfter(match.capturedEnd(1));
+        if (old && now) {
+            said.was = old;
+            said.becomes = now;
+            return;
+        }
     }
     std::vector<QRegularExpressionMatch> tos;
     for (auto it = to.globalMatch(words); it.hasNext();) {
@@ -289,10 +327,16 @@ NumberRole roleOf(const QString& words) {
 }  // namespace
 
 bool removes(const QString& words) {
-    static const QRegularExpression removal(
-        QStringLiteral("\\b(?:remove|drop|delete|no|without|get\\s+rid\\s+of|take\\s+out|"
-                       "turn\\s+off|disable|scrap|ditch|axe|eliminate|do\\s+away\\s+with|"
-                       "throw\\s+(?:out|away))\\b"));
+    // Also a removal said as a wish: "I don't want the keep rule anymore", "no need for a
+    // target", "lose the trail", "stop using the filter".
+    static const QRegularExpression removal(QStringLiteral(
+        "\\b(?:remove|drop|delete|no(?!\\s+(?:more|less|longer|fewer)\\s+than\\b)|without|"
+        "get\\s+rid\\s+of|take\\s+out|turn\\s+off|disable|scrap|ditch|axe|eliminate|"
+        "do\\s+away\\s+with|throw\\s+(?:out|away)|do\\s*n[o']?t\\s+(?:want|need)|"
+        "(?:would|'d)\\s+rather\\s+not\\s+have|anymore|any\\s+more(?!\\s+than\\b)|lose|"
+        "stop\\s+using|cut\\s+out|leave\\s+out|kill\\s+off|strip\\s+out|take\\s+(?:the\\s+|its\\s+|"
+        "my\\s+)?"
+        "[a-z -]{1,25}?\\s+out|(?<!sell\\s)(?<!sells\\s)(?<!selling\\s)off(?!\\s+by\\b))\\b"));
     return removal.match(words).hasMatch();
 }
 
@@ -345,8 +389,25 @@ std::optional<Relative> relativeOf(const QString& words, std::vector<NumberPhras
             return Relative{.times = times, .words = match.captured()};
         }
     }
-    static const QRegularExpression count =
-        wordsPattern(QStringLiteral("^\\s*(more|extra|fewer|less)\\b(?!\\s+than\\b)"));
+    // "Cut the cap by a third", "raise it by a quarter": a part of the value, the way the verb
+    // moves it.
+    static const QRegularExpression part = wordsPattern(QStringLiteral(
+        "\\bby\\s+(?:a|one)\\s+(third|quarter|fifth|tenth)\\b|\\bby\\s+(2|two)\\s+thirds\\b"));
+    if (const auto match = part.match(words); match.hasMatch() && direction.sign != 0) {
+        const QString which = match.captured(1).toLower();
+        const double share = !match.captured(2).isEmpty() ? 2.0 / 3
+                             : which == u"third"          ? 1.0 / 3
+                             : which == u"quarter"        ? 0.25
+                             : which == u"fifth"          ? 0.2
+                                                          : 0.1;
+        return Relative{.times = 1 + direction.sign * share,
+                        .part = true,
+                        .words = direction.word + u' ' + match.captured()};
+    }
+    // "2 more", "2 picks more", "2 extra picks".
+    static const QRegularExpression count = wordsPattern(QStringLiteral(
+        "^\\s*(?:(?:picks?|contracts?|names?|positions?|holdings?|coins?|symbols?|markets?|"
+        "ranks?|rebalances?|places?|spots?)\\s+)?(more|extra|fewer|less)\\b(?!\\s+than\\b)"));
     static const QRegularExpression share = wordsPattern(
         QStringLiteral("^\\s*(?:(more|wider|looser|higher|larger|bigger|longer|later)|"
                        "(less|tighter|narrower|lower|smaller|shorter|sooner|earlier))\\b"
@@ -458,12 +519,17 @@ std::optional<QString> unknownStudyIn(const QString& words) {
                            "(?:the\\s+|an?\\s+|its\\s+)?") +
             study +
             QStringLiteral("\\b[^,;]{0,40}?\\b(?:for|with|to|into)\\s+(?:an?\\s+|the\\s+)?"
-                           "([a-z]+)\\b")),
+                           // A word that ends what is put in place ("for a KAMA", "with a
+                           // median in the skip rule"), not one a value follows ("to trigger
+                           // over 75").
+                           "([a-z]+)\\b(?=\\s*(?:$|[,;.!?)]|\\b(?:instead|in|for|on|please|and|"
+                           "then|rather|one|line|rule|average)\\b))")),
     };
-    static const QStringList plain{"one",    "it",     "this",     "that",   "them",    "another",
-                                   "other",  "new",    "same",     "longer", "shorter", "faster",
-                                   "slower", "number", "value",    "length", "period",  "lookback",
-                                   "level",  "ta",     "something"};
+    static const QStringList plain{
+        "one",    "it",       "this",    "that",   "them",      "another", "other", "new",
+        "same",   "longer",   "shorter", "faster", "slower",    "number",  "value", "length",
+        "period", "lookback", "level",   "ta",     "something", "trigger", "fire",  "exit",
+        "sell",   "buy",      "be",      "go",     "use",       "read",    "run"};
     static const std::vector<QRegularExpression> studies = [] {
         std::vector<QRegularExpression> out;
         for (const Study& each : kStudies) {
@@ -496,8 +562,9 @@ std::optional<QString> unknownStudyIn(const QString& words) {
 // 2 ATR, "2 ATR instead of 3" and "rather than 3" too.
 QString withoutThePast(QString words) {
     static const QRegularExpression from(QStringLiteral("\\bfrom\\b[^,;]*?\\bto\\b"));
-    static const QRegularExpression instead(QStringLiteral(
-        "\\b(?:instead\\s+of|rather\\s+than|not(?=\\s+-?\\d))\\b[^,;]*?(?=\\s+and\\b|[,;]|$)"));
+    static const QRegularExpression instead(
+        QStringLiteral("\\b(?:instead\\s+of|rather\\s+than|not(?=\\s+(?:the\\s+)?-?\\d))\\b[^,;]*?("
+                       "?=\\s+and\\b|[,;]|$)"));
     static const QRegularExpression arrow(QStringLiteral("^(.*?)\\S*\\s*(?:->|→|=>)"));
     words.replace(from, QStringLiteral(" to "));
     words.remove(instead);

@@ -35,6 +35,7 @@ struct Relative {
     double plus = 0;
     QString unit;          // of `plus`
     bool percent = false;  // "by 10%": a share of the value, which a percentage cannot tell
+    bool part = false;     // "by a third": a part of the value, whatever its unit
     QString words;         // as the trader wrote it: "halve", "1 more"
     QString besides;       // a second such change in the same words, for no line of its own
     // The amount moves a price ("0.5 ATR below where it is"): of a stop's or a target's

@@ -101,6 +101,13 @@ Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said, QString& wh
         trailBy = byMatch.captured(1).toDouble();
         unit = unit.isEmpty() ? byMatch.captured(2) : unit;
     }
+    static const QRegularExpression even(QStringLiteral("\\bbreak[- ]?even\\b"));
+    if (!start && !trailBy && now.hasMatch() && even.match(words).hasMatch()) {
+        // "Breakeven on the trail": its distances as they are.
+        start = now.captured(1).toDouble();
+        trailBy = now.captured(3).toDouble();
+        unit = now.captured(2);
+    }
     if (!start && !trailBy) {
         const std::optional<Value>& value = said.becomes;
         if (!value ||
@@ -129,7 +136,6 @@ Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said, QString& wh
         return Edit::noValue;
     }
     QString breakeven = now.captured(5);
-    static const QRegularExpression even(QStringLiteral("\\bbreak[- ]?even\\b"));
     if (even.match(words).hasMatch()) {
         static const QRegularExpression without(
             QStringLiteral("\\b(?:remove|drop|delete|no|without|turn\\s+off)\\b"));
@@ -144,8 +150,11 @@ Edit editTrail(StrategyLines& lines, qsizetype at, const Said& said, QString& wh
 Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
     const QString& words = said.asked;
     // The count of the top is read without the short side's ("short bottom 1").
+    // "Short the bottom 2", "short 2", "the short side to 1", "2 shorts".
     static const QRegularExpression shortSide(
-        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?\\d+\\b"));
+        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?\\d+\\b|\\b(?:short\\s+(?:side|leg|"
+                       "book|bottom)|shorts|"
+                       "shorting)\\b[^\\d,;]{0,20}?\\d+\\b|\\b\\d+\\s+shorts\\b"));
     const QString longWords = QString(words).remove(shortSide);
     static const QRegularExpression current(
         QStringLiteral("^pick\\s+top\\s+(\\d+)(?:\\s*,\\s*short\\s+bottom\\s+(\\d+))?"));
@@ -188,7 +197,9 @@ Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
     static const QRegularExpression longShort(
         QStringLiteral("long/short|long\\s+and\\s+short|\\bgo\\s+short\\b|\\bshort\\s+the\\b"));
     static const QRegularExpression shortCount(
-        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?(\\d+)\\b"));
+        QStringLiteral("\\bshort\\s+(?:the\\s+)?(?:bottom\\s+)?(\\d+)\\b|\\b(?:short\\s+(?:side|"
+                       "leg|book|bottom)|shorts|"
+                       "shorting)\\b[^\\d,;]{0,20}?(\\d+)\\b|\\b(\\d+)\\s+shorts\\b"));
     static const QRegularExpression longOnly(QStringLiteral("\\blong[- ]only\\b"));
     const bool asked = count || longShort.match(words).hasMatch() ||
                        shortCount.match(words).hasMatch() || longOnly.match(words).hasMatch();
@@ -198,7 +209,7 @@ Edit editPick(StrategyLines& lines, qsizetype at, const Said& said) {
     if (longOnly.match(words).hasMatch()) {
         shortBottom.reset();
     } else if (const auto n = shortCount.match(words); n.hasMatch()) {
-        shortBottom = n.captured(1).toInt();
+        shortBottom = (n.captured(1) + n.captured(2) + n.captured(3)).toInt();
     } else if (longShort.match(words).hasMatch() && !shortBottom) {
         shortBottom = top;
     }
@@ -293,11 +304,30 @@ std::optional<Edit> editUniverseItems(StrategyLines& lines, qsizetype at, const 
     static const QRegularExpression out(QStringLiteral(
         "\\b(?:remove|drop|delete|without|exclude|except|minus|take\\s+(?:\\w+\\s+)?out|"
         "no\\s+longer|stop\\s+trading)\\b"));
-    static const QRegularExpression in(
-        QStringLiteral("\\b(?:add|include|plus|also|too|as\\s+well|more)\\b"));
+    static const QRegularExpression in(QStringLiteral("\\b(?:add|include)\\b"));
+    // "Plus", "too" add where the words do not set the universe: "switch the universe to metals
+    // plus BTC" is a universe of the two.
+    static const QRegularExpression besides(
+        QStringLiteral("\\b(?:plus|also|too|as\\s+well|more)\\b"));
+    static const QRegularExpression setting(QStringLiteral("\\b(?:to|only|just|instead)\\b"));
     const bool removing = said.removal || out.match(said.words).hasMatch();
-    const bool adding = !removing && in.match(said.words).hasMatch();
+    const bool adding =
+        !removing && (in.match(said.words).hasMatch() || (besides.match(said.words).hasMatch() &&
+                                                          !setting.match(said.words).hasMatch()));
     const QString named = universeOf(said.original, contracts);
+    // "Everything except crypto", "all but ETH and SOL": every contract but those.
+    static const QRegularExpression allBut(
+        QStringLiteral("\\b(?:everything|all(?:\\s+(?:the\\s+)?contracts)?|any\\s*thing)\\s+(?:"
+                       "except|but|minus|apart\\s+"
+                       "from|other\\s+than|besides)\\s+(.*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto match = allBut.match(said.original); match.hasMatch() && at >= 0) {
+        const QString items = universeOf(match.captured(1), contracts);
+        if (!items.isEmpty()) {
+            lines.setAt(at, QStringLiteral("universe all except ") + items);
+            return Edit::made;
+        }
+    }
     if (at < 0 || (!removing && !adding) || named.isEmpty()) {
         return std::nullopt;
     }
@@ -543,7 +573,15 @@ Edit editScoreRanking(StrategyLines& lines, qsizetype at, const Said& said) {
         }
     }
     static const QRegularExpression highest(QStringLiteral("\\b(highest|strongest)\\b"));
-    if (wantsLowest(said.asked)) {
+    // "Rank the other way", "reverse the ranking": the order turned round.
+    static const QRegularExpression turned(QStringLiteral(
+        "\\b(?:(?:the\\s+)?other\\s+way(?:\\s+round)?|revers\\w*|flip\\w*|invert\\w*|opposite|"
+        "backwards|upside\\s+down)\\b"));
+    if (turned.match(said.asked).hasMatch() && !wantsLowest(said.asked) &&
+        !highest.match(said.asked).hasMatch()) {
+        ascending = !ascending;
+        asked = true;
+    } else if (wantsLowest(said.asked)) {
         ascending = true;
         asked = true;
     } else if (highest.match(said.asked).hasMatch()) {

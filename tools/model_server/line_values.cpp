@@ -93,6 +93,16 @@ std::optional<Value> valueOf(LineKind kind, const QString& statement) {
     }
 }
 
+bool holdsValue(const QString& statement, const Value& value) {
+    if (holdsNumber(statement, value.number)) {
+        return true;
+    }
+    const std::optional<LineKind> kind = kindOf(statement);
+    const std::optional<Value> own = kind ? valueOf(*kind, statement) : std::nullopt;
+    return own && numberText(own->number) == numberText(value.number) &&
+           (value.unit.isEmpty() || value.unit == own->unit);
+}
+
 std::optional<QString> whyNot(LineKind kind, const Value& value, const StrategyLines& lines,
                               qsizetype at) {
     const double n = value.number;
@@ -176,13 +186,25 @@ Reckoned reckon(const Relative& relative, const Value& now) {
     }
     // "5 points lower" of a percentage or of a plain number moves it by 5.
     const bool points = relative.unit == u"points" && (now.unit == u"%" || now.unit.isEmpty());
+    // "A day later" of an exit after 36 hours: 24 hours later.
+    const auto hoursIn = [](const QString& unit) {
+        return unit == u"days" ? 24.0 : unit == u"hours" ? 1.0 : 0.0;
+    };
+    if (relative.plus != 0 && hoursIn(relative.unit) > 0 && hoursIn(now.unit) > 0 &&
+        relative.unit != now.unit) {
+        const double plus = relative.plus * hoursIn(relative.unit) / hoursIn(now.unit);
+        const double value = now.number * relative.times + plus;
+        return {.value = Value{std::round(value * 1e9) / 1e9, now.unit}};
+    }
     if (relative.plus != 0 && !relative.unit.isEmpty() && relative.unit != now.unit && !points) {
         return {.why = QStringLiteral("it is %1 now, and \"%2\" is in another unit: say the new "
                                       "value")
                            .arg(valueWords(now), relative.words)};
     }
     const double value = now.number * relative.times + relative.plus;
-    return {.value = Value{std::round(value * 1e9) / 1e9, now.unit}};
+    // A part of it ("by a third") to the hundredth; a count stays whole where it comes out so.
+    const double kept = relative.percent || relative.part ? std::round(value * 100) / 100 : value;
+    return {.value = Value{std::round(kept * 1e9) / 1e9, now.unit}};
 }
 
 bool goesTheWaySaid(int direction, const Value& now, const Value& asked) {

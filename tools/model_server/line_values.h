@@ -20,6 +20,10 @@ namespace pm::models {
 // none for a line of several (a trail) or of none.
 std::optional<Value> valueOf(LineKind kind, const QString& statement);
 
+// Whether a line holds the value the words say it has now: as a number written in it ("the 20"),
+// or as its own value ("5%" of `stop 0.05 * close`).
+bool holdsValue(const QString& statement, const Value& value);
+
 // Why the line of that kind at `at` (-1: one to be added) cannot take the value, as the checker
 // says it ("pick top takes a whole number from 1 to 10"); none where it can.
 std::optional<QString> whyNot(LineKind kind, const Value& value, const StrategyLines& lines,

@@ -1,6 +1,10 @@
 #include "model_server/responder.h"
 
+#include "model_server/change_questions.h"
 #include "model_server/change_source.h"
+#include "model_server/change_targets.h"
+#include "model_server/change_warmup.h"
+#include "model_server/statement_numbers.h"
 #include "model_server/strategy_lines.h"
 
 #include "core/number_text.h"
@@ -116,6 +120,49 @@ const Exchange* findExchange(const Turn& turn, const QString& name) {
     return nullptr;
 }
 
+// Why the floor refused a call, in words with its limit (the floor's README, Backtests).
+QString refusalWhy(const QJsonObject& result) {
+    const QString code = result.value("refused").toString();
+    const QString limit =
+        result.contains("limit") ? QString::number(result.value("limit").toDouble()) : QString();
+    if (code == u"lookbackTooLong") {
+        return QStringLiteral(
+                   "a backtest reads at most %1 days of bars before its span, for the "
+                   "lookbacks of every line")
+            .arg(limit.isEmpty() ? QStringLiteral("120") : limit);
+    }
+    if (code == u"tooMany") {
+        return QStringLiteral(
+                   "it runs at most %1 backtests an hour for a trader, and this hour's "
+                   "are used: ask again later")
+            .arg(limit.isEmpty() ? QStringLiteral("30") : limit);
+    }
+    if (code == u"busy") {
+        return QStringLiteral("your last backtest still runs: ask again once it ends");
+    }
+    if (code == u"tooLong") {
+        return limit.isEmpty()
+                   ? QStringLiteral("it ran past the time the floor gives a backtest")
+                   : QStringLiteral("it ran past the %1 ms the floor gives a backtest").arg(limit);
+    }
+    if (code == u"unavailable") {
+        return QStringLiteral("the floor runs no backtests just now: ask again later");
+    }
+    if (code == u"badSweep") {
+        return QStringLiteral(
+                   "it runs a sweep of at most %1 combinations of values its inputs' "
+                   "ranges allow")
+            .arg(limit.isEmpty() ? QStringLiteral("64") : limit);
+    }
+    const QJsonObject first = result.value("errors").toArray().first().toObject();
+    if (!first.isEmpty()) {
+        return QStringLiteral("its check finds line %1: %2")
+            .arg(first.value("line").toInt())
+            .arg(first.value("message").toString());
+    }
+    return QStringLiteral("it gave no reason but its code");
+}
+
 // The failure a result reports, or none.
 std::optional<QString> failureOf(const QJsonValue& result) {
     const QJsonObject object = result.toObject();
@@ -123,15 +170,8 @@ std::optional<QString> failureOf(const QJsonValue& result) {
         return object.value("error").toString();
     }
     if (object.contains("refused")) {
-        QString text =
-            QStringLiteral("the server refused it (%1)").arg(object.value("refused").toString());
-        const QJsonObject first = object.value("errors").toArray().first().toObject();
-        if (!first.isEmpty()) {
-            text += QStringLiteral(", line %1: %2")
-                        .arg(first.value("line").toInt())
-                        .arg(first.value("message").toString());
-        }
-        return text;
+        return QStringLiteral("the floor refused it: %1 (%2)")
+            .arg(refusalWhy(object), object.value("refused").toString());
     }
     if (!result.isObject() && !result.isArray()) {
         return result.toString();
@@ -528,12 +568,85 @@ ReplyPlan cannotMap(const Turn& turn, const ChangeSource& source,
                                   : QStringLiteral(
                                         " For a new strategy in place of it, ask for "
                                         "one.");
-    return ReplyPlan{.content =
-                         QStringLiteral("I could not tell which line of %1 that changes, "
-                                        "so I changed nothing%2. %3%4 Which line should "
-                                        "change, and to what?%5")
-                             .arg(sourceWords(source), why, editorHint(turn, source, contracts),
-                                  changeableLines(source.text), offer)};
+    return ReplyPlan{
+        .content =
+            QStringLiteral("I could not tell which line of %1 that changes, "
+                           "so I changed nothing%2. %3%4 Which line should "
+                           "change, and to what?%5")
+                .arg(sourceWords(source), why, editorHint(turn, source, contracts),
+                     changeableLines(source.text, changed ? changed->example : QString()), offer)};
+}
+
+// A question about the strategy ("how many picks does it have?"): the lines it asks about as
+// the text it names has them, and nothing proposed. Where a proposal is open and the question
+// names neither it nor the editor's text, both where they differ.
+ReplyPlan answerQuestion(const Turn& turn, const ChangeSource& source,
+                         const QJsonArray& contracts) {
+    const bool open = source.kind == ChangeSource::Kind::proposal && source.editor;
+    const AskedOf of = questionAskedOf(turn.text);
+    const ChangeSource read = open && of == AskedOf::editor
+                                  ? ChangeSource{.text = *source.editor, .editor = source.editor}
+                                  : source;
+    const std::optional<QString> lines = linesAskedAbout(read.text, turn.text, contracts);
+    if (!lines) {
+        return cannotMap(turn, read, std::nullopt, contracts);
+    }
+    QString reply = QStringLiteral("%1 has %2.").arg(capitalised(sourceWords(read)), *lines);
+    if (open && of == AskedOf::either) {
+        const std::optional<QString> there = linesAskedAbout(*source.editor, turn.text, contracts);
+        if (there && *there != *lines) {
+            reply += QStringLiteral(" Your text in the editor has %1.").arg(*there);
+        }
+    }
+    return ReplyPlan{.content = reply + QStringLiteral(" I changed nothing: to change it, say what "
+                                                       "it should become.")};
+}
+
+// A backtest of a change the floor refused: the text and the change it read, why in words with
+// the floor's limit (its README, Backtests), and what would pass where the reason is the change's
+// own (a line that reads too far back); nothing proposed, as nothing was backtested.
+ReplyPlan backtestRefused(const ChangeSource& source, const StrategyChange& changed,
+                          const QJsonObject& result) {
+    const QString code = result.value("refused").toString();
+    QString why = refusalWhy(result);
+    QString passes;
+    if (code == u"lookbackTooLong") {
+        const double days = result.contains("limit") ? result.value("limit").toDouble() : 120;
+        if (const std::optional<TooFarBack> far = tooFarBack(source.text, changed.text, days)) {
+            why += QStringLiteral(", and `%1` would read %2 days")
+                       .arg(far->statement, numberText(far->days));
+            const std::optional<LineKind> kind = kindOf(far->statement);
+            if (far->timeframeWas) {
+                passes = QStringLiteral("On %1, as it was, it passes. ").arg(*far->timeframeWas);
+            } else if (far->passes && far->added) {
+                QString line = far->statement;
+                line.replace(QRegularExpression(QStringLiteral("(?<![\\w.])%1(?![\\w.])")
+                                                    .arg(QRegularExpression::escape(far->number))),
+                             numberText(*far->passes));
+                passes =
+                    QStringLiteral("With %1 in place of %2 it passes, for example \"add `%3`\". ")
+                        .arg(numberText(*far->passes), far->number, line);
+            } else if (far->passes && kind) {
+                static const QRegularExpression input(QStringLiteral("^input\\s+(\\w+)"));
+                const QString ask =
+                    kind == LineKind::input
+                        ? QStringLiteral("set %1 to %2")
+                              .arg(input.match(far->statement).captured(1),
+                                   numberText(*far->passes))
+                        : QStringLiteral("change the %1 in %2 to %3")
+                              .arg(far->number, kindWords(*kind), numberText(*far->passes));
+                passes = QStringLiteral("With %1 in place of %2 it passes, for example \"%3\". ")
+                             .arg(numberText(*far->passes), far->number, ask);
+            } else {
+                passes = QStringLiteral("A shorter lookback in it passes. ");
+            }
+        }
+    }
+    return ReplyPlan{
+        .content = QStringLiteral("The floor did not backtest %1 as changed (%2): %3 (%4). %5I "
+                                  "proposed nothing. How should it go?")
+                       .arg(sourceWords(source), changed.changes.join(QStringLiteral("; ")), why,
+                            code, passes)};
 }
 
 // A change to the strategy the trader has: that strategy with the lines the words name changed
@@ -549,10 +662,19 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const ChangeSource& sourc
     if (listed == nullptr) {
         return calling({{kListTool, QJsonObject{}}});
     }
+    // A tool that failed: what it was doing, of which text, and nothing proposed.
+    const auto failed = [&](const QString& tool, const QString& failure) {
+        return ReplyPlan{.content = QStringLiteral("%1 did not work: %2. I changed nothing in %3. "
+                                                   "Shall I try again?")
+                                        .arg(tool, failure, sourceWords(source))};
+    };
     if (const auto failure = failureOf(listed->result)) {
-        return quoting(QStringLiteral("Listing the contracts"), *failure);
+        return failed(QStringLiteral("Listing the contracts"), *failure);
     }
     const QJsonArray contracts = listed->result.toArray();
+    if (asksAQuestion(turn.text)) {
+        return answerQuestion(turn, source, contracts);
+    }
     const std::optional<StrategyChange> changed = changeStrategy(source.text, turn.text, contracts);
     if (!changed || !changed->unmapped.isEmpty()) {
         return cannotMap(turn, source, changed, contracts);
@@ -565,16 +687,20 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const ChangeSource& sourc
     if (changed->changes.isEmpty()) {
         return ReplyPlan{
             .content = QStringLiteral("I changed nothing in %1: you did not say what it should "
-                                      "become (now: %2). Say the new value, for example "
-                                      "\"change the stop to 1.5 ATR\".")
-                           .arg(sourceWords(source), changed->unclear.join(QStringLiteral("; ")))};
+                                      "become (now: %2). Say the new value, for example %3.")
+                           .arg(sourceWords(source), changed->unclear.join(QStringLiteral("; ")),
+                                changed->example.isEmpty()
+                                    ? QStringLiteral("\"change the stop to 1.5 ATR\"")
+                                    : changed->example)};
     }
     const Exchange* checked = findExchange(turn, kCheckTool);
     if (checked == nullptr) {
         return calling({{kCheckTool, QJsonObject{{"text", changed->text}}}});
     }
     if (const auto failure = failureOf(checked->result)) {
-        return quoting(QStringLiteral("The check"), *failure);
+        return failed(QStringLiteral("The check of the change (%1)")
+                          .arg(changed->changes.join(QStringLiteral("; "))),
+                      *failure);
     }
     const QJsonObject verdict = checked->result.toObject();
     if (!verdict.value("ok").toBool()) {
@@ -592,15 +718,27 @@ ReplyPlan change(const Turn& turn, const Offer& offer, const ChangeSource& sourc
     const auto plain =
         std::find_if(runs.begin(), runs.end(), [](const Backtest& b) { return !b.swept; });
     if (plain == runs.end()) {
-        if (const Exchange* failed = findExchange(turn, kBacktestTool)) {
-            if (const auto failure = failureOf(failed->result)) {
-                return quoting(QStringLiteral("The backtest"), *failure);
+        if (const Exchange* ran = findExchange(turn, kBacktestTool)) {
+            const QJsonObject result = ran->result.toObject();
+            if (result.contains("refused")) {
+                return backtestRefused(source, *changed, result);
+            }
+            if (const auto failure = failureOf(ran->result)) {
+                return failed(QStringLiteral("The backtest of the change (%1)")
+                                  .arg(changed->changes.join(QStringLiteral("; "))),
+                              *failure);
             }
         }
         return calling(backtestCalls(turn, changed->text));
     }
     ReplyPlan reply = proposal(*plain);
-    const QString notes = changed->notes.isEmpty() ? QString() : changed->notes.join(u' ') + u' ';
+    // A part of the ask that is so already is said as so, beside the parts changed.
+    const QStringList told =
+        changed->notes + (changed->already.isEmpty()
+                              ? QStringList{}
+                              : QStringList{QStringLiteral("It has %1 already, as you asked.")
+                                                .arg(changed->already.join(QStringLiteral("; ")))});
+    const QString notes = told.isEmpty() ? QString() : told.join(u' ') + u' ';
     const CardChanges card = cardChanges(*changed, source);
     const QString frame = card.againstTheEditor
                               ? QStringLiteral(

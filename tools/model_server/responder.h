@@ -54,11 +54,14 @@ struct StrategyChange {
     // What else the change makes so, each a sentence: "The input `lookback` is no longer used
     // by any line."
     QStringList notes;
+    // Where nothing is proposed, an ask the reply gives as an example, of the line that stopped
+    // it ("\"pick the top 5\""); empty where the words name no line.
+    QString example = {};
 };
 
 // What a reply offers to change in a strategy: its lines by their kinds and those it can add,
-// with an example from a number the text holds.
-QString changeableLines(const QString& text);
+// with an example: the one given, else one from a number the text holds.
+QString changeableLines(const QString& text, const QString& example = {});
 
 // The strategy with the trader's change and nothing else changed: a quoted "old" to "new"
 // written in place where the old text stands, a statement written between backticks put in

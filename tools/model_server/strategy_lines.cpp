@@ -302,11 +302,13 @@ void StrategyLines::insert(const QString& statement) {
     const std::optional<LineKind> kind = kindOf(statement);
     const int rank = kind ? infoOf(*kind).rank : 100;
     // Places in the text, not ids: after the last line that comes before it in the formatter's
-    // order, else before the first statement.
-    qsizetype after = -1, first = -1;
+    // order, else before the first statement, else (a text of comments and blank lines only)
+    // after the last comment, so that the text's end stays its end.
+    qsizetype after = -1, first = -1, written = 0;
     for (qsizetype i = 0; i < size(); ++i) {
-        const std::optional<LineKind> here =
-            kindOf(partsOf(lines_[static_cast<std::size_t>(i)].text).statement);
+        const QString& text = lines_[static_cast<std::size_t>(i)].text;
+        written = text.trimmed().isEmpty() ? written : i + 1;
+        const std::optional<LineKind> here = kindOf(partsOf(text).statement);
         if (!here) {
             continue;
         }
@@ -315,7 +317,7 @@ void StrategyLines::insert(const QString& statement) {
             after = i;
         }
     }
-    const qsizetype place = after >= 0 ? after + 1 : first >= 0 ? first : size();
+    const qsizetype place = after >= 0 ? after + 1 : first >= 0 ? first : written;
     lines_.insert(lines_.begin() + place,
                   Line{.text = statement, .id = nextId_++, .origin = std::nullopt});
     added_ = true;

@@ -3,6 +3,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <vector>
+
 #include "model_server/request_words.h"
 #include "model_server/responder.h"
 
@@ -42,35 +45,65 @@ bool has(const QString& text, const QString& pattern) {
 }  // namespace
 
 QString universeOf(const QString& userText, const QJsonArray& contracts) {
-    QStringList categories;
-    QStringList symbols;
+    // Each group in the order the words name its items: "ETH and GLD" is "ETH, GLD".
+    std::vector<std::pair<qsizetype, QString>> categories;
+    std::vector<std::pair<qsizetype, QString>> symbols;
+    const auto named = [](const std::vector<std::pair<qsizetype, QString>>& items,
+                          const QString& item) {
+        return std::any_of(items.begin(), items.end(),
+                           [&](const auto& each) { return each.second == item; });
+    };
+    const auto at = [&](const QString& pattern, Qt::CaseSensitivity cs) -> qsizetype {
+        const QRegularExpression word(pattern, cs == Qt::CaseInsensitive
+                                                   ? QRegularExpression::CaseInsensitiveOption
+                                                   : QRegularExpression::NoPatternOption);
+        const auto match = word.match(userText);
+        return match.hasMatch() ? match.capturedStart() : -1;
+    };
     for (const QJsonValue& value : contracts) {
         const QJsonObject contract = value.toObject();
         const QString category = contract.value("category").toString();
-        if (!category.isEmpty() && !categories.contains(category) &&
-            has(userText, QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(category)))) {
-            categories.append(category);
+        if (category.isEmpty() || named(categories, category)) {
+            continue;
+        }
+        if (const qsizetype where =
+                at(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(category)),
+                   Qt::CaseInsensitive);
+            where >= 0) {
+            categories.emplace_back(where, category);
         }
     }
     for (const QJsonValue& value : contracts) {
         const QJsonObject contract = value.toObject();
         const QString symbol = contract.value("symbol").toString();
         const QString name = contract.value("name").toString();
-        const bool bySymbol =
-            !symbol.isEmpty() &&
-            QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(symbol)))
-                .match(userText)
-                .hasMatch();
+        const qsizetype bySymbol =
+            symbol.isEmpty()
+                ? -1
+                : at(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(symbol)),
+                     Qt::CaseSensitive);
         // Short names ("Go") are common words; they count only by their symbol.
-        const bool byName =
-            name.size() >= 3 &&
-            has(userText, QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)));
-        if ((bySymbol || byName) && !symbols.contains(symbol) &&
-            !categories.contains(contract.value("category").toString())) {
-            symbols.append(symbol);
+        const qsizetype byName =
+            name.size() < 3 ? -1
+                            : at(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name)),
+                                 Qt::CaseInsensitive);
+        const qsizetype where = bySymbol < 0 ? byName
+                                : byName < 0 ? bySymbol
+                                             : std::min(bySymbol, byName);
+        if (where >= 0 && !named(symbols, symbol) &&
+            !named(categories, contract.value("category").toString())) {
+            symbols.emplace_back(where, symbol);
         }
     }
-    return (categories + symbols).join(QStringLiteral(", "));
+    QStringList out;
+    for (auto* group : {&categories, &symbols}) {
+        std::stable_sort(group->begin(), group->end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [where, item] : *group) {
+            out.append(item);
+        }
+    }
+    return out.join(QStringLiteral(", "));
 }
 
 std::optional<QString> rebalanceOf(const QString& userText) {

@@ -31,4 +31,13 @@ bool isWholeIsolate(QStringView text);
 // `text`, balanced, as one left-to-right isolate (LRI ... PDI).
 QString leftToRightIsolate(const QString& text);
 
+// A sentence of a right-to-left language with each stretch of it that reads left to right as
+// one left-to-right isolate: from a left-to-right letter or a European figure to the last such
+// character before a right-to-left letter, an Arabic figure, a direction control or the line's
+// end, the spaces and punctuation between them included ("plovermint", "Foo Bar", "12%",
+// "GitHub (web)"), so that a Latin name, a code or a figure reads as it is written wherever the
+// sentence puts it. What the sentence isolates or embeds already stays as it is; a sentence with
+// nothing that reads left to right comes back unchanged.
+QString isolatedLeftToRightRuns(const QString& text);
+
 }  // namespace pm::app::i18n

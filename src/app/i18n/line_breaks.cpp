@@ -1,5 +1,7 @@
 #include "app/i18n/line_breaks.h"
 
+#include <QHash>
+#include <QStringView>
 #include <QTextBoundaryFinder>
 
 #include <unicode/brkiter.h>
@@ -10,7 +12,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <set>
 
 namespace pm::app::i18n {
 namespace {
@@ -60,17 +61,19 @@ std::vector<qsizetype> boundaries(icu::BreakIterator& breaker, const icu::Unicod
 
 // Whether a line holds nothing but one letter (its spaces left out): a piece of a word. A sign
 // alone ("%") may stand on a line of its own.
-bool loneLetter(const QString& line) {
-    const QString kept = line.trimmed();
+bool loneLetter(QStringView line) {
+    const QStringView kept = line.trimmed();
     if (kept.isEmpty()) {
         return true;
     }
+    // A letter with its marks is a few units at most; a longer piece holds more than one.
+    if (kept.size() > 8 || !kept[0].isLetter()) {
+        return false;
+    }
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, kept);
     const qsizetype first = graphemes.toNextBoundary();
-    return (first < 0 || first >= kept.size()) && kept[0].isLetter();
+    return first < 0 || first >= kept.size();
 }
-
-constexpr QChar kWordJoiner(0x2060);
 
 bool isDirectionControl(QChar c) {
     const char16_t u = c.unicode();
@@ -109,8 +112,7 @@ bool isUnitStart(QChar c) {
            c == QChar(0x066A);  // Arabic percent sign
 }
 
-// A letter of a script whose words stand without spaces between them: Qt may end a line after
-// any of them.
+// A letter of a script whose words stand without spaces between them.
 bool isUnspacedLetter(QChar c) {
     switch (c.script()) {
         case QChar::Script_Han:
@@ -128,11 +130,37 @@ bool isHiragana(QChar c) {
     return c.script() == QChar::Script_Hiragana;
 }
 
+bool isHangul(QChar c) {
+    return c.script() == QChar::Script_Hangul;
+}
+
+// A letter of the compounds of Japanese and Chinese: an ideograph, or katakana.
+bool isIdeograph(QChar c) {
+    return isUnspacedLetter(c) && !isHiragana(c) && !isHangul(c);
+}
+
+// How long the run of ideographs is that `at` lies inside.
+qsizetype ideographRun(const QString& text, qsizetype at) {
+    qsizetype from = at;
+    while (from > 0 && isIdeograph(text[from - 1])) {
+        --from;
+    }
+    qsizetype to = at;
+    while (to < text.size() && isIdeograph(text[to])) {
+        ++to;
+    }
+    return to - from;
+}
+
+// The longest run of ideographs that is still one word.
+constexpr qsizetype kShortestCompoundToPart = 5;
+
 // Whether Japanese or Chinese may end a line at `at`, between two letters, where the phrase and
-// the words allow it (`words`: the word breaker's boundaries): never inside a run of ideographs
-// (and katakana) beside a word of one character, which the dictionary parts from its compound
-// (証拠 / 金, 保证 / 金), only between two words of two characters or more; in Japanese never
-// before kana that follow a word (okurigana, particles). Other places are the phrase's own.
+// the words allow it (`words`: the word breaker's boundaries): a run of ideographs (and
+// katakana) of four or fewer is one word; a longer one parts only between two words of two
+// characters or more, never beside a one-character word that the dictionary parts from its
+// compound (証拠 / 金, 保证 / 金); in Japanese never before kana that follow a word (okurigana,
+// particles). Other places are the phrase's own.
 bool wordsApart(const QString& text, qsizetype at, const std::vector<qsizetype>& words,
                 AppLocale locale) {
     const QChar before = text[at - 1];
@@ -148,6 +176,9 @@ bool wordsApart(const QString& text, qsizetype at, const std::vector<qsizetype>&
             return true;
         }
     }
+    if (ideographRun(text, at) < kShortestCompoundToPart) {
+        return false;
+    }
     const auto next = std::upper_bound(words.begin(), words.end(), at);
     const auto current = next - 1;
     if (next == words.end() || current == words.begin()) {
@@ -156,10 +187,77 @@ bool wordsApart(const QString& text, qsizetype at, const std::vector<qsizetype>&
     return at - *(current - 1) >= 2 && *next - at >= 2;
 }
 
-}  // namespace
+// Whether a sign stands before its own figure at `sign`: at the start, after a bracket, or after
+// a space that does not follow a figure (there it joins two figures: "3 - 4").
+bool signAlone(const QString& text, qsizetype sign) {
+    const std::optional<qsizetype> preceding = neighbour(text, sign, -1);
+    if (!preceding) {
+        return true;
+    }
+    const QChar c = text[*preceding];
+    if (c.category() == QChar::Punctuation_Open) {
+        return true;
+    }
+    const std::optional<qsizetype> word = neighbour(text, *preceding, -1);
+    return c.isSpace() && !(word && text[*word].isDigit());
+}
 
-std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale) {
-    std::vector<qsizetype> out;
+// Whether a line ending at `at` would part a figure from its unit or a sign from its figure
+// ("0.80 ZLD", "12 %", "≈ 12.00", and without a space "71日", "手数料0.40を").
+bool partsAFigure(const QString& text, qsizetype at) {
+    std::optional<qsizetype> beforeAt = neighbour(text, at, -1);
+    const std::optional<qsizetype> afterAt = neighbour(text, at - 1, 1);
+    if (!beforeAt || !afterAt) {
+        return false;
+    }
+    const QChar after = text[*afterAt];
+    if (text[*beforeAt] != u' ') {
+        const QChar before = text[*beforeAt];
+        return (before.isDigit() && after.isLetter()) || (before.isLetter() && after.isDigit());
+    }
+    // One plain space between them.
+    beforeAt = neighbour(text, *beforeAt, -1);
+    if (!beforeAt) {
+        return false;
+    }
+    const QChar before = text[*beforeAt];
+    return (before.isDigit() && isUnitStart(after)) ||
+           (isSign(before) && after.isDigit() && signAlone(text, *beforeAt));
+}
+
+bool isJoiningMark(QChar c) {
+    return c == u'-' || c == u'/' || c == QChar(0x2010);  // hyphen-minus, solidus, hyphen
+}
+
+// A line ending at `at` after a hyphen or slash that joins two parts of one word: `inside` a word,
+// or never where the word is a figure's ("1h-Bars", "20-Tage").
+enum class Joined { no, inside, never };
+
+Joined joinedAt(const QString& text, qsizetype at) {
+    if (!isJoiningMark(text[at - 1]) || !text[at].isLetterOrNumber()) {
+        return Joined::no;
+    }
+    qsizetype start = at - 1;
+    while (start > 0 && text[start - 1].isLetterOrNumber()) {
+        --start;
+    }
+    if (start == at - 1) {
+        return Joined::no;
+    }
+    return text[start].isDigit() ? Joined::never : Joined::inside;
+}
+
+// Whether Korean parts a word at `at`: a line ends between two of its syllables (or a figure)
+// only where a space stands.
+bool partsAKoreanWord(const QString& text, qsizetype at) {
+    const std::optional<qsizetype> beforeAt = neighbour(text, at, -1);
+    const std::optional<qsizetype> afterAt = neighbour(text, at - 1, 1);
+    return beforeAt && afterAt && text[*beforeAt].isLetterOrNumber() &&
+           text[*afterAt].isLetterOrNumber();
+}
+
+LineBreaks breaksOf(const QString& text, AppLocale locale) {
+    LineBreaks out;
     if (text.size() < 2) {
         return out;
     }
@@ -170,88 +268,60 @@ std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale) {
     const icu::UnicodeString unicode(reinterpret_cast<const UChar*>(text.utf16()),
                                      static_cast<int32_t>(text.size()));
     const std::vector<qsizetype> words = boundaries(*breakers.word, unicode);
-    const std::set<qsizetype> wordEnds(words.begin(), words.end());
+    const bool ideographs =
+        locale == AppLocale::ja || locale == AppLocale::zhHans || locale == AppLocale::zhHant;
+    const QStringView view(text);
     for (const qsizetype at : boundaries(*breakers.line, unicode)) {
-        if (at <= 0 || at >= text.size() || !wordEnds.contains(at)) {
+        // After a space a word starts, whatever direction controls open it.
+        if (at <= 0 || at >= text.size() ||
+            !(text[at - 1].isSpace() || std::binary_search(words.begin(), words.end(), at))) {
             continue;
         }
-        if (loneLetter(text.left(at)) || loneLetter(text.mid(at))) {
+        if (loneLetter(view.first(at)) || loneLetter(view.sliced(at)) || partsAFigure(text, at) ||
+            (ideographs && !wordsApart(text, at, words, locale)) ||
+            (locale == AppLocale::ko && partsAKoreanWord(text, at))) {
             continue;
         }
-        const bool ideographs =
-            locale == AppLocale::ja || locale == AppLocale::zhHans || locale == AppLocale::zhHant;
-        if (ideographs && !wordsApart(text, at, words, locale)) {
-            continue;
+        switch (joinedAt(text, at)) {
+            case Joined::no:
+                out.between.push_back(at);
+                break;
+            case Joined::inside:
+                out.inside.push_back(at);
+                break;
+            case Joined::never:
+                break;
         }
-        out.push_back(at);
     }
     return out;
 }
 
-QString wordsKeptWhole(QString text, AppLocale locale) {
-    if (std::none_of(text.begin(), text.end(), isUnspacedLetter)) {
-        return text;
+// The texts whose breaks are known, per language; emptied when it holds this many.
+constexpr qsizetype kKeptTexts = 4096;
+
+}  // namespace
+
+std::shared_ptr<const LineBreaks> lineBreaksOf(const QString& text, AppLocale locale) {
+    thread_local std::array<QHash<QString, std::shared_ptr<const LineBreaks>>, kAppLocaleCount>
+        kept;
+    auto& known = kept[static_cast<std::size_t>(locale)];
+    if (const auto found = known.constFind(text); found != known.cend()) {
+        return found.value();
     }
-    const std::vector<qsizetype> allowed = lineBreaks(text, locale);
-    std::vector<qsizetype> joins;
-    QTextBoundaryFinder qtBreaks(QTextBoundaryFinder::Line, text);
-    for (qsizetype at = qtBreaks.toNextBoundary(); at > 0 && at < text.size();
-         at = qtBreaks.toNextBoundary()) {
-        const QChar before = text[at - 1];
-        const QChar after = text[at];
-        if ((qtBreaks.boundaryReasons() & QTextBoundaryFinder::BreakOpportunity) &&
-            (isUnspacedLetter(before) || isUnspacedLetter(after)) && before.isLetterOrNumber() &&
-            after.isLetterOrNumber() && !std::binary_search(allowed.begin(), allowed.end(), at)) {
-            joins.push_back(at);
-        }
+    if (known.size() >= kKeptTexts) {
+        known.clear();
     }
-    for (auto join = joins.rbegin(); join != joins.rend(); ++join) {
-        text.insert(*join, kWordJoiner);
-    }
-    return text;
+    auto breaks = std::make_shared<const LineBreaks>(breaksOf(text, locale));
+    known.insert(text, breaks);
+    return breaks;
 }
 
-QString figuresKeptWhole(QString text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u' ') {
-            continue;
-        }
-        const std::optional<qsizetype> beforeAt = neighbour(text, i, -1);
-        const std::optional<qsizetype> afterAt = neighbour(text, i, 1);
-        if (!beforeAt || !afterAt) {
-            continue;
-        }
-        const QChar before = text[*beforeAt];
-        const QChar after = text[*afterAt];
-        const bool unit = before.isDigit() && isUnitStart(after);
-        // A sign stands before its figure at the start, after a bracket, or after a space that
-        // does not follow a figure (where it joins two figures: "3 - 4").
-        const std::optional<qsizetype> preceding = neighbour(text, *beforeAt, -1);
-        const std::optional<qsizetype> word =
-            preceding ? neighbour(text, *preceding, -1) : std::nullopt;
-        const bool signAlone = !preceding ||
-                               text[*preceding].category() == QChar::Punctuation_Open ||
-                               (text[*preceding].isSpace() && !(word && text[*word].isDigit()));
-        const bool sign = isSign(before) && signAlone && after.isDigit();
-        if (unit || sign) {
-            text[i] = QChar(0x00A0);
-        }
-    }
-    // A hyphen after a figure's word ("1h-Bars", "20-Tage"): a word joiner after it, the fonts
-    // having no non-breaking hyphen.
-    for (qsizetype i = text.size() - 2; i > 0; --i) {
-        if (text[i] != u'-' || !text[i + 1].isLetter()) {
-            continue;
-        }
-        qsizetype start = i;
-        while (start > 0 && text[start - 1].isLetterOrNumber()) {
-            --start;
-        }
-        if (start < i && text[start].isDigit()) {
-            text.insert(i + 1, kWordJoiner);
-        }
-    }
-    return text;
+std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale) {
+    const std::shared_ptr<const LineBreaks> breaks = lineBreaksOf(text, locale);
+    std::vector<qsizetype> out = breaks->between;
+    out.insert(out.end(), breaks->inside.begin(), breaks->inside.end());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace pm::app::i18n

@@ -2,38 +2,44 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "app/i18n/app_locale.h"
 
 namespace pm::app::i18n {
 
-// Where a text of `locale`'s language (a table's header, a label's lines) may break onto another
-// line, in UTF-16 offsets strictly inside it, in order: the line breaks ICU's line breaker gives
-// for the language (by phrase in Japanese) that fall between words as ICU's word breaker finds
-// them (in Chinese too, whose line breaker breaks between any two characters), and that leave no
-// letter alone on a line ("利確" never breaks as 利 / 確, nor "Ø Preis" as Ø / Preis; a sign may:
-// "浮动" / "%"). In Japanese and Chinese a line also never breaks inside a run of ideographs (and
-// katakana) beside a word of one character that the dictionary parts from its compound ("証拠金"
-// never as 証拠 / 金, "保证金" as 保证 / 金, nor "損切り" as 損 / 切り), only between two longer
-// words ("平均" / "約定"); in Japanese never before kana that follow a word (its okurigana, a
-// particle). The breakers are made once per language and thread, and kept.
+// Where the lines of a text of `locale`'s language may end, in UTF-16 offsets strictly inside
+// it, each list in order. The rule starts from ICU's line breaks for the language (by phrase in
+// Japanese) that fall between words as ICU's word breaker finds them (with its dictionary in
+// Chinese and Japanese, whose line breaker breaks between any two characters), and keeps only
+// those that part no word:
+// - no letter is left alone on a line ("利確" never breaks as 利 / 確, nor "Ø Preis" as
+//   Ø / Preis; a sign may: "浮动" / "%");
+// - in Japanese and Chinese a run of ideographs (and katakana) of four characters or fewer is one
+//   word ("一時停止", "隐私政策"), and a longer one breaks only between two of its dictionary's
+//   words of two characters or more ("平均" / "約定", never "証拠" / "金" nor "保证" / "金"); in
+//   Japanese never before kana that follow a word (its okurigana, a particle: "損切り");
+// - Korean breaks at its spaces only, never between two syllables of a word;
+// - a figure stays with its unit and a sign with its figure, with or without a space between
+//   them ("0.80 ZLD", "12 %", "≈ 12.00", "- 3", "71日", "手数料0.40を"), direction controls
+//   looked through; a word that starts with a figure keeps its hyphen's word ("1h-Bars").
+// A hyphen or a slash inside a word ("Take-Profit", "sim-coin", "owner/repo") is no place to end
+// a line between words: it is a place inside one, for a word wider than a whole line.
+struct LineBreaks {
+    // Between words: where a line may end.
+    std::vector<qsizetype> between;
+    // Inside a word, after its hyphen or slash: where a line may end only when the word is wider
+    // than a whole line.
+    std::vector<qsizetype> inside;
+};
+
+// The rule's breaks of `text`. ICU's breakers are made once per language and thread, and the
+// breaks of each text are kept for the language (a bounded store per thread), so a label laid
+// out again, or its language shown again, costs a look-up.
+std::shared_ptr<const LineBreaks> lineBreaksOf(const QString& text, AppLocale locale);
+
+// Every place the rule lets a line of `text` end (between and inside words), in order.
 std::vector<qsizetype> lineBreaks(const QString& text, AppLocale locale);
-
-// `text` as a label that wraps sets it in `locale`'s language without parting a word: a word
-// joiner (U+2060, which draws nothing) wherever Qt's own line breaking would end a line between
-// two letters or figures, one of a script written without spaces between words (Japanese,
-// Chinese, Korean: "71日"), and the language's breaks (lineBreaks) do not. Qt breaks such text
-// between any two characters. Every other character stays as it is; a text with none of those
-// scripts comes back unchanged.
-QString wordsKeptWhole(QString text, AppLocale locale);
-
-// `text` as a line that may wrap sets it: each plain space that parts a figure from its unit
-// ("0.80 ZLD", "20 ticks", "12 %") or a sign from its figure ("≈ 12.00", "- 3") becomes a no-break
-// space, so that no line ends between them; direction controls beside the space (the isolates
-// around a left-to-right run) are looked through. A hyphen that joins a word to a figure's
-// ("1h-Bars") takes a word joiner (U+2060) after it, so that no line ends there. Every other
-// character stays as it is.
-QString figuresKeptWhole(QString text);
 
 }  // namespace pm::app::i18n

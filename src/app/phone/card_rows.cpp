@@ -146,10 +146,7 @@ void CardList::endPass() {
 // --- FitText ---
 
 FitText::FitText(QString text, Style style, QWidget* parent)
-    : QWidget(parent),
-      text_(std::move(text)),
-      wrapped_(terminal::wordsWhole(text_)),
-      style_(style) {
+    : QWidget(parent), text_(std::move(text)), style_(style) {
     setSizePolicy(QSizePolicy::Preferred,
                   style_.lines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     setAccessibleName(text_);
@@ -161,7 +158,6 @@ void FitText::setText(QString text, std::optional<std::uint32_t> colour) {
         return;
     }
     text_ = std::move(text);
-    wrapped_ = terminal::wordsWhole(text_);
     style_.colour = colour;
     setAccessibleName(text_);
     updateGeometry();
@@ -184,11 +180,16 @@ QSize FitText::minimumSizeHint() const {
     return {0, QFontMetrics(textFont()).height()};
 }
 
+terminal::WrappedText& FitText::wrapped() const {
+    wrapped_.set(text_, textFont(), text_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
+                 i18n::LocaleSettings::instance().currentLocale());
+    return wrapped_;
+}
+
 int FitText::heightForWidth(int width) const {
     const QFontMetrics metrics(textFont());
-    const QRect bounds =
-        metrics.boundingRect(QRect(0, 0, std::max(1, width), 10000), Qt::TextWordWrap, wrapped_);
-    return std::min(bounds.height(), metrics.height() * style_.lines);
+    const int height = static_cast<int>(std::ceil(wrapped().sizeAt(std::max(1, width)).height));
+    return std::min(height, metrics.height() * style_.lines);
 }
 
 void FitText::paintEvent(QPaintEvent*) {
@@ -207,23 +208,16 @@ void FitText::paintEvent(QPaintEvent*) {
         painter.setFont(font);
         const QFontMetrics metrics(font);
         // Wrapped into its lines; the last shown line ends with an ellipsis when cut.
-        QTextLayout layout(wrapped_, font);
-        layout.beginLayout();
+        const QTextLayout& layout = wrapped().laidOut(width(), Qt::AlignLeft);
         int y = 0;
-        for (int line = 0; line < style_.lines; ++line) {
-            QTextLine textLine = layout.createLine();
-            if (!textLine.isValid()) {
-                break;
-            }
-            textLine.setLineWidth(width());
+        for (int line = 0; line < std::min(style_.lines, layout.lineCount()); ++line) {
+            const QTextLine textLine = layout.lineAt(line);
             const bool last = line == style_.lines - 1;
-            const QString part =
-                wrapped_.mid(textLine.textStart(), last ? -1 : textLine.textLength());
+            const QString part = text_.mid(textLine.textStart(), last ? -1 : textLine.textLength());
             const QString shown = last ? metrics.elidedText(part, Qt::ElideRight, width()) : part;
             painter.drawText(QRect(0, y, width(), metrics.height()), start, shown);
             y += metrics.height();
         }
-        layout.endLayout();
         return;
     }
     const double natural = QFontMetricsF(font).horizontalAdvance(text_);

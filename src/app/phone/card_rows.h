@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/settings/terminal_theme.h"
+#include "app/terminal/ui/wrapped_text.h"
 
 namespace pm::app::terminal {
 struct RowTagKind;
@@ -97,8 +98,10 @@ class FitText : public QWidget {
 
   private:
     QString text_;
-    // The text as its lines wrap it: its words whole in a language written without spaces.
-    QString wrapped_;
+    // The text in its lines, which end where the language shown lets a line end.
+    mutable terminal::WrappedText wrapped_;
+    // Sets the wrapped text to the text, its font and direction.
+    terminal::WrappedText& wrapped() const;
     Style style_;
 };
 

@@ -292,7 +292,7 @@ HomeValue::HomeValue(terminal::SymbolDesk& desk, terminal::AccountFeed& feed,
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    label_ = new QLabel(this);
+    label_ = new terminal::WrappedLabel(this);
     label_->setObjectName(QStringLiteral("home-value-label"));
     label_->setTextFormat(Qt::PlainText);
     label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -376,7 +376,7 @@ void HomeValue::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const i18n::Fmt& fmt = i18n::Fmt::current();
     const auto& t = i18n::t();
-    label_->setText(terminal::wordsWhole(t.phone.home.portfolioValue()));
+    label_->setText(t.phone.home.portfolioValue());
     label_->setFont(home_value::sizedFont(font(), 13, QFont::Normal));
     home_value::colourLabel(*label_, home_value::softColour(theme));
 

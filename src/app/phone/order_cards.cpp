@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -23,6 +25,7 @@
 #include "app/terminal/ui/row_tag.h"
 #include "app/terminal/ui/tables/orders_rows.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_text.h"
 #include "broker/exit_legs.h"
 #include "core/detach.h"
 #include "platform/font_registrar.h"
@@ -51,10 +54,9 @@ class ExitWarning : public QWidget {
     const QString& text() const { return text_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const QRect bounds = QFontMetrics(textFont())
-                                 .boundingRect(QRect(0, 0, std::max(1, textWidth(width)), 10000),
-                                               Qt::TextWordWrap, text_);
-        return std::max(kIcon, bounds.height()) + 2 * kInside + kBelow;
+        const int height = static_cast<int>(std::ceil(
+            terminal::wrappedTextSize(textFont(), std::max(1, textWidth(width)), text_).height()));
+        return std::max(kIcon, height) + 2 * kInside + kBelow;
     }
     QSize sizeHint() const override { return {240, heightForWidth(240)}; }
 
@@ -83,7 +85,7 @@ class ExitWarning : public QWidget {
         painter.setPen(terminal::argb(cardStrong(theme)));
         painter.setFont(textFont());
         const Qt::Alignment start = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-        painter.drawText(text, Qt::TextWordWrap | Qt::AlignAbsolute | start | Qt::AlignTop, text_);
+        terminal::drawWrappedText(painter, text, Qt::AlignAbsolute | start | Qt::AlignTop, text_);
     }
 
   private:

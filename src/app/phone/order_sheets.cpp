@@ -13,7 +13,6 @@
 #include <cmath>
 
 #include "app/i18n/fmt.h"
-#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/leg_moves.h"
@@ -82,7 +81,7 @@ QToolButton* stepButton(char16_t glyph, const QString& key, QWidget* parent) {
 }
 
 QLabel* lineLabel(const QString& key, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new terminal::WrappedLabel(parent);
     label->setObjectName(key);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
@@ -239,13 +238,13 @@ void PriceField::setText(const QString& text) {
 
 void PriceField::setHelp(const std::optional<QString>& help) {
     // A line that wraps never parts a figure from its unit ("+12 ticks").
-    help_->setText(i18n::figuresKeptWhole(help.value_or(QString())));
+    help_->setText(help.value_or(QString()));
     help_->setAccessibleName(help.value_or(QString()));
     help_->setVisible(help.has_value());
 }
 
 void PriceField::setError(const std::optional<QString>& error) {
-    error_->setText(i18n::figuresKeptWhole(error.value_or(QString())));
+    error_->setText(error.value_or(QString()));
     error_->setAccessibleName(error.value_or(QString()));
     error_->setVisible(error.has_value());
 }
@@ -344,7 +343,7 @@ SheetFrame::SheetFrame(QString title, QString actionLabel, QString actionKey, QW
     column->setContentsMargins(order_sheets::kSideMargin, 0, order_sheets::kSideMargin,
                                order_sheets::kBottomMargin);
     column->setSpacing(12);
-    title_ = new QLabel(std::move(title), content_);
+    title_ = new terminal::WrappedLabel(std::move(title), content_);
     title_->setObjectName(QStringLiteral("sheet-title"));
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
@@ -371,7 +370,7 @@ void SheetFrame::addBody(QWidget* body) {
 }
 
 void SheetFrame::setTitle(const QString& title) {
-    title_->setText(terminal::wordsWhole(title));
+    title_->setText(title);
 }
 
 void SheetFrame::setActionState(bool enabled, bool busy) {

@@ -112,25 +112,22 @@ void PhoneBarItem::refont() {
     glyphText_.prepare(QTransform(), icon_);
     labelText_ = QStaticText(text());
     labelText_.setTextFormat(Qt::PlainText);
-    // A label too wide for the item even at the smallest size takes a second line.
-    const int room = labelRoom();
-    const bool wraps = labelMetrics.horizontalAdvance(text()) > room;
-    if (wraps) {
-        // Between its words where it has more than one.
-        labelText_.setText(terminal::wordsWhole(text()));
-        QTextOption option(Qt::AlignHCenter);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        labelText_.setTextOption(option);
-        labelText_.setTextWidth(room);
-    }
     labelText_.prepare(QTransform(), label_);
+    // A label too wide for the item even at the smallest size takes a second line, between its
+    // words where it has more than one.
+    const int room = labelRoom();
+    wraps_ = labelMetrics.horizontalAdvance(text()) > room;
+    if (wraps_) {
+        wrappedLabel_.set(text(), label_, layoutDirection(),
+                          i18n::LocaleSettings::instance().currentLocale());
+    }
     // Icon over label, 2 apart, the pair centred in the item.
-    const double labelHeight = wraps ? labelText_.size().height() : labelMetrics.height();
+    const double labelHeight = wraps_ ? wrappedLabel_.sizeAt(room).height : labelMetrics.height();
     const double top = (height() - kIconSize - kGap - labelHeight) / 2;
     glyphAt_ = QPointF((width() - iconMetrics.horizontalAdvance(glyph_)) / 2,
                        top + (kIconSize - iconMetrics.height()) / 2);
     labelAt_ = QPointF(
-        wraps ? (width() - room) / 2.0 : (width() - labelMetrics.horizontalAdvance(text())) / 2,
+        wraps_ ? (width() - room) / 2.0 : (width() - labelMetrics.horizontalAdvance(text())) / 2,
         top + kIconSize + kGap);
     update();
 }
@@ -187,7 +184,11 @@ void PhoneBarItem::paintEvent(QPaintEvent*) {
     painter.setFont(icon_);
     painter.drawStaticText(glyphAt_, glyphText_);
     painter.setFont(label_);
-    painter.drawStaticText(labelAt_, labelText_);
+    if (wraps_) {
+        wrappedLabel_.draw(painter, labelAt_, labelRoom(), Qt::AlignHCenter);
+    } else {
+        painter.drawStaticText(labelAt_, labelText_);
+    }
     if (focusRing()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(accent, 1));

@@ -11,6 +11,7 @@
 
 #include "app/push/phone_types.h"
 #include "app/settings/terminal_theme.h"
+#include "app/terminal/ui/wrapped_text.h"
 
 class QVariantAnimation;
 
@@ -70,6 +71,9 @@ class PhoneBarItem : public QAbstractButton {
     int labelRoom() const;
     QStaticText glyphText_;
     QStaticText labelText_;
+    // The label on two lines where it takes them, which end where the language lets them.
+    terminal::WrappedText wrappedLabel_;
+    bool wraps_ = false;
     QPointF glyphAt_;
     QPointF labelAt_;
     bool keyboardFocus_ = false;

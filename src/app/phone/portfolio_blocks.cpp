@@ -14,6 +14,7 @@
 #include "app/phone/phone_input.h"
 #include "app/phone/phone_shell.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_text.h"
 
 namespace pm::app::phone {
 
@@ -338,10 +339,9 @@ QFont PortfolioNote::textFont() const {
 }
 
 int PortfolioNote::heightForWidth(int width) const {
-    const QRect bounds = QFontMetrics(textFont())
-                             .boundingRect(QRect(0, 0, std::max(1, width - 2 * kSpace), 100000),
-                                           Qt::TextWordWrap, text_);
-    return bounds.height() + 2 * kSpace;
+    const qreal height =
+        terminal::wrappedTextSize(textFont(), std::max(1, width - 2 * kSpace), text_).height();
+    return static_cast<int>(std::ceil(height)) + 2 * kSpace;
 }
 
 QSize PortfolioNote::sizeHint() const {
@@ -352,8 +352,8 @@ void PortfolioNote::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(textFont());
     painter.setPen(terminal::argb(blocksSoftText(blocksThemeOf(this))));
-    painter.drawText(rect().adjusted(kSpace, kSpace, -kSpace, -kSpace),
-                     Qt::AlignCenter | Qt::TextWordWrap, text_);
+    terminal::drawWrappedText(painter, rect().adjusted(kSpace, kSpace, -kSpace, -kSpace),
+                              Qt::AlignCenter, text_);
 }
 
 }  // namespace pm::app::phone

@@ -24,6 +24,7 @@
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "core/detach.h"
 #include "core/log.h"
 
@@ -325,7 +326,8 @@ QCoro::Task<bool> AdminSettings::confirmed(bool launching) {
     dialog->setObjectName(QStringLiteral("settings-admin-bot-dialog"));
     dialog->setWindowTitle(launching ? texts.launchTitle() : texts.darkTitle());
     auto* column = new QVBoxLayout(dialog);
-    auto* body = new QLabel(launching ? texts.launchBody() : texts.darkBody(), dialog);
+    auto* body =
+        new terminal::WrappedLabel(launching ? texts.launchBody() : texts.darkBody(), dialog);
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     column->addWidget(body);

@@ -104,7 +104,7 @@ Banner::Banner(shell::Analytics& analytics, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(0);
-    title_ = new QLabel(this);
+    title_ = new terminal::WrappedLabel(this);
     title_->setObjectName(QStringLiteral("consent-title"));
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
@@ -114,12 +114,10 @@ Banner::Banner(shell::Analytics& analytics, QWidget* parent)
     title_->setFont(titleFont);
     column->addWidget(title_);
     column->addSpacing(6);
-    body_ = new QLabel(this);
+    body_ = new terminal::WrappedLabel(this);
     body_->setObjectName(QStringLiteral("consent-body"));
-    body_->setTextFormat(Qt::RichText);
     body_->setWordWrap(true);
-    body_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    body_->setOpenExternalLinks(false);
+    body_->setLineHeight(kBodyLineHeight);
     QFont bodyFont = body_->font();
     bodyFont.setPixelSize(12);
     body_->setFont(bodyFont);
@@ -154,25 +152,22 @@ QRect Banner::face() const {
     return rect();
 }
 
-QString Banner::bodyHtml() const {
-    const terminal::TerminalChrome chrome = terminal::WindowContext::themeOf(this).chrome;
-    const QString link =
-        QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: underline;\">%3</a>")
-            .arg(kPrivacyAnchor, terminal::cssRgba(terminal::argb(chrome.textSecondary)),
-                 shell::LegalDoc(shell::LegalDoc::privacy).title().toHtmlEscaped());
-    return QStringLiteral("<p style=\"line-height: %1%; margin: 0;\">%2%3</p>")
-        .arg(qRound(kBodyLineHeight * 100))
-        .arg(i18n::t().consent.bodyApp().toHtmlEscaped(), link);
-}
-
 void Banner::refresh() {
     terminal::WindowContext::follow(*this, context_, [this] { refresh(); });
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const terminal::TerminalChrome& chrome = theme.chrome;
     const auto& texts = i18n::t().consent;
-    title_->setText(terminal::wordsWhole(texts.titleApp()));
+    title_->setText(texts.titleApp());
     setBannerTextColour(*title_, terminal::argb(chrome.text));
-    body_->setText(terminal::wordsWhole(bodyHtml()));
+    // The question, then our own link to the privacy policy, which the pointer opens (the
+    // keyboard goes to the answers).
+    const QString question = texts.bodyApp();
+    const QString privacy = shell::LegalDoc(shell::LegalDoc::privacy).title();
+    body_->setSpannedText(question + privacy, {{.start = question.size(),
+                                                .length = privacy.size(),
+                                                .colour = terminal::argb(chrome.textSecondary),
+                                                .anchor = kPrivacyAnchor}});
+    body_->setFocusPolicy(Qt::NoFocus);
     setBannerTextColour(*body_, terminal::argb(chrome.textSecondary));
     decline_->setText(texts.decline());
     allow_->setText(texts.allow());

@@ -13,6 +13,7 @@ class Analytics;
 }
 namespace pm::app::terminal {
 class WindowContext;
+class WrappedLabel;
 }
 
 namespace pm::app::screens {
@@ -34,13 +35,11 @@ class Banner : public QWidget {
 
     bool ready() const { return ready_; }
     QLabel* title() const { return title_; }
-    QLabel* body() const { return body_; }
+    terminal::WrappedLabel* body() const { return body_; }
     QPushButton* decline() const { return decline_; }
     QPushButton* allow() const { return allow_; }
     // The surface inside the room kept for its shadow.
     QRect face() const;
-    // The body as rich text: the escaped question and our own link to the privacy policy.
-    QString bodyHtml() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,7 +51,7 @@ class Banner : public QWidget {
 
     shell::Analytics& analytics_;
     QLabel* title_ = nullptr;
-    QLabel* body_ = nullptr;
+    terminal::WrappedLabel* body_ = nullptr;
     QPushButton* decline_ = nullptr;
     QPushButton* allow_ = nullptr;
     bool ready_ = false;

@@ -147,7 +147,7 @@ BrandHeader::BrandHeader(QWidget* parent) : QWidget(parent) {
     logo_->setAccessibleName(QStringLiteral("plovermint"));
     column->addWidget(logo_);
     column->addSpacing(kGap);
-    slogan_ = new QLabel(this);
+    slogan_ = new terminal::WrappedLabel(this);
     slogan_->setObjectName(QStringLiteral("landing-slogan"));
     slogan_->setTextFormat(Qt::PlainText);
     slogan_->setAlignment(Qt::AlignHCenter);
@@ -161,7 +161,7 @@ void BrandHeader::refresh() {
     terminal::WindowContext::follow(*this, context_, [this] { refresh(); });
     const terminal::AppStyle scheme = entrySchemeOf(this);
     logo_->setColour(scheme.onSurface);
-    slogan_->setText(terminal::wordsWhole(i18n::t().landing.slogan()));
+    slogan_->setText(i18n::t().landing.slogan());
     QFont font = smallBody(slogan_);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     slogan_->setFont(font);

@@ -189,7 +189,7 @@ AccountRow::AccountRow(auth::Identity& identity, shell::AccountDialogOptions dia
     name_ = new QLabel(textBlock_);
     name_->setObjectName(QStringLiteral("settings-account-name"));
     name_->setTextFormat(Qt::PlainText);
-    line_ = new QLabel(textBlock_);
+    line_ = new terminal::WrappedLabel(textBlock_);
     line_->setObjectName(QStringLiteral("settings-account-floor-name"));
     line_->setTextFormat(Qt::PlainText);
     line_->setWordWrap(true);
@@ -241,7 +241,7 @@ void AccountRow::refresh() {
     if (identity_.github() && name) {
         askHandle(*name);
     }
-    line_->setText(terminal::wordsWhole(floorNameLine(with)));
+    line_->setText(floorNameLine(with));
     signOut_->setText(texts.signOut());
     signOut_->setAccessibleName(signOut_->text());
     applyFonts();
@@ -779,8 +779,8 @@ SettingsSection* SettingsScreen::buildAbout() {
         // The text may start with the program's name in Latin letters: marked as right to left,
         // a right-to-left language's paragraph is not laid out left to right for it.
         const QString disclaimerText = shell::gameDisclaimer();
-        disclaimer->setText(terminal::wordsWhole(
-            i18n::Fmt::current().rtl() ? QChar(0x200F) + disclaimerText : disclaimerText));
+        disclaimer->setText(i18n::Fmt::current().rtl() ? QChar(0x200F) + disclaimerText
+                                                       : disclaimerText);
     });
     return section;
 }

@@ -24,6 +24,7 @@
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_text.h"
 #include "core/detach.h"
 #include "core/failures.h"
 #include "core/log.h"
@@ -56,7 +57,7 @@ QFont pixelFont(const QWidget* widget, double pixels, QFont::Weight weight) {
 }
 
 QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new terminal::WrappedLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
@@ -310,8 +311,8 @@ SettingRow::SettingRow(char16_t icon, QWidget* control, QWidget* parent)
 
 void SettingRow::setTexts(const QString& label, const std::optional<QString>& hint) {
     labelText_ = label;
-    label_->setText(terminal::wordsWhole(label));
-    hint_->setText(terminal::wordsWhole(hint.value_or(QString())));
+    label_->setText(label);
+    hint_->setText(hint.value_or(QString()));
     hint_->setVisible(hint.has_value());
     nameControl();
 }
@@ -481,7 +482,7 @@ void SettingsSection::updateDividers() {
 
 QLabel* SettingsSection::noteLabel(const QString& text) {
     auto* label = plainLabel(card_);
-    label->setText(terminal::wordsWhole(text));
+    label->setText(text);
     label->setContentsMargins(kRowInsetX, kRowInsetX, kRowInsetX, kRowInsetX);
     label->setFont(pixelFont(label, scaledPixels(this, 11), QFont::Normal));
     terminal::setWindowTextColour(label, textSoftOf(theme_));
@@ -606,7 +607,7 @@ void SettingsSection::paintEvent(QPaintEvent*) {
         painter.setFont(note);
         if (below) {
             const QRectF noteBox(rtl ? 0 : 20, line, std::max(0.0, width() - 20.0), line);
-            painter.drawText(noteBox, start | Qt::AlignVCenter | Qt::TextWordWrap, *note_);
+            terminal::drawWrappedText(painter, noteBox, start | Qt::AlignVCenter, *note_);
         } else {
             const double noteWidth = free - titleWidth;
             const QRectF noteBox(rtl ? 0 : width() - noteWidth, 0, noteWidth, line);
@@ -837,7 +838,7 @@ void EmailSettings::retranslate() {
     for (std::size_t i = 0; i < kinds().size(); ++i) {
         rows_[kinds()[i]]->setTexts(labels[i].first, labels[i].second);
     }
-    accountNote_->setText(terminal::wordsWhole(texts.accountEmails()));
+    accountNote_->setText(texts.accountEmails());
     refresh();
 }
 
@@ -905,7 +906,7 @@ void ChatSettings::retranslate() {
     setButtonText(retry_, i18n::t().common.retry());
     share_->setAccessibleName(texts.shareTrades());
     shareRow_->setTexts(texts.shareTrades(), texts.shareTradesHint());
-    empty_->setText(terminal::wordsWhole(texts.mutedEmpty()));
+    empty_->setText(texts.mutedEmpty());
     refresh();
 }
 

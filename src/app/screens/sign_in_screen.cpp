@@ -7,6 +7,7 @@
 #include "api/client.h"
 #include "api/client_auth_session_manager.h"
 #include "app/auth/client_wiring.h"
+#include "app/i18n/direction_controls.h"
 #include "app/i18n/fmt.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
@@ -14,6 +15,7 @@
 #include "app/terminal/ui/app_style.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "core/detach.h"
 #include "core/failures.h"
 #include "core/log.h"
@@ -25,12 +27,6 @@ namespace {
 const QString kTermsAnchor = QStringLiteral("terms");
 const QString kSignInPrivacyAnchor = QStringLiteral("privacy");
 
-QString paragraph(const QString& inner) {
-    return QStringLiteral("<p align=\"center\" style=\"line-height: %1%; margin: 0;\">%2</p>")
-        .arg(qRound(SignInFooter::kLineHeight * 100))
-        .arg(inner);
-}
-
 void styleSmall(QLabel& label, const QColor& colour) {
     QFont font = label.font();
     font.setPixelSize(12);
@@ -38,6 +34,35 @@ void styleSmall(QLabel& label, const QColor& colour) {
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, colour);
     label.setPalette(palette);
+}
+
+// The consent sentence with the titles of the terms and the privacy policy as links to them.
+// A run of the footer's sentences: in a right-to-left language its Latin names ("plovermint",
+// "GitHub") and figures are left-to-right isolates, so that the paragraph takes the language's
+// direction, not that of a name it starts with, and each name stands whole in its place.
+QString sentence(const QString& text) {
+    return i18n::Fmt::current().rtl() ? i18n::isolatedLeftToRightRuns(text) : text;
+}
+
+void setConsent(terminal::WrappedLabel& label, const QColor& linkColour) {
+    const auto& texts = i18n::t().signIn;
+    const QString age = i18n::Fmt::current().number(13, 0);
+    QString text = sentence(texts.agreeBefore());
+    std::vector<terminal::WrappedLabel::Span> links;
+    const auto link = [&](const QString& anchor, const QString& title) {
+        const QString shown = sentence(title);
+        links.push_back({.start = text.size(),
+                         .length = shown.size(),
+                         .colour = linkColour,
+                         .weight = QFont::DemiBold,
+                         .anchor = anchor});
+        text += shown;
+    };
+    link(kTermsAnchor, shell::LegalDoc(shell::LegalDoc::terms).title());
+    text += sentence(texts.agreeBetween());
+    link(kSignInPrivacyAnchor, shell::LegalDoc(shell::LegalDoc::privacy).title());
+    text += sentence(texts.agreeAfter({.age = age}));
+    label.setSpannedText(text, std::move(links));
 }
 
 }  // namespace
@@ -62,42 +87,24 @@ SignInFooter::SignInFooter(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    consent_ = new QLabel(this);
+    consent_ = new terminal::WrappedLabel(this);
     consent_->setObjectName(QStringLiteral("sign-in-consent"));
-    consent_->setTextFormat(Qt::RichText);
     consent_->setWordWrap(true);
     consent_->setAlignment(Qt::AlignHCenter);
-    consent_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    consent_->setOpenExternalLinks(false);
+    consent_->setLineHeight(kLineHeight);
     connect(consent_, &QLabel::linkActivated, this,
             [this](const QString& anchor) { openLink(anchor); });
     column->addWidget(consent_);
     column->addSpacing(12);
-    disclaimer_ = new QLabel(this);
+    disclaimer_ = new terminal::WrappedLabel(this);
     disclaimer_->setObjectName(QStringLiteral("sign-in-disclaimer"));
-    disclaimer_->setTextFormat(Qt::RichText);
+    disclaimer_->setTextFormat(Qt::PlainText);
     disclaimer_->setWordWrap(true);
     disclaimer_->setAlignment(Qt::AlignHCenter);
+    disclaimer_->setLineHeight(kLineHeight);
     column->addWidget(disclaimer_);
     refresh();
     terminal::WindowContext::followLanguage(*this, [this] { refresh(); });
-}
-
-QString SignInFooter::consentHtml() const {
-    const auto& texts = i18n::t().signIn;
-    const QColor onSurface = entrySchemeOf(this).onSurface;
-    const auto link = [&onSurface](const QString& anchor, const QString& title) {
-        return QStringLiteral(
-                   "<a href=\"%1\" style=\"color: %2; font-weight: 600; "
-                   "text-decoration: underline;\">%3</a>")
-            .arg(anchor, terminal::cssRgba(onSurface), title.toHtmlEscaped());
-    };
-    const QString age = i18n::Fmt::current().number(13, 0);
-    return paragraph(texts.agreeBefore().toHtmlEscaped() +
-                     link(kTermsAnchor, shell::LegalDoc(shell::LegalDoc::terms).title()) +
-                     texts.agreeBetween().toHtmlEscaped() +
-                     link(kSignInPrivacyAnchor, shell::LegalDoc(shell::LegalDoc::privacy).title()) +
-                     texts.agreeAfter({.age = age}).toHtmlEscaped());
 }
 
 void SignInFooter::refresh() {
@@ -107,8 +114,8 @@ void SignInFooter::refresh() {
         scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface;
     styleSmall(*consent_, colour);
     styleSmall(*disclaimer_, colour);
-    consent_->setText(consentHtml());
-    disclaimer_->setText(paragraph(shell::gameDisclaimer().toHtmlEscaped()));
+    setConsent(*consent_, scheme.onSurface);
+    disclaimer_->setText(sentence(shell::gameDisclaimer()));
 }
 
 void SignInFooter::openLink(const QString& anchor) {

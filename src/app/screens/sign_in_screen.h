@@ -19,6 +19,7 @@ class AuthInfoListenable;
 }
 namespace pm::app::terminal {
 class WindowContext;
+class WrappedLabel;
 }
 
 namespace pm::app::screens {
@@ -40,10 +41,8 @@ class SignInFooter : public QWidget {
 
     explicit SignInFooter(QWidget* parent = nullptr);
 
-    QLabel* consent() const { return consent_; }
-    QLabel* disclaimer() const { return disclaimer_; }
-    // The consent sentence as rich text: escaped runs around our own two anchors.
-    QString consentHtml() const;
+    terminal::WrappedLabel* consent() const { return consent_; }
+    terminal::WrappedLabel* disclaimer() const { return disclaimer_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -52,8 +51,8 @@ class SignInFooter : public QWidget {
     void refresh();
     void openLink(const QString& anchor);
 
-    QLabel* consent_ = nullptr;
-    QLabel* disclaimer_ = nullptr;
+    terminal::WrappedLabel* consent_ = nullptr;
+    terminal::WrappedLabel* disclaimer_ = nullptr;
     QPointer<terminal::WindowContext> context_;
 };
 

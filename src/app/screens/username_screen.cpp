@@ -169,7 +169,7 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
     icon_->setFont(platform::iconFont(QStringLiteral("Lucide"), kIconSize));
     icon_->setTextFormat(Qt::PlainText);
     row->addWidget(icon_, 0, Qt::AlignTop);
-    text_ = new QLabel(this);
+    text_ = new terminal::WrappedLabel(this);
     text_->setObjectName(QStringLiteral("username-status-text"));
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
@@ -206,7 +206,7 @@ void StatusLine::refresh() {
     const QColor colour = this->colour();
     icon_->setVisible(row.icon.has_value());
     icon_->setText(row.icon ? QString(QChar(*row.icon)) : QString());
-    text_->setText(terminal::wordsWhole(row.text));
+    text_->setText(row.text);
     setTextColour(*icon_, colour);
     setTextColour(*text_, colour);
 }
@@ -318,13 +318,13 @@ QWidget* UsernameScreen::buildForm() {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    title_ = new QLabel(texts.title(), form);
+    title_ = new terminal::WrappedLabel(texts.title(), form);
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
     title_->setFont(pixelFont(title_, 16, QFont::Medium));
     column->addWidget(title_);
     column->addSpacing(6);
-    intro_ = new QLabel(texts.intro(), form);
+    intro_ = new terminal::WrappedLabel(texts.intro(), form);
     intro_->setObjectName(QStringLiteral("username-intro"));
     intro_->setTextFormat(Qt::PlainText);
     intro_->setWordWrap(true);
@@ -392,7 +392,7 @@ void UsernameScreen::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const terminal::AppStyle scheme = entrySchemeOf(this);
     setTextColour(*title_, scheme.onSurface);
-    intro_->setText(terminal::wordsWhole(introText()));
+    intro_->setText(introText());
     setTextColour(*intro_, softOf(theme));
     setTextColour(*label_, scheme.onSurfaceVariant);
     suggest_->setIcon(terminal::lucideIcon(kSuggestIcon, 20, scheme.onSurfaceVariant, this));

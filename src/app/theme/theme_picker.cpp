@@ -27,13 +27,15 @@
 #include "app/settings/appearance.h"
 #include "app/settings/theme_resolver.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
+#include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/sheet_drag.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_label.h"
+#include "app/terminal/ui/wrapped_text.h"
 #include "app/theme/themes.h"
 #include "core/detach.h"
 #include "core/shared_task.h"
-#include "app/terminal/ui/held_fonts.h"
 
 namespace pm::app::theme {
 
@@ -376,7 +378,7 @@ ThemePicker::ThemePicker(QString currentId, bool sheet, shell::Appearance& appea
         auto* divider = new QFrame(this);
         divider->setFrameShape(QFrame::HLine);
         column->addWidget(divider);
-        hint_ = new QLabel(texts.appearance.theme.tapHint(), this);
+        hint_ = new terminal::WrappedLabel(texts.appearance.theme.tapHint(), this);
         hint_->setTextFormat(Qt::PlainText);
         hint_->setWordWrap(true);
         hint_->setFont(pixelFont(base, 12 * textSize / 14.0, QFont::Normal));
@@ -846,16 +848,16 @@ ThemeSetting::Layout ThemeSetting::layoutIn(QSizeF size) const {
         QRectF(QPointF(0, 0), size)
             .adjusted(kSettingInsetX, kSettingInsetY, -kSettingInsetX, -kSettingInsetY);
     const QFontMetrics labelMetrics(sized(13, QFont::Medium));
-    const QFontMetrics hintMetrics(sized(11, QFont::Normal));
+    const QFont hintFont = sized(11, QFont::Normal);
+    const QFontMetrics hintMetrics(hintFont);
     const QFontMetrics valueMetrics(sized(13, QFont::Normal));
     const int labelHeight = labelMetrics.height();
     // The hint wraps to the width it gets, never cut short.
     const auto hintHeight = [&](double width) {
-        return std::max(hintMetrics.height(),
-                        hintMetrics
-                            .boundingRect(QRect(0, 0, std::max(1, static_cast<int>(width)), 1000),
-                                          Qt::TextWordWrap, hintText())
-                            .height());
+        return std::max(
+            hintMetrics.height(),
+            static_cast<int>(std::ceil(
+                terminal::wrappedTextSize(hintFont, std::max(1.0, width), hintText()).height())));
     };
     const QSize tag = tag_->sizeHint();
     l.chevron =
@@ -926,7 +928,7 @@ void ThemeSetting::paintEvent(QPaintEvent*) {
                                                         static_cast<int>(l.value.width())));
     painter.setFont(hintFont);
     painter.setPen(soft);
-    painter.drawText(l.hint, start | Qt::AlignTop | Qt::TextWordWrap, hintText());
+    terminal::drawWrappedText(painter, l.hint, start | Qt::AlignTop, hintText());
 }
 
 }  // namespace pm::app::theme

@@ -52,6 +52,8 @@ struct LegendRun {
     const ChartLabel* label;
     double gap = 0;
     double ascent = 0;
+    // A value's label ("O", "終"), which stands on the line of its value.
+    bool labelsNext = false;
 };
 
 }  // namespace
@@ -81,6 +83,27 @@ std::vector<LegendPainting::Run> LegendPainting::ohlcRuns(const market::BarSerie
             {strings.close, false, 2},
             {format.number(decimals, close), true, 8},
             {changeText(format, decimals, change, percent), true, 0}};
+}
+
+std::vector<int> LegendPainting::readoutLines(const std::vector<Run>& runs,
+                                              const std::vector<double>& widths, double width) {
+    std::vector<int> lines;
+    double x = 0;
+    int line = 0;
+    for (std::size_t i = 0; i < runs.size() && i < widths.size(); ++i) {
+        // A value's label goes with its value.
+        double need = widths[i];
+        if (!runs[i].coloured && i + 1 < widths.size()) {
+            need += runs[i].gap + widths[i + 1];
+        }
+        if (x > 0 && x + need > width) {
+            ++line;
+            x = 0;
+        }
+        lines.push_back(line);
+        x += widths[i] + runs[i].gap;
+    }
+    return lines;
 }
 
 int legendBar(const RenderFrame& frame, const std::optional<QPointF>& crosshair, bool panning) {
@@ -140,27 +163,21 @@ std::vector<LegendRun> legendReadout(const RenderFrame& frame, const ChartTheme&
                                   frame.style->lineSource, *theme.format, *theme.strings)) {
         const LabelOptions options{.foreground = run.coloured ? barColor : strong(theme),
                                    .fontSize = theme.labelSize};
-        runs.push_back(
-            {&frame.labels->get(run.text, theme, options), run.gap, ascentOf(theme, options)});
+        runs.push_back({&frame.labels->get(run.text, theme, options), run.gap,
+                        ascentOf(theme, options), !run.coloured});
     }
     return runs;
 }
 
-// The line, from 0, of each of the readout's runs set on lines `width` wide below the title: a run
-// that would pass the end starts the next line, so that none is cut at the chart's edge.
+// The line of each of the readout's runs set on lines `width` wide below the title.
 std::vector<int> wrappedLines(const std::vector<LegendRun>& runs, double width) {
-    std::vector<int> lines;
-    double x = 0;
-    int line = 0;
+    std::vector<LegendPainting::Run> texts;
+    std::vector<double> widths;
     for (const LegendRun& run : runs) {
-        if (x > 0 && x + run.label->width() > width) {
-            ++line;
-            x = 0;
-        }
-        lines.push_back(line);
-        x += run.label->width() + run.gap;
+        texts.push_back({.coloured = !run.labelsNext, .gap = run.gap});
+        widths.push_back(run.label->width());
     }
-    return lines;
+    return LegendPainting::readoutLines(texts, widths, width);
 }
 
 double wrapWidth(const RenderFrame& frame) {

@@ -51,6 +51,13 @@ struct LegendPainting {
     static std::vector<Run> ohlcRuns(const market::BarSeries& bars, int i, int decimals,
                                      ChartType type, PriceSource lineSource,
                                      const ChartFormat& format, const ChartStrings& strings);
+
+    // The line, from 0, of each of the readout's runs (`widths` theirs) set on lines `width` wide:
+    // a run that would pass the end starts the next line, so that none is cut at the chart's
+    // edge, and a value's label (a run not coloured) goes with its value, so that no line ends in
+    // a label.
+    static std::vector<int> readoutLines(const std::vector<Run>& runs,
+                                         const std::vector<double>& widths, double width);
 };
 
 // What the legend's first line shows before the readout: the title, the symbol's icon and the

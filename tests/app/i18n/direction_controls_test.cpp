@@ -111,5 +111,35 @@ TEST(DirectionControls, TheInterfacesTextsHoldTheirRunsWhateverTheValuesBring) {
               withControls("<RLO>@ann"));
 }
 
+// A right-to-left sentence's Latin names, codes and figures: each stretch that reads left to right
+// is one isolate, with the spaces and punctuation inside it, the signs and closing brackets that
+// belong to it, and nothing of the right-to-left words or the sentence's own punctuation around it.
+TEST(DirectionControls, ARightToLeftSentenceIsolatesEachStretchThatReadsLeftToRight) {
+    const struct {
+        const char* text;
+        const char* isolated;
+    } cases[] = {
+        {"plovermint لعبة: أموال افتراضية (ZLD) بلا قيمة",
+         "<LRI>plovermint<PDI> لعبة: أموال افتراضية (<LRI>ZLD<PDI>) بلا قيمة"},
+        {"عبر GitHub أو Google أو Apple، فإنك",
+         "عبر <LRI>GitHub<PDI> أو <LRI>Google<PDI> أو "
+         "<LRI>Apple<PDI>، فإنك"},
+        {"המשך עם Apple", "המשך עם <LRI>Apple<PDI>"},
+        {"מחיר Foo Bar, 12% היום", "מחיר <LRI>Foo Bar, 12%<PDI> היום"},  // one stretch, its sign
+        {"عبر GitHub (web) فقط", "عبر <LRI>GitHub (web)<PDI> فقط"},      // a pair kept whole
+        {"عمرك <LRI>13<PDI> عامًا", "عمرك <LRI>13<PDI> عامًا"},            // isolated already
+        {"أ <RLE>ab<PDF> ب", "أ <RLE>ab<PDF> ب"},                        // an embedding's own
+        {"الرقم ١٢ فقط", "الرقم ١٢ فقط"},              // Arabic figures read as they are
+        {"سطر\nLine two", "سطر\n<LRI>Line two<PDI>"},  // a stretch ends with its line
+        {"Émile 😀 ok", "<LRI>Émile 😀 ok<PDI>"},        // neutrals inside a stretch
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isolatedLeftToRightRuns(withControls(QString::fromUtf8(c.text))),
+                  withControls(QString::fromUtf8(c.isolated)))
+            << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace pm::app::i18n

@@ -486,6 +486,7 @@ TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirst
     ASSERT_NE(retry, nullptr);
     fail = false;
     QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return view->loadsStarted() == 3; }));
     drainEvents();
     EXPECT_EQ(view->findChild<QPushButton*>("trades-retry") != nullptr, true)
         << "no loading note again meanwhile";
@@ -512,7 +513,10 @@ TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirst
 
     // A later failure keeps the list.
     fail = true;
+    const int started = view->loadsStarted();
     feed().tradesVersion.set(version + 104);
+    // The load starts at the loader's timer: released before it, it would wait for good.
+    ASSERT_TRUE(processEventsUntil([&] { return view->loadsStarted() == started + 1; }));
     release.start(0);
     ASSERT_TRUE(processEventsUntil([&] { return !view->loading(); }));
     drainEvents();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/settings/consent.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "entry_fixture.h"
 #include "platform/preferences_store.h"
 
@@ -64,10 +65,14 @@ TEST_F(ConsentBannerTest, AWideWindowCentresA536Banner) {
     EXPECT_EQ(banner->title()->text(), QStringLiteral("Usage analytics"));
     EXPECT_EQ(banner->title()->font().pixelSize(), 15);
     EXPECT_EQ(banner->title()->palette().color(QPalette::WindowText), terminal::argb(chrome.text));
-    EXPECT_TRUE(banner->body()->text().contains(QStringLiteral("device identifier")));
-    EXPECT_FALSE(banner->body()->text().contains(QStringLiteral("cookie")));
-    EXPECT_TRUE(banner->body()->text().contains(QStringLiteral(">Privacy Policy</a>")));
-    EXPECT_TRUE(banner->body()->text().contains(QStringLiteral("line-height: 140%")));
+    const QString body = banner->body()->text();
+    EXPECT_TRUE(body.contains(QStringLiteral("device identifier")));
+    EXPECT_FALSE(body.contains(QStringLiteral("cookie")));
+    ASSERT_EQ(banner->body()->spans().size(), 1u);
+    const auto& privacy = banner->body()->spans().front();
+    EXPECT_EQ(body.mid(privacy.start, privacy.length), QStringLiteral("Privacy Policy"));
+    EXPECT_EQ(privacy.anchor, QStringLiteral("privacy"));
+    EXPECT_EQ(privacy.colour, terminal::argb(chrome.textSecondary));
     EXPECT_EQ(banner->decline()->objectName(), QStringLiteral("consent-decline"));
     EXPECT_EQ(banner->allow()->objectName(), QStringLiteral("consent-allow"));
     EXPECT_GE(banner->decline()->height(), 44);
@@ -76,7 +81,8 @@ TEST_F(ConsentBannerTest, AWideWindowCentresA536Banner) {
     const QImage image = banner->grab().toImage();
     EXPECT_EQ(image.pixelColor(banner->width() / 2, 4), terminal::argb(chrome.overlay));
 
-    emit banner->body()->linkActivated(QStringLiteral("privacy"));
+    QTest::mouseClick(banner->body(), Qt::LeftButton, {},
+                      banner->body()->pointOf(privacy.start + 1));
     drainEvents();
     ASSERT_EQ(window.launcher().opened.size(), 1);
     EXPECT_TRUE(window.launcher().opened.front().path().endsWith(QStringLiteral("privacy.html")));

@@ -10,13 +10,19 @@
 #include <QUrlQuery>
 
 #include "app/auth/auth_fixture.h"
+#include "app/i18n/fmt.h"
+#include "app/i18n/line_breaks.h"
+#include "app/i18n/locale_settings.h"
+#include "app/i18n/translations.h"
 #include "app/screens/landing_page.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/snack_bar.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "core/failures.h"
 #include "entry_fixture.h"
 #include "platform/google_sign_in.h"
 #include "platform/headless_web_auth.h"
+#include "support/layout_probe.h"
 #include "support/signed_in_client.h"
 #include "support/terminal_lines.h"
 
@@ -111,27 +117,45 @@ TEST_F(SignInScreenTest, WithoutASessionManagerTheScreenCannotBeMade) {
     }
 }
 
+// The consent sentence is plain text as written, its two titles links a click opens.
 TEST_F(SignInScreenTest, TheFooterLinksOpenTheLegalPages) {
     SignInScreen* screen = open();
-    QLabel* consent = screen->findChild<QLabel*>(QStringLiteral("sign-in-consent"));
+    auto* consent = screen->findChild<terminal::WrappedLabel*>(QStringLiteral("sign-in-consent"));
     ASSERT_NE(consent, nullptr);
-    EXPECT_EQ(consent->textFormat(), Qt::RichText);
-    EXPECT_TRUE(consent->text().contains(QStringLiteral("at least 13 years old")));
-    EXPECT_TRUE(consent->text().contains(QStringLiteral(">Terms of Service</a>")));
-    EXPECT_TRUE(consent->text().contains(QStringLiteral(">Privacy Policy</a>")));
-    EXPECT_TRUE(consent->text().contains(QStringLiteral("line-height: 145%")));
+    EXPECT_EQ(consent->textFormat(), Qt::PlainText);
+    const QString text = consent->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("at least 13 years old")));
+    EXPECT_TRUE(consent->setsItsLines());
+    ASSERT_EQ(consent->spans().size(), 2u);
+    const auto& terms = consent->spans()[0];
+    const auto& privacy = consent->spans()[1];
+    EXPECT_EQ(text.mid(terms.start, terms.length), QStringLiteral("Terms of Service"));
+    EXPECT_EQ(terms.anchor, QStringLiteral("terms"));
+    EXPECT_EQ(text.mid(privacy.start, privacy.length), QStringLiteral("Privacy Policy"));
+    EXPECT_EQ(privacy.anchor, QStringLiteral("privacy"));
+    EXPECT_EQ(terms.colour, window.scheme().onSurface);
     EXPECT_EQ(consent->palette().color(QPalette::WindowText), window.scheme().onSurfaceVariant);
     QLabel* disclaimer = screen->findChild<QLabel*>(QStringLiteral("sign-in-disclaimer"));
     ASSERT_NE(disclaimer, nullptr);
     EXPECT_TRUE(disclaimer->text().contains(QStringLiteral("plovermint is a game")));
 
-    emit consent->linkActivated(QStringLiteral("terms"));
-    emit consent->linkActivated(QStringLiteral("privacy"));
+    QTest::mouseClick(consent, Qt::LeftButton, {}, consent->pointOf(terms.start + 1));
+    QTest::mouseClick(consent, Qt::LeftButton, {}, consent->pointOf(privacy.start + 1));
+    // Words of the sentence are no link.
+    QTest::mouseClick(consent, Qt::LeftButton, {}, consent->pointOf(text.indexOf(u"13")));
     emit consent->linkActivated(QStringLiteral("https://elsewhere.example/"));
     drainEvents();
     ASSERT_EQ(window.launcher().opened.size(), 2) << "only our own anchors open";
     EXPECT_TRUE(window.launcher().opened.at(0).path().endsWith(QStringLiteral("/terms.html")));
     EXPECT_TRUE(window.launcher().opened.at(1).path().endsWith(QStringLiteral("/privacy.html")));
+
+    // From the keyboard: Tab reaches the first link, Tab again the second, Return opens it.
+    consent->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(consent, Qt::Key_Tab);
+    QTest::keyClick(consent, Qt::Key_Return);
+    drainEvents();
+    ASSERT_EQ(window.launcher().opened.size(), 3);
+    EXPECT_TRUE(window.launcher().opened.at(2).path().endsWith(QStringLiteral("/privacy.html")));
 }
 
 TEST_F(SignInScreenTest, TheFooterAndCardDrawInTheWindowsDarkTheme) {
@@ -153,6 +177,60 @@ TEST_F(SignInScreenTest, TheFooterAndCardDrawInTheWindowsDarkTheme) {
     EXPECT_GT(lightPixels, 50);
     EXPECT_EQ(consent->palette().color(QPalette::Window),
               window.window.palette().color(QPalette::Window));
+}
+
+// The consent sentence of the language shown.
+QString consentText() {
+    const auto& texts = i18n::t();
+    return texts.signIn.agreeBefore() + texts.legal.terms() + texts.signIn.agreeBetween() +
+           texts.legal.privacy() +
+           texts.signIn.agreeAfter({.age = i18n::Fmt::current().number(13, 0)});
+}
+
+// The page's wrapped texts keep their words in the languages written without spaces between
+// words ("プ / ライバシーポリシー", "未 / 成年", "隐私政 / 策" no more), and their names and long
+// words elsewhere, at the desktop's widths and the phone's: each label's own lines end where its
+// language's rule lets a line end.
+TEST_F(SignInScreenTest, ThePagesWordsStayWholeInEveryLanguageAndWidth) {
+    using i18n::AppLocale;
+    SignInScreen* screen = open(1100, 760);
+    auto* consent = screen->findChild<terminal::WrappedLabel*>(QStringLiteral("sign-in-consent"));
+    ASSERT_NE(consent, nullptr);
+    const pm::test::LayoutProbe probe({
+        .lineBreaks =
+            [](const QString& text) {
+                return i18n::lineBreaks(text, i18n::LocaleSettings::instance().currentLocale());
+            },
+        .linesOf = [](const QWidget& widget) -> std::optional<std::vector<QString>> {
+            const auto* label = qobject_cast<const terminal::WrappedLabel*>(&widget);
+            if (label == nullptr || !label->setsItsLines()) {
+                return std::nullopt;
+            }
+            const QStringList lines = label->shownLines();
+            return std::vector<QString>(lines.begin(), lines.end());
+        },
+    });
+    for (const AppLocale locale : {AppLocale::ja, AppLocale::zhHans, AppLocale::zhHant,
+                                   AppLocale::ko, AppLocale::de, AppLocale::fi, AppLocale::ar}) {
+        // As the program changes the language: the texts, then a language change to the views.
+        pm::test::runTask(i18n::LocaleSettings::instance().setLocale(locale));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&window.window, &change);
+        drainEvents();
+        EXPECT_EQ(consent->text(), consentText()) << i18n::languageTag(locale).toStdString();
+        for (const QSize size :
+             {QSize(1100, 760), QSize(1440, 900), QSize(400, 860), QSize(360, 740)}) {
+            window.resize(size.width(), size.height());
+            const std::string where =
+                i18n::languageTag(locale).toStdString() + " at " + std::to_string(size.width());
+            EXPECT_GE(consent->shownLines().size(), 2) << where;
+            for (const auto& finding : probe.in(window.window)) {
+                EXPECT_NE(finding.kind, pm::test::LayoutProbe::Kind::split)
+                    << where << ": " << finding.describe();
+            }
+        }
+    }
+    pm::test::runTask(i18n::LocaleSettings::instance().setLocale(AppLocale::en));
 }
 
 // The sign-in screen's window wired to the local floor server, once the test has given the

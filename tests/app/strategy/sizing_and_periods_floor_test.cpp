@@ -74,11 +74,11 @@ TEST_F(ControllerOverBars, TheCardShowsTheLargerPeriodsDrawdownAndSaysItsSpan) {
     EXPECT_EQ(rows[3].tip, texts.strategy.backtest.wholeTestTip());
 }
 
-// Half of a cap of 20,000 buys no BTC at 42,500 and no NDQ at 16,800: the last rebalance says
-// why each was skipped.
+// Half of a cap of 15,000 buys no BTC at 42,500, and the whole of it, BTC's half passed on, still
+// buys no NDQ at 16,800: the last rebalance says why each was skipped, and nothing is bought.
 TEST_F(ControllerOverBars, PicksTooDearForOneContractReadAsSkippedWithTheReason) {
     controller->edit(
-        QStringLiteral("strategy \"Dear\"\nuniverse BTC, NDQ\ncap 20000\n"
+        QStringLiteral("strategy \"Dear\"\nuniverse BTC, NDQ\ncap 15000\n"
                        "score close\npick top 2\nrebalance hourly\n"));
     runTask(controller->save(std::nullopt));
     runTask(controller->start());
@@ -102,8 +102,9 @@ TEST_F(ControllerOverBars, PicksTooDearForOneContractReadAsSkippedWithTheReason)
     for (const LastRebalanceText::Line& line : text.lines) {
         lines << line.text;
     }
-    EXPECT_EQ(lines, (QStringList{"BTC skipped: no room left in the cap or margin",
-                                  "NDQ skipped: no room left in the cap or margin"}));
+    EXPECT_EQ(lines.join(u'\n').toStdString(),
+              "BTC skipped: its share, 7,500 ZLD, buys less than one contract at 42,500\n"
+              "NDQ skipped: its share, 15,000 ZLD, buys less than one contract at 16,800");
     EXPECT_TRUE(server.state().accounts.state(me()).positions.empty());
 }
 

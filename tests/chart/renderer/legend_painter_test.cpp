@@ -84,6 +84,32 @@ TEST(LegendPainting, ReadoutRuns) {
     EXPECT_EQ(line, (std::vector<Run>{{"100.50", true, 8}, {"-0.50 (-0.50%)", true, 0}}));
 }
 
+// Wrapped on a narrow chart, a value's label ("C", "終") stands on its value's line: a line
+// never ends in a label with its value on the next; a value starts the next line where it does
+// not fit.
+TEST(LegendPainting, AValuesLabelStaysOnItsValuesLine) {
+    auto bars = risingBars(3);
+    ChartStrings strings;
+    strings.close = QStringLiteral("終");
+    const auto runs = LegendPainting::ohlcRuns(*bars, 1, 2, ChartType::candles, PriceSource::close,
+                                               ChartFormat(), strings);
+    ASSERT_EQ(runs.size(), 9u);
+    // Letters 12 wide, values 40, the change 90: "O 100.00 H 101.00 L 99.50 " is 3 × 62 = 186,
+    // the close's letter would end at 198 and its value at 240.
+    std::vector<double> widths{12, 40, 12, 40, 12, 40, 12, 40, 90};
+    for (const double width : {200.0, 230.0}) {
+        const std::vector<int> lines = LegendPainting::readoutLines(runs, widths, width);
+        ASSERT_EQ(lines.size(), runs.size());
+        EXPECT_EQ(lines[6], 1) << "at " << width << " the close's letter starts the next line";
+        EXPECT_EQ(lines[7], lines[6]) << "at " << width;
+        EXPECT_EQ(lines[5], 0);
+    }
+    // Where the pair fits, it stays on the first line.
+    const std::vector<int> wide = LegendPainting::readoutLines(runs, widths, 250);
+    EXPECT_EQ(wide[7], 0);
+    EXPECT_EQ(wide[8], 1) << "the change goes on alone";
+}
+
 TEST(LegendPainting, ChipsReadTheBookOrOneTickOffTheLegendBarsClose) {
     LegendChart t;
     // Bar 150 of these closes at 100.

@@ -352,8 +352,7 @@ void ChatPanel::syncRows() {
     list_->setVisible(!none);
     empty_->setVisible(none);
     if (none) {
-        empty_->setText(terminal::wordsWhole(chat_->connected() ? i18n::t().chat.empty()
-                                                                : i18n::t().chat.connecting()));
+        empty_->setText(chat_->connected() ? i18n::t().chat.empty() : i18n::t().chat.connecting());
     }
 }
 
@@ -372,7 +371,7 @@ void ChatPanel::refreshComposer() {
     counter_->setText(left);
     counter_->setVisible(!left.isEmpty());
     error_->setVisible(model.error().has_value());
-    error_->setText(terminal::wordsWhole(model.error().value_or(QString())));
+    error_->setText(model.error().value_or(QString()));
     refreshSuggestions();
 }
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
+#include "app/terminal/ui/wrapped_text.h"
 
 namespace pm::app::chat {
 
@@ -22,14 +22,6 @@ LinkedText::LinkedText(QWidget* parent) : QWidget(parent) {
 
 void LinkedText::setContent(Content content) {
     content_ = std::move(content);
-    const QString& text = content_.source.text;
-    shown_ = i18n::wordsKeptWhole(text, i18n::LocaleSettings::instance().currentLocale());
-    shownAt_.assign(static_cast<std::size_t>(text.size()) + 1, static_cast<int>(shown_.size()));
-    for (qsizetype from = 0, at = 0; from < text.size() && at < shown_.size(); ++at) {
-        if (shown_[at] == text[from]) {
-            shownAt_[static_cast<std::size_t>(from++)] = static_cast<int>(at);
-        }
-    }
     ranges_ = linkedRanges(content_.source);
     pressed_ = nullptr;
     setAccessibleName(content_.source.text);
@@ -46,29 +38,20 @@ Qt::LayoutDirection LinkedText::textDirection() const {
                                     : layoutDirection();
 }
 
-int LinkedText::shownAt(int position) const {
-    return shownAt_[static_cast<std::size_t>(
-        std::clamp(position, 0, static_cast<int>(shownAt_.size()) - 1))];
-}
-
-int LinkedText::sourceAt(int shownPosition) const {
-    const auto after = std::upper_bound(shownAt_.begin(), shownAt_.end(), shownPosition);
-    return std::max(0, static_cast<int>(after - shownAt_.begin()) - 1);
-}
-
-void LinkedText::prepare(QTextLayout& layout) const {
-    layout.setText(shown_);
-    layout.setFont(look_.font);
+void LinkedText::prepare() const {
+    if (prepared_) {
+        return;
+    }
+    prepared_ = true;
+    layout_.setCacheEnabled(true);
+    layout_.setText(content_.source.text);
+    layout_.setFont(look_.font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(textDirection());
-    option.setAlignment(Qt::AlignLeading | Qt::AlignAbsolute);
-    option.setAlignment(textDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    layout.setTextOption(option);
+    layout_.setTextOption(option);
     QList<QTextLayout::FormatRange> formats;
     for (const LinkedRange& range : ranges_) {
-        QTextLayout::FormatRange format{
-            shownAt(range.start), shownAt(range.end) - shownAt(range.start), {}};
+        QTextLayout::FormatRange format{range.start, range.end - range.start, {}};
         switch (range.style) {
             case LinkedStyle::link:
                 format.format.setForeground(look_.linkColour);
@@ -86,35 +69,47 @@ void LinkedText::prepare(QTextLayout& layout) const {
         }
         formats.append(format);
     }
-    layout.setFormats(formats);
+    layout_.setFormats(formats);
 }
 
-int LinkedText::layOut(QTextLayout& layout, int width) const {
-    const qreal usable = std::max(1, width);
-    const qreal leading = (kLineHeight - QFontMetricsF(look_.font).height()) / 2.0;
-    qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(usable);
-        line.setPosition(QPointF(0, y + leading));
-        y += kLineHeight;
+int LinkedText::layOut(int width) const {
+    prepare();
+    const terminal::WrappedSize size = terminal::wrapLines(
+        layout_, std::max(1, width),
+        {.locale = i18n::LocaleSettings::instance().currentLocale(),
+         .alignment = textDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft,
+         .lineHeight = kLineHeight});
+    laidWidth_ = width;
+    return std::max(kLineHeight, static_cast<int>(std::ceil(size.height)));
+}
+
+void LinkedText::layOutAt(int width) const {
+    if (width != laidWidth_) {
+        layOut(width);
     }
-    layout.endLayout();
-    return std::max(kLineHeight, static_cast<int>(std::ceil(y)));
 }
 
 void LinkedText::relayout() {
-    prepare(layout_);
-    laidWidth_ = width();
-    layOut(layout_, laidWidth_);
+    // Made again when next laid out: content and look often change together.
+    prepared_ = false;
+    heights_.clear();
+    laidWidth_ = -1;
     updateGeometry();
     update();
 }
 
 int LinkedText::heightForWidth(int width) const {
-    QTextLayout probe;
-    prepare(probe);
-    return layOut(probe, width);
+    for (const auto& [at, height] : heights_) {
+        if (at == width) {
+            return height;
+        }
+    }
+    const int height = layOut(width);
+    if (heights_.size() == 4) {
+        heights_.erase(heights_.begin());
+    }
+    heights_.emplace_back(width, height);
+    return height;
 }
 
 QSize LinkedText::sizeHint() const {
@@ -129,24 +124,27 @@ QSize LinkedText::minimumSizeHint() const {
 void LinkedText::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (width() != laidWidth_) {
-        relayout();
+        layOut(width());
+        update();
     }
 }
 
 void LinkedText::paintEvent(QPaintEvent*) {
+    layOutAt(width());
     QPainter painter(this);
     painter.setPen(look_.colour);
     layout_.draw(&painter, QPointF(0, 0));
 }
 
 const LinkedRange* LinkedText::rangeAt(QPoint point) const {
+    layOutAt(width());
     for (int i = 0; i < layout_.lineCount(); ++i) {
         const QTextLine line = layout_.lineAt(i);
         const QRectF rect = line.naturalTextRect();
         if (point.y() < rect.top() || point.y() >= rect.top() + kLineHeight) {
             continue;
         }
-        const int position = sourceAt(line.xToCursor(point.x(), QTextLine::CursorOnCharacter));
+        const int position = line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
         for (const LinkedRange& range : ranges_) {
             if (position >= range.start && position < range.end) {
                 return &range;
@@ -156,8 +154,8 @@ const LinkedRange* LinkedText::rangeAt(QPoint point) const {
     return nullptr;
 }
 
-QPoint LinkedText::pointOf(int sourcePosition) const {
-    const int position = shownAt(sourcePosition);
+QPoint LinkedText::pointOf(int position) const {
+    layOutAt(width());
     for (int i = 0; i < layout_.lineCount(); ++i) {
         const QTextLine line = layout_.lineAt(i);
         if (position >= line.textStart() && position < line.textStart() + line.textLength()) {

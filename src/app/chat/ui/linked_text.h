@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/chat/ui/chat_presenter.h"
@@ -69,23 +70,21 @@ class LinkedText : public QWidget {
 
   private:
     void relayout();
+    // The layout of the text, its font, direction and formats, once after each change.
+    void prepare() const;
     // Lays the layout out at `width`; its height.
-    int layOut(QTextLayout& layout, int width) const;
-    void prepare(QTextLayout& layout) const;
-
-    // Where the text's position stands in the text as laid out (`shown_`, which keeps the words
-    // of a language written without spaces whole with word joiners).
-    int shownAt(int position) const;
-    // The text's position of a position of the text as laid out.
-    int sourceAt(int shownPosition) const;
+    int layOut(int width) const;
+    // The layout laid out at `width`, as it is drawn and read.
+    void layOutAt(int width) const;
 
     Content content_;
     Look look_;
-    QString shown_;
-    std::vector<int> shownAt_;
     std::vector<LinkedRange> ranges_;
-    QTextLayout layout_;
-    int laidWidth_ = -1;
+    mutable QTextLayout layout_;
+    mutable bool prepared_ = false;
+    mutable int laidWidth_ = -1;
+    // The heights of the last widths asked.
+    mutable std::vector<std::pair<int, int>> heights_;
     const LinkedRange* pressed_ = nullptr;
 };
 

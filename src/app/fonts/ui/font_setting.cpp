@@ -11,6 +11,7 @@
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/ui/chart_controls/chart_icons.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_text.h"
 #include "core/detach.h"
 #include "core/log.h"
 
@@ -96,10 +97,10 @@ QRect FontSetting::textColumn(int width, int height) {
 
 int FontSetting::heightForWidth(int width) const {
     const QRect column = textColumn(width, kHeight);
-    const int hint = QFontMetrics(sized(*this, 11, QFont::Normal))
-                         .boundingRect(QRect(0, 0, column.width(), 1000), Qt::TextWordWrap,
-                                       accessibleDescription())
-                         .height();
+    const int hint = static_cast<int>(
+        std::ceil(terminal::wrappedTextSize(sized(*this, 11, QFont::Normal), column.width(),
+                                            accessibleDescription())
+                      .height()));
     const int text = QFontMetrics(sized(*this, 13, QFont::Medium)).height() + 2 + hint;
     return std::max(kHeight, text + 16);
 }
@@ -199,9 +200,10 @@ void FontSetting::paintEvent(QPaintEvent*) {
                      start | Qt::AlignVCenter, text());
     painter.setFont(hintFont);
     painter.setPen(colours.soft);
-    painter.drawText(QRect(textArea.left(), textArea.top() + labelHeight + 2, textArea.width(),
-                           textArea.height() - labelHeight - 2),
-                     start | Qt::AlignTop | Qt::TextWordWrap, accessibleDescription());
+    terminal::drawWrappedText(painter,
+                              QRect(textArea.left(), textArea.top() + labelHeight + 2,
+                                    textArea.width(), textArea.height() - labelHeight - 2),
+                              start | Qt::AlignTop, accessibleDescription());
 }
 
 }  // namespace pm::app::fonts

@@ -334,7 +334,7 @@ void ListRepoSheet::refresh() {
     terminal::setLabelLook(title_, sheetFont(16, QFont::Bold), text);
     close_->setToolTip(texts.common.close());
     close_->setAccessibleName(texts.common.close());
-    intro_->setText(terminal::wordsWhole(texts.listing.intro()));
+    intro_->setText(texts.listing.intro());
     terminal::setLabelLook(intro_, sheetFont(13), muted);
     repoLabel_->setText(texts.listing.repoLabel());
     terminal::setLabelLook(repoLabel_, sheetFont(12, QFont::DemiBold), text);
@@ -356,7 +356,7 @@ void ListRepoSheet::refresh() {
         refreshForm();
     }
     error_->setVisible(s.error.has_value());
-    error_->setText(terminal::wordsWhole(s.error.value_or(QString())));
+    error_->setText(s.error.value_or(QString()));
     terminal::setLabelLook(error_, sheetFont(12), terminal::argb(theme.chart->down));
 }
 
@@ -377,7 +377,7 @@ void ListRepoSheet::refreshCard() {
     static_cast<RepoAvatar*>(avatar_)->set(repoAvatarLetter(repo), repoImage_,
                                            terminal::argb(theme.chrome.sunken),
                                            terminal::argb(theme.textPrimary()));
-    repoName_->setText(terminal::wordsWhole(fmt.ltr(repo)));
+    repoName_->setText(fmt.ltr(repo));
     terminal::setLabelLook(repoName_, sheetFont(14, QFont::Bold),
                            terminal::argb(theme.textPrimary()));
     QStringList facts;
@@ -390,7 +390,7 @@ void ListRepoSheet::refreshCard() {
     if (result.lastActivityMs) {
         facts << texts.listing.lastActivity({.date = listingDate(*result.lastActivityMs)});
     }
-    facts_->setText(terminal::wordsWhole(facts.join(QStringLiteral("  \u00B7  "))));
+    facts_->setText(facts.join(QStringLiteral("  \u00B7  ")));
     facts_->setToolTip(result.stars ? texts.listing.stars() : QString());
     terminal::setLabelLook(facts_, sheetFont(12), terminal::argb(theme.textMuted()));
 }
@@ -427,14 +427,14 @@ void ListRepoSheet::refreshRules() {
         words->setSpacing(1);
         QLabel* label = terminal::plainLabel(row);
         label->setObjectName(QStringLiteral("rule-label"));
-        label->setText(terminal::wordsWhole(rule.label));
+        label->setText(rule.label);
         label->setWordWrap(true);
         terminal::setLabelLook(label, sheetFont(13), terminal::argb(theme.textPrimary()));
         words->addWidget(label);
         if (rule.reason) {
             QLabel* reason = terminal::plainLabel(row);
             reason->setObjectName(QStringLiteral("rule-reason"));
-            reason->setText(terminal::wordsWhole(*rule.reason));
+            reason->setText(*rule.reason);
             reason->setWordWrap(true);
             terminal::setLabelLook(reason, sheetFont(12), down);
             words->addWidget(reason);
@@ -489,7 +489,7 @@ void ListRepoSheet::refreshForm() {
         terminal::setLabelLook(ipoPrice_, figures, text);
     }
     dailyLimit_->setVisible(!result.canListToday);
-    dailyLimit_->setText(terminal::wordsWhole(texts.listing.dailyLimit()));
+    dailyLimit_->setText(texts.listing.dailyLimit());
     terminal::setLabelLook(dailyLimit_, sheetFont(12), terminal::argb(theme.chrome.warning));
 
     submit_->setLabel(s.listing ? texts.listing.listing() : texts.listing.list());

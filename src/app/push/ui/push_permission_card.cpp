@@ -67,7 +67,7 @@ PushPermissionCard::PushPermissionCard(const PushCardStyle& style, QWidget* pare
             .arg(hex(tint), hex(style_.accent))
             .arg(style_.radius));
 
-    title_ = new QLabel(this);
+    title_ = new terminal::WrappedLabel(this);
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
     QFont titleFont = sized(font(), kTitleSize, QFont::DemiBold);
@@ -79,7 +79,7 @@ PushPermissionCard::PushPermissionCard(const PushCardStyle& style, QWidget* pare
     titleColours.setColor(QPalette::WindowText, style_.text);
     title_->setPalette(titleColours);
 
-    body_ = new QLabel(this);
+    body_ = new terminal::WrappedLabel(this);
     body_->setTextFormat(Qt::PlainText);
     body_->setWordWrap(true);
     body_->setFont(sized(font(), kBodySize, QFont::Normal));
@@ -120,8 +120,8 @@ PushPermissionCard::PushPermissionCard(const PushCardStyle& style, QWidget* pare
 
 void PushPermissionCard::refresh() {
     const auto& texts = i18n::t();
-    title_->setText(terminal::wordsWhole(texts.pushPrompt.title()));
-    body_->setText(terminal::wordsWhole(texts.pushPrompt.body()));
+    title_->setText(texts.pushPrompt.title());
+    body_->setText(texts.pushPrompt.body());
     allow_->setText(texts.pushPrompt.allow());
     allow_->setAccessibleName(allow_->text());
     notNow_->setText(texts.pushPrompt.notNow());

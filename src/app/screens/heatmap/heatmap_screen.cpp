@@ -236,8 +236,7 @@ void HeatmapScreen::refresh() {
     display.setFamily(terminal::displayFontOf(theme.style));
     display.setPixelSize(28);
     terminal::setLabelLook(title_, display, terminal::argb(theme.textPrimary()));
-    caption_->setText(
-        terminal::wordsWhole(isCompact ? texts.captionPhone() : texts.captionDesktop()));
+    caption_->setText(isCompact ? texts.captionPhone() : texts.captionDesktop());
     terminal::setLabelLook(caption_, sizedFont(font(), 13), terminal::argb(theme.textMuted()));
     legend_->set(palette, highlight_, terminal::argb(theme.chrome.text));
 

@@ -16,6 +16,7 @@
 #include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/symbol_icon.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_text.h"
 
 #include "core/drawn_text.h"
 
@@ -396,11 +397,12 @@ void TreemapView::paintGroup(QPainter& painter, const HeatGroupBox& group) {
     if (!showChange && labelMetrics.horizontalAdvance(group.label) > strip.width()) {
         // Too long for one line even at the smallest size (one long word): on two, as the layout
         // made the strip for.
-        QTextOption twoLines((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        twoLines.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         painter.setFont(labelFont);
         painter.setPen(group.ink);
-        painter.drawText(strip, group.label, twoLines);
+        terminal::drawWrappedText(
+            painter, strip,
+            Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+            group.label);
         return;
     }
     const double labelRoom = showChange ? withChange : strip.width();

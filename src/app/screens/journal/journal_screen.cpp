@@ -372,8 +372,7 @@ void JournalScreen::refreshHeader() {
     terminal::setLabelLook(monthLabel_, screenFont(font(), 15, QFont::DemiBold),
                            terminal::argb(theme.chrome.text));
     today_->setText(texts.journal.today());
-    subtitle_->setText(terminal::wordsWhole(
-        texts.journal.subtitle({.window = journal::dayWindow(now(), zone())})));
+    subtitle_->setText(texts.journal.subtitle({.window = journal::dayWindow(now(), zone())}));
     terminal::setLabelLook(subtitle_, screenFont(font(), 12), terminal::argb(theme.textMuted()));
 
     const bool filterShown = days_ && (botOnly_ || days_->anyBot());
@@ -434,7 +433,7 @@ void JournalScreen::refreshDetail() {
     dayNet_->setVisible(record != nullptr);
     daySplit_->setVisible(record != nullptr && record->strategyPnl.has_value());
     if (record != nullptr) {
-        dayTotals_->setText(terminal::wordsWhole(journal::dayTotals(*record)));
+        dayTotals_->setText(journal::dayTotals(*record));
         terminal::setLabelLook(dayTotals_, screenFont(font(), 11),
                                terminal::argb(theme.textMuted()));
         dayNet_->setText(texts.journal.net({.amount = journal::money(record->net, true)}));

@@ -148,9 +148,9 @@ void LeaderboardScreen::refresh() {
     display.setFamily(terminal::displayFontOf(theme.style));
     terminal::setLabelLook(title_, display, terminal::argb(theme.textPrimary()));
     const QTimeZone zone = options_.zone.value_or(QTimeZone::systemTimeZone());
-    subtitle_->setText(terminal::wordsWhole(
+    subtitle_->setText(
         texts.ranks.subtitle({.span = leaderSpan(texts, i18n::Fmt::current(), period_,
-                                                 clock().nowMilliseconds(), zone)})));
+                                                 clock().nowMilliseconds(), zone)}));
     terminal::setLabelLook(subtitle_, screenFont(font(), 12), terminal::argb(theme.textMuted()));
     if (bodyStale_) {
         refreshBody();

@@ -296,8 +296,7 @@ void RivalsScreen::refresh() {
     QFont display = screenFont(font(), 28, QFont::Medium);
     display.setFamily(terminal::displayFontOf(theme.style));
     terminal::setLabelLook(title_, display, terminal::argb(theme.textPrimary()));
-    caption_->setText(
-        terminal::wordsWhole(compact_ ? texts.captionPhone() : texts.captionDesktop()));
+    caption_->setText(compact_ ? texts.captionPhone() : texts.captionDesktop());
     terminal::setLabelLook(caption_, screenFont(font(), 12), terminal::argb(theme.textMuted()));
     layout->itemAt(3)->spacerItem()->changeSize(0, compact_ ? 8 : 12);
     layout->invalidate();
@@ -311,7 +310,7 @@ void RivalsScreen::refresh() {
     message_->setVisible(!message.isEmpty());
     scroll_->setVisible(message.isEmpty());
     if (!message.isEmpty()) {
-        message_->setText(terminal::wordsWhole(message));
+        message_->setText(message);
         terminal::setLabelLook(message_, screenFont(font(), 12), terminal::argb(theme.textMuted()));
         qDeleteAll(cards_);
         cards_.clear();

@@ -60,7 +60,7 @@ QCoro::Task<void> deleteOnServer(auth::AccountActions* actions) {
 SignOutDialog::SignOutDialog(QWidget* parent)
     : QDialog(parent),
       title_(new QLabel(this)),
-      body_(new QLabel(this)),
+      body_(new terminal::WrappedLabel(this)),
       cancel_(new QPushButton(this)),
       confirm_(new QPushButton(this)) {
     setObjectName(QStringLiteral("sign-out-dialog"));
@@ -74,7 +74,7 @@ SignOutDialog::SignOutDialog(QWidget* parent)
     title_->setFont(titleFont);
     body_->setTextFormat(Qt::PlainText);
     body_->setWordWrap(true);
-    body_->setText(terminal::wordsWhole(texts.shell.signOutBody()));
+    body_->setText(texts.shell.signOutBody());
     cancel_->setObjectName(QStringLiteral("sign-out-cancel"));
     cancel_->setFlat(true);
     cancel_->setAutoDefault(false);

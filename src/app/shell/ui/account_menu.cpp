@@ -326,15 +326,15 @@ DeleteAccountDialog::DeleteAccountDialog(QString word, Operation deleteAccount,
     setModal(true);
 
     // The title inside the dialog as well as on its window, as the sign-out dialog has it.
-    title_ = new QLabel(this);
+    title_ = new terminal::WrappedLabel(this);
     title_->setObjectName(QStringLiteral("delete-account-title"));
     title_->setTextFormat(Qt::PlainText);
     title_->setWordWrap(true);
     title_->setFont(terminal::fontAtPixels(title_->font(), 18, QFont::DemiBold));
-    body_ = new QLabel(this);
+    body_ = new terminal::WrappedLabel(this);
     body_->setTextFormat(Qt::PlainText);
     body_->setWordWrap(true);
-    prompt_ = new QLabel(this);
+    prompt_ = new terminal::WrappedLabel(this);
     prompt_->setTextFormat(Qt::PlainText);
     prompt_->setWordWrap(true);
     field_ = new QLineEdit(this);
@@ -342,7 +342,7 @@ DeleteAccountDialog::DeleteAccountDialog(QString word, Operation deleteAccount,
     field_->setPlaceholderText(word_);
     // No completion or correction of what is typed.
     field_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    errorLabel_ = new QLabel(this);
+    errorLabel_ = new terminal::WrappedLabel(this);
     errorLabel_->setObjectName(QStringLiteral("delete-account-error"));
     errorLabel_->setTextFormat(Qt::PlainText);
     errorLabel_->setWordWrap(true);
@@ -413,9 +413,9 @@ void DeleteAccountDialog::reject() {
 void DeleteAccountDialog::refresh() {
     const auto& texts = i18n::t();
     setWindowTitle(texts.shell.deleteTitle());
-    title_->setText(terminal::wordsWhole(texts.shell.deleteTitle()));
-    body_->setText(terminal::wordsWhole(texts.shell.deleteBody()));
-    prompt_->setText(terminal::wordsWhole(texts.shell.deleteTypeToConfirm({.word = word_})));
+    title_->setText(texts.shell.deleteTitle());
+    body_->setText(texts.shell.deleteBody());
+    prompt_->setText(texts.shell.deleteTypeToConfirm({.word = word_}));
     cancel_->setText(texts.common.cancel());
     cancel_->setAccessibleName(cancel_->text());
     go_->setText(busy_ ? QString() : texts.shell.deleteAccount());
@@ -424,7 +424,7 @@ void DeleteAccountDialog::refresh() {
     field_->setEnabled(!busy_);
     cancel_->setEnabled(!busy_);
     go_->setEnabled(!busy_ && confirmed());
-    errorLabel_->setText(terminal::wordsWhole(error_.value_or(QString())));
+    errorLabel_->setText(error_.value_or(QString()));
     errorLabel_->setVisible(error_.has_value());
 }
 

@@ -33,6 +33,7 @@
 #include "app/terminal/ui/held_fonts.h"
 #include "app/terminal/ui/window_context.h"
 #include "app/terminal/ui/workspace.h"
+#include "app/terminal/ui/wrapped_text.h"
 #include "app/terminal/workspace_dock.h"
 #include "core/detach.h"
 #include "platform/font_registrar.h"
@@ -167,27 +168,10 @@ QRect BarItem::boxRect() const {
 
 namespace {
 
-// How a bar item's label is set in the item's width: broken between words, and inside a word only
-// where the word alone is wider.
-QTextOption barLabelOption() {
-    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return option;
-}
-
-// The height of the label's lines at `font` in `width`.
+// The height of the label's lines at `font` in `width`: broken between words, and inside a word
+// only where the word alone is wider.
 double barLabelHeight(const QFont& font, const QString& text, int width) {
-    QTextLayout layout(text, font);
-    layout.setTextOption(barLabelOption());
-    layout.beginLayout();
-    double height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    return height;
+    return terminal::wrappedTextSize(font, width, text).height();
 }
 
 }  // namespace
@@ -255,7 +239,7 @@ void BarItem::paintEvent(QPaintEvent*) {
     painter.setPen(selected_ ? accent : soft);
     const QRect labelRect(0, box.bottom() + 1 + kLabelGap, width(),
                           height() - box.height() - kLabelGap);
-    painter.drawText(QRectF(labelRect), label(), barLabelOption());
+    terminal::drawWrappedText(painter, QRectF(labelRect), Qt::AlignHCenter | Qt::AlignTop, label());
 }
 
 // --- ActivityBar ---

@@ -5,13 +5,17 @@
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/auth/client_wiring.h"
 #include "app/auth/sign_in_flows.h"
 #include "app/i18n/locale_settings.h"
+#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_text.h"
 #include "core/detach.h"
 #include "core/log.h"
 #include "platform/asset_bundle.h"
@@ -25,8 +29,10 @@ namespace {
 constexpr double kDisabledOpacity = 0.6;
 constexpr int kRingStroke = 2;
 constexpr int kSpinInterval = 80;  // ms per twelfth of a turn
-// Room kept on either side of the logo and label.
-constexpr int kSidePadding = 20;
+// The label's lines are centred in their box, each word whole.
+constexpr int kLabelFlags = Qt::AlignCenter | Qt::TextWordWrap;
+// A box no label fills, to measure it on one line.
+constexpr int kUnbounded = 1 << 16;
 // Google's brand blue: the simple-icons mark is one colour.
 const QColor kGoogleBlue{0x42, 0x85, 0xF4};
 
@@ -88,6 +94,63 @@ SignInButton::SignInButton(SignInButtonLook look, SignInButtonShape shape, QByte
         update();
     });
     setLook(std::move(look), std::move(logoSvg));
+    terminal::WindowContext::keepFollowing(*this, [this] { refit(); });
+}
+
+SignInButtonRow SignInButton::rowFor(const QString& label, const QFont& font, int width,
+                                     Qt::LayoutDirection direction) {
+    const int room = std::max(1, width - 2 * kSidePadding - kLogoSize - kLogoGap);
+    // Measured as it is drawn: the lines the language's rule sets in a box that wide, against
+    // the one line of a box wide enough.
+    const QSizeF measured = terminal::wrappedTextSize(font, room, label);
+    const QSize text(qCeil(measured.width()), qCeil(measured.height()));
+    const int oneLine = qCeil(terminal::wrappedTextSize(font, kUnbounded, label).height());
+    // One line keeps the button's own height; more lines make it as high as they need.
+    const bool wrapped = text.height() > oneLine;
+    const int height = wrapped ? std::max(kHeight, text.height() + 2 * kWrappedPadding) : kHeight;
+    const int rowWidth = kLogoSize + kLogoGap + text.width();
+    const int left = (width - rowWidth) / 2;
+    const int logoTop = (height - kLogoSize) / 2;
+    const int labelTop = (height - text.height()) / 2;
+    if (direction == Qt::RightToLeft) {
+        return {.logo = QRect(left + text.width() + kLogoGap, logoTop, kLogoSize, kLogoSize),
+                .label = QRect(QPoint(left, labelTop), text),
+                .height = height};
+    }
+    return {.logo = QRect(left, logoTop, kLogoSize, kLogoSize),
+            .label = QRect(QPoint(left + kLogoSize + kLogoGap, labelTop), text),
+            .height = height};
+}
+
+SignInButtonRow SignInButton::row() const {
+    return rowFor(shownLabel(), labelFont(), width(), layoutDirection());
+}
+
+void SignInButton::refit() {
+    textScale_ = terminal::WindowContext::textScaleOf(this);
+    fitHeight();
+    updateGeometry();
+    update();
+}
+
+void SignInButton::fitHeight() {
+    // Its width comes from the column; its height follows from the lines at that width.
+    const int wanted = row().height;
+    if (wanted != height()) {
+        setFixedHeight(wanted);
+    }
+}
+
+void SignInButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    fitHeight();
+}
+
+void SignInButton::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) {
+        refit();
+    }
 }
 
 void SignInButton::setLook(SignInButtonLook look, QByteArray logoSvg) {
@@ -95,8 +158,7 @@ void SignInButton::setLook(SignInButtonLook look, QByteArray logoSvg) {
     logoSvg_ = std::move(logoSvg);
     setText(look_.label);
     setAccessibleName(look_.label);
-    updateGeometry();
-    update();
+    refit();
 }
 
 void SignInButton::setShape(SignInButtonShape shape) {
@@ -117,9 +179,14 @@ void SignInButton::setState(bool busy, bool disabled) {
 }
 
 QSize SignInButton::sizeHint() const {
-    const int content = kLogoSize + kLogoGap +
-                        QFontMetrics(labelFont()).horizontalAdvance(look_.label) + 2 * kSidePadding;
-    return {std::clamp(content, kMinWidth, kMaxWidth), kHeight};
+    // The label on one line, as the painter sets it.
+    const QString label = shownLabel();
+    const int line = QFontMetrics(labelFont())
+                         .boundingRect(QRect(0, 0, kUnbounded, kUnbounded), kLabelFlags, label)
+                         .width();
+    const int content = kLogoSize + kLogoGap + line + 2 * kSidePadding;
+    const int width = std::clamp(content, kMinWidth, kMaxWidth);
+    return {width, rowFor(label, labelFont(), width, layoutDirection()).height};
 }
 
 QSize SignInButton::minimumSizeHint() const {
@@ -156,33 +223,30 @@ void SignInButton::paintEvent(QPaintEvent*) {
         return;
     }
 
-    const QString label = shownLabel();
-    const QRect logo = logoRect();
-    paintLogo(painter, logo);
+    const SignInButtonRow laid = row();
+    paintLogo(painter, laid.logo);
     painter.setFont(labelFont());
     painter.setPen(foreground);
-    const QRect text(logo.right() + 1 + kLogoGap, 0, width(), height());
-    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label);
+    // The painter sets the label in the button's direction: an Arabic label reads from the right.
+    terminal::drawWrappedText(painter, laid.label, kLabelFlags, shownLabel());
 }
 
 QFont SignInButton::labelFont() const {
     QFont font = this->font();
-    font.setPixelSize(kLabelPixelSize);
+    font.setPixelSize(static_cast<int>(std::lround(kLabelPixelSize * textScale_)));
     return font;
 }
 
 QString SignInButton::shownLabel() const {
-    const int room = std::max(0, width() - 2 * kSidePadding - kLogoSize - kLogoGap);
-    return QFontMetrics(labelFont()).elidedText(look_.label, Qt::ElideRight, room);
+    return look_.label;
 }
 
 QRect SignInButton::logoRect() const {
-    if (busy_) {
-        return {};
-    }
-    const int rowWidth =
-        kLogoSize + kLogoGap + QFontMetrics(labelFont()).horizontalAdvance(shownLabel());
-    return {(width() - rowWidth) / 2, (height() - kLogoSize) / 2, kLogoSize, kLogoSize};
+    return busy_ ? QRect() : row().logo;
+}
+
+QRect SignInButton::labelRect() const {
+    return busy_ ? QRect() : row().label;
 }
 
 void SignInButton::paintLogo(QPainter& painter, const QRect& box) const {
@@ -213,10 +277,12 @@ NativeSignIn::NativeSignIn(Options options, SignInButton* button, QWidget* paren
       options_(std::move(options)),
       button_(button),
       ready_(!options_.ready.has_value()) {
+    // The box is as high as its button and 2 pixels above and below it: 44 for one line of label.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(button_, 0, Qt::AlignVCenter);
-    setFixedHeight(SignInColumn::kBoxHeight);
+    const int margin = (SignInColumn::kBoxHeight - SignInButton::kHeight) / 2;
+    layout->setContentsMargins(0, margin, 0, margin);
+    layout->addWidget(button_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(button_, &QAbstractButton::clicked, this, &NativeSignIn::press);
     refresh();
     if (options_.ready) {

@@ -63,9 +63,20 @@ struct SignInButtonLook {
     static SignInButtonLook apple(AppleButtonStyle style, QString label);
 };
 
-// A provider's button: 240 to 400 wide, 40 high, flat, in the brand's colours, at 60 % opacity
-// while disabled (the logo then grey). While busy it shows a progress ring instead of its logo
-// and label. Presses reach clicked() only while it is neither busy nor disabled.
+// Where a button's logo and label stand: one centred row of the logo, the gap and the label, the
+// label whole (its words wrapped onto more lines where one line of the button cannot hold it,
+// the button then higher than 40). Right to left the row is mirrored: the label before the logo
+// on its left.
+struct SignInButtonRow {
+    QRect logo;
+    QRect label;
+    int height = 0;
+};
+
+// A provider's button: 240 to 400 wide, 40 high (higher for a label that wraps), flat, in the
+// brand's colours, at 60 % opacity while disabled (the logo then grey). While busy it shows a
+// progress ring instead of its logo and label. Presses reach clicked() only while it is neither
+// busy nor disabled. Its label is set at 16 pixels times the window's text scale.
 class SignInButton : public QAbstractButton {
     Q_OBJECT
 
@@ -77,10 +88,17 @@ class SignInButton : public QAbstractButton {
     static constexpr int kLogoGap = 6;
     static constexpr int kLabelPixelSize = 16;
     static constexpr int kRingSize = 20;
+    // Room kept on either side of the logo and label, and above and below a wrapped label.
+    static constexpr int kSidePadding = 20;
+    static constexpr int kWrappedPadding = 8;
     static inline const QColor kDisabledLogo{0x9C, 0x9C, 0x9C};
 
     SignInButton(SignInButtonLook look, SignInButtonShape shape, QByteArray logoSvg,
                  QWidget* parent = nullptr);
+
+    // The row of `label` in `font` across a button `width` wide laid out in `direction`.
+    static SignInButtonRow rowFor(const QString& label, const QFont& font, int width,
+                                  Qt::LayoutDirection direction);
 
     void setState(bool busy, bool disabled);
     void setLook(SignInButtonLook look, QByteArray logoSvg);
@@ -90,18 +108,26 @@ class SignInButton : public QAbstractButton {
     const SignInButtonLook& look() const { return look_; }
     SignInButtonShape shape() const { return shape_; }
 
-    // Where the logo is drawn (empty while busy), and the label cut to fit.
+    // Where the logo is drawn (empty while busy), and the label's box.
     QRect logoRect() const;
+    QRect labelRect() const;
+    // The label as it is set: whole, its words kept whole where it wraps.
     QString shownLabel() const;
+    QFont labelFont() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
-    QFont labelFont() const;
+    SignInButtonRow row() const;
+    // Follows the window's text scale, and grows for a label of more lines.
+    void refit();
+    void fitHeight();
     void paintLogo(QPainter& painter, const QRect& box) const;
 
     SignInButtonLook look_;
@@ -109,6 +135,7 @@ class SignInButton : public QAbstractButton {
     QByteArray logoSvg_;
     bool busy_ = false;
     bool disabled_ = false;
+    double textScale_ = 1;
     QTimer spin_;
     int spinStep_ = 0;
 };
@@ -154,9 +181,9 @@ class NativeSignIn : public QWidget {
 };
 
 // The column of the three buttons (GitHub, Google, Apple), as narrow as its content with the
-// buttons stretched to its width, each in a 44-pixel box 12 pixels apart, and below them the
-// Cancel of a browser sheet while one is open ("sign-in-cancel"). The Apple button is white on
-// a dark window theme, black on a light one.
+// buttons stretched to its width, each in a box 4 pixels higher than its button (44), 12 pixels
+// apart, and below them the Cancel of a browser sheet while one is open ("sign-in-cancel"). The
+// Apple button is white on a dark window theme, black on a light one.
 class SignInColumn : public QWidget {
     Q_OBJECT
 

@@ -53,15 +53,16 @@ QWidget* UpdateRequired::makeScreen() {
     content->setMaximumWidth(kMaxWidth);
     auto* column = new QVBoxLayout(content);
     column->setSpacing(12);
-    title_ = new QLabel(content);
+    title_ = new terminal::WrappedLabel(content);
     title_->setTextFormat(Qt::PlainText);
     title_->setAlignment(Qt::AlignHCenter);
     title_->setWordWrap(true);
     title_->setFont(sizedFont(font(), 15, QFont::DemiBold));
-    body_ = new QLabel(content);
-    body_->setTextFormat(Qt::RichText);  // for the line height; the text is escaped
+    body_ = new terminal::WrappedLabel(content);
+    body_->setTextFormat(Qt::PlainText);
     body_->setAlignment(Qt::AlignHCenter);
     body_->setWordWrap(true);
+    body_->setLineHeight(kBodyLineHeight);
     body_->setFont(sizedFont(font(), 12, QFont::Normal));
     body_->setForegroundRole(QPalette::PlaceholderText);
     button_ = new QPushButton(content);
@@ -95,10 +96,8 @@ bool UpdateRequired::showsUpdate() const {
 
 void UpdateRequired::refresh() {
     const auto& texts = i18n::t();
-    title_->setText(terminal::wordsWhole(texts.update.title()));
-    body_->setText(terminal::wordsWhole(QStringLiteral("<div style=\"line-height: 140%\">") +
-                                        texts.update.body().toHtmlEscaped() +
-                                        QStringLiteral("</div>")));
+    title_->setText(texts.update.title());
+    body_->setText(texts.update.body());
     button_->setText(texts.update.action());
     button_->setAccessibleName(button_->text());
     const bool gated = gate_.updateUrl().has_value();

@@ -13,6 +13,10 @@ namespace pm::platform {
 class UrlLauncher;
 }
 
+namespace pm::app::terminal {
+class WrappedLabel;
+}
+
 namespace pm::app::shell {
 
 class UpdateGate;
@@ -26,6 +30,8 @@ class UpdateRequired : public QWidget {
   public:
     static constexpr int kMaxWidth = 420;
     static constexpr int kMinButtonHeight = 44;
+    // The body's line pitch as a share of its font's.
+    static constexpr double kBodyLineHeight = 1.4;
 
     UpdateRequired(QWidget* child, UpdateGate& gate, platform::UrlLauncher& launcher,
                    QWidget* parent = nullptr);
@@ -45,7 +51,7 @@ class UpdateRequired : public QWidget {
     QPointer<QWidget> child_;
     QWidget* screen_ = nullptr;
     QLabel* title_ = nullptr;
-    QLabel* body_ = nullptr;
+    terminal::WrappedLabel* body_ = nullptr;
     QPushButton* button_ = nullptr;
     core::ListenerList<>::Handle listening_;
 };

@@ -265,15 +265,15 @@ void BacktestFigures::refresh() {
     const bool simulated = report_.simulated && report_.history;
     simulated_->setVisible(simulated);
     if (simulated)
-        simulated_->setText(terminal::wordsWhole(simulatedText(texts, *report_.history, fmt)));
+        simulated_->setText(simulatedText(texts, *report_.history, fmt));
     terminal::setLabelLook(simulated_, interfaceFont(noteSize), argb(theme.chrome.warning));
     killed_->setVisible(report_.killedAtMs.has_value());
     if (report_.killedAtMs)
-        killed_->setText(terminal::wordsWhole(
-            texts.strategy.backtest.killed({.date = localDayMonth(*report_.killedAtMs)})));
+        killed_->setText(
+            texts.strategy.backtest.killed({.date = localDayMonth(*report_.killedAtMs)}));
     terminal::setLabelLook(killed_, interfaceFont(noteSize), argb(theme.chart->down));
-    fillLimit_->setText(terminal::wordsWhole(texts.strategy.backtest.fillLimit(
-        {.percent = fmt.percent(report_.fillVolumePercent, {.decimals = 0})})));
+    fillLimit_->setText(texts.strategy.backtest.fillLimit(
+        {.percent = fmt.percent(report_.fillVolumePercent, {.decimals = 0})}));
     terminal::setLabelLook(fillLimit_, interfaceFont(10), argb(theme.chrome.textFaint));
 }
 
@@ -444,12 +444,11 @@ void BacktestTab::refresh() {
     const std::exception_ptr& error = controller_.backtestError();
     failure_->setVisible(static_cast<bool>(error));
     if (error)
-        failure_->setText(terminal::wordsWhole(backtestFailure(texts, error)));
+        failure_->setText(backtestFailure(texts, error));
     terminal::setLabelLook(failure_, interfaceFont(12), argb(theme.chart->down));
 
     placeholder_->setVisible(report == nullptr);
-    placeholder_->setText(
-        terminal::wordsWhole(controller_.lastBacktest() ? backtest.stale() : backtest.none()));
+    placeholder_->setText(controller_.lastBacktest() ? backtest.stale() : backtest.none());
     terminal::setLabelLook(placeholder_, interfaceFont(12), softText(theme));
     showReport(report);
     updateGeometry();

@@ -48,7 +48,7 @@ QPushButton* stopChoice(QWidget* parent, const QString& key, const QString& titl
     heading->setText(title);
     terminal::setLabelLook(heading, stopDialogFont(13, QFont::DemiBold), titleColour);
     QLabel* sub = terminal::plainLabel(button);
-    sub->setText(terminal::wordsWhole(detail));
+    sub->setText(detail);
     sub->setWordWrap(true);
     terminal::setLabelLook(sub, stopDialogFont(11), detailColour);
     for (QLabel* label : {heading, sub}) {
@@ -116,7 +116,7 @@ StopBotDialog::StopBotDialog(QWidget* parent) : QDialog(parent) {
     title->setText(texts.strategy.stopDialog.title());
     terminal::setLabelLook(title, stopDialogFont(16, QFont::DemiBold), strong);
     QLabel* body = terminal::plainLabel(this);
-    body->setText(terminal::wordsWhole(texts.strategy.stopDialog.body()));
+    body->setText(texts.strategy.stopDialog.body());
     body->setWordWrap(true);
     terminal::setLabelLook(body, stopDialogFont(13), soft);
     column->addWidget(title);
@@ -194,7 +194,7 @@ RebalanceNowDialog::RebalanceNowDialog(std::int64_t version, QWidget* parent)
                            argb(theme.chart->textStrong.value_or(theme.chart->text)));
     QLabel* body = terminal::plainLabel(this);
     body->setObjectName(QStringLiteral("bot-rebalance-body"));
-    body->setText(terminal::wordsWhole(texts.strategy.activity.confirmBody({.version = version})));
+    body->setText(texts.strategy.activity.confirmBody({.version = version}));
     body->setWordWrap(true);
     terminal::setLabelLook(body, stopDialogFont(13),
                            argb(theme.chart->textSoft.value_or(theme.chart->text)));

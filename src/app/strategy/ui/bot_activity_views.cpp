@@ -113,7 +113,7 @@ class PickRowView : public QWidget {
         symbol_->setText(pick.symbol);
         terminal::setLabelLook(symbol_, activityFont(12, QFont::DemiBold), activityStrong(theme));
         dot_->setLineHeight(symbol_->fontMetrics().height());
-        sentence_->setText(terminal::wordsWhole(sentence));
+        sentence_->setText(sentence);
         terminal::setLabelLook(sentence_, activityFont(12), argb(theme.chrome.textSecondary));
         // Expressions are the trader's own text as the server echoes it: never markup.
         sentence_->setToolTip(expressions.isEmpty() ? QString()
@@ -170,7 +170,7 @@ using namespace bot_activity_views;
 
 BotPhrases::BotPhrases(QStringList phrases, std::optional<terminal::TextStyle> style,
                        QWidget* parent)
-    : QLabel(parent), phrases_(std::move(phrases)), style_(std::move(style)) {
+    : WrappedLabel(parent), phrases_(std::move(phrases)), style_(std::move(style)) {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     WindowContext::keepFollowing(*this, [this] { refresh(); });
@@ -251,7 +251,7 @@ void BotHeartbeat::redraw() {
 
 BotVersionLabel::BotVersionLabel(StrategyController& controller,
                                  std::optional<terminal::TextStyle> style, QWidget* parent)
-    : QLabel(parent), controller_(controller), style_(std::move(style)) {
+    : WrappedLabel(parent), controller_(controller), style_(std::move(style)) {
     setObjectName(QStringLiteral("bot-version"));
     setWordWrap(true);
     listener_ = controller_.addListener([this] { refresh(); });
@@ -277,11 +277,11 @@ void BotVersionLabel::refresh() {
         setAccessibleName(text());
         return;
     }
-    // Two parts: the waiting version in the warning colour. Our own texts, escaped all the same.
-    setTextFormat(Qt::RichText);
-    setText(parts_[0].toHtmlEscaped() + phraseSeparator(texts).toHtmlEscaped() +
-            QStringLiteral(" <span style=\"color:%1\">%2</span>")
-                .arg(argb(theme.chrome.warning).name(QColor::HexRgb), parts_[1].toHtmlEscaped()));
+    // Two parts: the waiting version in the warning colour.
+    const QString first = parts_[0] + phraseSeparator(texts) + u' ';
+    setSpannedText(first + parts_[1], {{.start = first.size(),
+                                        .length = parts_[1].size(),
+                                        .colour = argb(theme.chrome.warning)}});
     setAccessibleName(parts_.join(texts.strategy.activity.separator()));
     setToolTip(terminal::plainToolTip(
         texts.strategy.pending.detail({.trading = versions.tradingVersion.value_or(0),
@@ -323,7 +323,7 @@ void BotPickList::refresh() {
     const std::optional<api::StrategyStatusWire>& status = controller_.status();
     const std::vector<api::StrategyPickWire> picks =
         status && status->picks ? *status->picks : std::vector<api::StrategyPickWire>{};
-    empty_->setText(terminal::wordsWhole(texts.strategy.activity.noPicks()));
+    empty_->setText(texts.strategy.activity.noPicks());
     terminal::setLabelLook(empty_, activityFont(12), activitySoft(theme));
     // Before the bot's first rebalance there is no last rebalance to have picked nothing.
     empty_->setVisible(picks.empty() && status && status->lastRebalanceMs.has_value());
@@ -386,7 +386,7 @@ void LastRebalanceCard::refresh() {
         lastRebalanceText(i18n::t(), i18n::Fmt::current(), terminal::ContractCatalog::instance(),
                           *last, activityNowMs(controller_));
     caption_->setText(card.caption);
-    sentence_->setText(terminal::wordsWhole(card.sentence));
+    sentence_->setText(card.sentence);
     terminal::setLabelLook(sentence_, activityFont(12), argb(theme.chrome.textSecondary));
     while (lineViews_.size() < card.lines.size()) {
         QLabel* line = terminal::plainLabel(this);
@@ -402,7 +402,7 @@ void LastRebalanceCard::refresh() {
         line->setVisible(i < card.lines.size());
         if (i >= card.lines.size())
             continue;
-        line->setText(terminal::wordsWhole(card.lines[i].text));
+        line->setText(card.lines[i].text);
         line->setToolTip(card.lines[i].expression.isEmpty()
                              ? QString()
                              : terminal::plainToolTip(card.lines[i].expression));

@@ -12,6 +12,7 @@
 
 #include "app/settings/terminal_theme.h"
 #include "app/strategy/ui/bot_views.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "core/clock.h"
 #include "core/observable.h"
 
@@ -28,7 +29,7 @@ class StrategyController;
 
 // Phrases in one line that breaks only between them, each but the last followed by " ·". Read
 // aloud as one text, the phrases joined with the separator.
-class BotPhrases : public QLabel {
+class BotPhrases : public terminal::WrappedLabel {
     Q_OBJECT
 
   public:
@@ -82,7 +83,7 @@ class BotHeartbeat : public BotPhrases {
 
 // "v5", or "v4 trading · v5 from 14:00" with the waiting version in the warning colour and a
 // tooltip that tells what waiting means. Empty without a saved version.
-class BotVersionLabel : public QLabel {
+class BotVersionLabel : public terminal::WrappedLabel {
     Q_OBJECT
 
   public:

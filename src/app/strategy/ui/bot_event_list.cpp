@@ -72,7 +72,7 @@ class EventRowView : public QWidget {
                           .weight = QFont::Medium});
         terminal::setLabelLook(time_, timeStyle.font, timeStyle.color);
         mark_->setColour(argb(data.mark));
-        text_->setText(terminal::wordsWhole(data.text));
+        text_->setText(data.text);
         terminal::setLabelLook(text_, eventListFont(12), argb(theme.chrome.textSecondary));
         mark_->setLineHeight(text_->fontMetrics().height());
         setCursor(symbol_ ? Qt::PointingHandCursor : Qt::ArrowCursor);

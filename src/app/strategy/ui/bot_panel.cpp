@@ -174,7 +174,7 @@ void BotHoldingRow::elideDetail() {
     const int width = detail_->width();
     const QString shown = holdingElided(detailText_, detail_->font(), width, kHoldingDetailLines);
     if (detail_->text() != shown)
-        detail_->setText(terminal::wordsWhole(shown));
+        detail_->setText(shown);
 }
 
 // --- BotPanel ---
@@ -301,9 +301,9 @@ void BotPanel::refreshWaiting() {
     const i18n::Translations& texts = i18n::t();
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
     const std::optional<api::StrategyStatusWire>& status = controller_.status();
-    waitingText_->setText(terminal::wordsWhole(!status              ? texts.strategy.loading()
-                                               : !status->available ? texts.strategy.closed.noBot()
-                                                                    : texts.strategy.noBot()));
+    waitingText_->setText(!status              ? texts.strategy.loading()
+                          : !status->available ? texts.strategy.closed.noBot()
+                                               : texts.strategy.noBot());
     terminal::setLabelLook(waitingText_, interfaceFont(11), softText(theme));
     setUp_->setVisible(!status || status->available);
     setUp_->setText(texts.strategy.setUp());

@@ -337,7 +337,7 @@ void BotPhonePage::refreshWorking() {
     state_->setState(status ? status->state : QStringLiteral("none"));
     history_->setVisible(hasBot);
     starters_->setVisible(!hasBot);
-    name_->setText(terminal::wordsWhole(botName(texts, BotPageFacts::of(controller_))));
+    name_->setText(botName(texts, BotPageFacts::of(controller_)));
     version_->setVisible(status && status->version.has_value());
     dayGap_->setVisible(hasBot);
     if (hasBot && status)

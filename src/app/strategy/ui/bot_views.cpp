@@ -183,7 +183,7 @@ void BotCaption::setText(const QString& text) {
 void BotCaption::refresh() {
     QFont font = botViewFont(10, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
-    label_->setText(terminal::wordsWhole(text_.toUpper()));
+    label_->setText(text_.toUpper());
     terminal::setLabelLook(label_, font, argb(WindowContext::themeOf(this).chrome.textFaint));
 }
 
@@ -224,7 +224,7 @@ BotClosedBanner::BotClosedBanner(QWidget* parent)
 
 void BotClosedBanner::refresh() {
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
-    label_->setText(terminal::wordsWhole(i18n::t().strategy.closed.banner()));
+    label_->setText(i18n::t().strategy.closed.banner());
     terminal::setLabelLook(label_, botViewFont(11), botStrongText(theme));
     update();
 }
@@ -242,7 +242,7 @@ void BotClosedBanner::paintEvent(QPaintEvent*) {
 
 // --- BotClosedNotice ---
 
-BotClosedNotice::BotClosedNotice(QWidget* parent) : QLabel(parent) {
+BotClosedNotice::BotClosedNotice(QWidget* parent) : WrappedLabel(parent) {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "app/terminal/ui/wrapped_label.h"
+
 class QHBoxLayout;
 
 // The small frames and figures every bot screen shares. Each follows its window's theme and
@@ -131,7 +133,7 @@ class BotClosedBanner : public QWidget {
 };
 
 // In place of the bot's views while the feature is closed: "The Bot is closed for now.".
-class BotClosedNotice : public QLabel {
+class BotClosedNotice : public terminal::WrappedLabel {
     Q_OBJECT
 
   public:

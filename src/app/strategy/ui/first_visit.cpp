@@ -115,7 +115,7 @@ TemplateCard::TemplateCard(api::StrategyTemplateWire strategyTemplate, std::func
     name_ = terminal::plainLabel(body);
     name_->setObjectName(QStringLiteral("template-name"));
     name_->setWordWrap(true);
-    name_->setText(terminal::wordsWhole(template_.name));
+    name_->setText(template_.name);
     column->addWidget(name_);
     column->addSpacing(8);
     for (const api::StrategyRuleWire& rule : template_.rules) {
@@ -175,7 +175,7 @@ void TemplateCard::refreshLook() {
         sentence = made;
     }
     if (noBacktest_) {
-        noBacktest_->setText(terminal::wordsWhole(texts.strategy.firstVisit.noBacktest()));
+        noBacktest_->setText(texts.strategy.firstVisit.noBacktest());
         terminal::setLabelLook(noBacktest_, interfaceFont(11), softText(theme));
     }
     use_->setText(texts.strategy.firstVisit.useThis());
@@ -220,8 +220,8 @@ void ActionCard::refreshLook() {
     icon_->setPixmap(terminal::lucideIcon(options_.icon, kFirstVisitIconSize, iconColour, this)
                          .pixmap(kFirstVisitIconSize, kFirstVisitIconSize));
     const QString title = options_.title ? options_.title() : QString();
-    title_->setText(terminal::wordsWhole(title));
-    detail_->setText(terminal::wordsWhole(options_.detail ? options_.detail() : QString()));
+    title_->setText(title);
+    detail_->setText(options_.detail ? options_.detail() : QString());
     setText(title);
     setAccessibleName(title);
     terminal::setLabelLook(title_, interfaceFont(13, QFont::DemiBold), argb(theme.chrome.text));
@@ -413,13 +413,13 @@ void FirstVisit::refreshLook() {
     const i18n::Translations& texts = i18n::t();
     const auto& words = texts.strategy.firstVisit;
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
-    title_->setText(terminal::wordsWhole(words.title()));
+    title_->setText(words.title());
     terminal::setLabelLook(title_, firstVisitTitleFont(theme, options_.compact),
                            argb(theme.chrome.text));
-    subtitle_->setText(terminal::wordsWhole(words.subtitle()));
+    subtitle_->setText(words.subtitle());
     terminal::setLabelLook(subtitle_, interfaceFont(12), softText(theme));
     caption_->setText(words.starters());
-    failureText_->setText(terminal::wordsWhole(words.templatesFailed()));
+    failureText_->setText(words.templatesFailed());
     terminal::setLabelLook(failureText_, interfaceFont(12), softText(theme));
     retry_->setText(texts.common.retry());
     refreshStarters();

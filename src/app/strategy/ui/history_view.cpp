@@ -169,7 +169,7 @@ void VersionTile::refresh() {
     terminal::setLabelLook(number_, numberStyle.font, numberStyle.color);
 
     // The note is the trader's own text: plain, never markup.
-    note_->setText(terminal::wordsWhole(version.note ? *version.note : words.noNote()));
+    note_->setText(version.note ? *version.note : words.noNote());
     terminal::setLabelLook(note_, interfaceFont(12),
                            version.note ? strongText(theme) : softText(theme));
     savedAt_->setText(words.savedAt({.date = historySavedAt(fmt, version.createdAtMs)}));

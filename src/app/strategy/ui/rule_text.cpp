@@ -13,7 +13,6 @@
 
 #include "app/i18n/direction_controls.h"
 #include "app/i18n/fmt.h"
-#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/settings/terminal_theme.h"
@@ -22,6 +21,7 @@
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_text.h"
 
 namespace pm::app::strategy {
 
@@ -30,61 +30,15 @@ namespace {
 constexpr int kRuleTextPreferredWidth = 320;
 constexpr int kCodeGap = 4;
 
-// A stretch of the laid-out text kept on one line while it fits (end exclusive), and its width.
-struct KeptWhole {
-    int start;
-    int end;
-    qreal width;
-};
-
-// Where the text ends that a line holds.
-int lineEnd(const QTextLine& line) {
-    return line.textStart() + line.textLength();
-}
-
-// Ends `line`, which would end inside `range`, where the range starts instead: at the widest
-// width that ends it there (a line ends at the last break that fits), set at the side its
-// paragraph aligns to; the line as it was where no width ends it there.
-void endBefore(QTextLine& line, const KeptWhole& range, qreal width, bool atRight) {
-    qreal fits = 0;
-    qreal over = width;
-    for (int step = 0; step < 20; ++step) {
-        const qreal middle = (fits + over) / 2;
-        line.setLineWidth(middle);
-        if (lineEnd(line) <= range.start)
-            fits = middle;
-        else
-            over = middle;
-    }
-    line.setLineWidth(fits);
-    if (lineEnd(line) != range.start) {
-        line.setLineWidth(width);
-        return;
-    }
-    line.setPosition(QPointF(atRight ? width - fits : 0, line.position().y()));
-}
-
-// Lays a paragraph out in lines of `width`, from `top`; returns its height. A line that would end
-// inside one of `whole` ends before it instead, when the range fits on a line of its own.
-qreal layParagraph(QTextLayout& layout, qreal width, qreal top,
-                   const std::vector<KeptWhole>& whole = {}) {
+// Lays a script's code out in lines of `width`, from `top`; returns its height. Code is not a
+// sentence of the language: it breaks where Qt breaks it.
+qreal layCode(QTextLayout& layout, qreal width, qreal top) {
     width = std::max<qreal>(width, 1);
-    const bool atRight = layout.textOption().alignment().testFlag(Qt::AlignRight);
     layout.beginLayout();
     qreal y = top;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
-        for (const KeptWhole& range : whole) {
-            if (range.start > line.textStart() && range.start < lineEnd(line) &&
-                lineEnd(line) < range.end && range.width <= width) {
-                endBefore(line, range, width, atRight);
-                break;
-            }
-        }
         y += line.height();
     }
     layout.endLayout();
@@ -194,52 +148,35 @@ void RuleText::layOut(int width) const {
     if (width == laidOutWidth_)
         return;
     laidOutWidth_ = width;
-    // A line never parts a figure from its unit, nor a figure's word from the word its hyphen
-    // joins: the word joiners added for that move the formats' ranges on.
-    const QString kept = i18n::figuresKeptWhole(paragraph_);
-    std::vector<int>& keptAt = laidOutAt_;
-    keptAt.assign(static_cast<std::size_t>(paragraph_.size()) + 1, 0);
-    for (int from = 0, to = 0; from <= paragraph_.size(); ++from, ++to) {
-        while (to < kept.size() && from < paragraph_.size() && kept[to] != paragraph_[from] &&
-               kept[to] == QChar(0x2060))
-            ++to;
-        keptAt[static_cast<std::size_t>(from)] = std::min(to, static_cast<int>(kept.size()));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (layout_.text() != paragraph_ || layout_.font() != sentenceFont() ||
+        layout_.textOption().textDirection() != layoutDirection()) {
+        layout_.setCacheEnabled(true);
+        layout_.setText(paragraph_);
+        layout_.setFont(sentenceFont());
+        QTextOption option;
+        option.setTextDirection(layoutDirection());
+        layout_.setTextOption(option);
     }
-    QList<QTextLayout::FormatRange> formats = formats_;
-    for (QTextLayout::FormatRange& range : formats) {
-        const int end = keptAt[static_cast<std::size_t>(range.start + range.length)];
-        range.start = keptAt[static_cast<std::size_t>(range.start)];
-        range.length = end - range.start;
-    }
-    std::vector<KeptWhole> whole;
-    const QFontMetricsF code(codeFont());
+    layout_.setFormats(formats_);
+    // Right to left, the sentence starts at the right edge, beside its dot; the expression's runs
+    // stay on one line while they fit.
+    terminal::LinePlacement placement{
+        .locale = i18n::LocaleSettings::instance().currentLocale(),
+        .alignment = rtl ? Qt::AlignRight : Qt::AlignLeft,
+    };
     for (const auto& [start, end] : wholeCode_)
-        whole.push_back(
-            {.start = keptAt[static_cast<std::size_t>(start)],
-             .end = keptAt[static_cast<std::size_t>(end)],
-             .width = code.horizontalAdvance(paragraph_.mid(start + 1, end - start - 2))});
-    layout_.setText(kept);
-    layout_.setFont(sentenceFont());
-    layout_.setFormats(formats);
-    // A text layout aligns to the left whatever its direction: right to left, the sentence
-    // starts at the right edge, beside its dot.
-    const Qt::Alignment side =
-        Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(layoutDirection());
-    option.setAlignment(side);
-    layout_.setTextOption(option);
-    height_ = layParagraph(layout_, width, 0, whole);
+        placement.keptWhole.emplace_back(start, end);
+    height_ = terminal::wrapLines(layout_, width, placement).height;
     if (!code_.isEmpty()) {
         codeLayout_.setText(code_);
         codeLayout_.setFont(codeFont());
         QTextOption codeOption;
         codeOption.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         codeOption.setTextDirection(Qt::LeftToRight);  // code reads left to right everywhere
-        codeOption.setAlignment(side);
+        codeOption.setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
         codeLayout_.setTextOption(codeOption);
-        height_ += kCodeGap + layParagraph(codeLayout_, width, height_ + kCodeGap);
+        height_ += kCodeGap + layCode(codeLayout_, width, height_ + kCodeGap);
     }
 }
 
@@ -276,8 +213,8 @@ QRectF RuleText::describedRect(std::size_t index) const {
         return {};
     layOut(width());
     const Described& span = described_[index];
-    const int start = laidOutAt_[static_cast<std::size_t>(span.start)];
-    const int end = laidOutAt_[static_cast<std::size_t>(span.start + span.length)];
+    const int start = span.start;
+    const int end = span.start + span.length;
     const QTextLine line = layout_.lineForTextPosition(start);
     if (!line.isValid())
         return {};

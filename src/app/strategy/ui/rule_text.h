@@ -73,8 +73,6 @@ class RuleText : public QWidget {
     std::vector<std::pair<int, int>> wholeCode_;
     QString code_;  // a script rule's code, below the sentence
     mutable QTextLayout layout_;
-    // Where each position of the paragraph stands in the laid-out text (its joiners added).
-    mutable std::vector<int> laidOutAt_;
     mutable QTextLayout codeLayout_;
     mutable int laidOutWidth_ = -1;
     mutable qreal height_ = 0;

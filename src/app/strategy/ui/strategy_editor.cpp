@@ -182,7 +182,7 @@ class StrategyErrorRow : public StrategyClickable<QWidget> {
         icon_->setFont(platform::iconFont(QStringLiteral("Lucide"), 12));
         at_ = new QLabel(this);
         at_->setTextFormat(Qt::PlainText);
-        message_ = new QLabel(this);
+        message_ = new terminal::WrappedLabel(this);
         message_->setTextFormat(Qt::PlainText);
         message_->setWordWrap(true);
         message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -199,7 +199,7 @@ class StrategyErrorRow : public StrategyClickable<QWidget> {
         QFont messageFont = font();
         messageFont.setPixelSize(11);
         message_->setFont(messageFont);
-        message_->setText(terminal::wordsWhole(error.message));
+        message_->setText(error.message);
         setStrategyTextColour(icon_, terminal::argb(theme.chart->down));
         setStrategyTextColour(at_, strategy_editor::soft(theme));
         setStrategyTextColour(message_, terminal::argb(theme.chrome.textSecondary));

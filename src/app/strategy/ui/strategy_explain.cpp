@@ -232,16 +232,15 @@ void StrategyExplainView::showAnswer(const api::StrategyExplainWire& answer) {
         {});
     closing_->setVisible(answer.closedBy.has_value());
     if (!answer.rebalanceAtMs) {
-        rebalance_->setText(terminal::wordsWhole(words.noRebalance()));
+        rebalance_->setText(words.noRebalance());
         noCandidates_->hide();
         refreshLook();
         return;
     }
-    rebalance_->setText(
-        terminal::wordsWhole(explainRebalanceLine(texts, fmt, *answer.rebalanceAtMs)));
+    rebalance_->setText(explainRebalanceLine(texts, fmt, *answer.rebalanceAtMs));
     const std::vector<ExplainRow> rows = explainRows(texts, fmt, answer);
     noCandidates_->setVisible(rows.empty());
-    noCandidates_->setText(terminal::wordsWhole(words.noCandidates()));
+    noCandidates_->setText(words.noCandidates());
     if (!rows.empty()) {
         auto* card = new QFrame(answer_);
         card->setObjectName(QStringLiteral("explain-table"));
@@ -297,7 +296,7 @@ void StrategyExplainView::refreshLook() {
     const i18n::Translations& texts = i18n::t();
     const auto& words = texts.strategyTrading.explain;
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
-    title_->setText(terminal::wordsWhole(words.title({.symbol = symbol_})));
+    title_->setText(words.title({.symbol = symbol_}));
     terminal::setLabelLook(title_, interfaceFont(15, QFont::Bold), argb(theme.chrome.text));
     const QFont small = interfaceFont(12);
     const QColor soft = softText(theme);
@@ -307,8 +306,7 @@ void StrategyExplainView::refreshLook() {
     failureRow_->setVisible(state_ == State::loading || state_ == State::failed ||
                             state_ == State::idle);
     retry_->setVisible(state_ == State::failed);
-    message_->setText(
-        terminal::wordsWhole(state_ == State::failed ? words.failed() : words.loading()));
+    message_->setText(state_ == State::failed ? words.failed() : words.loading());
     answer_->setVisible(state_ == State::answered);
 }
 

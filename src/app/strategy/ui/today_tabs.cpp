@@ -376,7 +376,7 @@ TradesTab::TradesTab(StrategyController& controller, SymbolAction onSymbol, QWid
 
 void TradesTab::refresh() {
     const terminal::TerminalTheme theme = WindowContext::themeOf(this);
-    none_->setText(terminal::wordsWhole(i18n::t().strategy.trades.none()));
+    none_->setText(i18n::t().strategy.trades.none());
     terminal::setLabelLook(none_, interfaceFont(12), softText(theme));
     std::vector<api::TradeWire> trades = tradesNewestFirst(controller_.today());
     none_->setVisible(trades.empty());

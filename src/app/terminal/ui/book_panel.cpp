@@ -22,6 +22,7 @@
 #include "app/terminal/symbol_desk.h"
 #include "app/terminal/ui/shown_theme.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_text.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -248,8 +249,8 @@ class LadderView final : public QWidget {
         if (!layout) {
             p.setFont(bookFont(12, QFont::Normal));
             p.setPen(softOf(theme));
-            p.drawText(QRectF(rect()).adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap,
-                       i18n::t().book.waiting());
+            drawWrappedText(p, QRectF(rect()).adjusted(8, 0, -8, 0), Qt::AlignCenter,
+                            i18n::t().book.waiting());
             return;
         }
         paintLadder(p, *layout, LadderLook::of(theme));

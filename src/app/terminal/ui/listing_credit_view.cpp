@@ -216,7 +216,7 @@ QCoro::Task<bool> askToDelist(QWidget* context, const QString& shownSymbol) {
     heading->setFont(bold);
     QLabel* body = terminal::plainLabel(dialog);
     body->setObjectName(QStringLiteral("delist-body"));
-    body->setText(terminal::wordsWhole(texts.listing.delistBody()));
+    body->setText(texts.listing.delistBody());
     body->setWordWrap(true);
     layout->addWidget(heading);
     layout->addWidget(body);

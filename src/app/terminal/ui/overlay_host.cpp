@@ -14,9 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/i18n/line_breaks.h"
-#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_text.h"
 #include "core/log.h"
 #include "platform/font_registrar.h"
 
@@ -113,10 +112,7 @@ ToastMargins toastMargins(double windowWidth) {
 }
 
 Toast::Toast(const QString& message, ToastKind kind, QWidget* parent)
-    : QWidget(parent),
-      text_(toastText(message)),
-      lines_(wordsWhole(i18n::figuresKeptWhole(text_))),
-      kind_(kind) {
+    : QWidget(parent), text_(toastText(message)), kind_(kind) {
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -136,10 +132,9 @@ QFont Toast::textFont() const {
 
 int Toast::cardHeightFor(int cardWidth) const {
     const int textWidth = std::max(1, cardWidth - 2 * kPaddingX - kIconSize - kIconGap);
-    const QFontMetrics metrics(textFont());
-    const QRect bounds =
-        metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, lines_);
-    return std::max(kIconSize, bounds.height()) + 2 * kPaddingY;
+    const int height =
+        static_cast<int>(std::ceil(wrappedTextSize(textFont(), textWidth, text_).height()));
+    return std::max(kIconSize, height) + 2 * kPaddingY;
 }
 
 QRect Toast::textRect(const QRect& card) const {
@@ -207,7 +202,7 @@ void Toast::paintEvent(QPaintEvent*) {
     painter.setFont(textFont());
     painter.setPen(argb(theme.textPrimary()));
     // Plain text by construction: drawText never reads markup.
-    painter.drawText(text, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextWordWrap, lines_);
+    drawWrappedText(painter, text, Qt::AlignLeading | Qt::AlignVCenter, text_);
 }
 
 OverlayHost::OverlayHost(WindowContext& context, core::TimerFactory& timers)

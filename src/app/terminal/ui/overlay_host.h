@@ -88,7 +88,6 @@ class Toast : public QWidget {
 
     QString text_;
     // The text as its lines set it: no line parts a figure from its unit.
-    QString lines_;
     ToastKind kind_;
     bool leaving_ = false;
     double opacity_ = 1.0;

@@ -7,8 +7,8 @@
 #include <QMargins>
 #include <QPalette>
 
-#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
+#include "app/terminal/ui/wrapped_label.h"
 
 namespace pm::app::terminal {
 
@@ -80,19 +80,13 @@ inline void keepAtStart(QLabel& label) {
 }
 
 // A label for outside or computed text: never read as markup, and set at the start of its line
-// in the window's direction (what it holds may be written in another).
+// in the window's direction (what it holds may be written in another). Where it wraps, its lines
+// end where the language shown lets them (WrappedLabel).
 inline QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new WrappedLabel(parent);
     label->setTextFormat(Qt::PlainText);
     keepAtStart(*label);
     return label;
-}
-
-// A text as a label that wraps shows it in the language shown: no line ends inside a word, in
-// Japanese and Chinese too, where Qt would break between any two characters
-// (i18n::wordsKeptWhole).
-inline QString wordsWhole(const QString& text) {
-    return i18n::wordsKeptWhole(text, i18n::LocaleSettings::instance().currentLocale());
 }
 
 // A tooltip that shows outside or computed text as it is: QToolTip would read text that looks

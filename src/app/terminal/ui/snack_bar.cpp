@@ -1,16 +1,16 @@
 #include "app/terminal/ui/snack_bar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 
-#include "app/i18n/line_breaks.h"
 #include "app/terminal/ui/overlay_host.h"
-#include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_text.h"
 
 namespace pm::app::terminal {
 namespace {
@@ -32,10 +32,7 @@ const TerminalTheme& themeOf(const QWidget* widget) {
 }  // namespace
 
 SnackBar::SnackBar(const QString& text, bool error, QWidget* parent)
-    : QWidget(parent),
-      text_(text),
-      lines_(wordsWhole(i18n::figuresKeptWhole(text))),
-      error_(error) {
+    : QWidget(parent), text_(text), error_(error) {
     setObjectName(QStringLiteral("snack-bar"));
     setAccessibleName(text_);
     QFont textFont = font();
@@ -48,15 +45,14 @@ QRect SnackBar::textRect(const QRect& bar) const {
 }
 
 int SnackBar::heightForWidth(int width) const {
-    const QFontMetrics metrics(font());
-    const QRect room(0, 0, std::max(1, width - 2 * kSnackPaddingX), 10000);
-    return metrics.boundingRect(room, Qt::TextWordWrap, lines_).height() + 2 * kSnackPaddingY;
+    const int room = std::max(1, width - 2 * kSnackPaddingX);
+    return static_cast<int>(std::ceil(wrappedTextSize(font(), room, text_).height())) +
+           2 * kSnackPaddingY;
 }
 
 QSize SnackBar::sizeHint() const {
-    const int width =
-        std::clamp(QFontMetrics(font()).horizontalAdvance(lines_) + 2 * kSnackPaddingX,
-                   kSnackMinWidth, kSnackMaxWidth);
+    const int width = std::clamp(QFontMetrics(font()).horizontalAdvance(text_) + 2 * kSnackPaddingX,
+                                 kSnackMinWidth, kSnackMaxWidth);
     return {width, heightForWidth(width)};
 }
 
@@ -94,7 +90,7 @@ void SnackBar::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     const Qt::Alignment side =
         Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-    painter.drawText(textRect(rect()), Qt::TextWordWrap | Qt::AlignVCenter | side, lines_);
+    drawWrappedText(painter, textRect(rect()), Qt::AlignVCenter | side, text_);
 }
 
 SnackBar* showSnackBar(OverlayHost& host, const QString& text, SnackBarOptions options) {

@@ -47,7 +47,6 @@ class SnackBar : public QWidget {
 
     QString text_;
     // The text as its lines set it: no line parts a figure from its unit.
-    QString lines_;
     bool error_;
     std::optional<QColor> background_;
     std::optional<QColor> foreground_;

@@ -481,8 +481,8 @@ void SymbolSearchView::refreshTexts() {
     }
 
     const QString trimmed = query_->text().trimmed();
-    empty_->setText(terminal::wordsWhole(trimmed.isEmpty() ? t.search.noneOfType()
-                                                           : t.search.noMatch({.query = trimmed})));
+    empty_->setText(trimmed.isEmpty() ? t.search.noneOfType()
+                                      : t.search.noMatch({.query = trimmed}));
     setLabelLook(empty_, searchFont(13, QFont::Normal), dim);
 
     const int n = static_cast<int>(rows_.size());

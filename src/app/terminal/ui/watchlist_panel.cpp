@@ -557,7 +557,7 @@ WatchlistPanel::WatchlistPanel(Options options, QWidget* parent)
       header_(new PaneHeaderView(headerBox_, options_.clock)),
       stack_(new QStackedWidget(this)),
       skeleton_(new WatchlistSkeleton(stack_, options_.clock)),
-      empty_(new QLabel(stack_)),
+      empty_(new WrappedLabel(stack_)),
       list_(new WatchlistList(*model_, stack_)) {
     setObjectName(QStringLiteral("watchlist-panel"));
     auto* column = new QVBoxLayout(this);
@@ -808,7 +808,7 @@ void WatchlistPanel::restyle() {
     emptyFont.setPixelSize(panePixels(12, textScale_));
     empty_->setFont(emptyFont);
     empty_->setPalette(muted);
-    empty_->setText(terminal::wordsWhole(i18n::t().watchlist.empty()));
+    empty_->setText(i18n::t().watchlist.empty());
     refreshHeader();
     refresh();
     model_->textsChanged();  // the figures are formatted when shown

@@ -297,5 +297,49 @@ TEST_F(SignInButtonsTest, TheSheetsCancelEndsTheFlowInFalse) {
     EXPECT_TRUE(errors.isEmpty());
 }
 
+// A label longer than its button's room is never cut: its words wrap onto a second line and the
+// button (and its box) grows to hold them, the logo beside them, the boxes below moving down;
+// right to left the logo stands at the label's right.
+TEST_F(SignInButtonsTest, ALabelTooLongForOneLineWrapsAndItsButtonGrows) {
+    auto* column = make();
+    const QString label =
+        QStringLiteral("Continue with Apple, in as many words as a language needs");
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        window->setLayoutDirection(direction);
+        auto* button = column->apple()->button();
+        button->setLook(SignInButtonLook::apple(AppleButtonStyle::white, label), kSquare);
+        // As the card's layout lays it out: as high as it asks at that width, once its buttons
+        // know their width.
+        for (int pass = 0; pass < 2; ++pass) {
+            column->resize(SignInButton::kMinWidth, column->sizeHint().height());
+            test::drainEvents();
+        }
+        ASSERT_EQ(button->width(), SignInButton::kMinWidth);
+        EXPECT_GT(button->height(), SignInButton::kHeight) << "a second line";
+        EXPECT_EQ(column->apple()->height(),
+                  button->height() + SignInColumn::kBoxHeight - SignInButton::kHeight);
+        EXPECT_EQ(column->apple()->y(),
+                  column->google()->geometry().bottom() + 1 + SignInColumn::kSpacing)
+            << "the box below the others";
+        EXPECT_EQ(column->height(), column->sizeHint().height());
+        const QRect text = button->labelRect();
+        const QRect logo = button->logoRect();
+        EXPECT_TRUE(button->rect().contains(text));
+        EXPECT_GE(text.height(), 2 * QFontMetrics(button->labelFont()).lineSpacing());
+        EXPECT_EQ(QFontMetrics(button->labelFont())
+                      .boundingRect(text, Qt::AlignCenter | Qt::TextWordWrap, button->shownLabel())
+                      .size(),
+                  text.size())
+            << "its lines fit its box";
+        if (direction == Qt::RightToLeft) {
+            EXPECT_EQ(logo.left(), text.right() + 1 + SignInButton::kLogoGap);
+        } else {
+            EXPECT_EQ(text.left(), logo.right() + 1 + SignInButton::kLogoGap);
+        }
+        EXPECT_EQ(pixelAt(button, logo.center()), QColor(Qt::black)) << "the logo drawn there";
+    }
+}
+
 }  // namespace
 }  // namespace pm::app::shell

@@ -429,5 +429,30 @@ TEST_F(ChangeRequests, AFollowUpNamesTheOpenProposalsChangeItKeeps) {
         << entriesOf<StrategyAssistantEntry>().back()->text.toStdString();
 }
 
+// A change the floor will not backtest, as the floor refuses it: the reply names the text, the
+// change and why with the floor's limit, and the value that passes; that value, asked for, is
+// backtested and proposed.
+TEST_F(ChangeRequests, AChangeTheFloorRefusesToBacktestSaysWhyAndWhatPasses) {
+    const auto refused = answerOnItsOwn(kDailyTrend, QStringLiteral("a 200 day SMA in the filter"));
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->proposals.empty());
+    EXPECT_EQ(refused->reply,
+              "The floor did not backtest your Daily trend in the editor as changed (skip if close "
+              "< ta.sma(close, 20) on 1d → skip if close < ta.sma(close, 200) on 1d): a backtest "
+              "reads at most 120 days of bars before its span, for the lookbacks of every line, "
+              "and `skip if close < ta.sma(close, 200) on 1d` would read 201 days "
+              "(lookbackTooLong). With 119 in place of 200 it passes, for example \"change the 200 "
+              "in the skip rule to 119\". I proposed nothing. How should it go?");
+    QString longer = kDailyTrend;
+    longer.replace("ta.sma(close, 20)", "ta.sma(close, 200)");
+    const auto passing =
+        answerOnItsOwn(longer, QStringLiteral("change the 200 in the skip rule to 119"));
+    ASSERT_TRUE(passing);
+    ASSERT_EQ(passing->proposals.size(), 1u) << passing->reply.toStdString();
+    EXPECT_TRUE(passing->proposals.front()->backtest) << "the floor backtested it";
+    EXPECT_EQ(diffOf(*passing->proposals.front()).second,
+              QStringList{"skip if close < ta.sma(close, 119) on 1d"});
+}
+
 }  // namespace chat_change_test
 }  // namespace pm::app::strategy

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/i18n/fmt.h"
+#include "app/strategy/ui/bot_activity_views.h"
 #include "app/strategy/ui/bot_event_list.h"
 #include "app/strategy/ui/bot_views.h"
 #include "broker/broker_records.h"

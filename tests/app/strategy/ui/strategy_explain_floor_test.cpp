@@ -186,8 +186,7 @@ TEST_F(ExplainOnTheFloor, EachSaleShowsWhatSoldItWithEveryRowOfItsTable) {
         StrategyExplainView* view = open(symbol);
         ASSERT_NE(view, nullptr) << c.symbol;
         const api::StrategyExplainWire answer = runTask(client.strategy.explain(tradeOf(symbol)));
-        EXPECT_EQ(view->rebalanceLine()->text(),
-                  terminal::wordsWhole(explainRebalanceLine(texts, fmt, c.rebalanceAtMs)))
+        EXPECT_EQ(view->rebalanceLine()->text(), explainRebalanceLine(texts, fmt, c.rebalanceAtMs))
             << c.symbol;
         EXPECT_EQ(view->closingLine()->isVisible(), c.closedBy != nullptr) << c.symbol;
         if (c.closedBy) {

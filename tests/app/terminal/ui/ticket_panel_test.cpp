@@ -18,6 +18,7 @@
 
 #include "app/i18n/app_locale.h"
 #include "app/i18n/fmt.h"
+#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/symbol_icon.h"
@@ -437,6 +438,36 @@ TEST_F(TicketPanelView, NarrowControlsKeepTheirLabelsAndChevrons) {
     }
 }
 
+// The at-touch label that takes two lines breaks where its language lets a line end: "売気配で"
+// is one word, never "売気" / "配で"; a label of one word stays on one line.
+TEST_F(TicketPanelView, TheAtTouchLabelBreaksOnlyBetweenWords) {
+    open();
+    quote(100.0, 99.9, 100.1);
+    panel();
+    model().setOrderType(TicketOrderKind::limit);
+    for (const auto locale :
+         {app::i18n::AppLocale::ja, app::i18n::AppLocale::zhHans, app::i18n::AppLocale::ko,
+          app::i18n::AppLocale::de, app::i18n::AppLocale::fi}) {
+        SCOPED_TRACE(app::i18n::languageTag(locale).toStdString());
+        speak(locale);
+        drawFrame();
+        auto* atTouch = find<QPushButton>("ticket-at-touch");
+        ASSERT_TRUE(atTouch->isVisible());
+        const QString label = atTouch->accessibleName();
+        const QStringList lines = atTouch->text().split(u'\n');
+        ASSERT_LE(lines.size(), 2) << atTouch->text().toStdString();
+        if (lines.size() == 2) {
+            const std::vector<qsizetype> breaks = app::i18n::lineBreaks(label, locale);
+            EXPECT_TRUE(std::any_of(breaks.begin(), breaks.end(), [&](qsizetype at) {
+                return label.left(at).trimmed() == lines[0] && label.mid(at).trimmed() == lines[1];
+            })) << atTouch->text().toStdString();
+        } else {
+            EXPECT_EQ(atTouch->text(), label);
+        }
+    }
+    speak(app::i18n::AppLocale::en);
+}
+
 TEST_F(TicketPanelView, QuoteHalvesChooseTheSideAndShowIt) {
     open();
     quote(100.0, 99.9, 100.1);
@@ -584,10 +615,11 @@ TEST_F(TicketPanelView, PresetsSliderAndCardFollowTheAccount) {
     EXPECT_EQ(risk->palette().color(QPalette::WindowText),
               app::terminal::argb(context->theme().chrome.warning));
     model().setStopLossOn(true);
-    // Its figures keep their units and the approximation its figure, on whatever line.
-    EXPECT_TRUE(risk->text().startsWith(u"Loss at the stop ≈\u00A0"));
-    EXPECT_TRUE(risk->text().contains(u"\u00A0ZLD (incl. "));
-    EXPECT_TRUE(risk->toolTip().startsWith("Loss at the stop ≈ "));
+    // Its text as written (its lines keep its figures with their units, on whatever line: the
+    // layout's rule, not the text, keeps them).
+    EXPECT_TRUE(risk->text().startsWith(u"Loss at the stop ≈ "));
+    EXPECT_TRUE(risk->text().contains(u" ZLD (incl. "));
+    EXPECT_EQ(risk->toolTip(), risk->text());
 
     // A closed section shows only its header.
     QTest::mouseClick(find("ticket-units"), Qt::LeftButton);

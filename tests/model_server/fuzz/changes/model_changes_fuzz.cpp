@@ -100,8 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // A change that quotes a line to replace writes into statements only; what the words did
     // not write between backticks or quotes leaves every blank and comment line as it was.
     if (!ask.contains(u'"') && !ask.contains(u'`')) {
-        pm::test::fuzzCheck(keptAsWritten(change->text) == keptAsWritten(text),
-                            "a blank or comment line changed");
+        QStringList before = keptAsWritten(text), after = keptAsWritten(change->text);
+        if (text.isEmpty() || change->text.isEmpty()) {
+            // An empty text is no line and one blank line alike: only the comments count.
+            before.removeAll(QString());
+            after.removeAll(QString());
+        }
+        pm::test::fuzzCheck(after == before, "a blank or comment line changed");
     }
     return 0;
 }

@@ -309,8 +309,7 @@ QString UsageFooter::hoverText() const {
 void UsageFooter::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     terminal::setLabelLook(line_, interfaceFont(kReplyUsageSize), argb(theme.chrome.textFaint));
-    line_->setText(terminal::wordsWhole(
-        usageLine(i18n::t(), i18n::Fmt::current(), OpenRouterUsage::sum(rounds_))));
+    line_->setText(usageLine(i18n::t(), i18n::Fmt::current(), OpenRouterUsage::sum(rounds_)));
     const QString hover = hoverText();
     setToolTip(hover.isEmpty() ? QString() : terminal::plainToolTip(hover));
 }
@@ -369,7 +368,7 @@ void AssistantText::render(const StrategyAssistantEntry& entry) {
         blocks_[i]->present(blocks[i].text, open, look);
     }
     if (entry.cutOff) {
-        cutOff_->setText(terminal::wordsWhole(*entry.cutOff));
+        cutOff_->setText(*entry.cutOff);
     }
     cutOff_->setVisible(entry.cutOff.has_value());
     usage_->setRounds(entry.rounds);

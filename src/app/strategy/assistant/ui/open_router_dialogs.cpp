@@ -22,6 +22,7 @@
 #include "app/terminal/ui/progress_spinner.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "core/detach.h"
 #include "core/log.h"
 
@@ -30,7 +31,7 @@ namespace pm::app::strategy::ui {
 namespace {
 
 QLabel* plainTextLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new terminal::WrappedLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;

@@ -134,8 +134,7 @@ void ProposalBacktest::refresh() {
     const terminal::TerminalTheme theme = terminal::WindowContext::themeOf(this);
     const auto& texts = i18n::t().strategyChat.proposal;
     terminal::setLabelLook(note_, interfaceFont(kCardSmallSize), softText(theme));
-    note_->setText(
-        terminal::wordsWhole(proposal_.backtesting ? texts.backtesting() : texts.notBacktested()));
+    note_->setText(proposal_.backtesting ? texts.backtesting() : texts.notBacktested());
     note_->setVisible(!proposal_.backtest);
     if (!proposal_.backtest) {
         delete chart_;
@@ -247,7 +246,7 @@ void ProposalCard::refresh() {
     }
 
     terminal::setLabelLook(failure_, interfaceFont(kCardSmallSize), argb(theme.chart->down));
-    failure_->setText(terminal::wordsWhole(proposal.failure.value_or(QString())));
+    failure_->setText(proposal.failure.value_or(QString()));
     // A discarded card keeps only its title and "Discarded".
     failure_->setVisible(proposal.failure.has_value() && !actions.discarded);
 

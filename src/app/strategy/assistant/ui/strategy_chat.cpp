@@ -287,13 +287,13 @@ void StrategyChat::refreshColumn() {
     list_->setVisible(!none);
     empty_->setVisible(none);
     const auto& texts = i18n::t().strategyChat;
-    emptyText_->setText(terminal::wordsWhole(hasBot ? texts.emptyReview() : texts.empty()));
+    emptyText_->setText(hasBot ? texts.emptyReview() : texts.empty());
     syncRows(entries);
     thinking_->setVisible(running && !session_.streaming());
 
     const std::optional<QString>& error = session_.error();
     error_->setVisible(error.has_value());
-    error_->setText(terminal::wordsWhole(error.value_or(QString())));
+    error_->setText(error.value_or(QString()));
     chips_->present(hasBot, !running);
     send_->setVisible(!running);
     stop_->setVisible(running);

@@ -11,6 +11,7 @@
 #include "app/i18n/translations.h"
 #include "app/strategy/assistant/consent.h"
 #include "app/strategy/assistant/open_router.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "platform/platform_services.h"
 #include "platform/preferences_store.h"
 
@@ -86,7 +87,7 @@ StrategyConsentDialog::StrategyConsentDialog(QString provider, QString model,
         QFont emphasised = titleLabel->font();
         emphasised.setWeight(QFont::DemiBold);
         titleLabel->setFont(emphasised);
-        auto* textLabel = new QLabel(text, content);
+        auto* textLabel = new terminal::WrappedLabel(text, content);
         textLabel->setObjectName(QStringLiteral("strategy-consent-") +
                                  QLatin1String(kPointKeys[index++]));
         textLabel->setTextFormat(Qt::PlainText);

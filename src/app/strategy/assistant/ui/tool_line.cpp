@@ -92,7 +92,7 @@ void ToolLine::refresh() {
                          .pixmap(kToolLineIconSize, kToolLineIconSize));
     icon_->setProperty("failed", icon == ToolLineIcon::failed);
     terminal::setLabelLook(text_, interfaceFont(kToolLineTextSize), softText(theme));
-    text_->setText(terminal::wordsWhole(toolLineText(i18n::t(), i18n::Fmt::current(), result)));
+    text_->setText(toolLineText(i18n::t(), i18n::Fmt::current(), result));
 }
 
 }  // namespace pm::app::strategy::ui

@@ -154,7 +154,7 @@ IndicatorPickerDialog::IndicatorPickerDialog(chart::ChartController& controller,
     resultList_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
-    noMatch_ = new QLabel(this);
+    noMatch_ = new WrappedLabel(this);
     noMatch_->setObjectName(QStringLiteral("indicator-no-match"));
     noMatch_->setTextFormat(Qt::PlainText);
     noMatch_->setAlignment(Qt::AlignCenter);
@@ -270,8 +270,7 @@ void IndicatorPickerDialog::buildResults() {
     const bool any = !results_.empty();
     scroll_->setVisible(any);
     noMatch_->setVisible(!any);
-    noMatch_->setText(
-        terminal::wordsWhole(i18n::t().chart.indicators.noMatch({.query = search_->text()})));
+    noMatch_->setText(i18n::t().chart.indicators.noMatch({.query = search_->text()}));
     setHighlight(std::clamp(highlight_, 0, std::max(0, static_cast<int>(results_.size()) - 1)));
 }
 

@@ -186,7 +186,7 @@ QWidget* IndicatorSettingsDialog::buildInputs() {
         auto* page = new QWidget;
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(20, 20, 20, 20);
-        noInputs_ = new QLabel(page);
+        noInputs_ = new WrappedLabel(page);
         noInputs_->setObjectName(QStringLiteral("inputs-none"));
         noInputs_->setTextFormat(Qt::PlainText);
         noInputs_->setWordWrap(true);
@@ -334,7 +334,7 @@ void IndicatorSettingsDialog::refreshTexts() {
     tabs_->setTabText(0, texts.inputsTab());
     tabs_->setTabText(1, texts.styleTab());
     if (noInputs_) {
-        noInputs_->setText(terminal::wordsWhole(texts.noInputs()));
+        noInputs_->setText(texts.noInputs());
     }
     defaults_->setText(texts.defaults());
     cancel_->setText(t.common.cancel());

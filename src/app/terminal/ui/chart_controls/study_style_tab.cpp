@@ -11,6 +11,7 @@
 #include "app/terminal/chart_controls/study_labels.h"
 #include "app/terminal/ui/chart_controls/color_swatch_button.h"
 #include "app/terminal/ui/chart_controls/indicator_settings_controls.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "chart/chart_controller.h"
 #include "chart/chart_theme.h"
 
@@ -78,7 +79,7 @@ std::vector<StudyMenu::Entry> heightEntries(double current) {
 }
 
 QLabel* textLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrappedLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(kTextSize);

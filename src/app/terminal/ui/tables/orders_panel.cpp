@@ -18,6 +18,7 @@
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/table_icons.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "core/detach.h"
 
 namespace pm::app::terminal {
@@ -45,7 +46,7 @@ QWidget* warningRow(const QString& text, const TerminalTheme& theme, double scal
     auto* icon = new QLabel(row);
     icon->setPixmap(tableIcon(TableIcon::warning, argb(kOrdersWarningColor)).pixmap(14, 14));
     layout->addWidget(icon);
-    auto* label = new QLabel(text, row);
+    auto* label = new WrappedLabel(text, row);
     label->setObjectName(QStringLiteral("orders-warning-text"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -13,6 +13,7 @@
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/tables/table_icons.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_label.h"
 
 namespace pm::app::terminal {
 
@@ -86,9 +87,9 @@ TradesPanel::TradesPanel(Options options, QWidget* parent)
       options_(std::move(options)),
       model_(new TradesModel(this)),
       stack_(new QStackedWidget(this)),
-      note_(new QLabel(this)),
+      note_(new WrappedLabel(this)),
       table_(new PaneTableView({kTradesBaseWidths.begin(), kTradesBaseWidths.end()}, this)),
-      tally_(new QLabel(this)) {
+      tally_(new WrappedLabel(this)) {
     setObjectName(QStringLiteral("trades-panel"));
     if (!options_.decimalsOf) {
         throw std::invalid_argument("the trades panel needs the price decimals of its symbols");
@@ -151,7 +152,7 @@ void TradesPanel::refresh() {
         note = texts.empty();
     }
     if (note) {
-        note_->setText(terminal::wordsWhole(*note));
+        note_->setText(*note);
         stack_->setCurrentWidget(note_);
         return;
     }
@@ -178,7 +179,7 @@ void TradesPanel::refresh() {
         paneHeaderCells(tradesHeaders(), options_.sort.value(),
                         [this](std::optional<SortState> next) { options_.sort.set(next); }));
     const TradesTally tally = tradesTally(*trades, context.now);
-    tally_->setText(terminal::wordsWhole(tallyText(tally, fmt)));
+    tally_->setText(tallyText(tally, fmt));
     showStyleSheet(
         *tally_, QStringLiteral("color: %1; font-size: %4px; font-weight: 700; font-family: \"%2\";"
                                 " border-top: 1px solid %3; padding: 4px 6px;")

@@ -62,7 +62,7 @@ BotLockBanner::BotLockBanner(terminal::SymbolDesk& desk, QString symbol, bool to
     titleRow->addWidget(title_, 1);
     column->addLayout(titleRow);
 
-    detail_ = new QLabel(this);
+    detail_ = new terminal::WrappedLabel(this);
     detail_->setObjectName(QStringLiteral("bot-lock-detail"));
     detail_->setTextFormat(Qt::PlainText);
     detail_->setWordWrap(true);
@@ -114,8 +114,7 @@ void BotLockBanner::refresh() {
 
     static_cast<terminal::ui::ElidedLabel*>(title_)->setFullText(paused ? texts.paused()
                                                                         : texts.managed());
-    detail_->setText(terminal::wordsWhole(paused ? texts.pausedDetail()
-                                                 : texts.managedDetail({.symbol = symbol_})));
+    detail_->setText(paused ? texts.pausedDetail() : texts.managedDetail({.symbol = symbol_}));
     terminal::setWindowTextColour(icon_, colors.text);
     terminal::setWindowTextColour(title_, colors.text);
     terminal::setWindowTextColour(detail_, colors.secondary);

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "app/i18n/fmt.h"
-#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/symbol_desk.h"
@@ -68,7 +67,7 @@ TicketExitsSection::TicketExitsSection(trading::TicketModel& ticket, QWidget* pa
     inner->addWidget(rows_[0].row);
     inner->addWidget(rows_[1].row);
     inner->addWidget(makeTrailBlock(body));
-    note_ = new QLabel(body);
+    note_ = new WrappedLabel(body);
     note_->setTextFormat(Qt::PlainText);
     note_->setWordWrap(true);
     QFont small = note_->font();
@@ -165,7 +164,7 @@ QWidget* TicketExitsSection::makeTrailBlock(QWidget* parent) {
     touchRow(head, touch_);
     column->addWidget(head);
 
-    running_ = new QLabel(block);
+    running_ = new WrappedLabel(block);
     running_->setObjectName(QStringLiteral("ticket-trail-running"));
     running_->setTextFormat(Qt::PlainText);
     running_->setWordWrap(true);
@@ -261,7 +260,7 @@ void TicketExitsSection::refresh() {
     refreshBracket(0);
     refreshBracket(1);
     refreshTrail();
-    note_->setText(wordsWhole(texts.bracketOffNote()));
+    note_->setText(texts.bracketOffNote());
     setWindowTextColour(note_, ViewColors::of(this).textSoft);
 }
 
@@ -321,7 +320,7 @@ void TicketExitsSection::refreshTrail() {
     trailSwitch_->setToolTip(view.switchTooltip);
     trailSwitch_->setAccessibleName(texts.ticket.autoTrail());
     running_->setVisible(view.running.has_value());
-    running_->setText(wordsWhole(i18n::figuresKeptWhole(view.running.value_or(QString()))));
+    running_->setText(view.running.value_or(QString()));
     setWindowTextColour(running_, colors.textSoft);
     trailBody_->setVisible(view.active);
     if (!view.active) {

@@ -12,14 +12,18 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "app/i18n/fmt.h"
+#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/plain_label.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/view_colors.h"
+#include "app/terminal/ui/wrapped_text.h"
 
 namespace pm::app::terminal::ui {
 
@@ -44,9 +48,9 @@ void setTextColor(QWidget* widget, const QColor& color) {
 }
 
 // The at-touch label as its button holds it: on one line at 11 points, else on two lines broken
-// at the space nearest the middle (or between two characters of a script without spaces), down
-// to the smallest size; a label still too wide widens the button (`room` is the room its design
-// width gives the label), never set smaller.
+// where its language lets a line end nearest the middle (a label of one word stays on one line),
+// down to the smallest size; a label still too wide widens the button (`room` is the room its
+// design width gives the label), never set smaller.
 struct FittedLabel {
     QString text;
     int pixelSize = 11;
@@ -68,14 +72,15 @@ FittedLabel fitAtTouch(const QString& text, const QFont& base, int room) {
         return {.text = text, .room = room};
     }
     const qsizetype middle = text.size() / 2;
-    qsizetype best = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isSpace() && (best < 0 || std::abs(i - middle) < std::abs(best - middle))) {
-            best = i;
+    std::optional<qsizetype> best;
+    for (const qsizetype at :
+         i18n::lineBreaks(text, i18n::LocaleSettings::instance().currentLocale())) {
+        if (!best || std::abs(at - middle) < std::abs(*best - middle)) {
+            best = at;
         }
     }
-    const QString lines = best >= 0 ? text.left(best) + QLatin1Char('\n') + text.mid(best + 1)
-                                    : text.left(middle) + QLatin1Char('\n') + text.mid(middle);
+    const QString lines =
+        best ? text.left(*best).trimmed() + QLatin1Char('\n') + text.mid(*best).trimmed() : text;
     const int least = static_cast<int>(kSmallestTextPixels);
     for (int size = 11; size >= least; --size) {
         if (widest(lines, size) <= room) {
@@ -272,7 +277,7 @@ void KindTab::paintEvent(QPaintEvent*) {
     label.setWeight(chosen_ ? QFont::Bold : QFont::Normal);
     painter.setFont(label);
     painter.setPen(chosen_ ? colors.text : colors.textSoft);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text());
+    drawWrappedText(painter, box, Qt::AlignCenter, text());
     QColor line = chosen_ ? colors.accent : colors.border;
     if (!chosen_) {
         line.setAlphaF(0.6f);

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/fmt.h"
-#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/app_style.h"
@@ -71,7 +70,7 @@ TicketUnitsSection::TicketUnitsSection(trading::TicketModel& ticket, QWidget* pa
     inner->addWidget(makeCard(body));
 
     // Wraps onto a second line where it must: the warning reads whole.
-    risk_ = new QLabel(body);
+    risk_ = new WrappedLabel(body);
     risk_->setObjectName(QStringLiteral("ticket-risk"));
     risk_->setTextFormat(Qt::PlainText);
     risk_->setWordWrap(true);
@@ -201,7 +200,7 @@ QWidget* TicketUnitsSection::makeCard(QWidget* parent) {
         auto* row = new QHBoxLayout();
         // The label gives way to the figure: at a large text size, or in a long translation, it
         // goes on to a second line beside the amount, which stays whole on one.
-        cardLabels_[i] = new QLabel(card);
+        cardLabels_[i] = new WrappedLabel(card);
         cardLabels_[i]->setWordWrap(true);
         cardValues_[i] = new QLabel(card);
         cardValues_[i]->setObjectName(QString::fromLatin1(kKeys[i]));
@@ -248,7 +247,7 @@ void TicketUnitsSection::refresh() {
 
     const ViewColors colors = ViewColors::of(this);
     // A line that wraps never parts a figure from its unit.
-    risk_->setText(wordsWhole(i18n::figuresKeptWhole(view_.riskText)));
+    risk_->setText(view_.riskText);
     risk_->setToolTip(view_.riskText);
     setWindowTextColour(risk_, view_.noStop ? colors.warning : colors.textSoft);
 }
@@ -309,9 +308,9 @@ void TicketUnitsSection::refreshLive() {
     setTip(slider_, view_.sliderTooltip);
     setName(slider_, texts.size());
 
-    cardLabels_[0]->setText(wordsWhole(texts.tradeValue()));
-    cardLabels_[1]->setText(wordsWhole(texts.marginRequired()));
-    cardLabels_[2]->setText(wordsWhole(texts.availableMargin()));
+    cardLabels_[0]->setText(texts.tradeValue());
+    cardLabels_[1]->setText(texts.marginRequired());
+    cardLabels_[2]->setText(texts.availableMargin());
     cardValues_[0]->setText(view_.tradeValue);
     cardValues_[1]->setText(view_.marginRequired);
     cardValues_[2]->setText(view_.availableMargin);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/terminal/ui/plain_label.h"
@@ -79,7 +78,7 @@ TrailPlanDialog::TrailPlanDialog(Args args, QWidget* parent)
     worth_ = new TrailWorth(content);
     worth_->setObjectName(QStringLiteral("trail-plan-worth"));
     column->addWidget(worth_);
-    note_ = new QLabel(content);
+    note_ = new WrappedLabel(content);
     note_->setObjectName(QStringLiteral("trail-plan-note"));
     note_->setTextFormat(Qt::PlainText);
     note_->setWordWrap(true);
@@ -201,9 +200,8 @@ void TrailPlanDialog::refresh() {
             : std::nullopt;
     worth_->setLines(trading::trailWorthLines(edited, args_.units, atrValue));
     const auto problem = edited.problem();
-    note_->setText(terminal::wordsWhole(
-        i18n::figuresKeptWhole(problem ? trading::trailProblemSentence(*problem)
-                                       : trading::trailPlanDescription(edited))));
+    note_->setText(problem ? trading::trailProblemSentence(*problem)
+                           : trading::trailPlanDescription(edited));
     cancel_->setText(i18n::t().common.cancel());
     ok_->setText(texts.ok());
     ok_->setEnabled(!problem);

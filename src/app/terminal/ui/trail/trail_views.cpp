@@ -157,7 +157,7 @@ void TrailWorth::setLines(const std::vector<QString>& lines) {
 }
 
 TrailServerNote::TrailServerNote(QWidget* parent)
-    : QWidget(parent), icon_(new QLabel(this)), text_(new QLabel(this)) {
+    : QWidget(parent), icon_(new QLabel(this)), text_(new WrappedLabel(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -181,7 +181,7 @@ void TrailServerNote::changeEvent(QEvent* event) {
 }
 
 void TrailServerNote::refresh() {
-    text_->setText(terminal::wordsWhole(trading::trailRunsOnServer()));
+    text_->setText(trading::trailRunsOnServer());
     const ViewColors colors = ViewColors::of(this);
     setLabelColour(icon_, colors.secondary);
     setLabelColour(text_, colors.secondary);

@@ -10,9 +10,12 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/i18n/line_breaks.h"
+#include "app/i18n/locale_settings.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "layout_probe_fixture.h"
 #include "support/layout_probe.h"
 #include "support/run_task.h"
@@ -26,12 +29,16 @@ using probe_fixture::kindsOf;
 using probe_fixture::Window;
 
 // A label of Japanese as wide as all but its last character: Qt breaks its last word (証拠 / 金)
-// where the language does not, unless the text keeps its words whole; an English label broken at
-// its spaces parts no word.
+// where the language does not, unless the label sets its lines by the language's rule; an English
+// label broken at its spaces parts no word.
 TEST(LayoutProbe, FindsAWordItsLinesPart) {
     const QString japanese = QStringLiteral("利用可能な証拠金");
-    const auto wrapped = [](Window& window, const char* name, const QString& text, int width) {
-        QLabel* label = window.label(QString::fromLatin1(name), text, {10, 10, width, 120});
+    const auto wrapped = [](Window& window, const char* name, const QString& text, int width,
+                            bool byTheRule = false) {
+        QLabel* label = byTheRule ? new app::terminal::WrappedLabel(text, &window)
+                                  : window.label(QString::fromLatin1(name), text, {});
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(10, 10, width, 120);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
@@ -55,14 +62,65 @@ TEST(LayoutProbe, FindsAWordItsLinesPart) {
     {
         Window window;
         const int width = QFontMetrics(window.font()).horizontalAdvance(japanese.chopped(1)) + 2;
-        wrapped(window, "whole", app::i18n::wordsKeptWhole(japanese, app::i18n::AppLocale::ja),
-                width);
+        app::i18n::AppLocale shown = app::i18n::LocaleSettings::instance().currentLocale();
+        runTask(app::i18n::LocaleSettings::instance().setLocale(app::i18n::AppLocale::ja));
+        wrapped(window, "whole", japanese, width, true);
         const QString english = QStringLiteral("Available margin for new orders");
         wrapped(window, "english", english,
                 QFontMetrics(window.font()).horizontalAdvance(QStringLiteral("Available margin")))
             ->move(200, 10);
         const auto found = window.probe(options);
         EXPECT_TRUE(found.empty()) << all(found);
+        runTask(app::i18n::LocaleSettings::instance().setLocale(shown));
+    }
+}
+
+// With the lines a label's own layout made, the probe reads them in either direction: an Arabic
+// label too narrow for its name parts it, and is found; a label that wraps over lines Qt broke is
+// found however its words fall.
+TEST(LayoutProbe, ReadsALabelsOwnLinesAndFindsQtsBreaks) {
+    const QString lri(QChar(0x2066));
+    const QString pdi(QChar(0x2069));
+    const QString arabic = u"تم تسجيل الدخول باسم "_qs + lri + "sim-coin-of-the-floor" + pdi + ".";
+    const LayoutProbe::Options options{
+        .lineBreaks =
+            [](const QString& text) {
+                return app::i18n::lineBreaks(text, app::i18n::AppLocale::ar);
+            },
+        .linesOf = [](const QWidget& widget) -> std::optional<std::vector<QString>> {
+            const auto* label = qobject_cast<const app::terminal::WrappedLabel*>(&widget);
+            if (label == nullptr || !label->setsItsLines()) {
+                return std::nullopt;
+            }
+            const QStringList lines = label->shownLines();
+            return std::vector<QString>(lines.begin(), lines.end());
+        }};
+    const auto place = [](QLabel* label, int width) {
+        label->setWordWrap(true);
+        label->setGeometry(10, 10, width, 150);
+        return label;
+    };
+    {
+        Window window;
+        auto* label = place(new app::terminal::WrappedLabel(arabic, &window), 300);
+        label->setObjectName(QStringLiteral("whole"));
+        EXPECT_TRUE(window.probe(options).empty()) << all(window.probe(options));
+        // Narrower than "sim-" alone: the name parts where no break is.
+        label->setFixedWidth(QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("sim")));
+        const auto found = window.probe(options);
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const auto& finding) {
+            return finding.kind == Kind::split && finding.where == QStringLiteral("window/whole");
+        })) << all(found);
+    }
+    {
+        Window window;
+        QLabel* label =
+            place(window.label(QStringLiteral("qt"), QStringLiteral("Available margin"), {}),
+                  QFontMetrics(window.font()).horizontalAdvance(QStringLiteral("Available")) + 4);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const auto found = window.probe(options);
+        ASSERT_EQ(kindsOf(found), std::vector<Kind>{Kind::split}) << all(found);
+        EXPECT_TRUE(found[0].other.contains(QStringLiteral("Qt's breaks"))) << all(found);
     }
 }
 

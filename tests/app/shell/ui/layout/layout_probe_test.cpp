@@ -505,6 +505,42 @@ TEST(LayoutProbe, FindsFiguresAndCodeThatRightToLeftTextReadsOutOfOrder) {
     EXPECT_LT(at(max), at(max + 1));
 }
 
+// A label of rich text is read by the characters its markup sets: in a right-to-left window a
+// paragraph that opens with a Latin name and is laid out left to right sets the name at the left,
+// away from the words that follow it, and is found; laid out right to left with the name isolated,
+// the name stands at the right, where the sentence starts, and nothing is found.
+TEST(LayoutProbe, ReadsTheOrderOfARichTextLabelsCharacters) {
+    Window window;
+    window.resize(600, 120);
+    window.setLayoutDirection(Qt::RightToLeft);
+    const QString game = QStringLiteral("\u0644\u0639\u0628\u0629 \u0623\u0645\u0648\u0627\u0644");
+    const QString name = QChar(0x2066) + QStringLiteral("plovermint") + QChar(0x2069);
+    const auto rich = [&](const char* key, const QString& html, int y) {
+        QLabel* label = window.label(QString::fromLatin1(key), html, {10, y, 580, 30});
+        label->setTextFormat(Qt::RichText);
+        return label;
+    };
+    rich("left-to-right", QStringLiteral("<p dir=\"ltr\">plovermint ") + game + "</p>", 10);
+    QLabel* right = rich(
+        "right-to-left",
+        QStringLiteral("<p dir=\"rtl\">") + name + " " + game + QStringLiteral(" <b>ZLD</b></p>"),
+        50);
+    std::vector<QString> found;
+    for (const auto& finding : window.probe()) {
+        if (finding.kind == Kind::reordered && finding.other.contains(QStringLiteral("stands"))) {
+            found.push_back(finding.where);
+        }
+    }
+    EXPECT_EQ(found, std::vector<QString>{QStringLiteral("window/left-to-right")});
+    const auto lines = LayoutProbe().linesOf(window, *right);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto at = [&](const QString& part) {
+        return lines[0].x[static_cast<std::size_t>(lines[0].text.indexOf(part))].value_or(-1);
+    };
+    EXPECT_GT(at(QStringLiteral("p")), at(game.left(1))) << "the name first, at the right";
+    EXPECT_GT(at(game.left(1)), at(QStringLiteral("Z"))) << "the bold code last, at the left";
+}
+
 // A rule's code in a right-to-left sentence: isolated one character short, its closing bracket is
 // set right to left, mirrored, at the sentence's side of it; laid out at a width whose first line
 // ends inside it, its pieces stand on two lines, its end at the left of the first and the rest at

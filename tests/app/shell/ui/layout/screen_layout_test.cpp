@@ -78,6 +78,7 @@
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
+#include "app/terminal/ui/wrapped_label.h"
 #include "chart/renderer/chart_view.h"
 #include "floor_server/floor_market.h"
 #include "model_server/model_fixture.h"
@@ -344,6 +345,15 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
             [](const QString& text) {
                 return i18n::lineBreaks(text, i18n::LocaleSettings::instance().currentLocale());
             },
+        // A label that wraps sets its lines itself, by that rule.
+        .linesOf = [](const QWidget& widget) -> std::optional<std::vector<QString>> {
+            const auto* label = qobject_cast<const terminal::WrappedLabel*>(&widget);
+            if (label == nullptr || !label->setsItsLines()) {
+                return std::nullopt;
+            }
+            const QStringList lines = label->shownLines();
+            return std::vector<QString>(lines.begin(), lines.end());
+        },
     };
 }
 
