@@ -5,15 +5,18 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -25,6 +28,7 @@
 #include "core/drawn_text.h"
 #include "layout_probe_fixture.h"
 #include "run_fonts.h"
+#include "screen_findings.h"
 #include "support/layout_probe.h"
 #include "support/run_task.h"
 
@@ -933,6 +937,68 @@ TEST(LayoutProbe, FindsTextsAWidthRoundTripLeavesOtherwiseThanAFreshStart) {
         const auto sizes = LayoutProbe::unrestored(fresh, back, false);
         ASSERT_EQ(sizes.size(), 1U) << all(sizes);
         EXPECT_EQ(sizes[0].text, QStringLiteral("Mode"));
+    }
+}
+
+// A button that paints its icon at its start, in its direction, and its label `gap` px past it.
+class SetApartButton : public QPushButton {
+  public:
+    SetApartButton(const QString& text, int gap) : QPushButton(text), gap_(gap) {
+        QPixmap square(16, 16);
+        square.fill(Qt::white);
+        setIcon(QIcon(square));
+        setIconSize(QSize(16, 16));
+        setFixedSize(160, 32);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        const bool rightToLeft = isRightToLeft();
+        const QRect square(rightToLeft ? width() - 8 - 16 : 8, 8, 16, 16);
+        painter.drawPixmap(square, icon().pixmap(iconSize()));
+        const int textWidth = fontMetrics().horizontalAdvance(text());
+        const int x = rightToLeft ? square.left() - gap_ - textWidth : square.right() + 1 + gap_;
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         text());
+    }
+
+  private:
+    int gap_;
+};
+
+// The tours' check of an icon beside its label finds a label set against its icon in either
+// direction, and lets one set the style's 4 px from it be.
+TEST(LayoutProbe, TheToursFindALabelTouchingItsIconInEitherDirection) {
+    const struct {
+        Qt::LayoutDirection direction;
+        int gap;
+        bool touching;
+    } cases[] = {
+        {Qt::LeftToRight, 0, true},
+        {Qt::RightToLeft, 0, true},
+        {Qt::LeftToRight, 4, false},
+        {Qt::RightToLeft, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.direction == Qt::RightToLeft ? "right to left" : "left to right") + ", " +
+            std::to_string(c.gap) + " px");
+        QWidget window;
+        auto* button = new SetApartButton(QStringLiteral("Hold"), c.gap);
+        button->setLayoutDirection(c.direction);
+        (new QVBoxLayout(&window))->addWidget(button);
+        window.resize(200, 60);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const std::vector<std::string> found =
+            app::shell::layout_tour::iconsApartFromTheirLabels(window);
+        const bool touching = std::any_of(found.begin(), found.end(), [](const std::string& line) {
+            return line.rfind("touching: ", 0) == 0;
+        });
+        EXPECT_EQ(touching, c.touching) << (found.empty() ? std::string() : found.front());
     }
 }
 
