@@ -434,24 +434,24 @@ TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirst
     core::Observable<int> released;
     QObject::connect(&release, &QTimer::timeout, [&] { released.set(released.value() + 1); });
     bool fail = true;
-    std::vector<broker::TradeRecord> trades{{.symbol = "CLD",
-                                             .long_ = true,
-                                             .qty = 2,
-                                             .entryPrice = 100,
-                                             .closedAtMs = 1000,
-                                             .exitPrice = 101,
-                                             .pnl = 2,
-                                             .fees = 0.1},
-                                            {.symbol = "CLD",
-                                             .long_ = false,
-                                             .qty = 0.5,
-                                             .entryPrice = 100,
-                                             .closedAtMs = 5000,
-                                             .exitPrice = 99,
-                                             .pnl = 0.5,
-                                             .fees = 0.1,
-                                             .tag = "strategy:abc",
-                                             .liquidation = true}};
+    const std::vector<broker::TradeRecord> trades{{.symbol = "CLD",
+                                                   .long_ = true,
+                                                   .qty = 2,
+                                                   .entryPrice = 100,
+                                                   .closedAtMs = 1000,
+                                                   .exitPrice = 101,
+                                                   .pnl = 2,
+                                                   .fees = 0.1},
+                                                  {.symbol = "CLD",
+                                                   .long_ = false,
+                                                   .qty = 0.5,
+                                                   .entryPrice = 100,
+                                                   .closedAtMs = 5000,
+                                                   .exitPrice = 99,
+                                                   .pnl = 0.5,
+                                                   .fees = 0.1,
+                                                   .tag = "strategy:abc",
+                                                   .liquidation = true}};
     PortfolioTrades::Options options{.load = [&]() -> QCoro::Task<PortfolioTrades::Trades> {
         co_await qCoro(&released, &core::ChangeNotifier::changed);
         if (fail) {
@@ -486,12 +486,16 @@ TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirst
     ASSERT_NE(retry, nullptr);
     fail = false;
     QTest::mouseClick(retry, Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return view->loadsStarted() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return view->loading(); }));
     drainEvents();
     EXPECT_EQ(view->findChild<QPushButton*>("trades-retry") != nullptr, true)
         << "no loading note again meanwhile";
-    release.start(0);
-    ASSERT_TRUE(processEventsUntil([&] { return view->trades().has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (view->loading() && !release.isActive()) {
+            release.start(0);
+        }
+        return view->trades().has_value();
+    }));
     drainEvents();
     ASSERT_EQ(view->trades()->size(), 2u);
     EXPECT_EQ(view->trades()->front().closedAtMs, 5000) << "newest first";
@@ -515,15 +519,23 @@ TEST_F(PortfolioTabTest, TradesLoadOnceMoreAfterChangesDuringALoadAndRetryAFirst
     fail = true;
     const int started = view->loadsStarted();
     feed().tradesVersion.set(version + 104);
-    // The load starts at the loader's timer: released before it, it would wait for good.
-    ASSERT_TRUE(processEventsUntil([&] { return view->loadsStarted() == started + 1; }));
-    release.start(0);
-    ASSERT_TRUE(processEventsUntil([&] { return !view->loading(); }));
+    // The load starts at the loader's timer, perhaps after one the floor's own news started:
+    // each is released as it waits, until the one for this change has ended.
+    ASSERT_TRUE(processEventsUntil([&] {
+        if (view->loading() && !release.isActive()) {
+            release.start(0);
+        }
+        return view->loadsStarted() > started && !view->loading();
+    }));
     drainEvents();
     EXPECT_EQ(view->trades()->size(), 2u);
     EXPECT_FALSE(view->failed());
     EXPECT_EQ(view->findChildren<PortfolioCard*>().size(), 2);
     delete view;
+    // A load still held (the floor's news may start one at any time) goes on and drops what it
+    // read: the table is gone.
+    released.set(released.value() + 1);
+    drainEvents();
 }
 
 }  // namespace portfolio_tab_test
