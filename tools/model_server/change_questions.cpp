@@ -126,14 +126,7 @@ std::vector<LineKind> kindsByCue(const QString& words) {
 // The lines of a kind that use a study the words name, where some do; else all of them.
 std::vector<qsizetype> narrowedByStudies(const StrategyLines& lines, std::vector<qsizetype> at,
                                          const QStringList& studies) {
-    std::vector<qsizetype> using_;
-    for (const qsizetype each : at) {
-        const QStringList calls = callsIn(lines.statementAt(each));
-        if (std::any_of(studies.begin(), studies.end(),
-                        [&](const QString& s) { return calls.contains(s); })) {
-            using_.push_back(each);
-        }
-    }
+    std::vector<qsizetype> using_ = linesUsingStudies(lines, at, studies);
     return using_.empty() ? at : using_;
 }
 
