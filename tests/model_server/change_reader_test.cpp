@@ -241,9 +241,7 @@ TEST(ChangeReader, AQuestionAfterAProposalReadsTheTextItNames) {
     proposed.replace("pick top 4", "pick top 2");
     const QJsonArray earlier{
         QJsonObject{{"role", "user"}, {"content", "hold 2"}},
-        QJsonObject{{"role", "assistant"},
-                    {"content", QStringLiteral("Changed.\n\n```strategy\n") + proposed.trimmed() +
-                                    QStringLiteral("\n```")}},
+        proposalReply(QStringLiteral("Changed."), proposed),
     };
     const struct {
         QString ask, reply;

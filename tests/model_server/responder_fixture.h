@@ -223,6 +223,14 @@ inline QString blockOf(const QString& reply) {
     return fence.match(reply).captured(1);
 }
 
+// An earlier reply of the assistant that proposes text: its lead, then the text in a strategy
+// block, as the responder writes a proposal.
+inline QJsonObject proposalReply(const QString& lead, const QString& text) {
+    return QJsonObject{{"role", "assistant"},
+                       {"content", lead + QStringLiteral("\n\n```strategy\n") + text.trimmed() +
+                                       QStringLiteral("\n```")}};
+}
+
 // The trader's strategy in the editor, as the app's system message quotes it: the canonical
 // text a saved version has, its groups parted by blank lines, with a comment of the trader's.
 inline const QString kCurrent = QStringLiteral(
