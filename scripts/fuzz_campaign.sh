@@ -181,19 +181,10 @@ fi
 rounds=$(((${#targets[@]} + jobs - 1) / jobs))
 echo "fuzz_campaign: ${#targets[@]} targets, $seconds s each, $jobs at a time: some" \
     "$(((rounds * seconds + 59) / 60)) min; results in $out"
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null; wait; exit 130' INT TERM
-running=0
-for target in "${targets[@]}"; do
-    if [ "$running" -ge "$jobs" ]; then
-        wait -n || true
-        running=$((running - 1))
-    fi
-    campaign "$target" &
-    pids+=("$!")
-    running=$((running + 1))
-done
-wait
+# shellcheck source=lib/lanes.sh
+. "$root/scripts/lib/lanes.sh"
+trap 'kill "${lane_pids[@]}" 2>/dev/null; wait; exit 130' INT TERM
+in_lanes "$jobs" campaign "${targets[@]}"
 failed=()
 for target in "${targets[@]}"; do
     cat "$out/$target/summary" 2>/dev/null || echo "$target: FAILED (its campaign stopped without a summary)"

@@ -186,16 +186,9 @@ smoke() {
 # nothing but its own inputs; the results come out in the targets' order.
 lanes="${PLOVERMINT_FUZZ_LANES:-1}"
 began="$EPOCHREALTIME"
-running=0
-for target in "${targets[@]}"; do
-    if [ "$running" -ge "$lanes" ]; then
-        wait -n || true
-        running=$((running - 1))
-    fi
-    smoke "$target" &
-    running=$((running + 1))
-done
-wait
+# shellcheck source=lib/lanes.sh
+. "$root/scripts/lib/lanes.sh"
+in_lanes "$lanes" smoke "${targets[@]}"
 failed=()
 for target in "${targets[@]}"; do
     if [ ! -f "$work/$target.out" ]; then

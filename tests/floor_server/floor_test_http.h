@@ -35,6 +35,15 @@ inline floor::FloorOptions floorOptions() {
     return options;
 }
 
+// The floor for a program in a process of its own, which reads a session's expiry on the
+// system's clock: the floor runs on that clock too.
+inline floor::FloorOptions realTimeFloorOptions() {
+    floor::FloorOptions options = floorOptions();
+    options.steppedClock = false;
+    options.startTimeMs = 0;
+    return options;
+}
+
 struct FetchReply {
     int status = 0;
     QString location;

@@ -21,18 +21,11 @@
 #include "floor_server/floor_fixture.h"
 #include "platform/app_directories.h"
 #include "platform/browser_hand_off.h"
+#include "support/program_home.h"
 
 namespace stop_signal_test {
 
 using namespace pm;
-
-floor::FloorOptions realTimeFloor() {
-    floor::FloorOptions options = test::floorOptions();
-    // The program in the other process reads the session's expiry on the system's clock.
-    options.steppedClock = false;
-    options.startTimeMs = 0;
-    return options;
-}
 
 // The size of the window in a frame the program stored (QWidget::saveGeometry, version 3).
 std::optional<QSize> storedSize(const QByteArray& frame) {
@@ -58,15 +51,10 @@ std::optional<QSize> storedSize(const QByteArray& frame) {
 
 class StopSignal : public test::FloorTest {
   protected:
-    StopSignal() : FloorTest(realTimeFloor()) {}
+    StopSignal() : FloorTest(test::realTimeFloorOptions()) {}
 
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        for (const char* folder : {"config", "data", "cache", "run", "bin"}) {
-            ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromLatin1(folder)));
-        }
-        QFile::setPermissions(
-            path("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(test::makeProgramHome(home, {"bin"}));
         // The desktop's opener: the browser that takes the page and shows it.
         QFile opener(path("bin/xdg-open"));
         ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
@@ -90,21 +78,11 @@ class StopSignal : public test::FloorTest {
 
     QString path(const QString& name) const { return home.filePath(name); }
 
-    // A home of its own for the program, on the offscreen platform, without a display or a
-    // session bus, with the run's secret and the stand-in browser.
+    // The program's own home, without the machine's logging rules, with the run's secret and the
+    // stand-in browser.
     QProcessEnvironment programEnvironment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "XDG_ACTIVATION_TOKEN",
-              "DESKTOP_STARTUP_ID", "QT_LOGGING_RULES"}) {
-            environment.remove(QString::fromLatin1(name));
-        }
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", path("config"));
-        environment.insert("XDG_DATA_HOME", path("data"));
-        environment.insert("XDG_CACHE_HOME", path("cache"));
-        environment.insert("XDG_RUNTIME_DIR", path("run"));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcessEnvironment environment = test::programHomeEnvironment(home);
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
         environment.insert("PLOVERMINT_RUN_SECRET_FILE", path("run-secret"));
         environment.insert("PATH", path("bin") + u':' + environment.value("PATH"));
         return environment;
@@ -129,13 +107,7 @@ class StopSignal : public test::FloorTest {
             << "still running after the signal; " << report().toStdString();
     }
 
-    QStringList lines(const QString& name) const {
-        QFile file(path(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList lines(const QString& name) const { return test::linesOfFile(path(name)); }
     QString report() const { return lines("report.txt").join(u'\n'); }
     QString reported(const QString& start) const {
         for (const QString& line : lines("report.txt")) {

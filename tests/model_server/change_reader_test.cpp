@@ -11,42 +11,12 @@ namespace change_reader_test {
 
 using namespace responder_fixture;
 
-// The floor's Daily trend and Hourly momentum, a trader's own of every protection, one with a
-// cap, an exit after in hours and a target, and one of RSI lines.
-const QString kDaily = QStringLiteral(
-    "strategy \"Daily trend\"\n"
-    "universe agri, devTools, frameworks, indices, languages, runtimes, ETH, GLD\n"
-    "skip if close < ta.sma(close, 20) on 1d\nscore ta.roc(close, 5) on 1d\npick top 4\n"
-    "rebalance daily at 00:05 UTC\nexit after 10 days\n");
-const QString kHourly = QStringLiteral(
-    "strategy \"Hourly momentum\"\nuniverse agri, indices, ETH, GLD\n"
-    "skip if close < ta.sma(close, 20) on 1h\nscore ta.roc(close, 6) on 1h\npick top 3\n"
-    "rebalance hourly\nkeep while rank <= 5\nexit if close < ta.sma(close, 20) on 1h\n"
-    "stop 2 * ta.atr(14) on 1h\n");
-const QString kOwn = QStringLiteral(
-    "strategy \"Breakout desk\"\ncap 25000\nuniverse crypto, indices, ETH\n"
-    "input fast = 10 (5..50)\ninput slow = 50 (20..200)\n"
-    "skip if ta.ema(close, fast) < ta.ema(close, slow) on 4h\nscore ta.roc(close, 12) on 4h\n"
-    "pick top 3, short bottom 2\nsize risk 1% per position\nrebalance every 4h\n"
-    "keep while rank <= 6\nexit if ta.rsi(close, 14) > 80 on 1h\nstop 2 * ta.atr(14) on 1h\n"
-    "target 3 * ta.atr(14) on 1h, sell 50%\ntarget 6 * ta.atr(14) on 1h\n"
-    "move stop to entry after first target\ntrail after 3 atr by 1.5 atr\n"
-    "after exit wait 2 rebalances\nkill at drawdown 12%\n");
-const QString kDips = QStringLiteral(
-    "strategy \"Dips\"\ncap 20000\nuniverse all\nskip if ta.roc(close, 24) < -5\n"
-    "score ta.rsi(close, 14) ascending on 1h\npick top 4\nrebalance every 4h\n"
-    "exit after 36 hours\nstop 2 * ta.atr(14) on 1h\ntarget 4 * ta.atr(14) on 1h\n");
-const QString kRsi = QStringLiteral(
-    "strategy \"RSI rebound\"\nuniverse agri, indices, ETH, GLD\n"
-    "skip if ta.rsi(close, 14) > 70 on 1h\nscore ta.rsi(close, 14) ascending on 1h\npick top 4\n"
-    "rebalance every 4h\nexit if ta.rsi(close, 14) > 70 on 1h\nstop 2 * ta.atr(14) on 1h\n"
-    "kill at drawdown 10%\n");
+// One of a mean, and one of distances as shares of the close with a risk per position.
 const QString kMean = QStringLiteral(
     "strategy \"Back to the mean\"\nuniverse agri, indices, ETH, GLD\ninput length = 240 "
     "(48..720)\n"
     "score (ta.sma(close, length) - close) / ta.sma(close, length)\npick top 4\nweight equal\n"
     "rebalance every 12h\nexit after 10 days\nstop 3 * ta.atr(14) on 1d\n");
-// Distances as shares of the close, and a risk per position.
 const QString kShares = QStringLiteral(
     "strategy \"Shares\"\nuniverse crypto\nscore ta.roc(close, 24)\npick top 3\n"
     "size risk 1% per position\nrebalance daily at 00:00 UTC\nstop 0.05 * close on 1d\n"
@@ -241,9 +211,7 @@ TEST(ChangeReader, AQuestionAfterAProposalReadsTheTextItNames) {
     proposed.replace("pick top 4", "pick top 2");
     const QJsonArray earlier{
         QJsonObject{{"role", "user"}, {"content", "hold 2"}},
-        QJsonObject{{"role", "assistant"},
-                    {"content", QStringLiteral("Changed.\n\n```strategy\n") + proposed.trimmed() +
-                                    QStringLiteral("\n```")}},
+        proposalReply(QStringLiteral("Changed."), proposed),
     };
     const struct {
         QString ask, reply;

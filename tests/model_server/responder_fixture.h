@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor_strategies.h"
 #include "model_server/responder.h"
 #include "strategy_language/checker.h"
 #include "strategy_language/formatter.h"
@@ -25,6 +26,8 @@
 namespace pm::test {
 namespace responder_fixture {
 
+// The trader's strategy in the editor (kCurrent), as the app's system message quotes it.
+using namespace editor_strategies;
 using models::PlannedCall;
 using models::ReplyPlan;
 
@@ -223,14 +226,13 @@ inline QString blockOf(const QString& reply) {
     return fence.match(reply).captured(1);
 }
 
-// The trader's strategy in the editor, as the app's system message quotes it: the canonical
-// text a saved version has, its groups parted by blank lines, with a comment of the trader's.
-inline const QString kCurrent = QStringLiteral(
-    "strategy \"Trend three\"\nuniverse crypto, indices\n\ninput lookback = 240 (72..720)\n\n"
-    "score ta.roc(close, lookback)\npick top 3\nweight equal\nrebalance every 12h\n"
-    "keep while rank <= 5\n\nstop 3 * ta.atr(14) on 1d # wide on purpose\ntarget 6 * ta.atr(14) on "
-    "1d\n"
-    "kill at drawdown 15%\n");
+// An earlier reply of the assistant that proposes text: its lead, then the text in a strategy
+// block, as the responder writes a proposal.
+inline QJsonObject proposalReply(const QString& lead, const QString& text) {
+    return QJsonObject{{"role", "assistant"},
+                       {"content", lead + QStringLiteral("\n\n```strategy\n") + text.trimmed() +
+                                       QStringLiteral("\n```")}};
+}
 
 inline QString systemWithEditor(const QString& text) {
     return QStringLiteral(

@@ -608,9 +608,7 @@ TEST(Responder, AChangeEditsTheOpenProposalElseTheEditorsText) {
     proposed.replace("universe crypto, indices", "universe crypto");
     const QJsonArray earlier{
         QJsonObject{{"role", "user"}, {"content", "A trend bot"}},
-        QJsonObject{{"role", "assistant"},
-                    {"content", QStringLiteral("Here it is.\n\n```strategy\n") +
-                                    proposed.trimmed() + QStringLiteral("\n```")}},
+        proposalReply(QStringLiteral("Here it is."), proposed),
     };
     const QString ask = QStringLiteral("Change it to hold 2");
     QString expected = proposed;
@@ -667,9 +665,7 @@ TEST(Responder, AChangeNamesTheTextItRead) {
     QString proposed = kCurrent;
     proposed.replace("keep while rank <= 5", "keep while rank <= 6");
     const QJsonObject asked{{"role", "user"}, {"content", "Keep up to rank 6"}};
-    const QJsonObject answered{{"role", "assistant"},
-                               {"content", QStringLiteral("Changed.\n\n```strategy\n") +
-                                               proposed.trimmed() + QStringLiteral("\n```")}};
+    const QJsonObject answered = proposalReply(QStringLiteral("Changed."), proposed);
     const QString saved = QStringLiteral("[The trader saved your proposal as version 4.]");
     const struct {
         QJsonArray earlier;

@@ -9,29 +9,17 @@ set -euo pipefail
 root="$1"
 # shellcheck source=../../scripts/lib/activation_file.sh
 . "$root/scripts/lib/activation_file.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=script_test.sh
+. "$root/tests/scripts/script_test.sh" activation_file_test
 chmod 711 "$work"  # the other user reaches the shared folder in it
-failures=0
-fail() {
-    echo "activation_file_test: FAILED: $*" >&2
-    failures=$((failures + 1))
-}
 template="$root/packaging/linux/org.plovermint.Plovermint.service.in"
 program="/opt/plover mint/Plovermint"
 expected="[D-BUS Service]
 Name=org.plovermint.Plovermint
 Exec=\"$program\" --push-activation"
 
-# Another user's command where one can be played, else this user's (the folders below are then
-# refused for what they are, whoever made them).
-as_another_user() {
-    if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
-        setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
-    else
-        "$@"
-    fi
-}
+# Without another user to play, the folders below are refused for what they are, whoever made
+# them.
 
 # A file of the trader's that only the trader reads, which a planted link leads to.
 secret="$work/trader/keyring-secret"

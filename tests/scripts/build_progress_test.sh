@@ -9,13 +9,8 @@ set -euo pipefail
 root="$1"
 # shellcheck source=../../scripts/lib/build_progress.sh
 . "$root/scripts/lib/build_progress.sh"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "build_progress_test: FAILED: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=script_test.sh
+. "$root/tests/scripts/script_test.sh" build_progress_test
 long="$(printf 'x%.0s' $(seq 300))"
 cold="[0/2] Re-checking globbed directories...
 [1/3] Building CXX object src/a.cpp.o

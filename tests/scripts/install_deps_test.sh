@@ -8,13 +8,8 @@
 #     install_deps_test.sh <source root>
 set -euo pipefail
 root="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "install_deps_test: FAILED: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=script_test.sh
+. "$root/tests/scripts/script_test.sh" install_deps_test
 
 # The stand-ins. The database: one package a line, "<name> <version>", or "<name> -" for one dpkg
 # knows of but has not installed; a package not listed is one dpkg has never heard of.

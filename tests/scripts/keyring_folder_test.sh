@@ -13,7 +13,8 @@ set -euo pipefail
 root="$1"
 # shellcheck source=../../scripts/lib/keyring_folder.sh
 . "$root/scripts/lib/keyring_folder.sh"
-work="$(mktemp -d)"
+# shellcheck source=script_test.sh
+. "$root/tests/scripts/script_test.sh" keyring_folder_test
 made_folders=()
 # shellcheck disable=SC2317  # run by the trap
 clean_up() {
@@ -21,21 +22,6 @@ clean_up() {
 }
 trap clean_up EXIT
 chmod 711 "$work"  # the other user reaches the shared folder in it
-failures=0
-fail() {
-    echo "keyring_folder_test: FAILED: $*" >&2
-    failures=$((failures + 1))
-}
-
-as_another_user() {
-    if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
-        setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
-    else
-        "$@"
-    fi
-}
-another_user=""
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then another_user=1; fi
 
 # The case's runtime folder, as the session, the desktop or another user left it.
 none() { :; }

@@ -6,6 +6,7 @@
 
 #include "model_server/change_stretches.h"
 #include "model_server/change_targets.h"
+#include "model_server/change_tokens.h"
 #include "model_server/statement_numbers.h"
 #include "model_server/strategy_lines.h"
 
@@ -13,13 +14,9 @@ namespace pm::models {
 
 namespace {
 
-QRegularExpression asked(const QString& pattern) {
-    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
-}
-
 // The words without a greeting or a lead-in before the question: "Hi, quick question: ".
 QString withoutLeadIn(const QString& text) {
-    static const QRegularExpression leadIn = asked(QStringLiteral(
+    static const QRegularExpression leadIn = wordsPattern(QStringLiteral(
         "^(?:\\s*(?:hi|hey|hello|ok(?:ay)?|so|and|also|btw|by\\s+the\\s+way|quick\\s+question|"
         "one\\s+question|quick\\s+one|one\\s+thing|question|just\\s+curious|curious|sorry|wait|"
         "hm+|um+|please|thanks|thank\\s+you)\\b[\\s,:;.!-]*)+"));
@@ -30,7 +27,7 @@ QString withoutLeadIn(const QString& text) {
 
 bool asksAQuestion(const QString& userText) {
     const QString words = withoutLeadIn(userText);
-    static const QRegularExpression asking = asked(QStringLiteral(
+    static const QRegularExpression asking = wordsPattern(QStringLiteral(
         "^(?:what(?:'s|s|\\s+is|\\s+are|\\s+does|\\s+do|\\s+did|\\s+was)?|which|how|when|where|"
         "why|is\\s+(?:there|the|it|my|your|its)|are\\s+(?:there|the|my|your|its)|"
         "does\\s+(?:it|the|my|your|this)|do\\s+(?:we|i|you|they|the)|has\\s+(?:it|the|my)|"
@@ -38,7 +35,7 @@ bool asksAQuestion(const QString& userText) {
         "show|remind)|i\\s+(?:wonder|want\\s+to\\s+know|would\\s+like\\s+to\\s+know))\\b"));
     // Asks for a change in a question's form: "what if the stop were 2 ATR?", "how about a
     // trail?", "is it possible to raise the cap?", "how do I make it tighter?".
-    static const QRegularExpression proposing = asked(QStringLiteral(
+    static const QRegularExpression proposing = wordsPattern(QStringLiteral(
         "^(?:what\\s+(?:if|about)|what\\s+(?:would|will)\\s+happen|what\\s+happens|how\\s+about|"
         "why\\s+not|is\\s+it\\s+possible|is\\s+there\\s+a\\s+way|how\\s+(?:do|can|could|would|"
         "should)\\s+(?:i|we|you)\\b|why\\s+don'?t\\s+(?:we|you))\\b"));
@@ -57,7 +54,7 @@ bool asksAQuestion(const QString& userText) {
         return false;
     }
     // A question beside a change ("what's the stop? make it 2 ATR") asks for the change.
-    static const QRegularExpression changing = asked(QStringLiteral(
+    static const QRegularExpression changing = wordsPattern(QStringLiteral(
         "(?:[.?!;]\\s*|\\b(?:and|then|but)\\s+)(?:please\\s+)?(?:change|set|make|raise|lower|"
         "increase|decrease|bump|cut|tighten|widen|loosen|add|remove|drop|delete|switch|swap|"
         "replace|use|try|go\\s+with|rename|halve|double|move|put)\\b"));
@@ -65,11 +62,11 @@ bool asksAQuestion(const QString& userText) {
 }
 
 AskedOf questionAskedOf(const QString& userText) {
-    static const QRegularExpression editor = asked(QStringLiteral(
+    static const QRegularExpression editor = wordsPattern(QStringLiteral(
         "\\b(?:saved|save[sd]?\\s+version|in\\s+the\\s+editor|my\\s+(?:text|version|own|"
         "strategy|original)|the\\s+original|what\\s+i\\s+(?:have|had|wrote)|before\\s+(?:your|"
         "the)\\s+(?:change|proposal)|current(?:ly)?\\s+(?:live|running))\\b"));
-    static const QRegularExpression proposal = asked(QStringLiteral(
+    static const QRegularExpression proposal = wordsPattern(QStringLiteral(
         "\\b(?:your\\s+(?:proposal|version|change|draft|new\\s+one)|the\\s+(?:proposal|card|"
         "draft|new\\s+(?:one|version))|you\\s+(?:proposed|suggested|changed))\\b"));
     const bool ofEditor = editor.match(userText).hasMatch();
@@ -85,32 +82,37 @@ namespace {
 // often" the rebalance's, "how long does it hold" the exit's.
 std::vector<LineKind> kindsByCue(const QString& words) {
     static const std::pair<QRegularExpression, std::vector<LineKind>> cues[] = {
-        {asked(QStringLiteral("\\bwhat\\s+(?:does|do|will)\\s+(?:it|we|the\\s+bot)\\s+trade\\b|"
-                              "\\b(?:which|what)\\s+(?:contracts|symbols|markets|coins|"
-                              "categories)\\b")),
+        {wordsPattern(
+             QStringLiteral("\\bwhat\\s+(?:does|do|will)\\s+(?:it|we|the\\s+bot)\\s+trade\\b|"
+                            "\\b(?:which|what)\\s+(?:contracts|symbols|markets|coins|"
+                            "categories)\\b")),
          {LineKind::universe}},
-        {asked(QStringLiteral("\\bhow\\s+often\\b|\\bwhen\\s+does\\s+it\\s+(?:rebalance|run|"
-                              "trade)\\b|\\bwhat\\s+time\\b")),
+        {wordsPattern(QStringLiteral("\\bhow\\s+often\\b|\\bwhen\\s+does\\s+it\\s+(?:rebalance|run|"
+                                     "trade)\\b|\\bwhat\\s+time\\b")),
          {LineKind::rebalance}},
-        {asked(QStringLiteral("\\bhow\\s+long\\b|\\bwhen\\s+does\\s+it\\s+(?:exit|sell|get\\s+"
-                              "out)\\b")),
+        {wordsPattern(
+             QStringLiteral("\\bhow\\s+long\\b|\\bwhen\\s+does\\s+it\\s+(?:exit|sell|get\\s+"
+                            "out)\\b")),
          {LineKind::exitIf, LineKind::exitAfter}},
-        {asked(QStringLiteral("\\bhow\\s+many\\s+(?:contracts|positions|coins|names|symbols|"
-                              "markets|does\\s+it\\s+(?:hold|buy|own))\\b")),
+        {wordsPattern(QStringLiteral("\\bhow\\s+many\\s+(?:contracts|positions|coins|names|symbols|"
+                                     "markets|does\\s+it\\s+(?:hold|buy|own))\\b")),
          {LineKind::pick}},
-        {asked(QStringLiteral("\\bhow\\s+much\\s+(?:money|capital|zld|buying\\s+power|(?:can|"
-                              "does|will|may)\\s+it\\s+(?:use|spend))\\b")),
+        {wordsPattern(
+             QStringLiteral("\\bhow\\s+much\\s+(?:money|capital|zld|buying\\s+power|(?:can|"
+                            "does|will|may)\\s+it\\s+(?:use|spend))\\b")),
          {LineKind::cap}},
-        {asked(QStringLiteral("\\bhow\\s+(?:much|big)\\b[^?]*\\b(?:risk|position|size)|\\bhow\\s+"
-                              "are\\s+(?:the\\s+)?(?:positions|picks)\\s+(?:sized|weighted)\\b")),
+        {wordsPattern(
+             QStringLiteral("\\bhow\\s+(?:much|big)\\b[^?]*\\b(?:risk|position|size)|\\bhow\\s+"
+                            "are\\s+(?:the\\s+)?(?:positions|picks)\\s+(?:sized|weighted)\\b")),
          {LineKind::weight, LineKind::sizeRisk}},
-        {asked(QStringLiteral("\\bhow\\s+much\\s+can\\s+it\\s+lose\\b|\\bmax(?:imum)?\\s+loss\\b")),
+        {wordsPattern(
+             QStringLiteral("\\bhow\\s+much\\s+can\\s+it\\s+lose\\b|\\bmax(?:imum)?\\s+loss\\b")),
          {LineKind::kill}},
-        {asked(
+        {wordsPattern(
              QStringLiteral("\\bhow\\s+does\\s+it\\s+(?:rank|choose|select)\\b|\\bwhat\\s+does\\s+"
                             "it\\s+rank\\b")),
          {LineKind::score}},
-        {asked(QStringLiteral("\\bname\\b|\\bcalled\\b")), {LineKind::strategy}},
+        {wordsPattern(QStringLiteral("\\bname\\b|\\bcalled\\b")), {LineKind::strategy}},
     };
     std::vector<LineKind> out;
     for (const auto& [cue, kinds] : cues) {
@@ -124,14 +126,7 @@ std::vector<LineKind> kindsByCue(const QString& words) {
 // The lines of a kind that use a study the words name, where some do; else all of them.
 std::vector<qsizetype> narrowedByStudies(const StrategyLines& lines, std::vector<qsizetype> at,
                                          const QStringList& studies) {
-    std::vector<qsizetype> using_;
-    for (const qsizetype each : at) {
-        const QStringList calls = callsIn(lines.statementAt(each));
-        if (std::any_of(studies.begin(), studies.end(),
-                        [&](const QString& s) { return calls.contains(s); })) {
-            using_.push_back(each);
-        }
-    }
+    std::vector<qsizetype> using_ = linesUsingStudies(lines, at, studies);
     return using_.empty() ? at : using_;
 }
 

@@ -106,6 +106,20 @@ bool asksForAStudy(const Said& said) {
            (!said.becomes || said.lengthBeforeStudy);
 }
 
+std::vector<qsizetype> linesUsingStudies(const StrategyLines& lines,
+                                         const std::vector<qsizetype>& at,
+                                         const QStringList& studies) {
+    std::vector<qsizetype> out;
+    for (const qsizetype each : at) {
+        const QStringList calls = callsIn(lines.statementAt(each));
+        if (std::any_of(studies.begin(), studies.end(),
+                        [&](const QString& s) { return calls.contains(s); })) {
+            out.push_back(each);
+        }
+    }
+    return out;
+}
+
 namespace {
 
 QString studiesWords(const QStringList& studies) {
@@ -145,24 +159,11 @@ bool speaksOfTime(const Said& said) {
     return timed(said.was) || timed(said.becomes) || time.match(said.words).hasMatch();
 }
 
-std::vector<qsizetype> calling(const StrategyLines& lines, const std::vector<qsizetype>& at,
-                               const QStringList& studies) {
-    std::vector<qsizetype> out;
-    for (const qsizetype each : at) {
-        const QStringList calls = callsIn(lines.statementAt(each));
-        if (std::any_of(studies.begin(), studies.end(),
-                        [&](const QString& s) { return calls.contains(s); })) {
-            out.push_back(each);
-        }
-    }
-    return out;
-}
-
 // The lines that call one of the studies, or, where the words ask for a study in place of
 // another and none calls it, one akin to it: "use an EMA" of a line with an SMA.
 std::vector<qsizetype> callingOrAkin(const StrategyLines& lines, const std::vector<qsizetype>& at,
                                      const Said& said) {
-    std::vector<qsizetype> out = calling(lines, at, said.studies);
+    std::vector<qsizetype> out = linesUsingStudies(lines, at, said.studies);
     if (!out.empty() || !asksForAStudy(said)) {
         return out;
     }

@@ -50,6 +50,11 @@ QString aboutLine(const StrategyLines& lines, qsizetype at, const QString& why);
 // "`a`", "`a` and `b`", "`a`, `b` and `c`".
 QString linesWords(const StrategyLines& lines, const std::vector<qsizetype>& at);
 
+// The lines of `at` that use one of the studies ("ta.sma"), in their order.
+std::vector<qsizetype> linesUsingStudies(const StrategyLines& lines,
+                                         const std::vector<qsizetype>& at,
+                                         const QStringList& studies);
+
 // Whether the words ask for a study in place of one a line uses ("use an EMA", "swap the SMA for
 // a WMA", "a 50-day EMA"), not for a number of a study the line has ("the EMA length to 10") or
 // a value of it ("the RSI to 80").

@@ -11,11 +11,11 @@
 
 namespace pm::models {
 
-namespace {
-
-QRegularExpression caseless(const QString& pattern) {
+QRegularExpression wordsPattern(const QString& pattern) {
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
+
+namespace {
 
 // --- Numbers in words
 
@@ -67,11 +67,11 @@ NumberWord numberWord(const QString& word) {
 // Whether a lone "one" stands as a number: before a unit or what it counts, or after a word that
 // a number follows; "the one with the RSI" is no number.
 bool oneCounts(const QString& before, const QString& after) {
-    static const QRegularExpression unit = caseless(QStringLiteral(
+    static const QRegularExpression unit = wordsPattern(QStringLiteral(
         "^\\s*(?:-\\s*)?(?:atrs?|%|percent|days?|hours?|hrs?|weeks?|bars?|ticks?|rebalances?|"
         "contracts?|picks?|symbols?|markets?|coins?|more|fewer|less|extra|and\\s+a\\s+half|"
         "point)\\b"));
-    static const QRegularExpression lead = caseless(QStringLiteral(
+    static const QRegularExpression lead = wordsPattern(QStringLiteral(
         "\\b(?:to|by|at|of|from|than|top|pick|hold|after|wait|under|over|above|below|is|be|"
         "just|only|minus|negative)\\s+$"));
     return unit.match(after).hasMatch() || lead.match(before).hasMatch();
@@ -208,7 +208,7 @@ QString plainDigits(QString text) {
     while (text.contains(thousands)) {
         text.replace(thousands, QStringLiteral("\\1\\2"));
     }
-    static const QRegularExpression scaled = caseless(
+    static const QRegularExpression scaled = wordsPattern(
         QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)(?:\\s*(k)|\\s+(hundred|thousand|million))"
                        "\\b"));
     replaceAll(text, scaled, [](const QRegularExpressionMatch& m) {
@@ -220,16 +220,16 @@ QString plainDigits(QString text) {
     static const QRegularExpression plural(QStringLiteral("(?<![\\w.])(\\d{1,3})'?s\\b"));
     text.replace(plural, QStringLiteral("each \\1"));
     // "A day and a half", "2 hours and a half": that many and a half.
-    static const QRegularExpression unitAndHalf = caseless(QStringLiteral(
+    static const QRegularExpression unitAndHalf = wordsPattern(QStringLiteral(
         "\\b(?:(?:a|an|one)|(\\d+))\\s+(day|hour|week|atr)s?\\s+and\\s+a\\s+half\\b"));
     replaceAll(text, unitAndHalf, [](const QRegularExpressionMatch& m) {
         const double count = m.captured(1).isEmpty() ? 1 : m.captured(1).toDouble();
         return numberText(count + 0.5) + u' ' + m.captured(2) + u's';
     });
     static const QRegularExpression half =
-        caseless(QStringLiteral("\\b(\\d+)\\s+and\\s+a\\s+half\\b"));
+        wordsPattern(QStringLiteral("\\b(\\d+)\\s+and\\s+a\\s+half\\b"));
     static const QRegularExpression point =
-        caseless(QStringLiteral("\\b(\\d+)\\s+point\\s+(\\d+)\\b"));
+        wordsPattern(QStringLiteral("\\b(\\d+)\\s+point\\s+(\\d+)\\b"));
     text.replace(half, QStringLiteral("\\1.5"));
     text.replace(point, QStringLiteral("\\1.\\2"));
     return text;
@@ -239,25 +239,25 @@ QString plainDigits(QString text) {
 // hour" where they are a length of time ("exit after a week", not "once a week").
 QString oneSpellingOfUnits(QString text) {
     static const QRegularExpression sign =
-        caseless(QStringLiteral("\\b(?:minus|negative)\\s+(?=\\d)"));
+        wordsPattern(QStringLiteral("\\b(?:minus|negative)\\s+(?=\\d)"));
     text.replace(sign, QStringLiteral("-"));
-    static const QRegularExpression article = caseless(QStringLiteral(
+    static const QRegularExpression article = wordsPattern(QStringLiteral(
         "\\b(after|for|to|within|in|of|most|least|than|by|with|hold)\\s+(?:a|an|one)\\s+"
         "(week|day|hour|fortnight)\\b"));
     text.replace(article, QStringLiteral("\\1 1 \\2"));
-    static const QRegularExpression weeks = caseless(
+    static const QRegularExpression weeks = wordsPattern(
         QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*-?\\s*(weeks?|wks?|fortnights?)\\b"));
     replaceAll(text, weeks, [](const QRegularExpressionMatch& m) {
         const double days = m.captured(2).toLower().startsWith(u'f') ? 14 : 7;
         return numberText(m.captured(1).toDouble() * days) + QStringLiteral(" days");
     });
     static const QRegularExpression hours =
-        caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:hrs?)\\b"));
+        wordsPattern(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:hrs?)\\b"));
     text.replace(hours, QStringLiteral("\\1 hours"));
     // "2 weeks and 3 days", "1 day and 12 hours": one length.
-    static const QRegularExpression days =
-        caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s+days?\\s*(?:,|and|plus)?\\s+(\\d+"
-                                "(?:\\.\\d+)?)\\s+(days?|hours?)\\b"));
+    static const QRegularExpression days = wordsPattern(
+        QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s+days?\\s*(?:,|and|plus)?\\s+(\\d+"
+                       "(?:\\.\\d+)?)\\s+(days?|hours?)\\b"));
     replaceAll(text, days, [](const QRegularExpressionMatch& m) {
         const double first = m.captured(1).toDouble();
         const double second = m.captured(2).toDouble();
@@ -266,7 +266,7 @@ QString oneSpellingOfUnits(QString text) {
                    : numberText(first * 24 + second) + QStringLiteral(" hours");
     });
     // "Between 24 and 480": a range, which no "and" splits.
-    static const QRegularExpression between = caseless(
+    static const QRegularExpression between = wordsPattern(
         QStringLiteral("\\bbetween\\s+(-?\\d+(?:\\.\\d+)?)\\s+and\\s+(-?\\d+(?:\\.\\d+)?)\\b"));
     text.replace(between, QStringLiteral("\\1..\\2"));
     return text;
@@ -280,8 +280,8 @@ const QString kPartUnits = QStringLiteral("(atrs?|percent|points?|days?|hours?|b
 QString partsOfUnits(QString text) {
     // "Sell half", "sell a quarter": a share of the position.
     static const QRegularExpression sellPart =
-        caseless(QStringLiteral("\\b(sell(?:s|ing)?(?:\\s+off)?)\\s+(?:a\\s+|one\\s+)?(half|"
-                                "quarter|third)\\b(?!\\s+(?:an?|of))"));
+        wordsPattern(QStringLiteral("\\b(sell(?:s|ing)?(?:\\s+off)?)\\s+(?:a\\s+|one\\s+)?(half|"
+                                    "quarter|third)\\b(?!\\s+(?:an?|of))"));
     replaceAll(text, sellPart, [](const QRegularExpressionMatch& m) {
         const QString part = m.captured(2).toLower();
         return m.captured(1) + (part == u"half"      ? QStringLiteral(" 50%")
@@ -289,17 +289,17 @@ QString partsOfUnits(QString text) {
                                                      : QStringLiteral(" 33%"));
     });
     // "150% of the ATR": 1.5 ATR.
-    static const QRegularExpression shareOfAtr =
-        caseless(QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:%|percent)\\s+of\\s+(?:the\\s+"
-                                "|an?\\s+|one\\s+)?atrs?\\b"));
+    static const QRegularExpression shareOfAtr = wordsPattern(
+        QStringLiteral("(?<![\\w.])(\\d+(?:\\.\\d+)?)\\s*(?:%|percent)\\s+of\\s+(?:the\\s+"
+                       "|an?\\s+|one\\s+)?atrs?\\b"));
     replaceAll(text, shareOfAtr, [](const QRegularExpressionMatch& m) {
         return numberText(m.captured(1).toDouble() / 100) + QStringLiteral(" atr");
     });
-    static const QRegularExpression half =
-        caseless(QStringLiteral("\\b(?:a\\s+)?half\\s+(?:of\\s+)?(?:an?\\s+|one\\s+|the\\s+)?") +
-                 kPartUnits);
+    static const QRegularExpression half = wordsPattern(
+        QStringLiteral("\\b(?:a\\s+)?half\\s+(?:of\\s+)?(?:an?\\s+|one\\s+|the\\s+)?") +
+        kPartUnits);
     text.replace(half, QStringLiteral("0.5 \\1"));
-    static const QRegularExpression quarters = caseless(
+    static const QRegularExpression quarters = wordsPattern(
         QStringLiteral("(?:\\b(?:an?|one)\\s+|(?<![\\w.])(\\d+)\\s+)?\\bquarters?\\s+(?:of\\s+)?"
                        "(?:an?\\s+|one\\s+)?") +
         kPartUnits);
@@ -307,7 +307,7 @@ QString partsOfUnits(QString text) {
         const double count = m.captured(1).isEmpty() ? 1 : m.captured(1).toDouble();
         return numberText(count * 0.25) + u' ' + m.captured(2);
     });
-    static const QRegularExpression one = caseless(
+    static const QRegularExpression one = wordsPattern(
         QStringLiteral("\\b(by|to|of|at|than|with|and)\\s+an?\\s+(atr|bar|tick|point|percent)\\b|"
                        "\\ban?\\s+(atr|bar|tick|point|day|hour|minute)\\s+(?=(?:more|less|wider|"
                        "tighter|looser|lower|higher|"
@@ -317,7 +317,7 @@ QString partsOfUnits(QString text) {
                                        : m.captured(1) + QStringLiteral(" 1 ") + m.captured(2);
     });
     // "A week sooner": 7 days.
-    static const QRegularExpression week = caseless(QStringLiteral(
+    static const QRegularExpression week = wordsPattern(QStringLiteral(
         "\\b(?:an?|one)\\s+week\\s+(?=(?:more|less|longer|shorter|sooner|later|earlier)\\b)"));
     text.replace(week, QStringLiteral("7 days "));
     return text;
@@ -325,7 +325,7 @@ QString partsOfUnits(QString text) {
 
 // "9am", "9:30 pm", "noon", "midnight": a time of day as "09:00", "21:30", "12:00", "00:00".
 QString timesOfDay(QString text) {
-    static const QRegularExpression clock = caseless(
+    static const QRegularExpression clock = wordsPattern(
         QStringLiteral("(?<![\\w.:])(\\d{1,2})(?:[:.](\\d{2}))?\\s*([ap])\\.?\\s?m\\b\\.?"));
     replaceAll(text, clock, [](const QRegularExpressionMatch& m) {
         const int hour = m.captured(1).toInt();
@@ -338,12 +338,12 @@ QString timesOfDay(QString text) {
             .arg(in24, 2, 10, QChar(u'0'))
             .arg(minute, 2, 10, QChar(u'0'));
     });
-    static const QRegularExpression noon = caseless(QStringLiteral("\\b(?:noon|midday)\\b"));
-    static const QRegularExpression midnight = caseless(QStringLiteral("\\bmidnight\\b"));
+    static const QRegularExpression noon = wordsPattern(QStringLiteral("\\b(?:noon|midday)\\b"));
+    static const QRegularExpression midnight = wordsPattern(QStringLiteral("\\bmidnight\\b"));
     text.replace(noon, QStringLiteral("12:00"));
     text.replace(midnight, QStringLiteral("00:00"));
     // "Half past midnight", "a quarter to 9pm": that many minutes from the time said.
-    static const QRegularExpression part = caseless(QStringLiteral(
+    static const QRegularExpression part = wordsPattern(QStringLiteral(
         "\\b(?:a\\s+)?(half|quarter)\\s+(past|after|to|before)\\s+(\\d{2}):(\\d{2})\\b"));
     replaceAll(text, part, [](const QRegularExpressionMatch& m) {
         const int by = m.captured(1).toLower() == u"half" ? 30 : 15;
@@ -364,10 +364,10 @@ QString timesOfDay(QString text) {
 // "3 times a day" "every 8 hours", "once an hour" "hourly", "every other hour" "every 2 hours";
 // "twice a week" reads "every 84 hours", which no schedule takes.
 QString oneSpellingOfFrequencies(QString text) {
-    static const QRegularExpression perDay =
-        caseless(QStringLiteral("\\b(?:(twice|thrice)|(\\d+)\\s*(?:times|x))\\s+(?:(?:a|per|each|"
-                                "every)\\s+(day|week)|(daily|"
-                                "weekly))\\b"));
+    static const QRegularExpression perDay = wordsPattern(
+        QStringLiteral("\\b(?:(twice|thrice)|(\\d+)\\s*(?:times|x))\\s+(?:(?:a|per|each|"
+                       "every)\\s+(day|week)|(daily|"
+                       "weekly))\\b"));
     replaceAll(text, perDay, [](const QRegularExpressionMatch& m) {
         const QString word = m.captured(1).toLower();
         const double count = word == u"twice"    ? 2
@@ -384,18 +384,18 @@ QString oneSpellingOfFrequencies(QString text) {
         return hours == 168 ? QStringLiteral("weekly")
                             : QStringLiteral("every %1 hours").arg(numberText(hours));
     });
-    static const QRegularExpression hourly =
-        caseless(QStringLiteral("\\b(?:once\\s+(?:an|per|each|every)\\s+hour|each\\s+hour)\\b"));
+    static const QRegularExpression hourly = wordsPattern(
+        QStringLiteral("\\b(?:once\\s+(?:an|per|each|every)\\s+hour|each\\s+hour)\\b"));
     text.replace(hourly, QStringLiteral("hourly"));
     static const QRegularExpression daily =
-        caseless(QStringLiteral("\\b(?:once\\s+(?:per|each|every)\\s+day|each\\s+day)\\b"));
+        wordsPattern(QStringLiteral("\\b(?:once\\s+(?:per|each|every)\\s+day|each\\s+day)\\b"));
     text.replace(daily, QStringLiteral("daily"));
-    static const QRegularExpression other = caseless(
+    static const QRegularExpression other = wordsPattern(
         QStringLiteral("\\bevery\\s+(?:other|second)\\s+hour\\b|\\bevery\\s+two\\s+hours\\b"));
     text.replace(other, QStringLiteral("every 2 hours"));
     // Weights by the score, however said: "weight by score", "score weights", "weights in
     // proportion to the score".
-    static const QRegularExpression byScore = caseless(QStringLiteral(
+    static const QRegularExpression byScore = wordsPattern(QStringLiteral(
         "\\b(?:weight(?:s|ed|ing)?|size[sd]?|sizing)\\s+(?:(?:them|it|positions|holdings|picks)\\s+"
         ")?"
         "(?:by|on|with|from|proportional(?:ly)?\\s+to|in\\s+proportion\\s+to|according\\s+to)\\s+"
@@ -403,7 +403,7 @@ QString oneSpellingOfFrequencies(QString text) {
         "](?:weight(?:s|ed|ing)?|based\\s+weights?)\\b"));
     text.replace(byScore, QStringLiteral("weight by score"));
     static const QRegularExpression halfDay =
-        caseless(QStringLiteral("\\bevery\\s+half\\s+(?:a\\s+)?day\\b"));
+        wordsPattern(QStringLiteral("\\bevery\\s+half\\s+(?:a\\s+)?day\\b"));
     text.replace(halfDay, QStringLiteral("every 12 hours"));
     return text;
 }
@@ -497,11 +497,11 @@ QString knownSpellings(QString text) {
 // "A couple" is 2, "a dozen" 12, "half a dozen" 6: counts a trader writes for numbers.
 QString countsInWords(QString text) {
     static const QRegularExpression halfDozen =
-        caseless(QStringLiteral("\\bhalf\\s+a\\s+dozen\\b"));
+        wordsPattern(QStringLiteral("\\bhalf\\s+a\\s+dozen\\b"));
     static const QRegularExpression dozen =
-        caseless(QStringLiteral("\\b(?:a\\s+|one\\s+)?dozen\\b(?:\\s+of\\b)?"));
+        wordsPattern(QStringLiteral("\\b(?:a\\s+|one\\s+)?dozen\\b(?:\\s+of\\b)?"));
     static const QRegularExpression couple =
-        caseless(QStringLiteral("\\b(?:a\\s+)?couple\\b(?:\\s+(?:of|more)\\b)?"));
+        wordsPattern(QStringLiteral("\\b(?:a\\s+)?couple\\b(?:\\s+(?:of|more)\\b)?"));
     text.replace(halfDozen, QStringLiteral("6"));
     text.replace(dozen, QStringLiteral("12"));
     replaceAll(text, couple, [](const QRegularExpressionMatch& m) {
@@ -515,12 +515,12 @@ QString countsInWords(QString text) {
 // Shorthand: a number glued to the word before it ("top7", "stop2.5") or to its unit ("8pct"),
 // "pct" for "%", "@" for "at".
 QString shorthand(QString text) {
-    static const QRegularExpression glued = caseless(QStringLiteral(
+    static const QRegularExpression glued = wordsPattern(QStringLiteral(
         "\\b(top|bottom|pick|picks|hold|keep|rank|stop|stp|target|tgt|kill|kil|cap|wait|after|"
         "at|every|risk|trail|by|to|length|period|lookback)(?=-?\\d)"));
     text.replace(glued, QStringLiteral("\\1 "));
     static const QRegularExpression percent =
-        caseless(QStringLiteral("(?<=\\d)\\s*(?:pct|perc|per\\s+cent)\\b"));
+        wordsPattern(QStringLiteral("(?<=\\d)\\s*(?:pct|perc|per\\s+cent)\\b"));
     text.replace(percent, QStringLiteral("%"));
     static const QRegularExpression at(QStringLiteral("\\s*@\\s*"));
     text.replace(at, QStringLiteral(" at "));
@@ -530,7 +530,7 @@ QString shorthand(QString text) {
 // A time of day written without its colon: "0200", "at 0930", "2130 UTC", "1500z" read "02:00",
 // "09:30", "21:30", "15:00"; a number of four digits otherwise is a number ("cap at 1500").
 QString timesWithoutColon(QString text) {
-    static const QRegularExpression clock = caseless(
+    static const QRegularExpression clock = wordsPattern(
         QStringLiteral("(?<![\\w.:,])(?:(0\\d|1\\d|2[0-3])([0-5]\\d)(?=\\s*(?:utc|gmt|z|hrs|h)\\b)|"
                        "(0\\d)([0-5]\\d)(?![\\w.:%]))"));
     replaceAll(text, clock, [](const QRegularExpressionMatch& m) {
@@ -538,18 +538,18 @@ QString timesWithoutColon(QString text) {
         return m.captured(zoned ? 1 : 3) + u':' + m.captured(zoned ? 2 : 4);
     });
     static const QRegularExpression zulu =
-        caseless(QStringLiteral("(?<=\\d\\d:\\d\\d)\\s*(?:z|hrs|h)\\b"));
+        wordsPattern(QStringLiteral("(?<=\\d\\d:\\d\\d)\\s*(?:z|hrs|h)\\b"));
     text.replace(zulu, QStringLiteral(" UTC"));
     // "At 8 UTC": an hour of UTC's day.
     static const QRegularExpression hourUtc =
-        caseless(QStringLiteral("\\b(at|to|from)\\s+(\\d|1\\d|2[0-3])\\s*(?:utc|gmt|z)\\b"));
+        wordsPattern(QStringLiteral("\\b(at|to|from)\\s+(\\d|1\\d|2[0-3])\\s*(?:utc|gmt|z)\\b"));
     replaceAll(text, hourUtc, [](const QRegularExpressionMatch& m) {
         return QStringLiteral("%1 %2:00 UTC")
             .arg(m.captured(1))
             .arg(m.captured(2).toInt(), 2, 10, QChar(u'0'));
     });
     // "Rebalance at 1500": a schedule's time.
-    static const QRegularExpression scheduled = caseless(QStringLiteral(
+    static const QRegularExpression scheduled = wordsPattern(QStringLiteral(
         "(\\b(?:rebalanc\\w*|schedul\\w*|daily|weekly|runs?)\\b[^,;.\\d]{0,30}?\\b(?:at|to|for)"
         "\\s+)(1\\d|2[0-3])([0-5]\\d)(?![\\w.:%])"));
     text.replace(scheduled, QStringLiteral("\\1\\2:\\3"));
@@ -566,7 +566,7 @@ QString normalWords(const QString& request) {
 
 std::vector<NumberPhrase> numberPhrases(const QString& words) {
     // A sign stands before the digits, not after a word, digit or bracket ("50-day", "x-1").
-    static const QRegularExpression number = caseless(QStringLiteral(
+    static const QRegularExpression number = wordsPattern(QStringLiteral(
         "(?:(?<![\\w.:)\\]])(-))?(?<![\\w.:])(\\d+(?:\\.\\d+)?)(?:\\s*-?\\s*(?:(?:x|×|\\*|times)"
         "\\s*)?"
         "(?:the\\s+)?(atrs?\\b|%|percent\\b|ticks?\\b|bars?\\b|hours?\\b|h\\b|days?\\b|"

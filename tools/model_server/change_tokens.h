@@ -6,11 +6,15 @@
 // for (the line it belongs to, the value it has now or should have) is read after, from where it
 // stands among the words that name lines.
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <vector>
 
 namespace pm::models {
+
+// A pattern that ignores case, as every reader of a change's words matches them.
+QRegularExpression wordsPattern(const QString& pattern);
 
 // A number the words give, with its sign and its unit: "atr", "%", "ticks", "bars", "hours",
 // "days" or empty.

@@ -11,10 +11,6 @@
 
 namespace pm::models {
 
-QRegularExpression wordsPattern(const QString& pattern) {
-    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
-}
-
 namespace {
 
 // --- Timeframes: "the 50 SMA on the daily" reads that line's bars, not the schedule.

@@ -91,11 +91,10 @@ struct Said {
 // What a stretch of words says.
 Said readSaid(const QString& words);
 
-// What the readers of a change's words share: a pattern that ignores case, the studies' names
-// as one alternation, the words with every timeframe phrase ("on the daily") blanked out where
-// it stands, the functions the words name ("the SMA" is "ta.sma"; "2 ATR" is a unit, no study)
-// and whether they take a line out ("remove", "drop", "no").
-QRegularExpression wordsPattern(const QString& pattern);
+// What the readers of a change's words share, besides wordsPattern: the studies' names as one
+// alternation, the words with every timeframe phrase ("on the daily") blanked out where it
+// stands, the functions the words name ("the SMA" is "ta.sma"; "2 ATR" is a unit, no study) and
+// whether they take a line out ("remove", "drop", "no").
 QString studyAlternation();
 QString withoutTimeframes(QString words);
 QStringList studiesIn(const QString& words);

@@ -16,6 +16,7 @@
 #include "api/stream/stream_session.h"
 #include "floor_server/floor_server.h"
 #include "floor_server/floor_test_http.h"
+#include "support/floor_deployment.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
@@ -27,16 +28,7 @@ class AuthTest : public ::testing::Test {
         : server(std::move(options)),
           platform(platform::PlatformServices::createFakes(directory.path())),
           random(core::RandomSource::fixed({0x03020100u, 0x07060504u})) {
-        const QUrl base = server.url();
-        settings.serverUrl = base;
-        settings.webUrl = base.resolved(QUrl(QStringLiteral("/")));
-        settings.gitHubUrl = settings.webUrl;
-        settings.appleUrl = settings.webUrl;
-        settings.googleAuthUrl = base.resolved(QUrl(QStringLiteral("/o/oauth2/v2/auth")));
-        settings.googleTokenUrl = base.resolved(QUrl(QStringLiteral("/token")));
-        settings.gitHubClientId = QStringLiteral("plovermint-local");
-        settings.googleClientId = QStringLiteral("plovermint-local.apps.googleusercontent.com");
-        settings.appleClientId = QStringLiteral("app.plovermint.local");
+        pointAtFloor(settings, server.url());
     }
     ~AuthTest() override {
         if (wiring) {

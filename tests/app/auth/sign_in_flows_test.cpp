@@ -45,6 +45,16 @@ class Flows : public test::AuthTest {
         auto same = core::RandomSource::fixed({0x03020100u, 0x07060504u});
         return QStringLiteral("mac.") + randomToken(*same, 16);
     }
+
+    // What the GitHub sign-in failed with; none where it ended without a failure.
+    std::exception_ptr gitHubSignInFailure() {
+        try {
+            runTask(wiring->flows().signInWithGitHub());
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
 };
 
 TEST(Pkce, ChallengeOfTheRfcVerifier) {
@@ -148,12 +158,7 @@ TEST_F(Flows, GitHubAnswersWithAnErrorFailInTheProvidersSentence) {
         wire();
         fakeSheet().answer = "plovermint://auth?state=" + state + "&" + c.query;
         test::LogCapture log;
-        std::exception_ptr failure;
-        try {
-            runTask(wiring->flows().signInWithGitHub());
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = gitHubSignInFailure();
         ASSERT_TRUE(failure) << c.query.toStdString();
         const std::optional<SignInFailure> shown = gitHubFailure(failure);
         ASSERT_TRUE(shown.has_value()) << c.query.toStdString();
@@ -179,12 +184,7 @@ TEST_F(Flows, ABrowserThatDidNotOpenFailsTheGitHubSignInWithTheFailureText) {
     wire();
     fakeSheet().errorCode = platform::WebAuthSession::kLaunchFailed;
     test::LogCapture log;
-    std::exception_ptr failure;
-    try {
-        runTask(wiring->flows().signInWithGitHub());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = gitHubSignInFailure();
     ASSERT_TRUE(failure) << "a browser that did not open is no cancel";
     EXPECT_EQ(gitHubFailure(failure)->message, QStringLiteral("Sign-in failed. Please try again."));
     EXPECT_TRUE(log.lines().contains("GitHub sign-in: the sheet closed: LAUNCH_FAILED: scripted"))
@@ -199,13 +199,10 @@ TEST_F(Flows, AGitHubSignInWhoseBrowserExitsWithAnErrorEndsPromptly) {
     platform->webAuth = std::make_unique<platform::BrowserWebAuthSession>(*platform->urlLauncher);
     wire();
     const auto started = std::chrono::steady_clock::now();
-    std::optional<SignInFailure> shown;
-    try {
-        runTask(wiring->flows().signInWithGitHub());
-    } catch (...) {
-        shown = gitHubFailure(std::current_exception());
-    }
+    const std::exception_ptr failure = gitHubSignInFailure();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    ASSERT_TRUE(failure);
+    const std::optional<SignInFailure> shown = gitHubFailure(failure);
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->message, QStringLiteral("Sign-in failed. Please try again."));
     EXPECT_TRUE(opener.address().contains(QStringLiteral("/login/oauth/authorize?client_id=")))

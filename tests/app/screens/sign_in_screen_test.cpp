@@ -11,11 +11,11 @@
 
 #include "app/auth/auth_fixture.h"
 #include "app/i18n/fmt.h"
-#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/screens/landing_page.h"
 #include "app/terminal/ui/overlay_host.h"
+#include "app/terminal/ui/probed_lines.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/wrapped_label.h"
 #include "core/failures.h"
@@ -197,18 +197,8 @@ TEST_F(SignInScreenTest, ThePagesWordsStayWholeInEveryLanguageAndWidth) {
     auto* consent = screen->findChild<terminal::WrappedLabel*>(QStringLiteral("sign-in-consent"));
     ASSERT_NE(consent, nullptr);
     const pm::test::LayoutProbe probe({
-        .lineBreaks =
-            [](const QString& text) {
-                return i18n::lineBreaks(text, i18n::LocaleSettings::instance().currentLocale());
-            },
-        .linesOf = [](const QWidget& widget) -> std::optional<std::vector<QString>> {
-            const auto* label = qobject_cast<const terminal::WrappedLabel*>(&widget);
-            if (label == nullptr || !label->setsItsLines()) {
-                return std::nullopt;
-            }
-            const QStringList lines = label->shownLines();
-            return std::vector<QString>(lines.begin(), lines.end());
-        },
+        .lineBreaks = pm::test::lineBreaksOfTheShownLanguage,
+        .linesOf = pm::test::wrappedLabelLines,
     });
     for (const AppLocale locale : {AppLocale::ja, AppLocale::zhHans, AppLocale::zhHant,
                                    AppLocale::ko, AppLocale::de, AppLocale::fi, AppLocale::ar}) {

@@ -26,6 +26,7 @@
 #include "platform/headless_web_auth.h"
 #include "platform/method_channel.h"
 #include "platform/platform_services.h"
+#include "support/floor_deployment.h"
 #include "support/run_task.h"
 
 namespace pm::test {
@@ -108,16 +109,7 @@ class StartTest : public ::testing::Test {
         : server(floorOptions()),
           relay(server.port(), QByteArrayLiteral("isSignedIn")),
           random(core::RandomSource::fixed({0x03020100u, 0x07060504u})) {
-        const QUrl base = relay.url();
-        settings.serverUrl = base;
-        settings.webUrl = base;
-        settings.gitHubUrl = base;
-        settings.appleUrl = base;
-        settings.googleAuthUrl = base.resolved(QUrl(QStringLiteral("/o/oauth2/v2/auth")));
-        settings.googleTokenUrl = base.resolved(QUrl(QStringLiteral("/token")));
-        settings.gitHubClientId = QStringLiteral("plovermint-local");
-        settings.googleClientId = QStringLiteral("plovermint-local.apps.googleusercontent.com");
-        settings.appleClientId = QStringLiteral("app.plovermint.local");
+        pointAtFloor(settings, relay.url());
 
         auto fakes = platform::PlatformServices::createFakes(directory.path());
         fakes->webAuth = std::make_unique<platform::HeadlessWebAuthSession>();

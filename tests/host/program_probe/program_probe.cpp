@@ -31,6 +31,7 @@
 #include "platform/platform_services.h"
 #include "platform/unified_push_messaging.h"
 #include "support/file_keychain.h"
+#include "support/floor_deployment.h"
 
 namespace {
 
@@ -81,16 +82,7 @@ std::unique_ptr<pm::platform::PlatformServices> servicesWith(const QString& keyc
 const pm::platform::DeploymentSettings& settingsOn(const QUrl& floor) {
     static pm::platform::DeploymentSettings settings = [&floor] {
         pm::platform::DeploymentSettings on = pm::platform::DeploymentSettings::built();
-        const QUrl site = floor.resolved(QUrl(QStringLiteral("/")));
-        on.serverUrl = floor;
-        on.webUrl = site;
-        on.gitHubUrl = site;
-        on.appleUrl = site;
-        on.googleAuthUrl = site.resolved(QUrl(QStringLiteral("/o/oauth2/v2/auth")));
-        on.googleTokenUrl = site.resolved(QUrl(QStringLiteral("/token")));
-        on.gitHubClientId = QStringLiteral("plovermint-local");
-        on.googleClientId = QStringLiteral("plovermint-local.apps.googleusercontent.com");
-        on.appleClientId = QStringLiteral("app.plovermint.local");
+        pm::test::pointAtFloor(on, floor);
         return on;
     }();
     return settings;

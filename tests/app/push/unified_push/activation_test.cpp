@@ -25,6 +25,7 @@
 #include "recording_notifications.h"
 #include "support/file_keychain.h"
 #include "support/private_session_bus.h"
+#include "support/program_home.h"
 
 namespace push_activation_test {
 
@@ -32,27 +33,14 @@ using namespace pm;
 using pm::test::runTask;
 namespace up = pm::platform::unified_push;
 
-floor::FloorOptions realTimeFloor() {
-    floor::FloorOptions options = test::floorOptions();
-    // The program in the other process reads the session's expiry on the system's clock.
-    options.steppedClock = false;
-    options.startTimeMs = 0;
-    return options;
-}
-
 class FakeLanguage : public core::ChangeNotifier {};
 
 class PushActivation : public test::FloorTest {
   protected:
-    PushActivation() : FloorTest(realTimeFloor()) {}
+    PushActivation() : FloorTest(test::realTimeFloorOptions()) {}
 
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        for (const char* folder : {"config", "data", "cache", "run", "services"}) {
-            ASSERT_TRUE(QDir(home.path()).mkpath(QString::fromLatin1(folder)));
-        }
-        QFile::setPermissions(
-            path("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(test::makeProgramHome(home, {"services"}));
         writeActivationFile();
         bus = std::make_unique<test::PrivateSessionBus>(path("services"), programEnvironment());
         if (!bus->running()) {
@@ -83,21 +71,7 @@ class PushActivation : public test::FloorTest {
                        .toUtf8());
     }
 
-    // A home of its own for the program, on the offscreen platform, and no display.
-    QProcessEnvironment programEnvironment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY",
-                                 "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
-            environment.remove(QString::fromLatin1(name));
-        }
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", path("config"));
-        environment.insert("XDG_DATA_HOME", path("data"));
-        environment.insert("XDG_CACHE_HOME", path("cache"));
-        environment.insert("XDG_RUNTIME_DIR", path("run"));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        return environment;
-    }
+    QProcessEnvironment programEnvironment() const { return test::programHomeEnvironment(home); }
 
     // The earlier run: the program's push registered with the distributor and the floor, then
     // the program ended, leaving its keychain.
@@ -162,13 +136,7 @@ class PushActivation : public test::FloorTest {
     }
     QUuid traderId() { return server.state().auth.traders().begin()->first; }
 
-    QStringList reportLines() {
-        QFile file(path("report.txt"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList reportLines() { return test::linesOfFile(path("report.txt")); }
     bool reported(const QString& line) { return reportLines().contains(line); }
     bool reportedPart(const QString& part) {
         const QStringList lines = reportLines();

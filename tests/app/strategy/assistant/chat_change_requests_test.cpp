@@ -9,6 +9,7 @@
 #include "app/strategy/editor/strategy_diff.h"
 #include "chat_fixture.h"
 #include "model_server/change_source.h"
+#include "model_server/editor_strategies.h"
 #include "model_server/strategy_lines.h"
 
 #include <QRegularExpression>
@@ -314,11 +315,7 @@ TEST_F(ChangeRequests, ANumberOfEachLineOfTheFloorsStartersByItsLinesKind) {
 }
 
 // The floor's Hourly momentum as a trader has it now: a skip and an exit on one SMA, a keep rule.
-const QString kHourlyMomentumNow = QStringLiteral(
-    "strategy \"Hourly momentum\"\nuniverse agri, indices, ETH, GLD\n"
-    "skip if close < ta.sma(close, 20) on 1h\nscore ta.roc(close, 6) on 1h\npick top 3\n"
-    "rebalance hourly\nkeep while rank <= 5\nexit if close < ta.sma(close, 20) on 1h\n"
-    "stop 2 * ta.atr(14) on 1h\n");
+using test::editor_strategies::kHourly;
 
 // The words traders write for one line, whatever the verb or its spelling: a value in words, a
 // time without "at", one contract out, "on the daily", the keep rule's "top 4", the two lines
@@ -334,29 +331,28 @@ TEST_F(ChangeRequests, TheWordsTradersWriteNameTheLineWhateverTheVerb) {
     const QString has = QStringLiteral(
         "Your Hourly momentum in the editor has that already: stop 2 × ATR. What should change?");
     expectEach({
-        {kHourlyMomentumNow, "Bump the stop to 3 ATR.", stop, "stop 3 * ta.atr(14) on 1h",
+        {kHourly, "Bump the stop to 3 ATR.", stop, "stop 3 * ta.atr(14) on 1h",
          "stop 2 × ATR → 3 × ATR"},
-        {kHourlyMomentumNow, "Move the stop to 2 ATR.", {}, {}, has},
-        {kHourlyMomentumNow, "Try a 2 ATR stop.", {}, {}, has},
-        {kHourlyMomentumNow, "Cut the pick count to 2.", "pick top 3", "pick top 2",
-         "pick top 3 → top 2"},
-        {kHourlyMomentumNow, "Set the stop to 2 ATR", {}, {}, has},
-        {kHourlyMomentumNow, "Go with a four ATR stop", stop, "stop 4 * ta.atr(14) on 1h",
+        {kHourly, "Move the stop to 2 ATR.", {}, {}, has},
+        {kHourly, "Try a 2 ATR stop.", {}, {}, has},
+        {kHourly, "Cut the pick count to 2.", "pick top 3", "pick top 2", "pick top 3 → top 2"},
+        {kHourly, "Set the stop to 2 ATR", {}, {}, has},
+        {kHourly, "Go with a four ATR stop", stop, "stop 4 * ta.atr(14) on 1h",
          "stop 2 × ATR → 4 × ATR"},
-        {kHourlyMomentumNow, "I'd like the stop at 2 ATR", {}, {}, has},
-        {kHourlyMomentumNow, "Could the stop be 2 ATR?", {}, {}, has},
-        {kHourlyMomentumNow, "Chnage the stop to 2 ATR.", {}, {}, has},
-        {kHourlyMomentumNow,
+        {kHourly, "I'd like the stop at 2 ATR", {}, {}, has},
+        {kHourly, "Could the stop be 2 ATR?", {}, {}, has},
+        {kHourly, "Chnage the stop to 2 ATR.", {}, {}, has},
+        {kHourly,
          "Kill at 15% drawdown.",
          {},
          "kill at drawdown 15%",
          "added kill at drawdown 15%"},
-        {kHourlyMomentumNow, "Tighten the keep rule to the top 4.", "keep while rank <= 5",
+        {kHourly, "Tighten the keep rule to the top 4.", "keep while rank <= 5",
          "keep while rank <= 4", "keep while rank <= 5 → 4"},
-        {kHourlyMomentumNow, "Change the skip filter to the 50 SMA on the daily.", skip,
+        {kHourly, "Change the skip filter to the 50 SMA on the daily.", skip,
          "skip if close < ta.sma(close, 50) on 1d",
          skip + " → skip if close < ta.sma(close, 50) on 1d"},
-        {kHourlyMomentumNow, "Drop ETH from the universe.", "universe agri, indices, ETH, GLD",
+        {kHourly, "Drop ETH from the universe.", "universe agri, indices, ETH, GLD",
          "universe agri, indices, GLD", "universe agri, indices, ETH, GLD → agri, indices, GLD"},
         {kDailyTrend, "Change the rebalance to 00:10 UTC.", daily, "rebalance daily at 00:10 UTC",
          "rebalance daily at 00:05 UTC → daily at 00:10 UTC"},
@@ -368,7 +364,7 @@ TEST_F(ChangeRequests, TheWordsTradersWriteNameTheLineWhateverTheVerb) {
 
     // "Both": each line named, once, as the card's diff holds them.
     session->clear();
-    controller->edit(kHourlyMomentumNow);
+    controller->edit(kHourly);
     send("Change the SMA length to 50 in both the skip and the exit rule.");
     auto proposals = entriesOf<StrategyProposal>();
     ASSERT_EQ(proposals.size(), 1u);
@@ -398,11 +394,11 @@ TEST_F(ChangeRequests, TheWordsTradersWriteNameTheLineWhateverTheVerb) {
 
     // Asked for, a new strategy says first that it replaces the trader's.
     session->clear();
-    controller->edit(kHourlyMomentumNow);
+    controller->edit(kHourly);
     send("Write me a new basket strategy instead.");
     proposals = entriesOf<StrategyProposal>();
     ASSERT_EQ(proposals.size(), 1u);
-    EXPECT_EQ(proposals.front()->base, kHourlyMomentumNow);
+    EXPECT_EQ(proposals.front()->base, kHourly);
     const QString reply = entriesOf<StrategyAssistantEntry>().back()->text;
     EXPECT_TRUE(reply.startsWith(
         QStringLiteral("This new strategy, %1, replaces your Hourly momentum in the editor if "

@@ -10,17 +10,14 @@
 #include "app/strategy/editor/strategy_diff.h"
 #include "chat_fixture.h"
 #include "model_server/change_source.h"
+#include "model_server/editor_strategies.h"
 #include "model_server/strategy_lines.h"
 
 namespace pm::app::strategy {
 namespace chat_change_values_test {
 
-// The floor's Hourly momentum as a trader has it: a skip and an exit on one SMA, a keep rule.
-const QString kHourly = QStringLiteral(
-    "strategy \"Hourly momentum\"\nuniverse agri, indices, ETH, GLD\n"
-    "skip if close < ta.sma(close, 20) on 1h\nscore ta.roc(close, 6) on 1h\npick top 3\n"
-    "rebalance hourly\nkeep while rank <= 5\nexit if close < ta.sma(close, 20) on 1h\n"
-    "stop 2 * ta.atr(14) on 1h\n");
+using namespace test::editor_strategies;
+
 // The assistant's own starters: a lookback input, and a score around its mean.
 const QString kSlow = QStringLiteral(
     "strategy \"Slow momentum\"\n"
@@ -34,46 +31,13 @@ const QString kMean = QStringLiteral(
     "input length = 240 (48..720)\n"
     "score (ta.sma(close, length) - close) / ta.sma(close, length)\npick top 4\nweight equal\n"
     "rebalance every 12h\nexit after 10 days\nstop 3 * ta.atr(14) on 1d\nkill at drawdown 15%\n");
-// A trader's own: a cap, a negative level, an exit after in hours and a target.
-const QString kDips = QStringLiteral(
-    "strategy \"Dips\"\ncap 20000\nuniverse all\nskip if ta.roc(close, 24) < -5\n"
-    "score ta.rsi(close, 14) ascending on 1h\npick top 4\nrebalance every 4h\n"
-    "exit after 36 hours\nstop 2 * ta.atr(14) on 1h\ntarget 4 * ta.atr(14) on 1h\n");
-// Blank lines and a comment of the trader's.
-const QString kTrend = QStringLiteral(
-    "strategy \"Trend three\"\nuniverse crypto, indices\n\ninput lookback = 240 (72..720)\n\n"
-    "score ta.roc(close, lookback)\npick top 3\nweight equal\nrebalance every 12h\n"
-    "keep while rank <= 5\n\nstop 3 * ta.atr(14) on 1d # wide on purpose\n"
-    "target 6 * ta.atr(14) on 1d\nkill at drawdown 15%\n");
-const QString kRsi = QStringLiteral(
-    "strategy \"RSI rebound\"\nuniverse agri, indices, ETH, GLD\n"
-    "skip if ta.rsi(close, 14) > 70 on 1h\nscore ta.rsi(close, 14) ascending on 1h\npick top 4\n"
-    "rebalance every 4h\nexit if ta.rsi(close, 14) > 70 on 1h\nstop 2 * ta.atr(14) on 1h\n"
-    "kill at drawdown 10%\n");
-
-// The floor's Daily trend, and the assistant's basket with a resize rule and a weekly rebalance.
-const QString kDaily = QStringLiteral(
-    "strategy \"Daily trend\"\n"
-    "universe agri, devTools, frameworks, indices, languages, runtimes, ETH, GLD\n"
-    "skip if close < ta.sma(close, 20) on 1d\nscore ta.roc(close, 5) on 1d\npick top 4\n"
-    "rebalance daily at 00:05 UTC\nexit after 10 days\n");
+// The assistant's basket with a resize rule and a weekly rebalance.
 const QString kBasket = QStringLiteral(
     "strategy \"Equal basket\"\n"
     "universe agri, devTools, frameworks, indices, languages, runtimes, ETH, GLD\n"
     "input lookback = 168 (24..720)\nscore -ta.stdev(ta.roc(close, 1), lookback)\npick top 5\n"
     "weight equal\nrebalance weekly on monday at 00:00 UTC\nresize when off by 10%\n"
     "stop 4 * ta.atr(14) on 1d\nkill at drawdown 20%\n");
-// A trader's own of every protection: a cap, two inputs, a short side, a risk per position, two
-// targets, the move of the stop, a trail and a wait.
-const QString kOwn = QStringLiteral(
-    "strategy \"Breakout desk\"\ncap 25000\nuniverse crypto, indices, ETH\n"
-    "input fast = 10 (5..50)\ninput slow = 50 (20..200)\n"
-    "skip if ta.ema(close, fast) < ta.ema(close, slow) on 4h\nscore ta.roc(close, 12) on 4h\n"
-    "pick top 3, short bottom 2\nsize risk 1% per position\nrebalance every 4h\n"
-    "keep while rank <= 6\nexit if ta.rsi(close, 14) > 80 on 1h\nstop 2 * ta.atr(14) on 1h\n"
-    "target 3 * ta.atr(14) on 1h, sell 50%\ntarget 6 * ta.atr(14) on 1h\n"
-    "move stop to entry after first target\ntrail after 3 atr by 1.5 atr\n"
-    "after exit wait 2 rebalances\nkill at drawdown 12%\n");
 
 struct Ask {
     QString text;  // the editor's strategy

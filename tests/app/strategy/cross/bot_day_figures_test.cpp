@@ -57,9 +57,7 @@ const ManualTrades kManual[] = {
 TEST_P(BotBesideManualTrades, TheDayIsTheBotsOwn) {
     const ManualTrades& manual = GetParam();
     manual.before(*this);
-    controller->edit(kCross);
-    runTask(controller->save(QStringLiteral("first")));
-    runTask(controller->start());
+    startBot(kCross);
     advanceTo(kTenMs + 1000);
     advanceTo(kTenMs + kMinute);
     manual.after(*this);

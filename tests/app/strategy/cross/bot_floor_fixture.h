@@ -71,6 +71,13 @@ class BotOnTheFloor : public BotFloorTest {
         ASSERT_TRUE(stepUntil([&] { return parts.catalog[QStringLiteral("LNX")] != nullptr; }));
     }
 
+    // The bot of the text, saved as its first version and started.
+    void startBot(const QString& text) {
+        controller->edit(text);
+        runTask(controller->save(QStringLiteral("first")));
+        runTask(controller->start());
+    }
+
     // An order by the trader's own hand, as the ticket sends it.
     void byHand(const QString& symbol, const char* side, std::int64_t qty) {
         runTask(client.exchange.place(api::ExchangePlaceRequest{

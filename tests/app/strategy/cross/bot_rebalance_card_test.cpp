@@ -17,11 +17,9 @@ class BotRebalanceCard : public BotOnTheFloor {
 
 // COF alone on a cap of 60,000: its share buys 315 at 190, its position limit holds it to 150.
 TEST_F(BotRebalanceCard, AHoldingItsPositionLimitHoldsBelowItsShareSaysSo) {
-    controller->edit(
+    startBot(
         QStringLiteral("strategy \"Coffee\"\nuniverse COF\ncap 60000\n"
                        "score close - close[1]\npick top 1\nrebalance hourly\n"));
-    runTask(controller->save(QStringLiteral("first")));
-    runTask(controller->start());
     advanceTo(kTenMs + 1000);
     look();
     ASSERT_TRUE(positionOf("COF"));
@@ -50,11 +48,9 @@ class MarginCard : public BotOnTheFloor {
 // margin of 600 a contract is over three times its price of 190, takes the margin they leave:
 // 69, worth 13,110 of its 33,333.
 TEST_F(MarginCard, AHoldingTheMarginHoldsBelowItsShareSaysHowMuchOfItTheMarginPaysFor) {
-    controller->edit(
+    startBot(
         QStringLiteral("strategy \"Farm\"\nuniverse COF, CRN, WHT\nscore close - close[1]\n"
                        "pick top 3\nrebalance hourly\n"));
-    runTask(controller->save(QStringLiteral("first")));
-    runTask(controller->start());
     advanceTo(kTenMs + 1000);
     look();
     ASSERT_TRUE(positionOf("COF"));
@@ -89,11 +85,9 @@ class ShareCard : public BotOnTheFloor {
 // Half of the cap of 20,000 buys no BTC at 42,500: BTC is skipped with its share and the price of
 // one, and its share goes to NDQ, whose 20,000 buys one at 16,800.
 TEST_F(ShareCard, APickWhoseShareBuysNoContractSaysSoWithThePriceOfOne) {
-    controller->edit(
+    startBot(
         QStringLiteral("strategy \"Dear\"\nuniverse BTC, NDQ\ncap 20000\n"
                        "score close - close[1]\npick top 2\nrebalance hourly\n"));
-    runTask(controller->save(QStringLiteral("first")));
-    runTask(controller->start());
     advanceTo(kTenMs + 1000);
     look();
     EXPECT_FALSE(positionOf("BTC"));
@@ -111,21 +105,16 @@ TEST_F(ShareCard, APickWhoseShareBuysNoContractSaysSoWithThePriceOfOne) {
                        }));
 }
 
-class ResizeCard : public BotOnTheFloor {
-  protected:
-    ResizeCard() : BotOnTheFloor({{"COF", {185, 190}}}) {}
-};
+using ResizeCard = BotRebalanceCard;
 
 // COF on a cap of 20,000 with a resize line of 20%: 105 at 190. At 230 its target is 86, and the
 // 105 it holds are 19 off it, more than a fifth of the target (though less than a fifth of the
 // holding): the 11:00 rebalance sells it down to 86. At 240 its target is 83, which the 86 are
 // within a fifth of: the 12:00 rebalance keeps them, and the card says nothing of it.
 TEST_F(ResizeCard, AResizeLineIsMeasuredAgainstTheTarget) {
-    controller->edit(
+    startBot(
         QStringLiteral("strategy \"Coffee\"\nuniverse COF\ncap 20000\nscore close\npick top 1\n"
                        "rebalance hourly\nresize when off by 20%\n"));
-    runTask(controller->save(QStringLiteral("first")));
-    runTask(controller->start());
     advanceTo(kTenMs + 1000);
     look();
     ASSERT_TRUE(positionOf("COF"));

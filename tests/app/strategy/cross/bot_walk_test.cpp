@@ -28,11 +28,7 @@ class BotWalk : public BotOnTheFloor {
   protected:
     BotWalk() : BotOnTheFloor(kCloses) {}
 
-    void startCross() {
-        controller->edit(kCross);
-        runTask(controller->save(QStringLiteral("first")));
-        runTask(controller->start());
-    }
+    void startCross() { startBot(kCross); }
 };
 
 TEST_F(BotWalk, EnterHoldWaitSkipExitStopAndTheTradersOwn) {

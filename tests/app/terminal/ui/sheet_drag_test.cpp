@@ -15,6 +15,16 @@ struct Point {
     int ms;
 };
 
+// A drag pressed at y, at 0 ms, then moved through the points; the last one is its release.
+Outcome dragged(SheetDrag& drag, double pressY, const std::vector<Point>& moves) {
+    drag.press(pressY, milliseconds(0));
+    for (std::size_t i = 0; i + 1 < moves.size(); ++i) {
+        drag.move(moves[i].y, milliseconds(moves[i].ms));
+    }
+    const Point last = moves.back();
+    return drag.release(last.y, milliseconds(last.ms));
+}
+
 TEST(SheetDrag, ClosesPastHalfItsHeightOrOnADownwardFling) {
     const struct {
         const char* name;
@@ -35,12 +45,7 @@ TEST(SheetDrag, ClosesPastHalfItsHeightOrOnADownwardFling) {
     };
     for (const auto& c : cases) {
         SheetDrag drag(600);
-        drag.press(100, milliseconds(0));
-        for (std::size_t i = 0; i + 1 < c.moves.size(); ++i) {
-            drag.move(c.moves[i].y, milliseconds(c.moves[i].ms));
-        }
-        const Point last = c.moves.back();
-        const Outcome outcome = drag.release(last.y, milliseconds(last.ms));
+        const Outcome outcome = dragged(drag, 100, c.moves);
         EXPECT_DOUBLE_EQ(drag.offset(), c.offset) << c.name;
         EXPECT_EQ(outcome, c.outcome) << c.name;
         EXPECT_FALSE(drag.active()) << c.name;
@@ -87,12 +92,7 @@ TEST(SheetDrag, AGrowingSheetGrowsUpShrinksDownAndThenMovesDown) {
     };
     for (const auto& c : cases) {
         SheetDrag drag(SheetDrag::Heights{.shown = 400, .own = 300, .tallest = 700});
-        drag.press(500, milliseconds(0));
-        for (std::size_t i = 0; i + 1 < c.moves.size(); ++i) {
-            drag.move(c.moves[i].y, milliseconds(c.moves[i].ms));
-        }
-        const Point last = c.moves.back();
-        const Outcome outcome = drag.release(last.y, milliseconds(last.ms));
+        const Outcome outcome = dragged(drag, 500, c.moves);
         EXPECT_DOUBLE_EQ(drag.height(), c.height) << c.name;
         EXPECT_DOUBLE_EQ(drag.offset(), c.offset) << c.name;
         EXPECT_EQ(outcome, c.outcome) << c.name;

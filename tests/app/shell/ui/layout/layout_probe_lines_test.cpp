@@ -15,6 +15,7 @@
 
 #include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
+#include "app/terminal/ui/probed_lines.h"
 #include "app/terminal/ui/wrapped_label.h"
 #include "layout_probe_fixture.h"
 #include "support/layout_probe.h"
@@ -87,14 +88,8 @@ TEST(LayoutProbe, ReadsALabelsOwnLinesAndFindsQtsBreaks) {
             [](const QString& text) {
                 return app::i18n::lineBreaks(text, app::i18n::AppLocale::ar);
             },
-        .linesOf = [](const QWidget& widget) -> std::optional<std::vector<QString>> {
-            const auto* label = qobject_cast<const app::terminal::WrappedLabel*>(&widget);
-            if (label == nullptr || !label->setsItsLines()) {
-                return std::nullopt;
-            }
-            const QStringList lines = label->shownLines();
-            return std::vector<QString>(lines.begin(), lines.end());
-        }};
+        .linesOf = wrappedLabelLines,
+    };
     const auto place = [](QLabel* label, int width) {
         label->setWordWrap(true);
         label->setGeometry(10, 10, width, 150);

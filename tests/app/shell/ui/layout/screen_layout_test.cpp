@@ -43,7 +43,6 @@
 #include "../screen_tours.h"
 #include "api/client.h"
 #include "app/i18n/fmt.h"
-#include "app/i18n/line_breaks.h"
 #include "app/i18n/locale_settings.h"
 #include "app/i18n/translations.h"
 #include "app/phone/home_tab.h"
@@ -74,11 +73,11 @@
 #include "app/strategy/ui/bot_phone_page.h"
 #include "app/terminal/ui/overlay_host.h"
 #include "app/terminal/ui/pane_table.h"
+#include "app/terminal/ui/probed_lines.h"
 #include "app/terminal/ui/snack_bar.h"
 #include "app/terminal/ui/tables/pane_table_view.h"
 #include "app/terminal/ui/ticket/ticket_controls.h"
 #include "app/terminal/ui/window_context.h"
-#include "app/terminal/ui/wrapped_label.h"
 #include "chart/renderer/chart_view.h"
 #include "floor_server/floor_market.h"
 #include "model_server/model_fixture.h"
@@ -341,19 +340,9 @@ test::LayoutProbe::Options probeOptions(QWidget& window) {
                                                    header.parentWidget()) != nullptr);
             },
         // A text's lines break only where its language lets a line break: no word parted.
-        .lineBreaks =
-            [](const QString& text) {
-                return i18n::lineBreaks(text, i18n::LocaleSettings::instance().currentLocale());
-            },
+        .lineBreaks = test::lineBreaksOfTheShownLanguage,
         // A label that wraps sets its lines itself, by that rule.
-        .linesOf = [](const QWidget& widget) -> std::optional<std::vector<QString>> {
-            const auto* label = qobject_cast<const terminal::WrappedLabel*>(&widget);
-            if (label == nullptr || !label->setsItsLines()) {
-                return std::nullopt;
-            }
-            const QStringList lines = label->shownLines();
-            return std::vector<QString>(lines.begin(), lines.end());
-        },
+        .linesOf = test::wrappedLabelLines,
     };
 }
 
