@@ -3,13 +3,18 @@
 // Shared set-up of the renderer tests: a controller on a fake clock with a fixed test font,
 // bars, and painting into an image through the same call as the view's paint event.
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "chart/chart_controller.h"
 #include "chart/renderer/chart_renderer.h"
 #include "core/clock.h"
+#include "core/drawn_text.h"
 #include "market/bar_series.h"
 
 namespace pm::chart::test {
@@ -76,5 +81,41 @@ struct TestChart {
     ChartController controller{clock};
     std::shared_ptr<market::BarSeries> series;
 };
+
+// The texts the chart says it drew in its last paint.
+struct HeardTexts : core::DrawnTextSink {
+    HeardTexts() { core::setDrawnTextSink(this); }
+    ~HeardTexts() override { core::setDrawnTextSink(nullptr); }
+    HeardTexts(const HeardTexts&) = delete;
+    HeardTexts& operator=(const HeardTexts&) = delete;
+    void drawn(const QPaintDevice* /*view*/, std::span<const core::DrawnText> texts) override {
+        heard.assign(texts.begin(), texts.end());
+    }
+    std::vector<core::DrawnText> heard;
+};
+
+// The boxed texts drawn right of `plotRight`: the price axis's pills and boxes.
+inline std::vector<core::DrawnText> axisBoxes(const HeardTexts& texts, qreal plotRight) {
+    std::vector<core::DrawnText> boxed;
+    for (const core::DrawnText& text : texts.heard) {
+        if (text.box && text.box->left() >= plotRight) {
+            boxed.push_back(text);
+        }
+    }
+    return boxed;
+}
+
+// Each box shows its text whole, and no two boxes overlap.
+inline void expectWholeAndApart(const std::vector<core::DrawnText>& boxed) {
+    for (std::size_t i = 0; i < boxed.size(); ++i) {
+        EXPECT_TRUE(boxed[i].box->adjusted(-1, -1, 1, 1).contains(boxed[i].ink))
+            << boxed[i].text.toStdString() << " whole in its box";
+        for (std::size_t j = i + 1; j < boxed.size(); ++j) {
+            EXPECT_FALSE(boxed[i].box->intersects(*boxed[j].box))
+                << boxed[i].text.toStdString() << " at " << boxed[i].box->top() << " and "
+                << boxed[j].text.toStdString() << " at " << boxed[j].box->top();
+        }
+    }
+}
 
 }  // namespace pm::chart::test

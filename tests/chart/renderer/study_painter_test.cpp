@@ -380,22 +380,6 @@ TEST(StudyPaintingFrames, PillsOfCloseValuesStandApart) {
     EXPECT_EQ(StudyPainting::pillTextColor(kBlue), StudyPainting::kLightPillText);
 }
 
-namespace {
-
-// The texts the chart says it drew in its last paint.
-struct HeardTexts : pm::core::DrawnTextSink {
-    HeardTexts() { pm::core::setDrawnTextSink(this); }
-    ~HeardTexts() override { pm::core::setDrawnTextSink(nullptr); }
-    HeardTexts(const HeardTexts&) = delete;
-    HeardTexts& operator=(const HeardTexts&) = delete;
-    void drawn(const QPaintDevice* /*view*/, std::span<const pm::core::DrawnText> texts) override {
-        heard.assign(texts.begin(), texts.end());
-    }
-    std::vector<pm::core::DrawnText> heard;
-};
-
-}  // namespace
-
 // A band study over the prices whose three values lie at the last price, just above it and on
 // its countdown: as painted, no pill lies under another, and each shows its text whole inside its
 // own pill.
@@ -414,24 +398,12 @@ TEST(StudyPaintingFrames, StudyPillsMakeWayForTheLastPriceAndItsCountdown) {
                                  colored(std::vector<double>(200, last - 0.4), kBlue)}},
         IndicatorPlacement::overlay));
     ChartRenderer r(c);
-    HeardTexts texts;
+    test::HeardTexts texts;
     render(r, kView);
     const PlotGeometry geometry(QSizeF(kView), *theme);
-    std::vector<pm::core::DrawnText> pills;
-    for (const pm::core::DrawnText& text : texts.heard) {
-        if (text.box && text.box->left() >= geometry.plot.right()) {
-            pills.push_back(text);
-        }
-    }
+    const std::vector<pm::core::DrawnText> pills = test::axisBoxes(texts, geometry.plot.right());
     ASSERT_GE(pills.size(), 5U) << "the last price, its countdown and the three values";
-    for (std::size_t i = 0; i < pills.size(); ++i) {
-        EXPECT_TRUE(pills[i].box->adjusted(-1, -1, 1, 1).contains(pills[i].ink))
-            << pills[i].text.toStdString() << " whole in its pill";
-        for (std::size_t j = i + 1; j < pills.size(); ++j) {
-            EXPECT_FALSE(pills[i].box->intersects(*pills[j].box))
-                << pills[i].text.toStdString() << " and " << pills[j].text.toStdString();
-        }
-    }
+    test::expectWholeAndApart(pills);
 }
 
 // Every kind of pill the price axis shows, close together under the newest price, which stands
@@ -470,30 +442,17 @@ TEST(StudyPaintingFrames, EveryKindOfPillOnThePriceAxisStandsClearOfTheOthers) {
     render(r, kView);
     // The newest price just under the pane's top.
     c.scrollPrice(last + 0.1 - c.viewport().priceHigh);
-    HeardTexts texts;
+    test::HeardTexts texts;
     render(r, kView);
     const PlotGeometry geometry(QSizeF(kView), *theme);
-    std::vector<pm::core::DrawnText> boxed;
-    for (const pm::core::DrawnText& text : texts.heard) {
-        if (text.box && text.box->left() >= geometry.plot.right()) {
-            boxed.push_back(text);
-        }
-    }
+    const std::vector<pm::core::DrawnText> boxed = test::axisBoxes(texts, geometry.plot.right());
     ASSERT_TRUE(std::any_of(boxed.begin(), boxed.end(), [](const auto& text) {
         return text.text == QStringLiteral("ZLD");
     })) << "the currency box shows its code";
     // The currency's, the last price's and its countdown, three values, the position's three and
     // the order's three.
     ASSERT_EQ(boxed.size(), 12U);
-    for (std::size_t i = 0; i < boxed.size(); ++i) {
-        EXPECT_TRUE(boxed[i].box->adjusted(-1, -1, 1, 1).contains(boxed[i].ink))
-            << boxed[i].text.toStdString() << " whole in its box";
-        for (std::size_t j = i + 1; j < boxed.size(); ++j) {
-            EXPECT_FALSE(boxed[i].box->intersects(*boxed[j].box))
-                << boxed[i].text.toStdString() << " at " << boxed[i].box->top() << " and "
-                << boxed[j].text.toStdString() << " at " << boxed[j].box->top();
-        }
-    }
+    test::expectWholeAndApart(boxed);
 }
 
 TEST(StudyPaintingFrames, ThemeSwitchRecoloursTheVolumeStudyWithoutRecomputing) {

@@ -214,18 +214,6 @@ TEST(TradeObjectsLayer, LabelsNearThePanesTopKeepClearOfTheLegendAndTheCurrencyB
 
 namespace {
 
-// The texts the chart says it drew in its last paint.
-struct HeardTexts : pm::core::DrawnTextSink {
-    HeardTexts() { pm::core::setDrawnTextSink(this); }
-    ~HeardTexts() override { pm::core::setDrawnTextSink(nullptr); }
-    HeardTexts(const HeardTexts&) = delete;
-    HeardTexts& operator=(const HeardTexts&) = delete;
-    void drawn(const QPaintDevice* /*view*/, std::span<const pm::core::DrawnText> texts) override {
-        heard.assign(texts.begin(), texts.end());
-    }
-    std::vector<pm::core::DrawnText> heard;
-};
-
 // A one-minute chart of a contract near 74.5 with its countdown running, the legend's trade
 // chips with a quick quantity of 5, and a long position of 5 at 74.53 whose take profit (75.32)
 // lies above what the chart shows and whose stop loss (74.12) lies on it: the chart as a trader
