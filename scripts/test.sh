@@ -166,12 +166,16 @@ build_jobs=$(awk -v cores="$(nproc)" '/^MemAvailable:/ {
 # it warns as -O2 does on a probe of those faults.
 code_opt="-O1;-ftree-vrp;-fstrict-aliasing;-fisolate-erroneous-paths-dereference"
 cores="$(nproc)"
-# The local servers' ports of the soak (PLOVERMINT_FLOOR_PORT and PLOVERMINT_MODELS_PORT, as
-# scripts/soak.sh takes them, else its 18760 and 18761), whose program is built for them (as
-# scripts/run.sh configures a build), so that the soak's run builds nothing.
-soak_floor_port="${PLOVERMINT_FLOOR_PORT:-18760}" soak_models_port="${PLOVERMINT_MODELS_PORT:-18761}"
 # shellcheck source=lib/local_build.sh
 . "$root/scripts/lib/local_build.sh"
+# The local servers' ports of the soak (PLOVERMINT_FLOOR_PORT and PLOVERMINT_MODELS_PORT, as
+# scripts/soak.sh takes them, else two free ones of this checkout's, never a fixed pair that a
+# test command run beside this one would take too), whose program is built for them (as
+# scripts/run.sh configures a build), so that the soak's run builds nothing.
+soak_floor_port="" soak_models_port=""
+read -r soak_floor_port soak_models_port < <(soak_ports "$root" || echo "18760 18761")
+soak_floor_port="${PLOVERMINT_FLOOR_PORT:-$soak_floor_port}"
+soak_models_port="${PLOVERMINT_MODELS_PORT:-$soak_models_port}"
 addresses="$(local_build_addresses "$soak_floor_port" "$soak_models_port" | tr '\n' ' ')"
 soak_minutes="${PLOVERMINT_TEST_SOAK_MINUTES:-3}"
 # soak <build>: a short soak of that build's program against the local servers under Xvfb

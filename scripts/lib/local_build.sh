@@ -1,7 +1,7 @@
 # shellcheck shell=bash
-# Sourced by scripts/run.sh and scripts/check-run.sh: how the run configures its build folder
-# (build-local), where the program is built with the local servers' addresses, fixed at
-# configure time.
+# Sourced by scripts/run.sh, scripts/check-run.sh and scripts/test.sh: how the run configures
+# its build folder (build-local), where the program is built with the local servers' addresses,
+# fixed at configure time, and the ports of the test command's soak.
 
 # What the run builds.
 # shellcheck disable=SC2034  # used where this is sourced
@@ -55,4 +55,30 @@ local_build_configuration() {
     if [ -n "$floor" ] && [ -n "$models" ] && [ -n "$sanitize" ]; then
         echo "$floor $models $sanitize"
     fi
+}
+
+# port_listened <port>: whether something listens on 127.0.0.1 at the port.
+port_listened() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# soak_ports <folder>: "<floor port> <models port>", two neighbouring ports nothing listens on,
+# for the test command's soak of the checkout in <folder>. Two checkouts on one machine start
+# from different places (a sum of the folder's path), so that test commands run side by side do
+# not meet on a port; one checkout keeps its ports from run to run while they stay free, so that
+# its builds, configured for them, stay as they are.
+soak_ports() {
+    local sum port tries
+    sum="$(printf '%s' "$1" | cksum | cut -d' ' -f1)"
+    port=$((20000 + (sum % 4000) * 2))
+    for ((tries = 0; tries < 4000; tries++)); do
+        if ! port_listened "$port" && ! port_listened "$((port + 1))"; then
+            echo "$port $((port + 1))"
+            return 0
+        fi
+        port=$((port + 2))
+        if [ "$port" -ge 28000 ]; then port=20000; fi
+    done
+    echo "local_build: no two free ports from 20000 to 27999" >&2
+    return 1
 }
