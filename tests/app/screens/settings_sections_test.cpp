@@ -274,11 +274,11 @@ TEST_F(SectionsTest, OpenSettingsRunsTheDesktopsSettingsProgramFoundOnPath) {
     EXPECT_EQ(section->findChild<SettingRow*>("settings-push-permission")->hint()->text(),
               "Turn them on in Settings › Notifications › PloverMint.");
     tap(openSettings);
-    ASSERT_TRUE(processEventsUntil([&] { return QFile::exists(noted); }));
-    QFile started(noted);
+    // The shell makes the file before it writes the line: each look reads it afresh.
     ASSERT_TRUE(processEventsUntil([&] {
+        QFile started(noted);
         return started.open(QIODevice::ReadOnly) && started.readAll().trimmed() == "notifications";
-    }));
+    })) << "the settings program was not started with \"notifications\"";
 }
 
 TEST_F(SectionsTest, TurnOnAsksAndTheRowGoesWhenGranted) {
